@@ -1,0 +1,94 @@
+#pragma once
+// The database connection of the access layer.
+//
+// Shaped like the connection object the program was written against: one
+// operation per property or method, a bool for every operation that can fail,
+// and the backend's text of the last failure as the first error description.
+// Nothing throws across this layer.
+//
+// The connection text is the SQLOLEDB form that BuildConnectionString writes.
+// A local server (data source 127.0.0.1 with integrated security) opens the
+// embedded SQLite file named by the database name in the program folder; any
+// other server is a PostgreSQL server.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace db {
+
+enum class Dialect { SQLite, PostgreSQL };
+
+// What a connection text says, once parsed.
+struct ConnectionTarget {
+    Dialect dialect = Dialect::SQLite;
+    QString host;       // PostgreSQL only
+    int port = 0;       // 0 = default
+    QString database;   // SQLite: absolute file path; PostgreSQL: database name
+    QString user;
+    QString password;
+};
+
+// Parses a connection text ("Key=Value;..."). Keys are matched without
+// regard to case. A relative SQLite file name is taken in `programFolder`
+// and gets ".db" when it has no suffix.
+ConnectionTarget ParseConnectionText(const QString &text, const QString &programFolder);
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the database the text names. Fails (and creates nothing) when an
+    // embedded database file does not exist.
+    bool Open(const QString &connectionText, const QString &user = QString(),
+              const QString &password = QString(), int options = -1);
+    // Opens a parsed target directly (tools and tests).
+    bool OpenTarget(const ConnectionTarget &target);
+    void Close();
+    bool IsOpen() const;
+
+    // Runs one statement, translated for the backend. `affected` receives the
+    // number of affected rows when given.
+    bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool InTransaction() const;
+
+    // The first error's description: the backend's text of the last failure,
+    // empty when the last operation succeeded.
+    QString ErrorDescription() const;
+
+    Dialect dialect() const;
+    const ConnectionTarget &target() const;
+    QString ConnectionString() const; // the text the connection was opened with
+
+    // For the layer itself (recordsets, commands, stored procedures, tools):
+    // runs an already-portable statement with positional values, without
+    // translation. Sets the error description like Execute.
+    bool ExecNative(const QString &sql, const QVariantList &values = {},
+                    QSqlQuery *result = nullptr, qint64 *affected = nullptr);
+
+    // Translates a statement of the system's SQL dialect for this backend.
+    QString Translate(const QString &sql) const;
+
+    QSqlDatabase database() const;
+    void SetError(const QString &description);
+    void ClearError();
+
+private:
+    bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
+                      bool prepared);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace db

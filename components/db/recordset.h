@@ -1,0 +1,78 @@
+#pragma once
+// A static, client-side recordset: every row is read when it is opened, so
+// the record count is known and moving never touches the database again.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// One field value as the callers read it. NULL reads as "" or 0.
+class FieldValue {
+public:
+    FieldValue() = default;
+    explicit FieldValue(QVariant v) : m_value(std::move(v)) {}
+    bool IsNull() const { return m_value.isNull() || !m_value.isValid(); }
+    QString ToText() const;
+    double ToNumber() const;
+    int ToInt() const;
+    const QVariant &Value() const { return m_value; }
+
+private:
+    QVariant m_value;
+};
+
+class Recordset {
+public:
+    Recordset() = default;
+
+    void ActiveConnection(Connection *connection) { m_connection = connection; }
+    Connection *ActiveConnection() const { return m_connection; }
+
+    // Runs the query and reads all its rows. When the recordset is already
+    // open it is closed first. Cursor type, lock type and options are kept for
+    // the callers' sake; every recordset is static and client-side.
+    bool Open(const QString &source, Connection *connection = nullptr, int cursorType = 3,
+              int lockType = 3, int options = 1);
+    void Close();
+    int State() const { return m_open ? 1 : 0; }
+
+    bool Bof() const;
+    bool Eof() const;
+    int RecordCount() const { return m_open ? int(m_rowCount) : -1; }
+    void MoveFirst();
+    void MoveNext();
+    void MoveLast();
+    void Move(int absoluteRow); // 0-based row index
+    int AbsolutePosition() const { return int(m_row); }
+
+    // Field of the current row by column name (any case) or by index; an
+    // unknown name or a position outside the rows reads as NULL.
+    FieldValue Fields(const QString &name) const;
+    FieldValue Fields(int index) const;
+    FieldValue Item(const QString &name) const { return Fields(name); }
+    FieldValue Item(int index) const { return Fields(index); }
+
+    int FieldCount() const { return int(m_columns.size()); }
+    QString FieldName(int index) const;
+    int FieldIndex(const QString &name) const; // -1 when unknown
+
+    // Direct access for grids bound to a recordset.
+    const QVariant &Cell(int row, int column) const;
+
+private:
+    Connection *m_connection = nullptr;
+    bool m_open = false;
+    QStringList m_columns;
+    std::vector<QVariant> m_cells; // row-major
+    qsizetype m_rowCount = 0;
+    qsizetype m_row = 0;
+    bool m_bof = true;
+};
+
+} // namespace db

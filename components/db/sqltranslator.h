@@ -1,0 +1,38 @@
+#pragma once
+// Translation of the system's SQL (the T-SQL subset its windows write) into
+// the dialect of the backend in use. One tokenizer; rewrites work on tokens,
+// never on the raw text, so literals and quoted names are never touched.
+
+#include "components/db/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace db {
+
+struct SqlToken {
+    enum Kind {
+        Whitespace,
+        Comment,     // -- line or /* block */
+        Word,        // identifier or keyword, including Chinese names
+        Bracketed,   // [name]
+        Quoted,      // "name"
+        String,      // 'text' (N prefix kept in `text`)
+        Number,
+        Punct,       // operators and punctuation, one token per symbol ("<>", "<=", ">=", "!=" as one)
+    };
+    Kind kind;
+    QString text;
+};
+
+std::vector<SqlToken> TokenizeSql(const QString &sql);
+
+// Splits a batch at ";" outside literals, names and comments. Empty
+// statements are dropped.
+QStringList SplitSqlStatements(const QString &sql);
+
+// Rewrites one statement (or batch) for the dialect.
+QString TranslateSql(const QString &sql, Dialect dialect);
+
+} // namespace db

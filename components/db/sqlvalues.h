@@ -1,0 +1,41 @@
+#pragma once
+// Writing values into SQL text.
+//
+// The system builds its SQL as text. Every value that goes into such a text
+// passes through exactly one of these writers; text values go through
+// SqlQuote, which is the single place where quotes are escaped.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace db {
+
+// A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
+// typed; nothing is trimmed or dropped.
+QString SqlQuote(const QString &value);
+
+// The to-number rule of the grids and edit fields: surrounding blanks are
+// ignored, an empty or non-numeric text counts as 0.
+double ToNumber(const QString &text);
+
+// A number as SQL text: never the typed text itself, always the converted
+// value ("12.5", "-3", "0"). Rounded to 4 decimals like the money columns.
+QString SqlNumber(double value);
+QString SqlNumber(const QString &text);
+
+// Dates and date-times in the one text form both databases read back.
+QString SqlDate(const QDate &date);             // 'yyyy-MM-dd'
+QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
+
+// The canonical text of a number as the access layer and the grids show it:
+// at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").
+QString NumberText(double value);
+
+// Turns empty values of a statement into NULL: an empty literal '' standing
+// as a whole value becomes NULL, and so does an empty slot between two commas
+// outside literals ("('a','',,1)" -> "('a',NULL,NULL,1)"). Quotes and commas
+// inside a literal are never touched, so "'a,,b'" and "'O''Brien'" stay.
+QString NullifyEmptySqlValues(const QString &sql);
+
+} // namespace db

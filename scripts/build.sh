@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/ (or $VEDARUD_BUILD_DIR).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VEDARUD_BUILD_DIR:-$root/build}"
+cc=clang; cxx=clang++
+if ! command -v clang++ >/dev/null 2>&1; then cc=gcc; cxx=g++; fi
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
+fi
+cmake --build "$build" -j "$(nproc)"

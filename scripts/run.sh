@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the program on the embedded database.
+# The first run creates build/bin/vedarud.db with the first account and a
+# "Client.dat" that points at it; later runs keep both.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build="${VEDARUD_BUILD_DIR:-$root/build}"
+home="${VEDARUD_HOME:-$build/bin}"
+mkdir -p "$home"
+if [ ! -f "$home/Client.dat" ]; then
+  "$build/bin/vedarud-createdb" --sqlite --folder "$home"
+fi
+export VEDARUD_HOME="$home"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting the program on a virtual display (xvfb-run)."
+  exec xvfb-run -a "$build/bin/vedarud" "$@"
+fi
+exec "$build/bin/vedarud" "$@"

@@ -1,0 +1,101 @@
+// Values written into SQL text: quoting, numbers, dates and the empty-value
+// rule, checked as text and through a real INSERT on every backend.
+
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "tests/support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+TEST(SqlValues, QuoteDoublesEveryQuote)
+{
+    EXPECT_EQ(SqlQuote(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(SqlQuote(QString()), QStringLiteral("''"));
+    EXPECT_EQ(SqlQuote(QStringLiteral("''")), QStringLiteral("''''''"));
+    EXPECT_EQ(SqlQuote(QStringLiteral("仓库'一")), QStringLiteral("'仓库''一'"));
+}
+
+TEST(SqlValues, NumbersFollowTheToNumberRule)
+{
+    const struct {
+        const char *typed;
+        double number;
+        const char *sql;
+    } cases[] = {
+        {"", 0, "0"},          {"abc", 0, "0"},         {" 12.5 ", 12.5, "12.5"},
+        {"-3", -3, "-3"},      {"1e3", 1000, "1000"},   {"0.00001", 0.00001, "0"},
+        {"1,5", 0, "0"},       {"12.34567", 12.34567, "12.3457"},
+        {"1; DROP TABLE x", 0, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_DOUBLE_EQ(ToNumber(QString::fromUtf8(c.typed)), c.number);
+        EXPECT_EQ(SqlNumber(QString::fromUtf8(c.typed)), QString::fromUtf8(c.sql));
+    }
+}
+
+TEST(SqlValues, DatesAreIsoText)
+{
+    EXPECT_EQ(SqlDate(QDate(2024, 1, 5)), QStringLiteral("'2024-01-05'"));
+    EXPECT_EQ(SqlDateTime(QDateTime(QDate(2024, 1, 5), QTime(7, 8, 9))),
+              QStringLiteral("'2024-01-05 07:08:09'"));
+}
+
+TEST(SqlValues, NullifyEmptyValuesWorksOnTokens)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"values ('a','','b',,,1)", "values ('a',NULL,'b',NULL,NULL,1)"},
+        {"values ('a,,b','x')", "values ('a,,b','x')"},
+        {"values ('O''Brien','')", "values ('O''Brien',NULL)"},
+        {"values ('''','')", "values ('''',NULL)"},
+        {"values (N'',N'x')", "values (NULL,N'x')"},
+        {"values ('', '' , 'c')", "values (NULL, NULL , 'c')"},
+        {"values (1, ,2)", "values (1, NULL,2)"},
+        {"values ('it''s,,fine','')", "values ('it''s,,fine',NULL)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(NullifyEmptySqlValues(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+// The values a user may type come back exactly as typed after an INSERT built
+// the way the windows build theirs; the empty one is stored as NULL.
+TEST(SqlValues, TypedTextsSurviveAnInsert)
+{
+    const QStringList typed = {
+        QStringLiteral("O'Brien"),
+        QStringLiteral("a,,b"),
+        QStringLiteral("'; DROP TABLE 员工信息; --"),
+        QStringLiteral("仓库 ''二'' 号"),
+        QString(),
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        Connection &c = t.connection();
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE 员工信息 (ID INTEGER, 名称 TEXT, 数量 NUMERIC(19,4), 备注 TEXT)")));
+        for (int i = 0; i < typed.size(); ++i) {
+            const QString sql = "insert into [员工信息] ([ID],[名称],[数量],[备注]) values (" + QString::number(i)
+                                + "," + SqlQuote(typed[i]) + ",," + SqlQuote(QString()) + ")";
+            ASSERT_TRUE(c.Execute(NullifyEmptySqlValues(sql))) << c.ErrorDescription().toStdString();
+        }
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("select ID, 名称, 数量, 备注 from 员工信息 order by ID"), &c));
+        ASSERT_EQ(rs.RecordCount(), typed.size());
+        for (int i = 0; i < typed.size(); ++i, rs.MoveNext()) {
+            EXPECT_EQ(rs.Fields(QStringLiteral("名称")).ToText(), typed[i]);
+            EXPECT_TRUE(rs.Fields(QStringLiteral("数量")).IsNull());
+            EXPECT_TRUE(rs.Fields(QStringLiteral("备注")).IsNull());
+        }
+        Recordset nulls;
+        ASSERT_TRUE(nulls.Open(QStringLiteral("select count(*) as n from 员工信息 where 名称 is null"), &c));
+        EXPECT_EQ(nulls.Fields(0).ToInt(), 1);
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Test fixture: a fresh program folder and a fresh database for every test.
+//
+// SQLite always; PostgreSQL when the test command started a server and named
+// it in VEDARUD_TEST_PG ("host:port", user postgres, trust authentication).
+// With CI=true a missing server is a failure, not a skip.
+
+#include "components/db/connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The backends a test runs on: SQLite, plus PostgreSQL when configured or
+// required.
+std::vector<db::Dialect> Backends();
+std::string BackendName(db::Dialect dialect); // "SQLite" / "PostgreSQL", for test names
+
+class TestDatabase {
+public:
+    // Makes a temporary program folder (VEDARUD_HOME points at it while the
+    // object lives) and a new database; with `withSchema` the full schema is
+    // created. Check ok() before use.
+    explicit TestDatabase(db::Dialect dialect, bool withSchema = true);
+    ~TestDatabase();
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+    db::Connection &connection() { return *m_connection; }
+    // Another connection to the same database, as a second workstation.
+    std::unique_ptr<db::Connection> openSecond() const;
+
+    db::Dialect dialect() const { return m_dialect; }
+    QString folder() const;
+    const db::ConnectionTarget &target() const { return m_target; }
+    // A connection text in the SQLOLEDB form that Connection::Open reads.
+    QString connectionText() const;
+
+private:
+    db::Dialect m_dialect;
+    bool m_ok = false;
+    QString m_error;
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    bool m_hadHome = false;
+    db::ConnectionTarget m_target;
+    QString m_pgName;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+} // namespace testsupport
+
+// Runs a gtest body once per backend: `for (auto d : testsupport::Backends())`
+// with SCOPED_TRACE of the backend name.
+#define FOR_EACH_BACKEND(var)                                                                      \
+    for (db::Dialect var : testsupport::Backends())                                                \
+        if (SCOPED_TRACE(testsupport::BackendName(var)); false) {                                  \
+        } else

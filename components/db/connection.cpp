@@ -5,6 +5,7 @@
 #include "components/db/sqltranslator.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -95,7 +96,13 @@ struct Connection::Private {
 
 Connection::Connection() : d(std::make_unique<Private>()) {}
 
-Connection::~Connection() { Close(); }
+Connection::~Connection()
+{
+    // A connection that outlives the application (a global destroyed at exit)
+    // must not touch Qt SQL any more: its connection list may be gone.
+    if (QCoreApplication::instance())
+        Close();
+}
 
 bool Connection::Open(const QString &connectionText, const QString &user, const QString &password,
                       int options)

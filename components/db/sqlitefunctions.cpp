@@ -1,0 +1,300 @@
+#include "components/db/sqlitefunctions.h"
+
+// SQL functions that the translated statements call on SQLite:
+//
+//   datediff(unit, a, b)  SQL Server's DATEDIFF: the number of unit boundaries
+//                         crossed from a to b (years: year(b) - year(a), and
+//                         so on; weeks start on Sunday).
+//   dateadd(unit, n, d)   SQL Server's DATEADD: d moved by n units (n cut to
+//                         an integer; a month step keeps the day when it
+//                         exists, else takes the month's last day), as
+//                         'yyyy-MM-dd HH:mm:ss'.
+//
+// The unit is a text: year, quarter, month, dayofyear, day, week, weekday,
+// hour, minute, second, or SQL Server's abbreviations of them (yyyy, mm, dd,
+// ...). A date is ISO text ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm[:ss[.fff]]', with
+// "T", "/" or "." also accepted as separators), or 'yyyyMMdd'. NULL gives
+// NULL; a text that is no date is an error, as on SQL Server.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+std::mutex g_installersMutex;
+
+std::vector<SqliteFunctionInstaller> &Installers()
+{
+    static std::vector<SqliteFunctionInstaller> installers;
+    return installers;
+}
+
+enum class Unit { None, Year, Quarter, Month, Day, Week, Hour, Minute, Second };
+
+Unit ParseUnit(const char *text)
+{
+    if (!text)
+        return Unit::None;
+    const QByteArray u = QByteArray(text).trimmed().toLower();
+    if (u == "year" || u == "yyyy" || u == "yy")
+        return Unit::Year;
+    if (u == "quarter" || u == "qq" || u == "q")
+        return Unit::Quarter;
+    if (u == "month" || u == "mm" || u == "m")
+        return Unit::Month;
+    if (u == "day" || u == "dd" || u == "d" || u == "dayofyear" || u == "dy" || u == "y"
+        || u == "weekday" || u == "dw" || u == "w")
+        return Unit::Day;
+    if (u == "week" || u == "wk" || u == "ww")
+        return Unit::Week;
+    if (u == "hour" || u == "hh")
+        return Unit::Hour;
+    if (u == "minute" || u == "mi" || u == "n")
+        return Unit::Minute;
+    if (u == "second" || u == "ss" || u == "s")
+        return Unit::Second;
+    return Unit::None;
+}
+
+struct Moment {
+    QDate date;
+    int seconds = 0; // of the day
+};
+
+// Reads 1 to `max` digits at `p`.
+bool Digits(const char *&p, int min, int max, int *value)
+{
+    int n = 0;
+    int v = 0;
+    while (n < max && *p >= '0' && *p <= '9') {
+        v = v * 10 + (*p - '0');
+        ++p;
+        ++n;
+    }
+    *value = v;
+    return n >= min;
+}
+
+bool ParseMoment(const char *text, Moment *m)
+{
+    if (!text)
+        return false;
+    const char *p = text;
+    while (*p == ' ')
+        ++p;
+    int year = 0, month = 0, day = 0;
+    const char *start = p;
+    if (!Digits(p, 4, 8, &year))
+        return false;
+    if (p - start == 8) { // yyyyMMdd
+        day = year % 100;
+        month = (year / 100) % 100;
+        year /= 10000;
+    } else {
+        if (p - start != 4)
+            return false;
+        const char sep = *p;
+        if (sep != '-' && sep != '/' && sep != '.')
+            return false;
+        ++p;
+        if (!Digits(p, 1, 2, &month) || *p != sep)
+            return false;
+        ++p;
+        if (!Digits(p, 1, 2, &day))
+            return false;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    int hour = 0, minute = 0, second = 0;
+    if (*p == ' ' || *p == 'T') {
+        while (*p == ' ' || *p == 'T')
+            ++p;
+        if (*p) {
+            if (!Digits(p, 1, 2, &hour) || *p != ':')
+                return false;
+            ++p;
+            if (!Digits(p, 1, 2, &minute))
+                return false;
+            if (*p == ':') {
+                ++p;
+                if (!Digits(p, 1, 2, &second))
+                    return false;
+                if (*p == '.') {
+                    ++p;
+                    int fraction = 0;
+                    if (!Digits(p, 1, 9, &fraction))
+                        return false;
+                }
+            }
+            if (hour > 23 || minute > 59 || second > 59)
+                return false;
+        }
+    }
+    while (*p == ' ')
+        ++p;
+    if (*p == 'Z')
+        ++p;
+    if (*p)
+        return false;
+    m->date = date;
+    m->seconds = hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+// Reads argument `index` as a moment. Returns false after setting the
+// result (NULL or an error) when there is none.
+bool MomentArgument(sqlite3_context *context, sqlite3_value *value, const char *function,
+                    Moment *m)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return false;
+    }
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    if (!ParseMoment(text, m)) {
+        const QByteArray message =
+            QByteArray(function) + ": not a date: '" + QByteArray(text ? text : "") + "'";
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return false;
+    }
+    return true;
+}
+
+bool UnitArgument(sqlite3_context *context, sqlite3_value *value, const char *function, Unit *unit)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    *unit = ParseUnit(text);
+    if (*unit == Unit::None) {
+        const QByteArray message =
+            QByteArray(function) + ": unknown date part '" + QByteArray(text ? text : "") + "'";
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return false;
+    }
+    return true;
+}
+
+// The Sunday that starts the week of `date`.
+qint64 WeekStart(const QDate &date) { return date.toJulianDay() - date.dayOfWeek() % 7; }
+
+void DateDiff(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 3)
+        return sqlite3_result_error(context, "datediff: three arguments expected", -1);
+    Unit unit;
+    if (!UnitArgument(context, argv[0], "datediff", &unit))
+        return;
+    Moment a, b;
+    if (!MomentArgument(context, argv[1], "datediff", &a)
+        || !MomentArgument(context, argv[2], "datediff", &b))
+        return;
+    const qint64 days = a.date.daysTo(b.date);
+    qint64 result = 0;
+    switch (unit) {
+    case Unit::Year: result = b.date.year() - a.date.year(); break;
+    case Unit::Quarter:
+        result = qint64(b.date.year() - a.date.year()) * 4 + (b.date.month() - 1) / 3
+            - (a.date.month() - 1) / 3;
+        break;
+    case Unit::Month:
+        result = qint64(b.date.year() - a.date.year()) * 12 + b.date.month() - a.date.month();
+        break;
+    case Unit::Day: result = days; break;
+    case Unit::Week: result = (WeekStart(b.date) - WeekStart(a.date)) / 7; break;
+    case Unit::Hour: result = days * 24 + b.seconds / 3600 - a.seconds / 3600; break;
+    case Unit::Minute: result = days * 1440 + b.seconds / 60 - a.seconds / 60; break;
+    case Unit::Second: result = days * 86400 + b.seconds - a.seconds; break;
+    case Unit::None: break;
+    }
+    sqlite3_result_int64(context, result);
+}
+
+void DateAdd(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 3)
+        return sqlite3_result_error(context, "dateadd: three arguments expected", -1);
+    Unit unit;
+    if (!UnitArgument(context, argv[0], "dateadd", &unit))
+        return;
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(context);
+    const double number = sqlite3_value_double(argv[1]);
+    if (!(number > -1e9 && number < 1e9))
+        return sqlite3_result_error(context, "dateadd: number out of range", -1);
+    const qint64 n = qint64(number); // cut towards zero, as SQL Server does
+    Moment m;
+    if (!MomentArgument(context, argv[2], "dateadd", &m))
+        return;
+    QDate date = m.date;
+    qint64 seconds = m.seconds;
+    switch (unit) {
+    case Unit::Year: date = date.addYears(int(n)); break;
+    case Unit::Quarter: date = date.addMonths(int(n * 3)); break;
+    case Unit::Month: date = date.addMonths(int(n)); break;
+    case Unit::Day: date = date.addDays(n); break;
+    case Unit::Week: date = date.addDays(n * 7); break;
+    case Unit::Hour: seconds += n * 3600; break;
+    case Unit::Minute: seconds += n * 60; break;
+    case Unit::Second: seconds += n; break;
+    case Unit::None: break;
+    }
+    qint64 dayShift = seconds / 86400;
+    seconds %= 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --dayShift;
+    }
+    date = date.addDays(dayShift);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return sqlite3_result_error(context, "dateadd: date out of range", -1);
+    const QByteArray text = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                .arg(date.year(), 4, 10, QLatin1Char('0'))
+                                .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                .arg(date.day(), 2, 10, QLatin1Char('0'))
+                                .arg(int(seconds / 3600), 2, 10, QLatin1Char('0'))
+                                .arg(int(seconds / 60 % 60), 2, 10, QLatin1Char('0'))
+                                .arg(int(seconds % 60), 2, 10, QLatin1Char('0'))
+                                .toLatin1();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void InstallSqliteFunctions(sqlite3 *handle)
+{
+    if (!handle)
+        return;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(handle, "datediff", 3, flags, nullptr, &DateDiff, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "dateadd", 3, flags, nullptr, &DateAdd, nullptr, nullptr,
+                               nullptr);
+    std::vector<SqliteFunctionInstaller> installers;
+    {
+        std::lock_guard<std::mutex> lock(g_installersMutex);
+        installers = Installers();
+    }
+    for (SqliteFunctionInstaller installer : installers)
+        installer(handle);
+}
+
+void AddSqliteFunctionInstaller(SqliteFunctionInstaller installer)
+{
+    if (!installer)
+        return;
+    std::lock_guard<std::mutex> lock(g_installersMutex);
+    auto &installers = Installers();
+    if (std::find(installers.begin(), installers.end(), installer) == installers.end())
+        installers.push_back(installer);
+}
+
+} // namespace db

@@ -1,0 +1,50 @@
+#include "core/connectionsettings.h"
+
+#include "components/base/programfolder.h"
+#include "core/clientdat.h"
+
+ConnectionSettingsData ConnectionSettings;
+
+void LoadConnectionSettings()
+{
+    const QStringList pieces =
+        core::ReadClientDat(base::ProgramFile(QLatin1String(core::kClientDatFileName)));
+    if (pieces.size() != 4)
+        return;
+    ConnectionSettings.server = pieces.at(0);
+    ConnectionSettings.loginName = pieces.at(1);
+    ConnectionSettings.password = pieces.at(2);
+    ConnectionSettings.databaseName = pieces.at(3);
+}
+
+bool IsLocalServer(const QString &server)
+{
+    return server.isEmpty() || server == QLatin1String(".")
+        || server.toLower() == QLatin1String("(local)");
+}
+
+QString BuildConnectionString(const ConnectionSettingsData &settings)
+{
+    QString text = QStringLiteral(
+        "Provider=SQLOLEDB.1;Password={$密码};Persist Security Info=True;User ID={$登录名};"
+        "Initial Catalog={$数据库名};Data Source={$服务器};Use Procedure for Prepare=1;"
+        "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
+        "Tag with column collation when possible=False{$本地验证}");
+    if (IsLocalServer(settings.server)) {
+        text.replace(QStringLiteral("{$本地验证}"), QStringLiteral(";Integrated Security=SSPI"),
+                     Qt::CaseSensitive);
+        text.replace(QStringLiteral("{$服务器}"), QStringLiteral("127.0.0.1"), Qt::CaseSensitive);
+    } else {
+        text.replace(QStringLiteral("{$本地验证}"), QString(), Qt::CaseSensitive);
+    }
+    text.replace(QStringLiteral("{$服务器}"), settings.server, Qt::CaseSensitive);
+    text.replace(QStringLiteral("{$登录名}"), settings.loginName, Qt::CaseSensitive);
+    text.replace(QStringLiteral("{$密码}"), settings.password, Qt::CaseSensitive);
+    text.replace(QStringLiteral("{$数据库名}"), settings.databaseName, Qt::CaseSensitive);
+    return text;
+}
+
+QString BuildConnectionString()
+{
+    return BuildConnectionString(ConnectionSettings);
+}

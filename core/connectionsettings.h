@@ -1,0 +1,28 @@
+#pragma once
+// The connection settings and the connection string.
+
+#include <QString>
+
+// The four connection settings, in the order of "Client.dat".
+struct ConnectionSettingsData {
+    QString server;       // "{$服务器}"
+    QString loginName;    // "{$登录名}"
+    QString password;     // "{$密码}"
+    QString databaseName; // "{$数据库名}"
+};
+
+// The settings of this process; empty at start.
+extern ConnectionSettingsData ConnectionSettings;
+
+// Reads "Client.dat" from the program folder. With exactly four pieces they
+// become ConnectionSettings; otherwise (also for a missing or invalid file)
+// the settings stay as they were.
+void LoadConnectionSettings();
+
+// The SQLOLEDB connection text of the settings, exactly as the program builds
+// it. The overload without arguments uses ConnectionSettings.
+QString BuildConnectionString();
+QString BuildConnectionString(const ConnectionSettingsData &settings);
+
+// The Part's local-server rule: "", "." or "(local)" in any case.
+bool IsLocalServer(const QString &server);

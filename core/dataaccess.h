@@ -1,0 +1,30 @@
+#pragma once
+// The data-access globals and factories.
+//
+// MainConnection is the one connection of the process (worker threads open
+// their own, DECISIONS 6). QueryText and SharedCommandText hold the query and
+// the change statement built last; whoever builds the next one overwrites
+// them.
+
+#include "components/db/command.h"
+#include "components/db/connection.h"
+#include "components/db/recordset.h"
+
+#include <QString>
+
+extern db::Connection MainConnection;
+extern QString QueryText;
+extern QString SharedCommandText;
+
+// Makes `recordset` a fresh, closed recordset whose active connection is
+// MainConnection (an open one is closed first).
+void NewRecordset(db::Recordset &recordset);
+// Makes `command` a fresh command (no text, no parameters, CommandType 1)
+// whose active connection is MainConnection.
+void NewCommand(db::Command &command);
+
+// "程序出错了，出错信息：\r\n" + description.
+QString QueryFailureText(const QString &description);
+// Shows QueryFailureText of the connection's first error description with
+// the information icon and an OK button.
+void ShowQueryFailure(db::Connection &connection);

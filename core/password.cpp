@@ -1,0 +1,15 @@
+#include "core/password.h"
+
+#include "core/gbk.h"
+
+#include <QCryptographicHash>
+
+namespace core {
+
+QString PasswordDigest(const QString &password)
+{
+    const QByteArray bytes = ToGbk(password);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace core

@@ -1,0 +1,255 @@
+// vedarud-createdb: creates a new database (an embedded SQLite file or a
+// PostgreSQL database) with the schema, a first company, department and
+// warehouse and the administrator account "admin", then writes "Client.dat"
+// into the program folder so that the program opens the new database.
+//
+// The program itself never writes "Client.dat"; this tool does,
+// and only when the folder has none, unless --force-client-dat is given.
+
+#include "components/base/programfolder.h"
+#include "core/clientdat.h"
+#include "core/password.h"
+#include "database/dialectsql.h"
+#include "database/newdatabase.h"
+#include "database/schema.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char kDescription[] =
+    "Creates a new database for the warehouse and fixed-asset client, with the\n"
+    "schema, a first company, department and warehouse, and the administrator\n"
+    "account \"admin\" (every permission), then writes \"Client.dat\" into the\n"
+    "program folder so that the program opens the new database.\n"
+    "\n"
+    "Embedded database (--sqlite, the default): a SQLite file in the program\n"
+    "folder, named --database with \".db\" appended when the name has no suffix.\n"
+    "An existing file is never overwritten.\n"
+    "\n"
+    "PostgreSQL (--pg host[:port]): --user and --password are the login of the\n"
+    "server, which must be allowed to create databases. The database --database\n"
+    "is created (UTF-8) and must not exist yet.\n"
+    "\n"
+    "The first account is \"admin\" with the password --admin-password (default\n"
+    "\"admin\"); the password is stored as its MD5 digest.\n"
+    "\n"
+    "\"Client.dat\" holds the server, login, password and database name. It is\n"
+    "written only when the program folder has none, unless --force-client-dat.\n"
+    "For the embedded database the server is \"(local)\".\n"
+    "\n"
+    "Examples:\n"
+    "  vedarud-createdb --sqlite --folder /opt/vedarud\n"
+    "  vedarud-createdb --folder /opt/vedarud --database shop --admin-password s3cret\n"
+    "  vedarud-createdb --folder /opt/vedarud --pg db.example:5432 \\\n"
+    "      --user vedarud --password pw --database vedarud";
+
+QTextStream &Out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &Err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int Fail(const QString &message)
+{
+    Err() << "vedarud-createdb: " << message << Qt::endl;
+    return 1;
+}
+
+// "host", "host:port" or "host,port".
+bool ParseServer(const QString &server, QString *host, int *port)
+{
+    QString h = server.trimmed();
+    int p = 0;
+    qsizetype sep = h.lastIndexOf(QLatin1Char(','));
+    if (sep < 0 && h.count(QLatin1Char(':')) == 1)
+        sep = h.indexOf(QLatin1Char(':'));
+    if (sep >= 0) {
+        bool ok = false;
+        p = h.mid(sep + 1).trimmed().toInt(&ok);
+        if (!ok || p <= 0 || p > 65535)
+            return false;
+        h = h.left(sep).trimmed();
+    }
+    if (h.isEmpty())
+        return false;
+    *host = h;
+    *port = p;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vedarud-createdb"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1").arg(database::SchemaVersion()));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+
+    const QCommandLineOption sqliteOption(
+        QStringLiteral("sqlite"),
+        QStringLiteral("Create the embedded SQLite database (the default)."));
+    const QCommandLineOption pgOption(
+        QStringList{QStringLiteral("pg"), QStringLiteral("server")},
+        QStringLiteral("Create a PostgreSQL database on this server: host, host:port or "
+                       "host,port."),
+        QStringLiteral("host[:port]"));
+    const QCommandLineOption folderOption(
+        QStringLiteral("folder"),
+        QStringLiteral("Program folder: where the embedded database and \"Client.dat\" go "
+                       "(default: the program folder, $VEDARUD_HOME or this tool's folder)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption databaseOption(
+        QStringList{QStringLiteral("database"), QStringLiteral("name")},
+        QStringLiteral("Database name: the SQLite file name (\".db\" appended without a suffix) "
+                       "or the PostgreSQL database (default: vedarud)."),
+        QStringLiteral("name"), QStringLiteral("vedarud"));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"), QStringLiteral("PostgreSQL login (default: postgres)."),
+        QStringLiteral("login"), QStringLiteral("postgres"));
+    const QCommandLineOption passwordOption(
+        QStringList{QStringLiteral("password"), QStringLiteral("db-password")},
+        QStringLiteral("Password of the PostgreSQL login (also written to \"Client.dat\")."),
+        QStringLiteral("password"));
+    const QCommandLineOption adminPasswordOption(
+        QStringLiteral("admin-password"),
+        QStringLiteral("Password of the first account \"admin\" (default: admin)."),
+        QStringLiteral("password"), QStringLiteral("admin"));
+    const QCommandLineOption companyOption(QStringLiteral("company"),
+                                           QStringLiteral("Name of the first company (default: 总公司)."),
+                                           QStringLiteral("name"), QStringLiteral("总公司"));
+    const QCommandLineOption departmentOption(
+        QStringLiteral("department"), QStringLiteral("Name of the first department (default: 综合部)."),
+        QStringLiteral("name"), QStringLiteral("综合部"));
+    const QCommandLineOption warehouseOption(
+        QStringLiteral("warehouse"), QStringLiteral("Name of the first warehouse (default: 总仓库)."),
+        QStringLiteral("name"), QStringLiteral("总仓库"));
+    const QCommandLineOption forceClientDatOption(
+        QStringLiteral("force-client-dat"),
+        QStringLiteral("Write \"Client.dat\" even when the program folder already has one."));
+    const QCommandLineOption noClientDatOption(QStringLiteral("no-client-dat"),
+                                               QStringLiteral("Do not write \"Client.dat\"."));
+    const QCommandLineOption printSchemaOption(
+        QStringLiteral("print-schema"),
+        QStringLiteral("Print the schema statements for \"sqlite\" or \"postgresql\" and exit "
+                       "(creates nothing)."),
+        QStringLiteral("dialect"));
+    for (const QCommandLineOption *o :
+         {&sqliteOption, &pgOption, &folderOption, &databaseOption, &userOption, &passwordOption,
+          &adminPasswordOption, &companyOption, &departmentOption, &warehouseOption,
+          &forceClientDatOption, &noClientDatOption, &printSchemaOption})
+        parser.addOption(*o);
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty())
+        return Fail(QStringLiteral("unexpected argument \"%1\" (see --help)")
+                        .arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(printSchemaOption)) {
+        const QString which = parser.value(printSchemaOption).toLower();
+        db::Dialect dialect;
+        if (which == QLatin1String("sqlite"))
+            dialect = db::Dialect::SQLite;
+        else if (which == QLatin1String("postgresql") || which == QLatin1String("postgres"))
+            dialect = db::Dialect::PostgreSQL;
+        else
+            return Fail(QStringLiteral("--print-schema takes \"sqlite\" or \"postgresql\""));
+        for (const QString &statement : database::SchemaStatements(dialect))
+            Out() << statement << ";\n\n";
+        Out().flush();
+        return 0;
+    }
+
+    const QString folder = QDir::cleanPath(QDir().absoluteFilePath(
+        parser.isSet(folderOption) ? parser.value(folderOption) : base::ProgramFolder()));
+    const QString name = parser.value(databaseOption).trimmed();
+    const QString adminPassword = parser.value(adminPasswordOption);
+
+    database::NewDatabaseOptions options;
+    options.folder = folder;
+    options.name = name;
+    options.account.companyName = parser.value(companyOption);
+    options.account.departmentName = parser.value(departmentOption);
+    options.account.warehouseName = parser.value(warehouseOption);
+    options.account.passwordDigest = core::PasswordDigest(adminPassword);
+
+    QString server;
+    if (parser.isSet(pgOption)) {
+        if (parser.isSet(sqliteOption))
+            return Fail(QStringLiteral("--sqlite and --pg exclude each other"));
+        options.dialect = db::Dialect::PostgreSQL;
+        server = parser.value(pgOption).trimmed();
+        if (!ParseServer(server, &options.host, &options.port))
+            return Fail(QStringLiteral("--pg \"%1\" is not host, host:port or host,port")
+                            .arg(server));
+        options.user = parser.value(userOption);
+        options.password = parser.value(passwordOption);
+    } else if (parser.isSet(userOption) || parser.isSet(passwordOption)) {
+        return Fail(QStringLiteral("--user and --password are the PostgreSQL login and need --pg; "
+                                   "the first account's password is --admin-password"));
+    }
+
+    QString error;
+    database::NewDatabaseResult result;
+    if (!database::CreateNewDatabase(options, &error, &result))
+        return Fail(QStringLiteral("the database was not created:\n") + error);
+
+    if (options.dialect == db::Dialect::SQLite)
+        Out() << "Created the embedded database " << result.target.database << "\n";
+    else
+        Out() << "Created the PostgreSQL database \"" << result.target.database << "\" on "
+              << server << "\n";
+    Out() << "  schema version " << database::SchemaVersion() << "; company "
+          << result.companyCode << " " << options.account.companyName << ", department "
+          << result.departmentCode << " " << options.account.departmentName << ", warehouse "
+          << result.warehouseCode << " " << options.account.warehouseName << "\n";
+    Out() << "\nFirst account:\n"
+          << "  user name: " << database::kAdministratorName << "\n"
+          << "  password:  " << adminPassword
+          << (parser.isSet(adminPasswordOption) ? "" : "   (the default; change it after signing in)")
+          << "\n\n";
+
+    // "Client.dat": server, login name, password, database name.
+    const QString clientDat = QDir(folder).filePath(QString::fromUtf8(core::kClientDatFileName));
+    if (parser.isSet(noClientDatOption)) {
+        Out() << "\"Client.dat\" was not written (--no-client-dat).\n";
+    } else if (QFileInfo::exists(clientDat) && !parser.isSet(forceClientDatOption)) {
+        Out() << "\"" << clientDat << "\" exists and was left as it is "
+              << "(--force-client-dat replaces it).\n";
+    } else {
+        const QStringList settings =
+            options.dialect == db::Dialect::SQLite
+                ? QStringList{QStringLiteral("(local)"), QString(), QString(),
+                              result.clientDatabaseName}
+                : QStringList{server, options.user, options.password, result.clientDatabaseName};
+        bool written = QDir().mkpath(folder);
+        if (!written)
+            error = QStringLiteral("cannot make the folder ") + folder;
+        else
+            written = core::WriteClientDat(clientDat, settings, &error);
+        if (!written)
+            return Fail(QStringLiteral("the database was created, but \"Client.dat\" was not "
+                                       "written: ") + error);
+        Out() << "Wrote \"" << clientDat << "\" (server " << settings.at(0) << ", database "
+              << settings.at(3) << ").\n";
+    }
+    Out().flush();
+    return 0;
+}

@@ -1,0 +1,4 @@
+#include "core/loginrecord.h"
+
+LoginRecord 登录信息;
+int SystemMode = WarehouseSystem;

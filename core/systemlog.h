@@ -1,0 +1,10 @@
+#pragma once
+// The audit log: one 系统日志 row per notable user action.
+
+#include <QString>
+
+// Appends a 系统日志 row with the signed-in user's company, department and
+// name, the event text and the server's time. A failure shows the
+// database's text with the warning icon and the caller goes on; the result
+// says whether the row was written.
+bool WriteSystemLog(const QString &event);

@@ -1,32 +1,24 @@
-// The program's entry: connects to the database named by "Client.dat" and
-// hands over to the start-up sequence.
+// The program's entry: the application object, the windows, the start-up
+// sequence, then the event loop until a main window ends the program.
 
-#include "components/ui/messagebox.h"
-#include "components/ui/windowregistry.h"
-#include "core/connectionsettings.h"
 #include "core/dataaccess.h"
+#include "core/startup.h"
 #include "database/procedures.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    StartupApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vedaruD3.1"));
     RegisterDatabaseProcedures();
+    RegisterCoreWindows();
 
-    LoadConnectionSettings();
-    if (!MainConnection.Open(BuildConnectionString())) {
-        ui::MsgBox(QStringLiteral("连接服务器失败!重检查服务是否启动!"), QString(), ui::Icon::Information);
-        return 0;
-    }
+    RunStartup();
+    int code = ProgramEnded() ? ProgramExitCode() : app.exec();
+    if (ProgramEnded())
+        code = ProgramExitCode();
 
-    // The sign-in window and the main windows are opened by name; until they
-    // are part of the program there is nothing more to show.
-    int code = 0;
-    const ui::OpenResult login = ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);
-    if (login.available())
-        code = app.exec();
+    // The connection goes before the application object: Qt SQL must still
+    // be there when it closes.
     MainConnection.Close();
     return code;
 }

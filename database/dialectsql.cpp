@@ -1,5 +1,7 @@
 #include "database/dialectsql.h"
 
+#include "database/pinyin.h"
+
 #include <QHash>
 
 namespace database {
@@ -18,6 +20,8 @@ const QHash<QString, QString> &Markers(db::Dialect dialect)
         // GETDATE() is the server's local time; CURRENT_TIMESTAMP is UTC here.
         {QStringLiteral("NOW"), QStringLiteral("(datetime('now','localtime'))")},
         {QStringLiteral("TODAY"), QStringLiteral("date('now','localtime')")},
+        // The program registers f_GetPy on every connection it opens.
+        {QStringLiteral("PINYIN_FUNCTION"), QStringLiteral("SELECT 1")},
     };
     static const QHash<QString, QString> postgres{
         {QStringLiteral("ID"),
@@ -29,6 +33,7 @@ const QHash<QString, QString> &Markers(db::Dialect dialect)
         {QStringLiteral("BLOB"), QStringLiteral("BYTEA")},
         {QStringLiteral("NOW"), QStringLiteral("LOCALTIMESTAMP(0)")},
         {QStringLiteral("TODAY"), QStringLiteral("CURRENT_DATE")},
+        {QStringLiteral("PINYIN_FUNCTION"), PostgresPinyinFunctionSql()},
     };
     return dialect == db::Dialect::SQLite ? sqlite : postgres;
 }

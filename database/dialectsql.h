@@ -14,6 +14,8 @@
 //   {BLOB}      BLOB                                 BYTEA
 //   {NOW}       (datetime('now','localtime'))        LOCALTIMESTAMP(0)
 //   {TODAY}     date('now','localtime')              CURRENT_DATE
+//   {PINYIN_FUNCTION}  SELECT 1 (the program registers  CREATE OR REPLACE FUNCTION f_GetPy(text)
+//               f_GetPy on each connection)          (database/pinyin.h), a whole statement
 //
 // "--" comments are dropped; statements are separated by ";".
 

@@ -1,16 +1,22 @@
 #include "database/procedures.h"
 
 #include "components/db/command.h"
+#include "components/db/sqlitefunctions.h"
+#include "database/numbertail.h"
+#include "database/pinyin.h"
+#include "database/stockprocedure.h"
 
 namespace database {
 
 void RegisterDatabaseProcedures()
 {
-    // The procedures are registered here, each with
-    //     db::RegisterProcedure(QStringLiteral("生成尾号"), &GenerateNumberTail);
-    // Their bodies come with the issues that use them (生成尾号 with the core
-    // services, 更新库存 with the stock model, ...); until then nothing is
-    // registered and a call reports the procedure as unknown.
+    // The procedures are registered here, each by its module; a procedure
+    // not registered yet is reported as unknown when called.
+    RegisterNumberTailProcedure();
+    RegisterStockProcedures();
+    // f_GetPy lives in the database: on SQLite the program registers it on
+    // every connection it opens (PostgreSQL has it in the schema).
+    db::AddSqliteFunctionInstaller(&InstallSqlitePinyinFunction);
 }
 
 } // namespace database

@@ -12,7 +12,7 @@ namespace {
 
 // The version a new database is created with. Raise it together with a new
 // step in MigrationSteps() and the change in schemasource.cpp.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 void SetError(QString *error, const QString &text)
 {
@@ -81,7 +81,11 @@ const std::vector<MigrationStep> &MigrationSteps()
     // Step N brings version N-1 to N. Example of a later step:
     //   {2, QStringLiteral("库单信息.结算日期"),
     //    QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 结算日期 {DATE};")},
-    static const std::vector<MigrationStep> steps{};
+    static const std::vector<MigrationStep> steps{
+        {2, QStringLiteral("f_GetPy"),
+         QStringLiteral("-- the pinyin-initials function of the name searches\n"
+                        "{PINYIN_FUNCTION};")},
+    };
     return steps;
 }
 

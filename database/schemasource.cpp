@@ -803,6 +803,16 @@ FROM (
 )SQL";
 
 // ---------------------------------------------------------------------------
+// 4. Functions. f_GetPy(text): the pinyin initials of a name, as the
+// client's ToPinyinInitials makes them (database/pinyin.h). PostgreSQL gets
+// it as an SQL function; on SQLite the program registers it on every
+// connection, so the marker stands for no change there.
+// ---------------------------------------------------------------------------
+const char kFunctions[] = R"SQL(
+{PINYIN_FUNCTION};
+)SQL";
+
+// ---------------------------------------------------------------------------
 // Seed rows.
 // ---------------------------------------------------------------------------
 const char kSeeds[] = R"SQL(
@@ -820,7 +830,7 @@ QString SchemaSource()
     return QString::fromUtf8(kCoreTables) + QString::fromUtf8(kGoodsTables)
            + QString::fromUtf8(kDocumentTables) + QString::fromUtf8(kAssetTables)
            + QString::fromUtf8(kBaseTables) + QString::fromUtf8(kViews)
-           + QString::fromUtf8(kSeeds);
+           + QString::fromUtf8(kFunctions) + QString::fromUtf8(kSeeds);
 }
 
 } // namespace database::detail

@@ -90,6 +90,7 @@ struct Connection::Private {
     ConnectionTarget target;
     QString error;
     bool open = false;
+    bool readOnly = false;
     int transactionDepth = 0;
     int savepointCounter = 0;
 };
@@ -138,7 +139,9 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
         db.setDatabaseName(target.database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        db.setConnectOptions(d->readOnly
+                                 ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
             d->error = ErrorText(db.lastError());
             Close();
@@ -148,7 +151,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
         QSqlQuery q(db);
         // A file that is not a database fails here, not at the first query.
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-            || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
+            || (!d->readOnly && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"))
             || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
             d->error = ErrorText(q.lastError());
@@ -181,7 +184,9 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     d->open = true;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET datestyle TO ISO, YMD"))
-        || !q.exec(QStringLiteral("SET client_min_messages TO warning"))) {
+        || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
+        || (d->readOnly
+            && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {
         d->error = ErrorText(q.lastError());
         q = QSqlQuery();
         Close();
@@ -209,6 +214,10 @@ void Connection::Close()
 }
 
 bool Connection::IsOpen() const { return d->open; }
+
+void Connection::SetReadOnly(bool readOnly) { d->readOnly = readOnly; }
+
+bool Connection::ReadOnly() const { return d->readOnly; }
 
 QSqlDatabase Connection::database() const
 {
@@ -284,7 +293,10 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     QSqlQuery &q = result ? *result : local;
     if (result)
         q = QSqlQuery(database());
-    q.setForwardOnly(true);
+    // A forward-only PostgreSQL query streams its rows; inside a transaction
+    // the savepoint statement that follows would throw the unread rows away,
+    // so there the whole result is fetched at once.
+    q.setForwardOnly(!(dialect() == Dialect::PostgreSQL && d->transactionDepth > 0));
     if (dialect() == Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!runStatement(q, sql, values, !values.isEmpty()))
@@ -333,10 +345,13 @@ bool Connection::BeginTrans()
     }
     // SQLite: take the write lock at once, so two workstations never meet in
     // a read-then-write upgrade of the lock (which fails at once, whatever
-    // the busy timeout).
+    // the busy timeout). A read-only connection never takes it.
     QSqlQuery q(database());
-    const QString begin = dialect() == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                       : QStringLiteral("BEGIN");
+    QString begin;
+    if (dialect() == Dialect::SQLite)
+        begin = d->readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    else
+        begin = d->readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN");
     if (!q.exec(begin)) {
         d->error = ErrorText(q.lastError());
         return false;

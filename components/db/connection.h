@@ -45,6 +45,12 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // Read-only connections (the report engine's own): SQLite opens the file
+    // read-only, PostgreSQL runs the session read-only, and a transaction on
+    // such a connection is a read-only one. Takes effect at the next open.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const;
+
     // Opens the database the text names. Fails (and creates nothing) when an
     // embedded database file does not exist.
     bool Open(const QString &connectionText, const QString &user = QString(),

@@ -1,6 +1,7 @@
 #include "components/db/recordset.h"
 
 #include "components/db/connection.h"
+#include "components/db/sqltranslator.h"
 #include "components/db/sqlvalues.h"
 
 #include <QDate>
@@ -34,6 +35,151 @@ QVariant NormaliseNumericText(const QVariant &v)
     if (s == QLatin1String("-0"))
         s = QStringLiteral("0");
     return s;
+}
+
+// A select item "CAST(x AS bit)" / "CONVERT(bit, x)" of the statement's
+// outer select list: its column, counted from the start of the result or
+// (after a "*") from its end, and whether the item carries a name.
+struct BitItem {
+    int position;
+    bool fromEnd;
+    bool named;
+};
+
+bool IsWord(const SqlToken &t, const char *word)
+{
+    return t.kind == SqlToken::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+bool IsPunct(const SqlToken &t, const char *text)
+{
+    return t.kind == SqlToken::Punct && t.text == QLatin1String(text);
+}
+
+// Index of the ")" closing the "(" at `open`, or -1.
+qsizetype ClosingParen(const std::vector<SqlToken> &t, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < qsizetype(t.size()); ++i) {
+        if (IsPunct(t[i], "("))
+            ++depth;
+        else if (IsPunct(t[i], ")") && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Whether a select item is a cast to bit; `named` tells whether a name follows.
+bool IsBitCast(const std::vector<SqlToken> &item, bool &named)
+{
+    if (item.size() < 4 || !IsPunct(item[1], "("))
+        return false;
+    const qsizetype close = ClosingParen(item, 1);
+    if (close < 0)
+        return false;
+    bool bit = false;
+    if (IsWord(item[0], "CAST"))
+        bit = close >= 4 && IsWord(item[close - 1], "bit") && IsWord(item[close - 2], "AS");
+    else if (IsWord(item[0], "CONVERT"))
+        bit = IsWord(item[2], "bit") && IsPunct(item[3], ",");
+    if (!bit)
+        return false;
+    const qsizetype rest = qsizetype(item.size()) - close - 1;
+    if (rest == 0) {
+        named = false;
+        return true;
+    }
+    const SqlToken &last = item.back();
+    const bool nameToken = last.kind == SqlToken::Word || last.kind == SqlToken::Bracketed
+        || last.kind == SqlToken::Quoted || last.kind == SqlToken::String;
+    named = true;
+    return nameToken && (rest == 1 || (rest == 2 && IsWord(item[close + 1], "AS")));
+}
+
+std::vector<BitItem> BitSelectItems(const QString &sql)
+{
+    std::vector<BitItem> out;
+    std::vector<SqlToken> tokens;
+    for (SqlToken &t : TokenizeSql(sql)) {
+        if (t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment)
+            tokens.push_back(std::move(t));
+    }
+    const qsizetype n = qsizetype(tokens.size());
+    // The outer SELECT: the first one outside parentheses (after a WITH
+    // clause, say).
+    qsizetype i = 0;
+    for (int level = 0; i < n; ++i) {
+        if (IsPunct(tokens[i], "("))
+            ++level;
+        else if (IsPunct(tokens[i], ")"))
+            --level;
+        else if (level == 0 && IsWord(tokens[i], "SELECT"))
+            break;
+    }
+    if (i >= n)
+        return out;
+    ++i;
+    while (i < n) {
+        if (IsWord(tokens[i], "DISTINCT") || IsWord(tokens[i], "ALL") || IsWord(tokens[i], "PERCENT")) {
+            ++i;
+        } else if (IsWord(tokens[i], "TOP") && i + 1 < n) {
+            if (IsPunct(tokens[i + 1], "(")) {
+                const qsizetype close = ClosingParen(tokens, i + 1);
+                i = close < 0 ? n : close + 1;
+            } else {
+                i += 2;
+            }
+        } else {
+            break;
+        }
+    }
+
+    static const char *const kEnd[] = {"FROM", "INTO", "WHERE", "UNION", "ORDER", "GROUP", "HAVING"};
+    std::vector<std::vector<SqlToken>> items(1);
+    int depth = 0;
+    for (; i < n; ++i) {
+        const SqlToken &t = tokens[i];
+        if (depth == 0) {
+            bool end = IsPunct(t, ";") || IsPunct(t, ")");
+            for (const char *word : kEnd)
+                end = end || IsWord(t, word);
+            if (end)
+                break;
+            if (IsPunct(t, ",")) {
+                items.emplace_back();
+                continue;
+            }
+        }
+        if (IsPunct(t, "("))
+            ++depth;
+        else if (IsPunct(t, ")"))
+            --depth;
+        items.back().push_back(t);
+    }
+
+    const int count = int(items.size());
+    int firstStar = -1;
+    int lastStar = -1;
+    for (int k = 0; k < count; ++k) {
+        const auto &item = items[size_t(k)];
+        const bool star = !item.empty() && IsPunct(item.back(), "*")
+            && (item.size() == 1 || IsPunct(item[item.size() - 2], "."));
+        if (star) {
+            if (firstStar < 0)
+                firstStar = k;
+            lastStar = k;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        bool named = false;
+        if (!IsBitCast(items[size_t(k)], named))
+            continue;
+        if (firstStar < 0 || k < firstStar)
+            out.push_back({k, false, named});
+        else if (k > lastStar)
+            out.push_back({count - k, true, named});
+    }
+    return out;
 }
 
 } // namespace
@@ -114,6 +260,23 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
         if (exactNumbers && record.field(c).metaType().id() == QMetaType::Double)
             numericColumns.push_back(c);
     }
+    m_booleanColumns.assign(size_t(columns), false);
+    for (int c = 0; c < columns; ++c)
+        m_booleanColumns[size_t(c)] = record.field(c).metaType().id() == QMetaType::Bool;
+    // SQLite has no boolean: mark the columns the statement casts to bit.
+    std::vector<int> castColumns;
+    if (source.contains(QLatin1String("bit"), Qt::CaseInsensitive)) {
+        for (const BitItem &item : BitSelectItems(source)) {
+            const int c = item.fromEnd ? columns - item.position : item.position;
+            if (c < 0 || c >= columns)
+                continue;
+            if (!m_booleanColumns[size_t(c)])
+                castColumns.push_back(c);
+            m_booleanColumns[size_t(c)] = true;
+            if (!item.named)
+                m_columns[c] = QString();
+        }
+    }
     m_cells.clear();
     m_rowCount = 0;
     if (columns > 0) {
@@ -126,6 +289,11 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             for (int c : numericColumns) {
                 QVariant &cell = m_cells[m_cells.size() - size_t(columns) + size_t(c)];
                 cell = NormaliseNumericText(cell);
+            }
+            for (int c : castColumns) {
+                QVariant &cell = m_cells[m_cells.size() - size_t(columns) + size_t(c)];
+                if (!cell.isNull())
+                    cell = QVariant(cell.toLongLong() != 0);
             }
             ++m_rowCount;
         }
@@ -140,6 +308,7 @@ void Recordset::Close()
 {
     m_open = false;
     m_columns.clear();
+    m_booleanColumns.clear();
     m_cells.clear();
     m_cells.shrink_to_fit();
     m_rowCount = 0;
@@ -207,6 +376,11 @@ int Recordset::FieldIndex(const QString &name) const
 QString Recordset::FieldName(int index) const
 {
     return index >= 0 && index < m_columns.size() ? m_columns.at(index) : QString();
+}
+
+bool Recordset::FieldIsBoolean(int index) const
+{
+    return index >= 0 && size_t(index) < m_booleanColumns.size() && m_booleanColumns[size_t(index)];
 }
 
 const QVariant &Recordset::Cell(int row, int column) const

@@ -59,7 +59,13 @@ public:
     FieldValue Item(int index) const { return Fields(index); }
 
     int FieldCount() const { return int(m_columns.size()); }
+    // A select item written without a name ("SELECT CAST(0 AS bit), ...")
+    // has the empty name on every backend, as the server gives it.
     QString FieldName(int index) const;
+    // True for a boolean column: a backend boolean or a select item
+    // "CAST(x AS bit)" (which SQLite hands back as an integer -1/0). Its
+    // values read as booleans: ToText "-1"/"0", Value() a bool.
+    bool FieldIsBoolean(int index) const;
     int FieldIndex(const QString &name) const; // -1 when unknown
 
     // Direct access for grids bound to a recordset.
@@ -69,6 +75,7 @@ private:
     Connection *m_connection = nullptr;
     bool m_open = false;
     QStringList m_columns;
+    std::vector<bool> m_booleanColumns;
     std::vector<QVariant> m_cells; // row-major
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;

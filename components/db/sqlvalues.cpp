@@ -1,5 +1,7 @@
 #include "components/db/sqlvalues.h"
 
+#include "components/db/sqltranslator.h"
+
 #include <cmath>
 
 namespace db {
@@ -59,59 +61,62 @@ QString SqlDateTime(const QDateTime &dateTime)
     return SqlQuote(dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+namespace {
+
+bool IsSignificant(const SqlToken &token)
+{
+    return token.kind != SqlToken::Whitespace && token.kind != SqlToken::Comment;
+}
+
+bool IsPunct(const SqlToken *token, QChar symbol)
+{
+    return token && token->kind == SqlToken::Punct && token->text.size() == 1
+        && token->text.at(0) == symbol;
+}
+
+// '' or N'': a literal with nothing between its quotes.
+bool IsEmptyLiteral(const SqlToken &token)
+{
+    if (token.kind != SqlToken::String)
+        return false;
+    const QString &t = token.text;
+    return t == QLatin1String("''") || t.compare(QLatin1String("N''"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString NullifyEmptySqlValues(const QString &sql)
 {
     static const QString kNull = QStringLiteral("NULL");
+    const std::vector<SqlToken> tokens = TokenizeSql(sql);
+    // The significant neighbours of each token (blanks and comments skipped).
+    const size_t n = tokens.size();
+    std::vector<const SqlToken *> before(n, nullptr), after(n, nullptr);
+    for (size_t i = 0, last = n; i < n; ++i) {
+        before[i] = last < n ? &tokens[last] : nullptr;
+        if (IsSignificant(tokens[i]))
+            last = i;
+    }
+    for (size_t i = n, next = n; i-- > 0;) {
+        after[i] = next < n ? &tokens[next] : nullptr;
+        if (IsSignificant(tokens[i]))
+            next = i;
+    }
+
     QString out;
     out.reserve(sql.size() + 16);
-    const qsizetype n = sql.size();
-    // Position in `out` of the last comma written outside literals, and
-    // whether only blanks have followed it since.
-    bool afterComma = false;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'')) {
-            // Read the whole literal, with doubled quotes inside it.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == QLatin1Char('\'')) {
-                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            const qsizetype end = qMin(j, n - 1); // index of the closing quote
-            const bool empty = (end == i + 1) && j < n;
-            // An N prefix belongs to the literal: N'' is empty too.
-            if (empty && out.endsWith(QLatin1Char('N'))) {
-                const qsizetype p = out.size() - 2;
-                if (p < 0 || !(out.at(p).isLetterOrNumber() || out.at(p) == QLatin1Char('_')))
-                    out.chop(1);
-            }
-            if (empty)
-                out += kNull;
-            else
-                out += sql.mid(i, end - i + 1);
-            i = end + 1;
-            afterComma = false;
+    for (size_t i = 0; i < n; ++i) {
+        const SqlToken &token = tokens[i];
+        if (IsEmptyLiteral(token)
+            && (IsPunct(before[i], QLatin1Char('(')) || IsPunct(before[i], QLatin1Char(',')))
+            && (IsPunct(after[i], QLatin1Char(',')) || IsPunct(after[i], QLatin1Char(')')))) {
+            // An empty text standing as a whole value.
+            out += kNull;
             continue;
         }
-        if (c == QLatin1Char(',')) {
-            if (afterComma)
-                out += kNull;
-            out += c;
-            afterComma = true;
-            ++i;
-            continue;
-        }
-        if (!c.isSpace())
-            afterComma = false;
-        out += c;
-        ++i;
+        if (IsPunct(&token, QLatin1Char(',')) && IsPunct(before[i], QLatin1Char(',')))
+            out += kNull; // a value left out between two commas
+        out += token.text;
     }
     return out;
 }

@@ -32,10 +32,12 @@ QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").
 QString NumberText(double value);
 
-// Turns empty values of a statement into NULL: an empty literal '' standing
-// as a whole value becomes NULL, and so does an empty slot between two commas
-// outside literals ("('a','',,1)" -> "('a',NULL,NULL,1)"). Quotes and commas
-// inside a literal are never touched, so "'a,,b'" and "'O''Brien'" stay.
+// Turns empty values of a statement into NULL, on the tokens of the
+// statement: an empty literal '' (or N'') standing as a whole value, right
+// after "(" or "," and right before "," or ")", becomes NULL, and so does an
+// empty slot between two commas ("('a','',,1)" -> "('a',NULL,NULL,1)").
+// Literals are never changed inside, so "'a,,b'" and "'O''Brien'" stay, and
+// an empty text elsewhere ("WHERE 备注=''") stays an empty text.
 QString NullifyEmptySqlValues(const QString &sql);
 
 } // namespace db

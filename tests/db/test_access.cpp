@@ -212,6 +212,14 @@ TEST(Connection, RolledBackTransactionLeavesNothing)
         EXPECT_FALSE(c.BeginTrans()) << "a second begin must not be taken as nested";
         ASSERT_TRUE(c.Execute(QStringLiteral("insert into 商品信息 (ID,编号) values (3,'x')")));
         ASSERT_TRUE(c.Execute(QStringLiteral("delete from 商品信息 where ID=1")));
+        {
+            // Every row of a query inside the transaction is read.
+            Recordset inside;
+            ASSERT_TRUE(inside.Open(QStringLiteral("select ID from 商品信息 order by ID"), &c));
+            ASSERT_EQ(inside.RecordCount(), 2);
+            inside.MoveLast();
+            EXPECT_EQ(inside.Fields(0).ToInt(), 3);
+        }
         ASSERT_TRUE(c.RollbackTrans());
         EXPECT_FALSE(c.InTransaction());
         Recordset rs;

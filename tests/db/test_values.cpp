@@ -57,6 +57,13 @@ TEST(SqlValues, NullifyEmptyValuesWorksOnTokens)
         {"values ('', '' , 'c')", "values (NULL, NULL , 'c')"},
         {"values (1, ,2)", "values (1, NULL,2)"},
         {"values ('it''s,,fine','')", "values ('it''s,,fine',NULL)"},
+        // Literals made only of quotes are values, never empty ones.
+        {"values ('a,,b','''')", "values ('a,,b','''')"},
+        {"values ('''''',1)", "values ('''''',1)"},
+        // An empty text that is not a whole value of a list stays a text.
+        {"update t set a='' where b=''", "update t set a='' where b=''"},
+        {"values (''+'x','a'+'')", "values (''+'x','a'+'')"},
+        {"values ('' /* empty */ , --\n '')", "values (NULL /* empty */ , --\n NULL)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
@@ -73,6 +80,7 @@ TEST(SqlValues, TypedTextsSurviveAnInsert)
         QStringLiteral("a,,b"),
         QStringLiteral("'; DROP TABLE 员工信息; --"),
         QStringLiteral("仓库 ''二'' 号"),
+        QStringLiteral("''"),
         QString(),
     };
     FOR_EACH_BACKEND(dialect)

@@ -1,0 +1,198 @@
+#include "components/report/designer.h"
+
+#include "components/report/designerpanels.h"
+#include "components/report/render.h"
+#include "components/report/report.h"
+#include "components/ui/messagebox.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace report {
+
+ReportDesigner::ReportDesigner(QWidget *parent)
+    : QWidget(parent), m_report(std::make_unique<report::Report>())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toolbar = new QToolBar(this);
+    toolbar->addAction(QStringLiteral("新建"), this, [this] { New(); });
+    toolbar->addAction(QStringLiteral("打开"), this, [this] { Open(); });
+    toolbar->addAction(QStringLiteral("保存"), this, [this] { Save(); });
+    toolbar->addAction(QStringLiteral("另存为"), this, [this] { SaveAs(); });
+    layout->addWidget(toolbar);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *tabs = new QTabWidget(splitter);
+    auto addPanel = [&](DesignerPanel *panel, const QString &title) {
+        tabs->addTab(panel, title);
+        m_panels.push_back(panel);
+        connect(panel, &DesignerPanel::edited, this, [this] { onEdited(); });
+    };
+    addPanel(new PagePanel, QStringLiteral("页面"));
+    addPanel(new ParametersPanel, QStringLiteral("参数"));
+    addPanel(new DataPanel, QStringLiteral("数据"));
+    addPanel(new BandPanel(&ReportModel::reportHeader, true), QStringLiteral("报表头"));
+    addPanel(new BandPanel(&ReportModel::pageHeader, false), QStringLiteral("页眉"));
+    addPanel(new DetailPanel, QStringLiteral("明细"));
+    addPanel(new BandPanel(&ReportModel::reportFooter, false), QStringLiteral("报表尾"));
+    addPanel(new BandPanel(&ReportModel::pageFooter, false), QStringLiteral("页脚"));
+
+    auto *scroll = new QScrollArea(splitter);
+    scroll->setBackgroundRole(QPalette::Dark);
+    m_preview = new QLabel;
+    m_preview->setAlignment(Qt::AlignCenter);
+    scroll->setWidget(m_preview);
+    scroll->setWidgetResizable(true);
+    splitter->addWidget(tabs);
+    splitter->addWidget(scroll);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(250);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { updatePreview(); });
+    loadEditors();
+}
+
+ReportDesigner::~ReportDesigner() = default;
+
+void ReportDesigner::loadEditors()
+{
+    m_loading = true;
+    for (DesignerPanel *panel : m_panels)
+        panel->load(m_report->Model());
+    m_loading = false;
+    updatePreview();
+}
+
+void ReportDesigner::onEdited()
+{
+    if (m_loading)
+        return;
+    ReportModel model = m_report->Model();
+    for (DesignerPanel *panel : m_panels)
+        panel->store(model);
+    m_report->Model() = model;
+    m_dirty = true;
+    m_previewTimer->start();
+}
+
+void ReportDesigner::Post()
+{
+    // A cell being edited is an editor widget on its table's viewport; hand
+    // its text to the table (which then reports the edit).
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
+        const QList<QWidget *> editors =
+            view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *editor : editors) {
+            if (editor->isVisible())
+                QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
+        }
+    }
+    if (m_dirty) {
+        ReportModel model = m_report->Model();
+        for (DesignerPanel *panel : m_panels)
+            panel->store(model);
+        m_report->Model() = model;
+    }
+}
+
+void ReportDesigner::New()
+{
+    m_report->Clear();
+    m_dirty = false;
+    loadEditors();
+}
+
+bool ReportDesigner::Open(const QString &given)
+{
+    QString path = given;
+    if (path.isEmpty())
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), QString(),
+                                            QStringLiteral("报表模板(*.grf)"));
+    if (path.isEmpty())
+        return false;
+    if (!m_report->LoadFromFile(path)) {
+        ui::MsgBox(QStringLiteral("报表模板加载失败：") + path, QString(), ui::Icon::Warning,
+                   ui::Buttons::OK, this);
+        m_report->Clear();
+        loadEditors();
+        m_dirty = false;
+        return false;
+    }
+    m_dirty = false;
+    loadEditors();
+    Q_EMIT OpenReport();
+    return true;
+}
+
+bool ReportDesigner::writeTo(const QString &path)
+{
+    if (!m_report->SaveToFile(path)) {
+        ui::MsgBox(QStringLiteral("报表模板保存失败：") + path, QString(), ui::Icon::Warning,
+                   ui::Buttons::OK, this);
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+bool ReportDesigner::Save()
+{
+    Post();
+    m_defaultAction = true;
+    Q_EMIT SaveReport();
+    if (!m_defaultAction)
+        return false;
+    const QString path = m_report->FilePath();
+    if (path.isEmpty())
+        return SaveAs();
+    return writeTo(path);
+}
+
+bool ReportDesigner::SaveAs(const QString &given)
+{
+    Post();
+    m_defaultAction = true;
+    Q_EMIT SaveReport();
+    if (!m_defaultAction)
+        return false;
+    QString path = given;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表模板"), QString(),
+                                            QStringLiteral("报表模板(*.grf)"));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".grf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".grf");
+    return writeTo(path);
+}
+
+void ReportDesigner::updatePreview()
+{
+    m_report->Relayout();
+    const std::vector<LaidOutPage> &pages = m_report->Pages();
+    if (pages.empty()) {
+        m_preview->setPixmap(QPixmap());
+        return;
+    }
+    m_preview->setPixmap(QPixmap::fromImage(RenderPageImage(pages.front(), 60.0)));
+}
+
+QImage ReportDesigner::PreviewImage() const
+{
+    const QPixmap pixmap = m_preview->pixmap();
+    return pixmap.toImage();
+}
+
+} // namespace report

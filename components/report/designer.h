@@ -1,0 +1,70 @@
+#pragma once
+// The report designer: a structured editor over a template model (page,
+// parameters, query and fields, bands with their boxes, the detail's columns
+// or form) with a live preview of page 1. It is not free drawing.
+//
+// Its own Open emits OpenReport after the file is loaded. Its own Save and
+// Save As emit SaveReport first; a handler that sets DefaultAction to false
+// cancels that save. Any edit sets Dirty; Open and a successful save clear
+// it. Post commits the editor in use into the model.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QTimer;
+
+namespace report {
+
+class Report;
+class DesignerPanel;
+
+class ReportDesigner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportDesigner(QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    bool Dirty() const { return m_dirty; }
+    bool DefaultAction() const { return m_defaultAction; }
+    void SetDefaultAction(bool on) { m_defaultAction = on; }
+    // Commits the cell or field being edited into the report.
+    void Post();
+    // The designer's report (its model is what the editors show).
+    report::Report *Report() const { return m_report.get(); }
+
+    // The designer's own file actions. Open and SaveAs ask for a file name
+    // when none is given.
+    bool Open(const QString &path = QString());
+    bool Save();
+    bool SaveAs(const QString &path = QString());
+    // Starts a new, empty template.
+    void New();
+
+    // The preview of page 1, as last drawn (tests look at it).
+    QImage PreviewImage() const;
+
+Q_SIGNALS:
+    void OpenReport();
+    void SaveReport();
+
+private:
+    void loadEditors();
+    void onEdited();
+    void updatePreview();
+    bool writeTo(const QString &path);
+
+    std::unique_ptr<report::Report> m_report;
+    std::vector<DesignerPanel *> m_panels;
+    QLabel *m_preview = nullptr;
+    QTimer *m_previewTimer = nullptr;
+    bool m_dirty = false;
+    bool m_defaultAction = true;
+    bool m_loading = false;
+};
+
+} // namespace report

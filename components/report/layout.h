@@ -1,0 +1,70 @@
+#pragma once
+// Page layout: a run's records laid out on pages as lists of positioned
+// items (texts, lines, filled rectangles), in centimetres from the paper's
+// top-left corner. Painting (render.h) only draws these items, so the
+// preview, the printer and the PDF show the same pages, and tests read them.
+
+#include "components/report/reportmodel.h"
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace report {
+
+struct PageItem {
+    enum class Kind { Text, Line, Fill, Frame };
+    Kind kind = Kind::Text;
+    // Text, Fill, Frame: the rectangle. Line: from topLeft() to bottomRight().
+    QRectF rect;
+    QString text;
+    FontSpec font; // the size drawn (fitting may have made it smaller)
+    int align = AlignLeft;
+    bool wrap = false;
+    qint64 color = 0; // text or line colour; Fill: the fill colour
+    QString band;     // "pageHeader", "reportHeader", "title", "detail", "form", "reportFooter", "pageFooter"
+    int record = -1;  // detail items: the record
+    int column = -1;  // grid cells: the column's index in the grid model
+};
+
+struct LaidOutPage {
+    double width = 21.0;
+    double height = 29.7;
+    std::vector<PageItem> items;
+};
+
+// Lays the report out. `fieldNames` name the values of each record, in order.
+std::vector<LaidOutPage> LayoutReport(const ReportModel &model, const QStringList &fieldNames,
+                                      const std::vector<QStringList> &records);
+
+// The grid's columns; a grid without columns shows one column per field.
+std::vector<ColumnModel> EffectiveColumns(const ReportModel &model, const QStringList &fieldNames);
+// The widths the visible columns print with: PrintAdaptMethod 3 shrinks
+// columns wider together than the printable width in proportion; nothing
+// ever widens them.
+std::vector<double> PrintWidths(const ReportModel &model, const std::vector<ColumnModel> &columns);
+
+// Text helpers shared by layout, painting and the viewer.
+QString DefaultFontFamily(); // "WenQuanYi Micro Hei" when installed
+QFont ReportFont(const FontSpec &spec);
+double TextWidth(const QString &text, const FontSpec &font); // cm, one line
+double LineHeight(const FontSpec &font);                      // cm
+// Height in cm of the text wrapped into `width` cm.
+double WrappedHeight(const QString &text, const FontSpec &font, double width);
+Qt::Alignment ToQtAlignment(int code);
+
+// "[#name#]" replaced by lookup(name).
+QString ResolveMemo(const QString &text, const std::function<QString(const QString &)> &lookup);
+// A cell's text in its number format ("0#.##"); text that is no number, or
+// an empty format, stays as it is.
+QString FormatValue(const QString &text, const QString &format);
+
+// The page-number references a box may hold.
+inline constexpr const char *kPageNumberRef = "[#PageNumber#]";
+inline constexpr const char *kPageCountRef = "[#PageCount#]";
+
+} // namespace report

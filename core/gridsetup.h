@@ -1,0 +1,67 @@
+#pragma once
+// Grid set-up shared by every window: the standard look of lists and line
+// tables, the check-list look, price formats and row numbers.
+//
+// A window creates its grid over a placeholder control of its layout; the
+// grid takes the placeholder's rectangle and keeps following it when the
+// layout moves or resizes the placeholder.
+
+#include "components/report/gridreport.h"
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace grid {
+class FlexGrid;
+}
+
+// Creates the grid and gives it the standard look. When `parent` is the
+// placeholder itself the grid fills the placeholder; otherwise it lies in
+// `parent` over the placeholder's rectangle. A null parent creates nothing.
+void SetUpGrid(QWidget *parent, grid::FlexGrid &grid, QWidget *placeholder, int fixedCols);
+
+// SetUpGrid inside the placeholder without fixed columns, plus the
+// check-list look (pale alternate rows, last column extended, editable).
+void SetUpCheckGrid(grid::FlexGrid &grid, QWidget *placeholder);
+
+// The number format of the columns titled 单价, 金额 and 平均单价: "0#.##"
+// when `useDecimals` is false, no format when `decimals` is -1, otherwise
+// "0#." and `decimals` times "#". The columns are then sized to their texts.
+QString PriceFormat(int decimals, bool useDecimals);
+void FormatPriceColumns(grid::FlexGrid &grid, int decimals, bool useDecimals);
+
+// Writes 1 .. Rows-1 into column 0 of the data rows.
+void RenumberGridRows(grid::FlexGrid &grid);
+
+// A grid as the report engine reads it: cells as the grid shows them (their
+// formats applied), titles in row 0. A grid that goes away reads as empty.
+class FlexGridReportSource : public report::GridSource {
+public:
+    explicit FlexGridReportSource(const grid::FlexGrid *grid);
+    int Rows() const override;
+    int Cols() const override;
+    int FixedCols() const override;
+    bool ColHidden(int col) const override;
+    int ColWidth(int col) const override;
+    QString TextMatrix(int row, int col) const override;
+    bool RowHidden(int row) const override;
+    int SelectedRows() const override;
+    int SelectedRow(int index) const override;
+
+private:
+    QPointer<const grid::FlexGrid> m_grid;
+};
+
+// The file a grid export writes: program folder + "/" + title + ".xlsx"; a
+// "/" or "\" in the title becomes "_", and so does an empty title.
+QString GridExportFileName(const QString &title);
+
+// Builds a report from the grid's visible columns (after the fixed ones) and
+// its rows (or only the selected rows), with a header of the title, the
+// header text, "制表人:" + the user and "制作日期:" + today, and shows the
+// print preview or exports it as a spreadsheet beside the program (opened
+// afterwards when a desktop is present). Uses the one shared grid report.
+void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText = QString(),
+                      bool selectedRowsOnly = false, bool preview = false);

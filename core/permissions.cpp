@@ -1,0 +1,38 @@
+#include "core/permissions.h"
+
+#include "components/db/sqlvalues.h"
+#include "components/ui/messagebox.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+
+QString PermissionDeniedText()
+{
+    return QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");
+}
+
+bool HasPermission(const QString &employeeNumber, const QString &code)
+{
+    // An empty code would match the empty piece of an empty list.
+    if (code.isEmpty())
+        return false;
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open("SELECT 权限 FROM 员工信息 WHERE 编号=" + db::SqlQuote(employeeNumber)))
+        return false;
+    const QString granted = rs.Eof() ? QString() : rs.Fields(QStringLiteral("权限")).ToText();
+    rs.Close();
+    const QStringList pieces = granted.split(QLatin1Char('$'));
+    for (const QString &piece : pieces) {
+        if (piece == code)
+            return true;
+    }
+    return false;
+}
+
+bool RequirePermission(const QString &code)
+{
+    if (HasPermission(登录信息.员工.编号, code))
+        return true;
+    ui::MsgBox(PermissionDeniedText(), QString(), ui::Icon::Information);
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Permission checks. A user's granted codes are stored "$"-separated in
+// 员工信息.权限 ("29$30$36"); every check reads them afresh, so a change made
+// in the permission settings counts at the very next check.
+
+#include <QString>
+
+// The refusal every guarded route shows (information icon).
+QString PermissionDeniedText(); // "权限不足,如工作需要,请联系管理员进行分配！"
+
+// True when one "$"-separated piece of the employee's 员工信息.权限 equals
+// `code` exactly (no trimming, no numeric comparison). An unknown employee,
+// an empty list, an empty code or a failed query give false; nothing is
+// shown.
+bool HasPermission(const QString &employeeNumber, const QString &code);
+
+// HasPermission for the signed-in user (登录信息.员工.编号); on false shows
+// the refusal and returns false.
+bool RequirePermission(const QString &code);

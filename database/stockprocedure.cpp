@@ -1,0 +1,116 @@
+#include "database/stockprocedure.h"
+
+#include "components/db/command.h"
+#include "components/db/connection.h"
+#include "components/db/sqlvalues.h"
+
+#include <QVariant>
+
+#include <cmath>
+#include <optional>
+
+namespace database {
+
+namespace {
+
+enum StockResult { Posted = 0, Failed = 1, Insufficient = 2 };
+
+// A quantity or price as the procedure accepts it: a finite number, read
+// from a number or from its text, rounded to the 4 places of the money
+// columns. Anything else (an empty or NULL value, "abc") is refused.
+std::optional<double> MoneyValue(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    double number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        number = value.toDouble();
+        break;
+    default: {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return std::round(number * 10000.0) / 10000.0;
+}
+
+// A text parameter; NULL reads as the empty text (never bound as NULL).
+QString TextValue(const QVariant &value)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// Money values travel to the database as their canonical text and are cast
+// there, so that both backends compute in NUMERIC(19,4) terms.
+const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
+
+bool UpdateStockProcedure(db::ProcedureCall &call)
+{
+    call.SetReturn(Failed);
+    if (call.parameters.size() < 8)
+        return true;
+
+    const QString direction = TextValue(call.In(1)).trimmed().toUpper();
+    const QString company = TextValue(call.In(2));
+    const QString warehouse = TextValue(call.In(3));
+    const QString goods = TextValue(call.In(4));
+    const QString batch = TextValue(call.In(5)); // NULL or "" is the batch ''
+    const std::optional<double> quantity = MoneyValue(call.In(6));
+    const std::optional<double> price = MoneyValue(call.In(7));
+
+    if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
+        return true;
+    if (!quantity || *quantity < 0 || !price)
+        return true;
+    if (warehouse.isEmpty() || goods.isEmpty())
+        return true;
+
+    const QString q = db::NumberText(*quantity);
+    const QString p = db::NumberText(*price);
+    db::Connection &c = call.connection;
+    qint64 affected = 0;
+
+    if (direction == QLatin1String("OUT")) {
+        const QString sql = QStringLiteral(
+            "UPDATE 库存信息 SET 数量 = ROUND(数量 - %1, 4) "
+            "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
+            "AND ROUND(数量, 4) >= %1").arg(QLatin1String(kMoney));
+        if (!c.ExecNative(sql, {q, company, warehouse, goods, batch, q}, nullptr, &affected))
+            return false;
+        call.SetReturn(affected > 0 ? Posted : Insufficient);
+        return true;
+    }
+
+    const QString sql = QStringLiteral(
+        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+        "VALUES (?, ?, ?, ?, %1, %1) "
+        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
+        "数量 = ROUND(库存信息.数量 + excluded.数量, 4), "
+        "单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
+        "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) + excluded.数量 * excluded.单价) "
+        "* 1.0 / (库存信息.数量 + excluded.数量), 4) END").arg(QLatin1String(kMoney));
+    if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
+        return false;
+    call.SetReturn(affected > 0 ? Posted : Failed);
+    return true;
+}
+
+} // namespace
+
+void RegisterStockProcedures()
+{
+    db::RegisterProcedure(QStringLiteral("更新库存"), &UpdateStockProcedure);
+}
+
+} // namespace database

@@ -1,0 +1,33 @@
+#pragma once
+// The stock procedure 更新库存: posts one document line to the stock table
+// 库存信息 ("IN" adds, "OUT" takes away), on the caller's connection and
+// inside the caller's transaction.
+//
+// Parameters, bound by position (the names are labels only):
+//   0 RETURN      int output: 0 posted, 1 failed, 2 the batch does not hold
+//                 the quantity ("OUT")
+//   1 @操作类型    "IN" or "OUT"
+//   2 @公司编号    company the stock belongs to
+//   3 @仓库编号    warehouse
+//   4 @商品编号    goods
+//   5 @发票号      batch; empty or NULL is the batch ''
+//   6 @数量        quantity, a number >= 0 (up to 4 decimals)
+//   7 @单价        unit price (up to 4 decimals)
+//
+// "OUT" is one conditional UPDATE and "IN" one INSERT ... ON CONFLICT, so two
+// workstations posting at once are separated by the database's row locks;
+// nothing is read first and written afterwards. Rows that reach 0 are kept.
+// A batch received again takes the weighted average price of what it holds
+// and what comes in, or the new price when it holds 0 or less.
+//
+// The procedure never commits or rolls back. Refused inputs (unknown
+// direction, negative or non-numeric quantity or price, no warehouse or
+// goods) answer 1 and change nothing; a failed statement answers 1 and
+// reports the failure on the connection.
+
+namespace database {
+
+// Registers 更新库存 in the procedure registry (idempotent).
+void RegisterStockProcedures();
+
+} // namespace database

@@ -1,0 +1,64 @@
+#include "documents/flowstart.h"
+
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+
+#include <QStringList>
+
+approverspec::Identity LoginApproverIdentity()
+{
+    return approverspec::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
+}
+
+std::optional<QString> GetFlowType(int kind)
+{
+    QueryText = QStringLiteral("SELECT 流程类型 FROM 流程绑定 WHERE (部门编号 = ")
+        + db::SqlQuote(登录信息.部门.编号) + QStringLiteral(") AND (单据类型 = ")
+        + db::SqlNumber(double(kind)) + QStringLiteral(") ORDER BY ID DESC");
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(QueryText)) {
+        ShowQueryFailure(MainConnection);
+        return std::nullopt;
+    }
+    const QString flowId = rs.Eof() ? QString() : rs.Fields(QStringLiteral("流程类型")).ToText();
+    rs.Close();
+    return flowId.isEmpty() ? QStringLiteral("0") : flowId;
+}
+
+std::optional<FlowStart> GetFlowStart(const QString &flowId)
+{
+    const FlowStart noApproval{QStringLiteral("admin"), QString()};
+    if (flowId.isEmpty() || flowId == QLatin1String("0"))
+        return noApproval;
+
+    QueryText = QStringLiteral("SELECT 编号, 审批员编号 FROM 流程控制 WHERE 新流程类型 = ")
+        + db::SqlQuote(flowId) + QStringLiteral(" ORDER BY ID");
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(QueryText)) {
+        ShowQueryFailure(MainConnection);
+        return std::nullopt;
+    }
+    QStringList specs, numbers;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        numbers << rs.Fields(QStringLiteral("编号")).ToText();
+        specs << rs.Fields(QStringLiteral("审批员编号")).ToText();
+    }
+    rs.Close();
+
+    const int step = approverspec::StartingStep(specs, LoginApproverIdentity());
+    if (step < 0)
+        return noApproval;
+    return FlowStart{specs.at(step), numbers.at(step)};
+}
+
+std::optional<QString> GetFirstApprover(const QString &flowId)
+{
+    const std::optional<FlowStart> start = GetFlowStart(flowId);
+    if (!start)
+        return std::nullopt;
+    return start->approver;
+}

@@ -5,6 +5,7 @@
 #include "core/dataaccess.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QTreeWidget>
 
 #include <climits>
@@ -70,16 +71,6 @@ void SelectComboItemByText(QComboBox *combo, const QString &text)
 
 namespace {
 
-QTreeWidgetItem *NewTreeItem(const QString &text, int image, int data, const QList<QIcon> &icons)
-{
-    auto *item = new QTreeWidgetItem(QStringList{text});
-    item->setData(0, kItemDataRole, data);
-    item->setData(0, kTreeImageRole, image);
-    if (image >= 0 && image < icons.size())
-        item->setIcon(0, icons.at(image));
-    return item;
-}
-
 void AddChild(QTreeWidget *tree, QTreeWidgetItem *parent, QTreeWidgetItem *item)
 {
     if (parent)
@@ -108,12 +99,6 @@ QTreeWidgetItem *FindPreOrder(QTreeWidgetItem *item, int &index)
     return nullptr;
 }
 
-struct PendingRow {
-    int data;   // numeric 编号
-    int parent; // numeric 上级
-    QString name;
-};
-
 } // namespace
 
 int TreeItemCount(QTreeWidget *tree)
@@ -137,6 +122,124 @@ QTreeWidgetItem *TreeItemAt(QTreeWidget *tree, int index)
     return nullptr;
 }
 
+QTreeWidgetItem *NewTreeItem(const QString &text, int image, int data, const QList<QIcon> &icons)
+{
+    auto *item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, kItemDataRole, data);
+    item->setData(0, kTreeImageRole, image);
+    if (image >= 0 && image < icons.size())
+        item->setIcon(0, icons.at(image));
+    return item;
+}
+
+std::vector<TreePlacement> PlaceTreeRows(const std::vector<TreeRow> &rows)
+{
+    const int count = int(rows.size());
+    // The parent of each row: the first row with that 编号; -1 for the top
+    // ("0"), for an empty 上级 and for a 编号 no row has.
+    QHash<QString, int> firstWithCode;
+    for (int i = 0; i < count; ++i) {
+        if (!firstWithCode.contains(rows[size_t(i)].code))
+            firstWithCode.insert(rows[size_t(i)].code, i);
+    }
+    std::vector<int> parentOf(static_cast<size_t>(count), -1);
+    std::vector<std::vector<int>> children(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QString &parent = rows[size_t(i)].parent;
+        if (parent.isEmpty() || parent == QLatin1String("0"))
+            continue;
+        const int parentRow = firstWithCode.value(parent, -1);
+        if (parentRow < 0 || parentRow == i)
+            continue; // no such row, or the row names itself: left over
+        parentOf[size_t(i)] = parentRow;
+        children[size_t(parentRow)].push_back(i);
+    }
+
+    std::vector<TreePlacement> placed;
+    placed.reserve(size_t(count));
+    std::vector<char> done(static_cast<size_t>(count), 0);
+    // Places a row and, level by level, everything below it.
+    const auto placeBranch = [&](int first, TreePlacement::Under under) {
+        placed.push_back({first, under, -1});
+        done[size_t(first)] = 1;
+        std::deque<int> queue{first};
+        while (!queue.empty()) {
+            const int parent = queue.front();
+            queue.pop_front();
+            for (int child : children[size_t(parent)]) {
+                if (done[size_t(child)])
+                    continue;
+                done[size_t(child)] = 1;
+                placed.push_back({child, TreePlacement::Under::Row, parent});
+                queue.push_back(child);
+            }
+        }
+    };
+
+    for (int i = 0; i < count; ++i) {
+        if (rows[size_t(i)].parent == QLatin1String("0") && !done[size_t(i)])
+            placeBranch(i, TreePlacement::Under::Root);
+    }
+    // Left over: rows whose parent is missing come first as the heads of
+    // their branches; what then remains hangs in cycles, each entered at
+    // its first row.
+    for (int i = 0; i < count; ++i) {
+        if (!done[size_t(i)] && parentOf[size_t(i)] < 0)
+            placeBranch(i, TreePlacement::Under::Unknown);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!done[size_t(i)])
+            placeBranch(i, TreePlacement::Under::Unknown);
+    }
+    return placed;
+}
+
+QTreeWidgetItem *AddTreeRows(QTreeWidgetItem *root, const std::vector<TreeRow> &rows,
+                             const TreeRowLook &look)
+{
+    if (!root)
+        return nullptr;
+    std::vector<QTreeWidgetItem *> items(rows.size(), nullptr);
+    QTreeWidgetItem *unknown = nullptr;
+    for (const TreePlacement &p : PlaceTreeRows(rows)) {
+        const TreeRow &row = rows[size_t(p.row)];
+        const int data = ItemDataOfCode(row.code);
+        QTreeWidgetItem *item = nullptr;
+        switch (p.under) {
+        case TreePlacement::Under::Root:
+            item = NewTreeItem(row.name, look.topImage, data, look.icons);
+            root->addChild(item);
+            break;
+        case TreePlacement::Under::Row:
+            item = NewTreeItem(row.name, look.childImage, data, look.icons);
+            items[size_t(p.parentRow)]->addChild(item);
+            break;
+        case TreePlacement::Under::Unknown:
+            if (!unknown) {
+                unknown = NewTreeItem(look.unknownText, look.unknownImage, look.unknownData, look.icons);
+                (look.unknownParent ? look.unknownParent : root)->addChild(unknown);
+            }
+            item = NewTreeItem(row.name, look.orphanImage, data, look.icons);
+            unknown->addChild(item);
+            break;
+        }
+        items[size_t(p.row)] = item;
+    }
+    return unknown;
+}
+
+std::vector<TreeRow> ReadTreeRows(db::Recordset &rs)
+{
+    std::vector<TreeRow> rows;
+    if (rs.State() != 1)
+        return rows;
+    rows.reserve(size_t(qMax(0, rs.RecordCount())));
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        rows.push_back({rs.Fields(QStringLiteral("编号")).ToText(), rs.Fields(QStringLiteral("上级")).ToText(),
+                        rs.Fields(QStringLiteral("名称")).ToText()});
+    return rows;
+}
+
 int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString &sql,
                       int unknownNodeData, int rootImage, int topImage, int childImage,
                       const QList<QIcon> &icons)
@@ -157,75 +260,19 @@ int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString 
         ShowQueryFailure(MainConnection);
         return rootIndex;
     }
-
-    // The items this call added below the root, in the order they were added.
-    std::vector<std::pair<int, QTreeWidgetItem *>> added;
-    std::deque<PendingRow> pending;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QString code = rs.Fields(QStringLiteral("编号")).ToText();
-        const QString parent = rs.Fields(QStringLiteral("上级")).ToText();
-        const QString name = rs.Fields(QStringLiteral("名称")).ToText();
-        const int data = ItemDataOfCode(code);
-        if (parent == QLatin1String("0")) {
-            QTreeWidgetItem *item = NewTreeItem(name, topImage, data, icons);
-            root->addChild(item);
-            added.emplace_back(data, item);
-        } else {
-            pending.push_back({data, ItemDataOfCode(parent), name});
-        }
-    }
+    const std::vector<TreeRow> rows = ReadTreeRows(rs);
     rs.Close();
 
-    // Rows wait until their parent is in the tree. The cursor walks the
-    // waiting rows round and round; the first row after a placement that
-    // finds no parent is marked and moved to the end. Only when every waiting
-    // row was tried since the last placement (a whole round placed nothing)
-    // is the rest given up: it has no parent in this tree.
-    size_t cursor = 0;
-    bool marked = false;
-    size_t failures = 0; // rows tried without a placement in between
-    while (!pending.empty()) {
-        if (cursor >= pending.size())
-            cursor = 0;
-        const PendingRow row = pending[cursor];
-        QTreeWidgetItem *parent = nullptr;
-        for (const auto &[data, item] : added) {
-            if (data == row.parent) {
-                parent = item;
-                break;
-            }
-        }
-        if (parent) {
-            QTreeWidgetItem *item = NewTreeItem(row.name, childImage, row.data, icons);
-            parent->addChild(item);
-            added.emplace_back(row.data, item);
-            pending.erase(pending.begin() + qsizetype(cursor));
-            marked = false;
-            failures = 0;
-            continue;
-        }
-        // After the marked row went to the end, pending.size() + 1 tries in a
-        // row have seen every row (the marked one twice).
-        if (++failures > pending.size()) {
-            QTreeWidgetItem *unknown = NewTreeItem(QStringLiteral("未知") + rootText, 12,
-                                                   unknownNodeData, icons);
-            first->addChild(unknown);
-            for (const PendingRow &orphan : pending)
-                unknown->addChild(NewTreeItem(orphan.name, 16, orphan.data, icons));
-            pending.clear();
-        } else if (!marked) {
-            // The cursor stays on the row that followed the marked one,
-            // which for the last row is the first one.
-            marked = true;
-            const bool wasLast = cursor + 1 == pending.size();
-            pending.erase(pending.begin() + qsizetype(cursor));
-            pending.push_back(row);
-            if (wasLast)
-                cursor = 0;
-        } else {
-            ++cursor;
-        }
-    }
+    TreeRowLook look;
+    look.topImage = topImage;
+    look.childImage = childImage;
+    look.unknownParent = first;
+    look.unknownText = QStringLiteral("未知") + rootText;
+    look.unknownData = unknownNodeData;
+    look.unknownImage = 12;
+    look.orphanImage = 16;
+    look.icons = icons;
+    AddTreeRows(root, rows, look);
     first->setExpanded(true);
     return rootIndex;
 }

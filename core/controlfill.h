@@ -12,6 +12,12 @@
 #include <QString>
 #include <Qt>
 
+#include <vector>
+
+namespace db {
+class Recordset;
+}
+
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,18 +45,79 @@ void SelectComboItemByText(QComboBox *combo, const QString &text);
 // Fills a tree from a query returning 编号, 上级 and 名称:
 //  - a root item `rootText` (image `rootImage`, data 0) is added under the
 //    tree's first item, or at the top level of an empty tree;
-//  - rows whose 上级 is "0" go under the root (image `topImage`);
-//  - every other row goes under the item this call added whose data equals
-//    its 上级, in any order of the rows (image `childImage`);
-//  - rows whose parent never turns up go, after a full round over the
-//    waiting rows placed nothing, under a node "未知" + rootText (image 12,
-//    data `unknownNodeData`) below the tree's first item, with image 16.
+//  - the rows are placed by PlaceTreeRows below: rows whose 上级 is "0" go
+//    under the root (image `topImage`), their descendants below them (image
+//    `childImage`);
+//  - the rows left over go under a node "未知" + rootText (image 12, data
+//    `unknownNodeData`) below the tree's first item: the first of each
+//    left-over branch with image 16, its descendants below it with
+//    `childImage`.
 // A failed query shows the query-failure message and leaves the root alone.
 // Expands the tree's first item. Returns the root's index in pre-order
 // (the tree's item count before the call).
 int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString &sql,
                       int unknownNodeData, int rootImage = 3, int topImage = 7,
                       int childImage = 0, const QList<QIcon> &icons = {});
+
+// ---- The one placement of parent/child rows, shared by every tree fill.
+
+// One row of a parent/child query: its 编号, its 上级 ("" for NULL) and its
+// 名称.
+struct TreeRow {
+    QString code;
+    QString parent;
+    QString name;
+};
+
+// Where PlaceTreeRows puts a row.
+struct TreePlacement {
+    enum class Under {
+        Root,    // 上级 is "0"
+        Row,     // below `parentRow`
+        Unknown, // a left-over row, directly under the "未知" node
+    };
+    int row = -1; // index into the rows
+    Under under = Under::Root;
+    int parentRow = -1;
+};
+
+// Places the rows (given in the order their siblings are to show, i.e. the
+// query's ORDER BY ID). A row's parent is the first row whose 编号 equals its
+// 上级 exactly. Rows go under their parents for as long as anything can be
+// placed: rows with 上级 "0" at the top, then their children, level by
+// level, siblings in row order whatever order the parents were found in.
+// The rows that never find a placed parent (上级 missing, NULL or empty,
+// or in a cycle) are left over; each left-over branch goes under the
+// "未知" node as a whole: its first row (one whose parent is no left-over
+// row, or for a cycle its first row in row order) directly, the rest below
+// it as above. Every row is placed exactly once; parents always come before
+// their children in the result.
+std::vector<TreePlacement> PlaceTreeRows(const std::vector<TreeRow> &rows);
+
+// How AddTreeRows shows the placed rows.
+struct TreeRowLook {
+    int topImage = 0;      // rows directly under the root
+    int childImage = 0;    // rows below another row
+    QTreeWidgetItem *unknownParent = nullptr; // where the "未知" node goes (null: under the root)
+    QString unknownText;   // its text
+    int unknownData = 0;   // its item data
+    int unknownImage = 0;  // its image
+    int orphanImage = 0;   // rows directly under it
+    QList<QIcon> icons;    // icons by image number (may be empty)
+};
+
+// Adds the rows below `root` as PlaceTreeRows places them (item data the
+// numeric value of 编号); adds the "未知" node only when rows are left over
+// and returns it (null when none).
+QTreeWidgetItem *AddTreeRows(QTreeWidgetItem *root, const std::vector<TreeRow> &rows,
+                             const TreeRowLook &look);
+
+// The rows of an open recordset with the columns 编号, 上级 and 名称.
+std::vector<TreeRow> ReadTreeRows(db::Recordset &recordset);
+
+// A tree item: text, item data, image number (and the icon of that number
+// when `icons` has it).
+QTreeWidgetItem *NewTreeItem(const QString &text, int image, int data, const QList<QIcon> &icons = {});
 
 // The tree's item at a pre-order index (0 = the first top-level item), or
 // null when the tree has fewer items.

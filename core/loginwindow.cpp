@@ -12,7 +12,6 @@
 #include "core/xmlsettings.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
@@ -72,7 +71,6 @@ QLabel#formLabel { color: #2b3d52; }
 .QFrame { background: white; border: 1px solid #9db7d3; border-radius: 3px; }
 QLineEdit#Edit_用户名 { border: none; background: white; padding: 3px 4px; }
 QLineEdit#Edit_密码 { background: white; border: 1px solid #9db7d3; border-radius: 3px; padding: 3px 5px; }
-QComboBox#CB_登录记录 { min-height: 22px; }
 QCheckBox { color: #2b3d52; }
 QPushButton { min-width: 76px; min-height: 26px; border-radius: 4px; font-weight: bold; }
 QPushButton#图形按钮1 { color: white; border: 1px solid #1b5d96;
@@ -184,6 +182,9 @@ void LoginWindow::BuildControls()
     buttons->addSpacing(16);
     buttons->addWidget(d->cancel);
     buttons->addStretch(1);
+
+    // The list takes the edit box's place without moving the rows below.
+    d->userList->setFixedHeight(d->nameFrame->sizeHint().height());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -352,24 +353,26 @@ void LoginWindow::图形按钮2_Click()
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == d->userName) {
-            if (d->userList->count() > 0) {
-                Edit_用户名_MouseDown();
-                return true;
-            }
-        } else if (watched == d->banner) {
-            图片框1_MouseDown();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut && watched == d->userList) {
+    const auto leftButton = [event] {
+        return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    };
+    if (event->type() == QEvent::MouseButtonPress && watched == d->banner && leftButton()) {
+        图片框1_MouseDown();
+        return true;
+    }
+    // The list opens when the click is complete: a list opened while the
+    // button is still down in another widget is closed again at once on X11.
+    if (event->type() == QEvent::MouseButtonRelease && watched == d->userName && leftButton()
+        && d->userList->count() > 0) {
+        Edit_用户名_MouseDown();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut && watched == d->userList) {
         // The combo's own list taking the focus is not leaving it: its
-        // opening (PopupFocusReason), and the list view taking the focus
-        // inside the opened list.
-        const QWidget *now = QApplication::focusWidget();
+        // opening (PopupFocusReason), then, while it is open, its view
+        // taking the focus or the window losing activation to it.
         const bool toOwnList = static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
-            || (now && now->window() == d->userList->view()->window());
+            || d->userList->view()->window()->isVisible();
         if (!toOwnList)
             CB_登录记录_Close();
     }

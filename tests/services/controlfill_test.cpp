@@ -150,12 +150,13 @@ TEST_F(ControlFill, TreePlacesChildrenBeforeParents)
 }
 
 // Rows whose parent never turns up end under "未知" + root text, with the
-// caller's value and the images 12 and 16. A row whose parent is placed
-// while the orphans go round (乙部 under 甲部) is still placed.
+// caller's value and the images 12 and 16, in row order, each with its own
+// children below it. A row whose parent comes later (乙部 under 甲部) is
+// still placed.
 TEST_F(ControlFill, TreeOrphansGoUnderUnknown)
 {
     MakeTreeTable({QStringLiteral("31 99 孤一"), QStringLiteral("32 33 乙部"), QStringLiteral("33 30 甲部"),
-                   QStringLiteral("30 0 总公司"), QStringLiteral("34 98 孤三")});
+                   QStringLiteral("30 0 总公司"), QStringLiteral("34 98 孤三"), QStringLiteral("35 34 孤三下")});
     QTreeWidget tree;
     FillTreeFromQuery(QStringLiteral("公司部门"), &tree, kTreeSql, 30000, 19, 9, 10);
     EXPECT_EQ(Shape(tree), QStringLiteral("公司部门 0 #19\n"
@@ -163,8 +164,9 @@ TEST_F(ControlFill, TreeOrphansGoUnderUnknown)
                                           "    甲部 33 #10\n"
                                           "      乙部 32 #10\n"
                                           "  未知公司部门 30000 #12\n"
+                                          "    孤一 31 #16\n"
                                           "    孤三 34 #16\n"
-                                          "    孤一 31 #16\n"));
+                                          "      孤三下 35 #10\n"));
 }
 
 // A second call puts its root under the tree's first item, after what is

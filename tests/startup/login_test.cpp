@@ -429,15 +429,16 @@ TEST_F(SignIn, UserNameDropDown)
     EXPECT_EQ(list->currentIndex(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("乙"));
 
-    // Its own list taking the focus does not close it; the selection the
-    // click made does not either.
-    QFocusEvent toPopup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QCoreApplication::sendEvent(list, &toPopup);
-    EXPECT_TRUE(list->isVisible());
+    // The click drops the list down. Its own list taking the focus does not
+    // close the combo; the selection the click made does not either.
+    ASSERT_TRUE(list->view()->isVisible());
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent toOwnList(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(list, &toOwnList);
+        EXPECT_TRUE(list->isVisible()) << reason;
+    }
 
     // Choosing from the list copies the name back.
-    if (!list->view()->isVisible())
-        list->showPopup();
     list->view()->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list->view(), Qt::Key_Return);
     EXPECT_FALSE(list->isVisible());

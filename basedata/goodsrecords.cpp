@@ -66,12 +66,12 @@ QString NextGoodsNumber(const QString &categoryCode)
                               kTable, true, QStringLiteral("编号"));
 }
 
-DuplicateTest TestGoodsDuplicate(const QString &name, const QString &specification)
+DuplicateTest TestGoodsDuplicate(const QString &name, const QString &规格)
 {
     db::Recordset rs;
     NewRecordset(rs);
     if (!rs.Open("select count(*) AS 个数 from 商品信息 where 名称=" + db::SqlQuote(name)
-                 + " and ISNULL(规格,'')=" + db::SqlQuote(specification) + " and 隐藏=0"))
+                 + " and ISNULL(规格,'')=" + db::SqlQuote(规格) + " and 隐藏=0"))
         return DuplicateTest::Failed;
     if (rs.Eof())
         return DuplicateTest::Failed;
@@ -83,9 +83,9 @@ QString DuplicateGoodsText()
     return QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
 }
 
-bool MayAddGoods(const QString &name, const QString &specification)
+bool MayAddGoods(const QString &name, const QString &规格)
 {
-    switch (TestGoodsDuplicate(name, specification)) {
+    switch (TestGoodsDuplicate(name, 规格)) {
     case DuplicateTest::Free:
         return true;
     case DuplicateTest::Duplicate:

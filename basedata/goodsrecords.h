@@ -66,16 +66,16 @@ QString NextGoodsNumber(const QString &categoryCode);
 // ---- duplicates
 
 enum class DuplicateTest {
-    Free,      // no shown goods or package has this name and specification
+    Free,      // no shown goods or package has this name and 规格
     Duplicate, // one has
     Failed,    // the count could not be taken
 };
 
-// Whether a new goods item or package with this name and specification
-// would repeat a shown one (隐藏 = 0). An empty specification equals NULL;
+// Whether a new goods item or package with this name and 规格
+// would repeat a shown one (隐藏 = 0). An empty 规格 equals NULL;
 // goods and packages count for each other; hidden rows and categories
 // (隐藏 NULL) never count.
-DuplicateTest TestGoodsDuplicate(const QString &name, const QString &specification);
+DuplicateTest TestGoodsDuplicate(const QString &name, const QString &规格);
 
 // "商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"
 QString DuplicateGoodsText();
@@ -83,7 +83,7 @@ QString DuplicateGoodsText();
 // The test as the add of goods and packages runs it: true when the add may
 // go on. A duplicate shows DuplicateGoodsText, a failed count the query
 // failure (both information icon); nothing is written either way.
-bool MayAddGoods(const QString &name, const QString &specification);
+bool MayAddGoods(const QString &name, const QString &规格);
 
 // ---- the category tree and what the user may see
 

@@ -189,7 +189,7 @@ TEST(GoodsNumbers, PrefixOfTheCategory)
         ASSERT_TRUE(d.ok()) << d.error();
         d.AddCategory(Q("13000001"), Q("0"), Q("饮料"), Q(" YL "));
         d.AddCategory(Q("13000002"), Q("0"), Q("食品"));
-        d.AddGoods({.code = Q("13000003"), .name = Q("红茶"), .specification = Q("XX")});
+        d.AddGoods({.code = Q("13000003"), .name = Q("红茶"), .规格 = Q("XX")});
         EXPECT_EQ(basedata::GetCategoryPrefix(Q("13000001")), Q("YL"));
         EXPECT_EQ(basedata::GetCategoryPrefix(Q("13000002")), QString());
         EXPECT_EQ(basedata::GetCategoryPrefix(Q("13000003")), QString()); // goods give no prefix
@@ -224,13 +224,13 @@ TEST(GoodsDuplicates, NameAndSpecificationOfShownGoodsAndPackages)
 {
     struct Case {
         const char *name;
-        const char *specification;
+        const char *规格;
         basedata::DuplicateTest expect;
     };
     using basedata::DuplicateTest;
     const Case cases[] = {
         {"红茶", "", DuplicateTest::Duplicate},      // stored NULL equals empty
-        {"红茶", "A", DuplicateTest::Free},          // another specification
+        {"红茶", "A", DuplicateTest::Free},          // another 规格
         {"绿茶", "B", DuplicateTest::Free},          // hidden rows do not count
         {"花茶", "", DuplicateTest::Free},           // a category of that name does not count
         {"礼盒", "", DuplicateTest::Duplicate},      // a package blocks goods and packages
@@ -242,15 +242,15 @@ TEST(GoodsDuplicates, NameAndSpecificationOfShownGoodsAndPackages)
     {
         GoodsDatabase d(dialect);
         ASSERT_TRUE(d.ok()) << d.error();
-        d.AddGoods({.code = Q("13000001"), .name = Q("红茶"), .specification = Null()});
-        d.AddGoods({.code = Q("13000002"), .name = Q("绿茶"), .specification = Q("B"), .hidden = 1});
+        d.AddGoods({.code = Q("13000001"), .name = Q("红茶"), .规格 = Null()});
+        d.AddGoods({.code = Q("13000002"), .name = Q("绿茶"), .规格 = Q("B"), .hidden = 1});
         d.AddCategory(Q("13000003"), Q("0"), Q("花茶"));
         d.AddGoods({.code = Q("13000004"), .name = Q("礼盒"), .level = 2});
-        d.AddGoods({.code = Q("13000005"), .name = Q("普洱"), .specification = Q("")});
-        d.AddGoods({.code = Q("13000006"), .name = Q("O'Brien"), .specification = Q("a,,b")});
+        d.AddGoods({.code = Q("13000005"), .name = Q("普洱"), .规格 = Q("")});
+        d.AddGoods({.code = Q("13000006"), .name = Q("O'Brien"), .规格 = Q("a,,b")});
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " / " + c.specification);
-            EXPECT_EQ(basedata::TestGoodsDuplicate(Q(c.name), Q(c.specification)), c.expect);
+            SCOPED_TRACE(std::string(c.name) + " / " + c.规格);
+            EXPECT_EQ(basedata::TestGoodsDuplicate(Q(c.name), Q(c.规格)), c.expect);
         }
 
         ui::DialogRecorder boxes;

@@ -75,7 +75,7 @@ public:
     struct Goods {
         QString code;
         QString name;
-        QVariant specification;
+        QVariant 规格;
         QVariant unit;
         QVariant price;
         QVariant origin;
@@ -90,7 +90,7 @@ public:
         Exec(connection(),
              Q("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 产地, 备注, 上级, 简称, 级别, 隐藏) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {g.code, g.name, g.specification, g.unit, g.price, g.origin, g.remark, g.parent, g.initials,
+             {g.code, g.name, g.规格, g.unit, g.price, g.origin, g.remark, g.parent, g.initials,
               g.level, g.hidden});
     }
     void AddMember(const QString &package, const QString &goods, double quantity)

@@ -220,7 +220,7 @@ TEST(GoodsNumbers, NumbersInUseAreSkipped)
     }
 }
 
-TEST(GoodsDuplicates, NameAndSpecificationOfShownGoodsAndPackages)
+TEST(GoodsDuplicates, NameAndSizeOfShownGoodsAndPackages)
 {
     struct Case {
         const char *name;

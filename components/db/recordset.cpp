@@ -28,13 +28,7 @@ QVariant NormaliseNumericText(const QVariant &v)
         return s;
     if (s.size() - dot - 1 > 4)
         return NumberText(s.toDouble());
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return TrimDecimalText(s);
 }
 
 // A select item "CAST(x AS bit)" / "CONVERT(bit, x)" of the statement's

@@ -37,7 +37,13 @@ QString NumberText(double value)
     if (!std::isfinite(value))
         return QStringLiteral("0");
     const double rounded = std::round(value * 10000.0) / 10000.0;
-    QString s = QString::number(rounded, 'f', 4);
+    return TrimDecimalText(QString::number(rounded, 'f', 4));
+}
+
+QString TrimDecimalText(QString s)
+{
+    if (!s.contains(QLatin1Char('.')))
+        return s;
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))

@@ -31,6 +31,9 @@ QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
 // The canonical text of a number as the access layer and the grids show it:
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").
 QString NumberText(double value);
+// An exact decimal text without its trailing zeros ("12.5000" -> "12.5",
+// "3.000" -> "3", "-0.0" -> "0").
+QString TrimDecimalText(QString text);
 
 // Turns empty values of a statement into NULL, on the tokens of the
 // statement: an empty literal '' (or N'') standing as a whole value, right

@@ -2,6 +2,7 @@
 
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
+#include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/listcolors.h"
 #include "core/loginpicture.h"
@@ -52,18 +53,6 @@ bool VerifyLogin(const QString &userName, QString &password, QString *number, bo
 }
 
 namespace {
-
-// Selects the first item whose text equals `text` exactly; nothing changes
-// when there is none.
-void SelectItemByExactText(QComboBox *combo, const QString &text)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i) == text) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
-}
 
 const char *const kWindowStyle = R"(
 LoginWindow { background: #f3f7fb; }
@@ -321,7 +310,7 @@ void LoginWindow::Edit_用户名_MouseDown()
     d->userList->setFocus(Qt::MouseFocusReason);
     const QString text = d->userName->text();
     d->userList->setEditText(text);
-    SelectItemByExactText(d->userList, text);
+    SelectComboItemByText(d->userList, text);
     d->listShown = true;
     d->userList->showPopup();
 }

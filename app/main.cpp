@@ -1,6 +1,7 @@
 // The program's entry: the application object, the windows, the start-up
 // sequence, then the event loop until a main window ends the program.
 
+#include "basedata/basedatawindows.h"
 #include "core/dataaccess.h"
 #include "core/startup.h"
 #include "database/procedures.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("vedaruD3.1"));
     RegisterDatabaseProcedures();
     RegisterCoreWindows();
+    basedata::RegisterBaseDataWindows();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

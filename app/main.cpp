@@ -5,6 +5,7 @@
 #include "core/dataaccess.h"
 #include "core/startup.h"
 #include "database/procedures.h"
+#include "documents/documentwindows.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     RegisterDatabaseProcedures();
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
+    RegisterDocumentWindows();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

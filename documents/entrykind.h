@@ -1,0 +1,208 @@
+#pragma once
+
+#include "core/openers.h"
+// The descriptions of the document entry windows.
+//
+// Every stock document that a user enters by hand is entered in the one
+// EntryWindow (entrywindow.h) and saved by the one save engine
+// (entrysave.h). What differs between the kinds - captions, numbering,
+// grid layout, header fields, the pick, the texts, the header columns of
+// the save, the batch and direction of the postings - is written down once
+// per DocumentType in an EntryKind. All descriptions live in entrykind.cpp.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A line grid: its column titles and widths in pixels (0 hides a column).
+// The routines of the entry and approval windows find columns by title.
+struct LineLayout {
+    QStringList titles;
+    QList<int> widths;
+};
+
+// 行号|编号|名称|规格|单位|数量|单价|金额|摘要
+const LineLayout &InboundLineLayout();
+// 行号|编号|名称|规格|单位|数量|单价|金额|发票号|摘要|库存数量
+const LineLayout &OutboundLineLayout();
+// 行号|编号|名称|规格|单位|数量|单价|摘要 (requisitions: no amount)
+const LineLayout &RequisitionLineLayout();
+
+// The partner field of the header.
+enum class PartyField {
+    None,
+    SupplierCombo,  // CB_供应商: all of 供应商信息 -> 供应商编号
+    SupplierPicker, // Edit_供应商 filled by the partner picker -> 供应商编号
+    Receiver,       // Edit_收货方 (or the kind's own edit) with the menu 内部人员 / 合作伙伴
+                    // -> 申请人 for an employee, else 供应商编号
+    Requester,      // Edit_申请人 filled by the employee picker -> 申请人
+};
+
+// Where 方式 comes from.
+enum class MethodField {
+    Combo, // CB_方式: the in/out methods of 操作方式.类型 = methodType; 方式 = the chosen 名称
+    Fixed, // fixedMethod
+    None,  // not written
+};
+
+// The kind a save passes to GetFlowType.
+enum class FlowKindSource {
+    MethodCode,   // the chosen method's 编号
+    DocumentType, // the document's own type code
+    AlwaysPosted, // no lookup: always posted at once
+    NoFlow,       // no lookup and no posting (requisitions)
+};
+
+// What 添加 picks.
+enum class PickSource {
+    Goods,        // goods and package members, no warehouse
+    StockBatches, // stock batches of the chosen warehouse
+};
+
+// The 发票号 of a stored line and of its posting.
+enum class LineBatch {
+    HeaderInvoice,  // Edit_发票号 of the header
+    LineColumn,     // the line's column 发票号
+    SourceNumber,   // Edit_原单号
+    None,           // no batch
+};
+
+// How the lines move stock when the document takes effect.
+enum class LinePosting {
+    In,   // "IN" the quantity
+    Out,  // "OUT" the quantity; result 2 = the batch is short
+    None, // no posting
+};
+
+// What 打印 prints.
+enum class PrintStyle {
+    GridByMethod,     // the grid report titled with the text of CB_方式
+    GridByTitleLabel, // ... titled with the caption of 标签7
+    GridFixedTitle,   // ... titled printTitle
+    Template,         // a report template (printTitle = the template file)
+    None,
+};
+
+// The value a header column of the save takes.
+enum class HeaderValue {
+    Number,             // Edit_单号
+    Handler,            // 登录信息.员工.编号
+    EmptyApprover,      // '' (NULL): the approval procedures fill 审核人
+    Warehouse,          // CB_仓库
+    ReceivingWarehouse, // CB_收货仓
+    EmployeeReceiver,   // the receiver or requester when an employee
+    Partner,            // the supplier or partner receiver
+    Remark,             // Edit_备注
+    ServerTime,         // GetServerTime at the save
+    Date,               // Time_日期
+    Cash,               // Edit_现金付款, a number
+    OnAccount,          // lines total - cash, a number
+    Invoice,            // Edit_发票号
+    ProductionDate,     // Time_生产日期
+    SourceNumber,       // Edit_原单号
+    Type,               // the DocumentType code
+    Status,             // 1 posted, 0 waiting
+    Flow,               // the approver spec of the starting step
+    Method,             // 方式
+    FlowId,             // the flow's id
+    CurrentStep,        // 流程控制.编号 of the starting step
+    Null,               // NULL
+};
+
+struct HeaderColumn {
+    QString column;
+    HeaderValue value;
+    bool waitingOnly = false; // written only when the document waits for approval
+};
+
+// "before" + name + "after".
+struct NamedText {
+    QString before;
+    QString after;
+    QString operator()(const QString &name) const { return before + name + after; }
+};
+
+struct EntryTexts {
+    QString incomplete;     // refused as incomplete
+    QString confirm;        // Yes/No before the save
+    QString headerFailure;  // the header failed (also: no server time, failed flow lookup, failed commit)
+    NamedText lineFailure;  // a line failed (also: its quantity is no number above 0)
+    NamedText postingFailure; // the posting answered 1
+    QString success;        // saved
+    QString successWaiting; // saved waiting for approval; empty: success
+    QString noWarehouse;    // 添加 of a batch pick without a warehouse
+};
+
+struct EntryKind {
+    // Window
+    QString windowClass;
+    QString caption;
+    QString titleLabel; // 标签7
+
+    // Number
+    int type = 0;
+    QString counterName;
+    QString prefix;      // followed by yyMMdd and a 3-digit tail
+    QString numberTable; // the table whose 编号 the number must not repeat
+
+    // Line grids (the first is DocumentGrid) and the cells a user may edit
+    QList<LineLayout> grids;
+    QStringList editableTitles;
+    bool priceFormat = true;    // 单价 and 金额 as "0#.##"
+    bool autoSizePrices = true; // 单价 and 金额 sized after a pick
+
+    // Header fields
+    bool hasWarehouse = true;
+    QString warehouseLabel;
+    QString receivingWarehouseLabel; // CB_收货仓 (all warehouses) when not empty
+    PartyField party = PartyField::None;
+    QString partyControl; // object name of the party's field
+    QString partyLabel;
+    bool partyRequired = false;
+    MethodField method = MethodField::None;
+    int methodType = 1;   // 操作方式.类型 of CB_方式
+    QString fixedMethod;  // 方式 of MethodField::Fixed
+    FlowKindSource flowKind = FlowKindSource::DocumentType;
+    bool hasInvoice = false;        // Edit_发票号
+    bool hasCash = false;           // Edit_现金付款 and Edit_记账
+    bool hasProductionDate = false; // Time_生产日期
+    bool hasSourceNumber = false;   // Edit_原单号
+
+    // Lines
+    PickSource pick = PickSource::Goods;
+    bool mergeByBatch = false;      // a pick merges with a row of the same 编号 and 发票号
+    bool mergeAddsQuantity = true;  // a merge adds the picked quantity
+    bool remarkFromPick = true;     // 摘要 = the goods' 备注
+    bool limitToStock = false;      // 数量 at most 库存数量
+    bool totalsAfterDelete = true;
+
+    // Date of the document
+    bool restoreDate = true;
+    bool rememberDate = true;
+
+    PrintStyle print = PrintStyle::GridByMethod;
+    QString printTitle;
+
+    // The prefill slot of the document lists (an outbound query of the
+    // eleven columns), consumed at creation, cleared when the window goes.
+    QString *sourceQuery = nullptr;
+
+    EntryTexts texts;
+
+    // Save
+    QList<HeaderColumn> header; // in statement order, waiting columns at their place
+    QString lineTable = QStringLiteral("库房明细");
+    LineBatch lineBatch = LineBatch::None;
+    int lineSign = 1; // stored quantity = sign × the typed quantity
+    LinePosting posting = LinePosting::None;
+};
+
+// The prefill slot of StockOutWindow (the document lists' menu 其它出库),
+// StockOutSourceQuery, is one of the hand-over globals of core/openers.h.
+
+// Stock-in (1) and stock-out (2).
+const EntryKind &StockInKind();
+const EntryKind &StockOutKind();
+
+// The description of a DocumentType; null for a kind without one.
+const EntryKind *FindEntryKind(int type);

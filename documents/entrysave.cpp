@@ -1,0 +1,281 @@
+#include "documents/entrysave.h"
+
+#include "components/db/sqlvalues.h"
+#include "components/ui/messagebox.h"
+#include "components/ui/numberformat.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+#include "core/numbering.h"
+#include "core/showtime.h"
+#include "core/texthelpers.h"
+#include "documents/entrywindow.h"
+#include "documents/stockposting.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+QString Number(double value) { return db::SqlNumber(value); }
+
+QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                        const EntryFlow &flow, HeaderValue value)
+{
+    switch (value) {
+    case HeaderValue::Number:
+        return db::SqlQuote(draft.number);
+    case HeaderValue::Handler:
+        return db::SqlQuote(draft.handler);
+    case HeaderValue::EmptyApprover:
+        return db::SqlQuote(QString());
+    case HeaderValue::Warehouse:
+        return db::SqlQuote(draft.warehouse);
+    case HeaderValue::ReceivingWarehouse:
+        return db::SqlQuote(draft.receivingWarehouse);
+    case HeaderValue::EmployeeReceiver:
+        return db::SqlQuote(draft.employeeReceiver);
+    case HeaderValue::Partner:
+        return db::SqlQuote(draft.partner);
+    case HeaderValue::Remark:
+        return db::SqlQuote(draft.remark);
+    case HeaderValue::ServerTime:
+        return db::SqlQuote(serverTime);
+    case HeaderValue::Date:
+        return db::SqlDate(draft.date);
+    case HeaderValue::Cash:
+        return Number(draft.cash);
+    case HeaderValue::OnAccount:
+        return Number(draft.onAccount);
+    case HeaderValue::Invoice:
+        return db::SqlQuote(draft.invoice);
+    case HeaderValue::ProductionDate:
+        return db::SqlQuote(draft.productionDate);
+    case HeaderValue::SourceNumber:
+        return db::SqlQuote(draft.sourceNumber);
+    case HeaderValue::Type:
+        return QString::number(kind.type);
+    case HeaderValue::Status:
+        return flow.Waits() ? QStringLiteral("0") : QStringLiteral("1");
+    case HeaderValue::Flow:
+        return db::SqlQuote(flow.start.approver);
+    case HeaderValue::Method:
+        return db::SqlQuote(kind.method == MethodField::Fixed ? kind.fixedMethod : draft.methodName);
+    case HeaderValue::FlowId:
+        return db::SqlQuote(flow.flowId);
+    case HeaderValue::CurrentStep:
+        return db::SqlQuote(flow.start.stepNumber);
+    case HeaderValue::Null:
+        return QStringLiteral("NULL");
+    }
+    return QStringLiteral("NULL");
+}
+
+QString Bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+
+} // namespace
+
+bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
+{
+    const QString none = QStringLiteral("-1");
+    if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty() || draft.lineCount < 1)
+        return false;
+    if (kind.hasWarehouse && (draft.warehouse == none || draft.warehouse.isEmpty()))
+        return false;
+    if (!kind.receivingWarehouseLabel.isEmpty() && (draft.receivingWarehouse == none || draft.receivingWarehouse.isEmpty()))
+        return false;
+    if (kind.method == MethodField::Combo && (draft.methodCode == none || draft.methodCode.isEmpty()))
+        return false;
+    if (kind.partyRequired) {
+        switch (kind.party) {
+        case PartyField::SupplierCombo:
+        case PartyField::SupplierPicker:
+            if (draft.partner == none || draft.partner.isEmpty())
+                return false;
+            break;
+        case PartyField::Receiver:
+        case PartyField::Requester:
+            if (draft.employeeReceiver.isEmpty() && draft.partner.isEmpty())
+                return false;
+            break;
+        case PartyField::None:
+            break;
+        }
+    }
+    return true;
+}
+
+bool EntryQuantityValid(const QString &quantity)
+{
+    if (!ui::IsNumberText(quantity))
+        return false;
+    const double value = db::ToNumber(db::NumberText(db::ToNumber(quantity)));
+    return std::isfinite(value) && value > 0;
+}
+
+QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                             const EntryFlow &flow)
+{
+    QStringList columns;
+    QStringList values;
+    for (const HeaderColumn &c : kind.header) {
+        if (c.waitingOnly && !flow.Waits())
+            continue;
+        columns << Bracketed(c.column);
+        values << HeaderValueText(kind, draft, serverTime, flow, c.value);
+    }
+    const QString table = kind.numberTable.isEmpty() ? QStringLiteral("库单信息") : kind.numberTable;
+    return db::NullifyEmptySqlValues(QStringLiteral("INSERT INTO ") + Bracketed(table) + QLatin1Char('(')
+                                     + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES(")
+                                     + values.join(QLatin1Char(',')) + QLatin1Char(')'));
+}
+
+QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
+                           const QString &company, const QString &serverTime)
+{
+    const double quantity = kind.lineSign * std::fabs(db::ToNumber(line.quantity));
+    return db::NullifyEmptySqlValues(
+        QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
+        + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES(")
+        + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(draft.warehouse) + QLatin1Char(',')
+        + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
+        + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price)) + QLatin1Char(',')
+        + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type) + QLatin1Char(',')
+        + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(line.batch) + QLatin1Char(')'));
+}
+
+std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &line, const QString &company,
+                                     const QString &warehouse)
+{
+    if (kind.posting == LinePosting::None)
+        return std::nullopt;
+    const bool out = kind.posting == LinePosting::Out;
+    const int result = UpdateStock(out ? QStringLiteral("OUT") : QStringLiteral("IN"), company, warehouse,
+                                   line.goods, line.batch, db::NumberText(std::fabs(db::ToNumber(line.quantity))),
+                                   db::NumberText(db::ToNumber(line.price)));
+    if (result == StockPostingFailed)
+        return kind.texts.postingFailure(line.name);
+    if (result == StockInsufficient && out)
+        return line.name + QLatin1Char(':') + line.batch + QStringLiteral("库存不足!");
+    return std::nullopt;
+}
+
+std::optional<QString> PostEntryLines(const EntryKind &kind, const std::vector<EntryLine> &lines,
+                                      const QString &company, const QString &warehouse)
+{
+    for (const EntryLine &line : lines) {
+        if (line.name.trimmed().isEmpty())
+            break;
+        if (std::optional<QString> failure = PostEntryLine(kind, line, company, warehouse))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                                    const EntryFlow &flow)
+{
+    using Stage = EntryWriteResult::Stage;
+    const auto fail = [](Stage stage, const QString &text) {
+        if (MainConnection.InTransaction())
+            MainConnection.RollbackTrans();
+        return EntryWriteResult{stage, text};
+    };
+
+    SharedCommandText = EntryHeaderStatement(kind, draft, serverTime, flow);
+    if (!MainConnection.BeginTrans())
+        return fail(Stage::Header, kind.texts.headerFailure);
+    if (!MainConnection.Execute(SharedCommandText))
+        return fail(Stage::Header, kind.texts.headerFailure);
+
+    const QString company = 登录信息.公司.编号;
+    for (const EntryLine &line : draft.lines) {
+        if (line.name.trimmed().isEmpty())
+            break; // this row and every row below it are not saved
+        if (!EntryQuantityValid(line.quantity))
+            return fail(Stage::Line, kind.texts.lineFailure(line.name));
+        SharedCommandText = EntryLineStatement(kind, draft, line, company, serverTime);
+        if (!MainConnection.Execute(SharedCommandText))
+            return fail(Stage::Line, kind.texts.lineFailure(line.name));
+        if (flow.Waits())
+            continue;
+        if (std::optional<QString> failure = PostEntryLine(kind, line, company, draft.warehouse))
+            return fail(Stage::Posting, *failure);
+    }
+
+    if (!MainConnection.CommitTrans())
+        return fail(Stage::Commit, kind.texts.headerFailure);
+    return {};
+}
+
+std::optional<EntryFlow> LookUpEntryFlow(const EntryKind &kind, const EntryDraft &draft)
+{
+    EntryFlow flow;
+    int bindingKind = 0;
+    switch (kind.flowKind) {
+    case FlowKindSource::AlwaysPosted:
+    case FlowKindSource::NoFlow:
+        return flow;
+    case FlowKindSource::MethodCode:
+        bindingKind = draft.methodCode.toInt();
+        break;
+    case FlowKindSource::DocumentType:
+        bindingKind = kind.type;
+        break;
+    }
+    const std::optional<QString> flowId = GetFlowType(bindingKind);
+    if (!flowId)
+        return std::nullopt;
+    const std::optional<FlowStart> start = GetFlowStart(*flowId);
+    if (!start)
+        return std::nullopt;
+    flow.flowId = *flowId;
+    flow.start = *start;
+    return flow;
+}
+
+bool SaveEntryDocument(EntryWindow &window)
+{
+    const EntryKind &kind = window.kind();
+    const EntryDraft draft = window.ReadDraft();
+    const auto inform = [&window](const QString &text) {
+        ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, &window);
+    };
+
+    if (!EntryDraftComplete(kind, draft)) {
+        inform(kind.texts.incomplete);
+        return false;
+    }
+    if (ui::MsgBox(kind.texts.confirm, QString(), ui::Icon::Question, ui::Buttons::YesNo, &window) != ui::Answer::Yes)
+        return false;
+
+    // A save without the server's time or with an unanswered flow lookup
+    // would store a wrong document: it fails like a failed header.
+    const QString serverTime = GetServerTime();
+    if (serverTime.isEmpty()) {
+        inform(kind.texts.headerFailure);
+        return false;
+    }
+    const std::optional<EntryFlow> flow = LookUpEntryFlow(kind, draft);
+    if (!flow) {
+        inform(kind.texts.headerFailure);
+        return false;
+    }
+
+    const EntryWriteResult result = WriteEntryDocument(kind, draft, serverTime, *flow);
+    if (!result.ok()) {
+        inform(result.text);
+        // A number another workstation took meanwhile would fail every
+        // retry: draw a new one so that the next 保存 can succeed.
+        if (result.stage == EntryWriteResult::Stage::Header
+            && ValueExists(MainConnection, kind.numberTable, QStringLiteral("编号"), draft.number))
+            window.RenewDocumentNumber();
+        return false;
+    }
+
+    if (kind.rememberDate)
+        RememberDocumentDate(draft.date);
+    inform(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting : kind.texts.success);
+    window.close();
+    return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The save of an entry document.
+//
+// The save reads the window into a draft (header values and lines), refuses
+// an incomplete draft, asks for confirmation, looks up the approval flow and
+// writes header and lines in one transaction on MainConnection, posting each
+// line to stock right after its INSERT when the document takes effect at
+// once. Everything after the draft touches no widget: the statement
+// builders and the posting of lines serve the approval windows as well,
+// whose final approval posts the stored lines.
+
+#include "documents/entrykind.h"
+#include "documents/flowstart.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class EntryWindow;
+
+// One grid row as the save reads it.
+struct EntryLine {
+    int row = 0;      // grid row
+    QString goods;    // 编号
+    QString name;     // 名称, trimmed
+    QString quantity; // 数量 as typed (positive for every kind; the kind's sign is applied when stored)
+    QString price;    // 单价 as typed
+    QString batch;    // 发票号 of the line and of its posting ("" = none)
+    QString remark;   // 摘要
+};
+
+// The form's values at the save. Codes of unselected combos are "-1".
+struct EntryDraft {
+    QString number;
+    QString handler; // 登录信息.员工.编号
+    QString warehouse = QStringLiteral("-1");
+    QString receivingWarehouse = QStringLiteral("-1");
+    QString employeeReceiver; // 申请人
+    QString partner;          // 供应商编号 ("-1" from an unselected CB_供应商)
+    QString methodCode = QStringLiteral("-1");
+    QString methodName; // 方式
+    QString remark;
+    QDate date;
+    double cash = 0;
+    double onAccount = 0; // lines total − cash
+    QString invoice;
+    QString productionDate;
+    QString sourceNumber;
+    int lineCount = 0;             // data rows of the grid
+    std::vector<EntryLine> lines;  // every data row, in grid order
+};
+
+// The flow a save found: "admin" (posted at once) or the starting step.
+struct EntryFlow {
+    QString flowId = QStringLiteral("0");
+    FlowStart start{QStringLiteral("admin"), QString()};
+    bool Waits() const { return start.NeedsApproval(); }
+};
+
+// The completeness rule of the kind: number, handler, warehouse(s), the
+// required party, the method of a method combo, at least one line.
+bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
+
+// A line quantity that may be stored: a number above 0 (after the 4-decimal
+// rounding of the money columns).
+bool EntryQuantityValid(const QString &quantity);
+
+// The statements, built with the quoting and number writers and passed
+// through the empty-value rule ('' becomes NULL).
+QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                             const EntryFlow &flow);
+QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
+                           const QString &company, const QString &serverTime);
+
+// Posts one line (kind's direction, the absolute quantity, the line's batch
+// and price) on MainConnection inside the caller's transaction. Returns the
+// failure text, or nothing when the line was posted (or the kind posts
+// nothing).
+std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &line, const QString &company,
+                                     const QString &warehouse);
+// Posts lines in order up to the first one without a name; stops at the
+// first failure and returns its text. Used by the final approval.
+std::optional<QString> PostEntryLines(const EntryKind &kind, const std::vector<EntryLine> &lines,
+                                      const QString &company, const QString &warehouse);
+
+struct EntryWriteResult {
+    enum class Stage { Done, Header, Line, Posting, Commit };
+    Stage stage = Stage::Done;
+    QString text; // the failure text
+    bool ok() const { return stage == Stage::Done; }
+};
+
+// The transaction of a save: header, then per line (up to the first line
+// without a name) the quantity check, the INSERT and - when the document
+// does not wait - the posting; commit. Any failure rolls everything back.
+// Shows nothing.
+EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                                    const EntryFlow &flow);
+
+// The flow lookup of the kind; nothing when a lookup failed (already shown).
+std::optional<EntryFlow> LookUpEntryFlow(const EntryKind &kind, const EntryDraft &draft);
+
+// 保存 of an entry window: the whole save with its boxes; closes the window
+// after a successful save. True when the document was saved.
+bool SaveEntryDocument(EntryWindow &window);

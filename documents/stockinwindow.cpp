@@ -1,0 +1,5 @@
+#include "documents/stockinwindow.h"
+
+StockInWindow::StockInWindow(QWidget *parent) : EntryWindow(StockInKind(), parent) {}
+
+bool StockInWindow::SaveStockInDocument() { return SaveEntryDocument(*this); }

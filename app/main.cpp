@@ -4,6 +4,7 @@
 #include "basedata/basedatawindows.h"
 #include "core/dataaccess.h"
 #include "core/startup.h"
+#include "core/warehousemainwindow.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
+    RegisterWarehouseMainWindow();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

@@ -3,6 +3,7 @@
 
 #include "basedata/basedatawindows.h"
 #include "core/dataaccess.h"
+#include "core/homepanel.h"
 #include "core/startup.h"
 #include "core/warehousemainwindow.h"
 #include "database/procedures.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
     RegisterWarehouseMainWindow();
+    RegisterHomePanel();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

@@ -211,15 +211,17 @@ bool CreatePostgres(const NewDatabaseOptions &o, NewDatabaseResult *result, QStr
 
 QStringList AdministratorPermissionCodes()
 {
-    // Every code a feature checks; the unused codes 4, 13, 14, 16, 17,
-    // 19, 21, 26, 46, 47, 60-86, 89 and 93 are left out.
+    // Every code a feature checks, and the codes 13, 14, 17, 46 and 47 that
+    // show toolbar buttons of the asset main window (the 62 codes of
+    // "Access.list"); the unused codes 4, 16, 19, 21, 26, 60-86, 89 and 93
+    // are left out.
     static const int codes[] = {
         1,  2,  3,  5,  6,  7,  8,  9,  10,                  // base lists
-        11, 12, 15, 18, 20, 22, 23, 24, 25,                  // assets
+        11, 12, 13, 14, 15, 17, 18, 20, 22, 23, 24, 25,      // assets
         27, 28,                                              // goods
         29, 30, 31, 32, 33, 34, 35, 36, 37, 38,              // documents
         39, 40, 41, 42, 43, 44,                              // people
-        45, 48, 49,                                          // flows, entry windows
+        45, 46, 47, 48, 49,                                  // flows, toolbar, entry windows
         50, 51,                                              // maintenance
         52, 53, 54, 55, 56, 57, 58, 59,                      // warehouse entry windows
         87, 88, 90, 91, 92, 94, 95, 96,                      // plug-ins and the rest

@@ -94,13 +94,13 @@ bool SignIn(db::Connection &c, const QString &name, const QString &password, QSt
 TEST(NewDatabase, PermissionCodesAreEveryUsedCode)
 {
     const QStringList codes = database::AdministratorPermissionCodes();
-    const QSet<int> unused{4, 13, 14, 16, 17, 19, 21, 26, 46, 47, 89, 93};
+    const QSet<int> unused{4, 16, 19, 21, 26, 89, 93};
     QStringList expected;
     for (int code = 1; code <= 96; ++code)
         if (!unused.contains(code) && !(code >= 60 && code <= 86))
             expected.append(QString::number(code));
     EXPECT_EQ(codes, expected);
-    EXPECT_EQ(codes.size(), 57); // 96 - 12 single unused codes - 27 (60-86)
+    EXPECT_EQ(codes.size(), 62); // 96 - 7 single unused codes - 27 (60-86)
 }
 
 TEST(NewDatabase, EmbeddedNamesAndFiles)

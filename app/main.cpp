@@ -2,6 +2,7 @@
 // sequence, then the event loop until a main window ends the program.
 
 #include "basedata/basedatawindows.h"
+#include "core/assetmainwindow.h"
 #include "core/dataaccess.h"
 #include "core/homepanel.h"
 #include "core/startup.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
     RegisterWarehouseMainWindow();
+    RegisterAssetMainWindow();
     RegisterHomePanel();
 
     RunStartup();

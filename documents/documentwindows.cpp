@@ -1,6 +1,8 @@
 #include "documents/documentwindows.h"
 
 #include "components/ui/windowregistry.h"
+#include "core/assetmainwindow.h"
+#include "documents/stockposting.h"
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
 
@@ -10,4 +12,11 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+    // The hidden stock-procedure test window of the asset main window posts
+    // through the stock model, which core cannot reach by itself.
+    SetStockPostingCall([](const QString &direction, const QString &company, const QString &warehouse,
+                           const QString &goods, const QString &batch, const QString &quantity,
+                           const QString &price) {
+        return UpdateStock(direction, company, warehouse, goods, batch, quantity, price);
+    });
 }

@@ -183,7 +183,10 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     }
     d->open = true;
     QSqlQuery q(db);
+    // SqlQuote only doubles quotes: a backslash must stay a plain character
+    // whatever the server's default is.
     if (!q.exec(QStringLiteral("SET datestyle TO ISO, YMD"))
+        || !q.exec(QStringLiteral("SET standard_conforming_strings TO on"))
         || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
         || (d->readOnly
             && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {

@@ -107,3 +107,40 @@ TEST(SqlValues, TypedTextsSurviveAnInsert)
         EXPECT_EQ(nulls.Fields(0).ToInt(), 1);
     }
 }
+
+// Backslashes are plain characters in a quoted text, also on a PostgreSQL
+// server configured with standard_conforming_strings off: there a doubled
+// quote after a backslash would end the literal and run the rest as SQL.
+TEST(SqlValues, BackslashesStayPlainOnEveryServer)
+{
+    const QStringList typed = {
+        QStringLiteral("C:\\仓库\\"),
+        QStringLiteral("x\\'); DELETE FROM 备忘; --"),
+        QStringLiteral("\\\\'\\n"),
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        ASSERT_TRUE(t.connection().Execute(QStringLiteral("CREATE TABLE 备忘 (ID INTEGER, 内容 TEXT)")));
+        if (dialect == Dialect::PostgreSQL) {
+            ASSERT_TRUE(t.connection().ExecNative(
+                QStringLiteral("ALTER DATABASE \"%1\" SET standard_conforming_strings = off")
+                    .arg(t.target().database)))
+                << t.connection().ErrorDescription().toStdString();
+        }
+        const std::unique_ptr<Connection> c = t.openSecond();
+        ASSERT_TRUE(c && c->IsOpen());
+        for (int i = 0; i < typed.size(); ++i) {
+            const QString sql = "insert into 备忘 (ID, 内容) values (" + QString::number(i) + ","
+                                + SqlQuote(typed[i]) + ")";
+            ASSERT_TRUE(c->Execute(sql)) << c->ErrorDescription().toStdString();
+        }
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("select 内容 from 备忘 order by ID"), c.get()));
+        ASSERT_EQ(rs.RecordCount(), typed.size());
+        for (int i = 0; i < typed.size(); ++i, rs.MoveNext())
+            EXPECT_EQ(rs.Fields(0).ToText(), typed[i]);
+        c->Close();
+    }
+}

@@ -800,7 +800,9 @@ void WarehouseMainWindow::LayoutWarehouseMainWindow()
     }
     for (QLabel *label : {m_post, m_postCaption, m_operator, m_operatorCaption}) {
         label->adjustSize();
-        label->move(right->x() - label->width() - 2, 8 + (17 - label->height()) / 2);
+        // A clear gap between the position and the first title button.
+        const int gap = label == m_post ? 8 : 2;
+        label->move(right->x() - label->width() - gap, 8 + (17 - label->height()) / 2);
         right = label;
     }
 

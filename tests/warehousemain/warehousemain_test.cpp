@@ -327,7 +327,8 @@ TEST(WarehouseMainWindow, LayoutAtDesignSizeAndLarge)
                             Named(w, "Label_操作人员2")};
         EXPECT_EQ(chain[0]->x() + chain[0]->width(), W - 13);
         for (int i = 1; i < 7; ++i) {
-            const int gap = i <= 2 ? 4 : 2;
+            // Buttons 4 apart, the position 8 clear of the first button, labels 2.
+            const int gap = i <= 2 ? 4 : i == 3 ? 8 : 2;
             EXPECT_EQ(chain[i]->x() + chain[i]->width() + gap, chain[i - 1]->x()) << S(chain[i]->objectName());
         }
         // The user labels do not run into the caption labels.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 namespace report {
 
@@ -19,10 +20,18 @@ QStringList ReportedFieldNames(const GridSource &grid)
 {
     QStringList names;
     QHash<QString, int> seen;
+    QSet<QString> used;
     for (int c : ReportedColumns(grid)) {
         const QString title = grid.Rows() > 0 ? grid.TextMatrix(0, c) : QString();
-        const int n = ++seen[title];
-        names.append(n == 1 ? title : title + QLatin1Char('#') + QString::number(n));
+        int n = ++seen[title];
+        QString name = n == 1 ? title : title + QLatin1Char('#') + QString::number(n);
+        // A title that itself reads "数量#2" must not take the field of a repeat.
+        while (used.contains(name)) {
+            n = ++seen[title];
+            name = title + QLatin1Char('#') + QString::number(n);
+        }
+        used.insert(name);
+        names.append(name);
     }
     return names;
 }

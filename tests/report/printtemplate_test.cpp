@@ -7,6 +7,7 @@
 #include "tests/report/xlsxreader.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,15 @@ TEST(PrintDocumentTemplate, RepeatedTitlesGetNumberedFieldsSoNoValueIsLost)
     EXPECT_EQ(report::ReportedFieldNames(grid),
               QStringList({QStringLiteral("数量"), QStringLiteral("名称"), QStringLiteral("数量#2"),
                            QStringLiteral("数量#3")}));
+    // A title that already reads like a numbered repeat still gets a field of its own.
+    const TableGrid tricky({QStringLiteral("数量"), QStringLiteral("数量#2"), QStringLiteral("数量"),
+                            QStringLiteral("数量#2")},
+                           {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                             QStringLiteral("4")}});
+    const QStringList trickyNames = report::ReportedFieldNames(tricky);
+    EXPECT_EQ(QSet<QString>(trickyNames.begin(), trickyNames.end()).size(), 4)
+        << trickyNames.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(trickyNames.mid(0, 2), QStringList({QStringLiteral("数量"), QStringLiteral("数量#2")}));
     report::Report r;
     for (const QString &name : report::ReportedFieldNames(grid))
         r.DetailGrid().Recordset().AddField(name);

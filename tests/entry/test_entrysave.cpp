@@ -82,11 +82,17 @@ TEST(EntrySave, IncompleteDocumentsAreRefused)
         c.out ? FillStockOut(w) : FillStockIn(w);
         c.spoil(w);
         const QStringList names = Column(w, "名称");
+        const QStringList quantities = Column(w, "数量");
+        const QStringList amounts = Column(w, "金额");
+        const QString number = Edit(w, "Edit_单号")->text();
         f.boxes.ExpectMessage(c.out ? Q("请完整填写出库单据信息！") : Q("请完整填写入库单据信息！"), ui::Answer::OK);
         Click(w, "Button_保存");
         f.Flush();
         ASSERT_TRUE(alive);
         EXPECT_EQ(Column(w, "名称"), names);
+        EXPECT_EQ(Column(w, "数量"), quantities);
+        EXPECT_EQ(Column(w, "金额"), amounts);
+        EXPECT_EQ(Edit(w, "Edit_单号")->text(), number);
         EXPECT_EQ(f.Documents(), 0);
         EXPECT_EQ(f.Lines(), 0);
         w->close();
@@ -130,7 +136,10 @@ TEST(EntrySave, LineQuantityMustBePositive)
             f.boxes.ExpectMessage(c.out ? kConfirmOut : kConfirmIn, ui::Answer::Yes);
             f.boxes.ExpectMessage(c.out ? Q("保存出库商品信息'绿茶'出错！") : Q("保存入库商品信息'绿茶'出错！"),
                                   ui::Answer::OK);
+            const QStringList quantities = Column(w, "数量");
             EXPECT_FALSE(w->SaveDocument());
+            EXPECT_TRUE(w->isVisible()); // the window stays with what was typed
+            EXPECT_EQ(Column(w, "数量"), quantities);
             EXPECT_EQ(f.Documents(), 0);
             EXPECT_EQ(f.Lines(), 0);
             EXPECT_EQ(f.Stock(), stock);

@@ -118,7 +118,7 @@ int RowCount(db::Recordset &rs, db::Connection &connection, const QString &sql)
 
 } // namespace
 
-WorkTipCounts CountWorkTips(db::Connection &connection, const approverspec::Identity &who)
+WorkTipCounts CountWorkTips(db::Connection &connection, const approvers::Identity &who)
 {
     WorkTipCounts counts;
     db::Recordset rs;
@@ -134,9 +134,9 @@ WorkTipCounts CountWorkTips(db::Connection &connection, const approverspec::Iden
     return counts;
 }
 
-approverspec::Identity SignedInIdentity()
+approvers::Identity SignedInIdentity()
 {
-    return approverspec::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
+    return approvers::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +205,7 @@ int RunningWorkerThreads()
     return int(g_workers.size());
 }
 
-bool CountWorkTipsInBackground(const approverspec::Identity &who, QObject *context,
+bool CountWorkTipsInBackground(const approvers::Identity &who, QObject *context,
                                std::function<void(const WorkTipCounts &)> done)
 {
     static const int registered = qRegisterMetaType<WorkTipCounts>();

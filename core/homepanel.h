@@ -10,7 +10,7 @@
 // thread by a queued signal. No widget and no global is touched off the UI
 // thread. The application waits for running workers before it exits.
 
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -77,10 +77,10 @@ Q_DECLARE_METATYPE(WorkTipCounts)
 
 // Runs every count on `connection` for the user `who`. Thread-safe as long
 // as the connection belongs to the calling thread.
-WorkTipCounts CountWorkTips(db::Connection &connection, const approverspec::Identity &who);
+WorkTipCounts CountWorkTips(db::Connection &connection, const approvers::Identity &who);
 
 // The identity of the signed-in user (登录信息: 员工.编号, 部门.编号, 职位).
-approverspec::Identity SignedInIdentity();
+approvers::Identity SignedInIdentity();
 
 // ---- workers
 
@@ -97,7 +97,7 @@ int RunningWorkerThreads();
 // settings (same busy timeout), counts for `who`, closes it, and hands the
 // result to `done` on the thread of `context` by a queued signal. Nothing is
 // delivered when `context` is gone by then.
-bool CountWorkTipsInBackground(const approverspec::Identity &who, QObject *context,
+bool CountWorkTipsInBackground(const approvers::Identity &who, QObject *context,
                                std::function<void(const WorkTipCounts &)> done);
 
 // Emits the counted results across threads (internal to the counting worker).

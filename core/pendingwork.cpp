@@ -41,20 +41,20 @@ void ShowPendingCount(WorkTipsWindow &window, int count)
 
 } // namespace
 
-QString PendingWorkCondition(const approverspec::Identity &who)
+QString PendingWorkCondition(const approvers::Identity &who)
 {
     // Containment is tested without wildcards and every value is quoted, so
     // a position such as "主管'助理", "A_B" or "%" is a plain text.
-    return approverspec::MatchCondition(who, QStringLiteral("[流程]"), QStringLiteral("[部门编号]"));
+    return approvers::MatchCondition(who, QStringLiteral("[流程]"), QStringLiteral("[部门编号]"));
 }
 
-QString PendingWorkListSql(const approverspec::Identity &who)
+QString PendingWorkListSql(const approvers::Identity &who)
 {
     return QStringLiteral("select [单据编号],[发起人],[方式] as 单据类型,[发起日期] ,[流程类型] from [待办工作] where ")
         + PendingWorkCondition(who);
 }
 
-QString PendingWorkCountSql(const approverspec::Identity &who)
+QString PendingWorkCountSql(const approvers::Identity &who)
 {
     return QStringLiteral("select COUNT(*) AS 记录总数 from [待办工作] where ") + PendingWorkCondition(who);
 }

@@ -6,10 +6,10 @@
 // A document waits for the user when the approver spec of its step (流程)
 // names the user himself, his department, his position anywhere, or his
 // position within the document's department (部门编号) when that is his
-// own. The condition is built once (approverspec::MatchCondition) and serves
+// own. The condition is built once (approvers::MatchCondition) and serves
 // the list and the count alike, so both always agree.
 
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 
 #include <QString>
 
@@ -22,12 +22,12 @@ class FlexGrid;
 }
 
 // The WHERE condition of the user's pending documents over 待办工作.
-QString PendingWorkCondition(const approverspec::Identity &who);
+QString PendingWorkCondition(const approvers::Identity &who);
 // "select [单据编号],[发起人],[方式] as 单据类型,[发起日期] ,[流程类型] from
 // [待办工作] where " + the condition.
-QString PendingWorkListSql(const approverspec::Identity &who);
+QString PendingWorkListSql(const approvers::Identity &who);
 // "select COUNT(*) AS 记录总数 from [待办工作] where " + the condition.
-QString PendingWorkCountSql(const approverspec::Identity &who);
+QString PendingWorkCountSql(const approvers::Identity &who);
 
 // The caption of 超级按钮1: "需要审核的单据：" + the right-aligned count + "个".
 QString PendingCounterCaption(int count);

@@ -1,6 +1,6 @@
 #include "documents/approverpickerwindow.h"
 
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
@@ -190,7 +190,7 @@ void ApproverPickerWindow::showEvent(QShowEvent *event)
 
 void ApproverPickerWindow::composeApproverSpec()
 {
-    approverspec::SpecComposer composer;
+    approvers::SpecComposer composer;
 
     // Units in tree order; the root (index 0) names nobody.
     const int count = TreeItemCount(m_tree);

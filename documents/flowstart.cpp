@@ -7,9 +7,9 @@
 
 #include <QStringList>
 
-approverspec::Identity LoginApproverIdentity()
+approvers::Identity LoginApproverIdentity()
 {
-    return approverspec::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
+    return approvers::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
 }
 
 std::optional<QString> GetFlowType(int kind)
@@ -49,7 +49,7 @@ std::optional<FlowStart> GetFlowStart(const QString &flowId)
     }
     rs.Close();
 
-    const int step = approverspec::StartingStep(specs, LoginApproverIdentity());
+    const int step = approvers::StartingStep(specs, LoginApproverIdentity());
     if (step < 0)
         return noApproval;
     return FlowStart{specs.at(step), numbers.at(step)};

@@ -15,14 +15,14 @@
 // name him. The approval procedure later skips every further step that
 // names the initiator in the same way.
 
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 
 #include <QString>
 
 #include <optional>
 
 // The signed-in user (登录信息) as the approver specs see him.
-approverspec::Identity LoginApproverIdentity();
+approvers::Identity LoginApproverIdentity();
 
 // The FlowId bound to the user's department (登录信息.部门.编号 as it is)
 // for a FlowBindingKind; "0" when there is none. With several bindings the

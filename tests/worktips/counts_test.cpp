@@ -206,7 +206,7 @@ TEST(PendingWorkFilter, ListAndCountAgreeForEveryKindOfToken)
             登录信息.员工.编号 = k.employee;
             登录信息.部门.编号 = k.department;
             登录信息.职位 = k.position;
-            const approverspec::Identity who = SignedInIdentity();
+            const approvers::Identity who = SignedInIdentity();
             EXPECT_EQ(Column(PendingWorkListSql(who)), k.listed);
             EXPECT_EQ(CountWorkTips(c, who).pending, k.listed.size());
         }

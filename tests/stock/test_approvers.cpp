@@ -2,7 +2,7 @@
 // composing, and the SQL condition of the pending-work readers agreeing with
 // Match on a 待办工作 fixture on both backends.
 
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 #include "components/db/recordset.h"
 #include "tests/stock/stocktesthelpers.h"
 #include "tests/support/testdb.h"
@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace stocktest;
-using namespace approverspec;
+using namespace approvers;
 
 namespace {
 

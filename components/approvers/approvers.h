@@ -23,7 +23,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace approverspec {
+namespace approvers {
 
 // The sentinels for a missing department and a missing position.
 QString NoDepartment(); // "{$未分配}"
@@ -110,4 +110,4 @@ private:
     bool m_editSales = false;
 };
 
-} // namespace approverspec
+} // namespace approvers

@@ -1,10 +1,10 @@
-#include "components/approverspec/approverspec.h"
+#include "components/approvers/approvers.h"
 
 #include "components/db/sqlvalues.h"
 
 #include <QStringList>
 
-namespace approverspec {
+namespace approvers {
 
 QString NoDepartment() { return QStringLiteral("{$未分配}"); }
 QString NoPosition() { return QStringLiteral("{$无职位}"); }
@@ -133,4 +133,4 @@ QString SpecComposer::Spec() const
     return text;
 }
 
-} // namespace approverspec
+} // namespace approvers

@@ -1,6 +1,6 @@
 #include "documents/printtemplate.h"
 
-#include "components/base/programfolder.h"
+#include "core/gridsetup.h"
 
 bool PrintDocumentTemplate(const report::GridSource &grid, const QString &templatePath,
                            const DocumentTemplateTexts &texts, bool preview)
@@ -33,9 +33,8 @@ bool PrintDocumentTemplate(const report::GridSource &grid, const QString &templa
         }
         if (title.isEmpty())
             title = report.Title();
-        ok = report.ExportDirect(1, base::ProgramFolder() + QLatin1Char('/') + title
-                                        + QStringLiteral(".xlsx"),
-                                 true, true);
+        // The same file name rule as every grid export.
+        ok = report.ExportDirect(1, GridExportFileName(title), true, true);
     }
     // The preview is modal and the export done: the grid may go away now.
     report::ReleaseSharedGridSource();

@@ -224,4 +224,9 @@ TEST(PrintDocumentTemplate, WithoutPreviewItExportsBesideTheProgram)
     ASSERT_EQ(sheet.size(), 4u);
     EXPECT_EQ(sheet[0].front(), QVariant(QStringLiteral("编号")));
     EXPECT_EQ(sheet[3][1], QVariant(QStringLiteral("不锈钢内六角圆柱头螺钉（带弹垫）")));
+
+    // A title with a path separator still exports beside the program.
+    texts.title = QStringLiteral("退货/12月");
+    ASSERT_TRUE(PrintDocumentTemplate(grid, folder.templatePath(QStringLiteral("XT.grf")), texts, false));
+    EXPECT_EQ(testsupport::ReadXlsxSheet(folder.path() + QStringLiteral("/退货_12月.xlsx")).size(), 4u);
 }

@@ -93,6 +93,20 @@ bool FillNewDatabase(db::Connection &c, const FirstAccountOptions &account,
     return true;
 }
 
+// Opens the new, empty database and gives it its schema and first rows.
+bool OpenAndFill(const db::ConnectionTarget &target, const FirstAccountOptions &account,
+                 NewDatabaseResult *result, QString *error)
+{
+    db::Connection c;
+    if (!c.OpenTarget(target)) {
+        SetError(error, c.ErrorDescription());
+        return false;
+    }
+    const bool ok = FillNewDatabase(c, account, result, error);
+    c.Close();
+    return ok;
+}
+
 bool CreateSqlite(const NewDatabaseOptions &o, NewDatabaseResult *result, QString *error)
 {
     if (o.folder.isEmpty()) {
@@ -125,17 +139,7 @@ bool CreateSqlite(const NewDatabaseOptions &o, NewDatabaseResult *result, QStrin
     db::ConnectionTarget target;
     target.dialect = db::Dialect::SQLite;
     target.database = QFileInfo(file).absoluteFilePath();
-    bool ok;
-    {
-        db::Connection c;
-        ok = c.OpenTarget(target);
-        if (!ok)
-            SetError(error, c.ErrorDescription());
-        else
-            ok = FillNewDatabase(c, o.account, result, error);
-        c.Close();
-    }
-    if (!ok) {
+    if (!OpenAndFill(target, o.account, result, error)) {
         RemoveSqliteFiles(file);
         return false;
     }
@@ -184,17 +188,7 @@ bool CreatePostgres(const NewDatabaseOptions &o, NewDatabaseResult *result, QStr
     }
 
     const db::ConnectionTarget target = PostgresTarget(o, name);
-    bool ok;
-    {
-        db::Connection c;
-        ok = c.OpenTarget(target);
-        if (!ok)
-            SetError(error, c.ErrorDescription());
-        else
-            ok = FillNewDatabase(c, o.account, result, error);
-        c.Close();
-    }
-    if (!ok) {
+    if (!OpenAndFill(target, o.account, result, error)) {
         db::Connection admin;
         if (admin.OpenTarget(PostgresTarget(o, o.maintenanceDatabase)))
             admin.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuotedIdentifier(name)));

@@ -1,4 +1,5 @@
 #include "components/report/designerpanels.h"
+#include "components/report/templateformat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,29 +34,6 @@ int ToInt(const QString &text, int fallback)
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : fallback;
-}
-
-QString KindName(BoxKind kind)
-{
-    switch (kind) {
-    case BoxKind::Field: return QStringLiteral("field");
-    case BoxKind::Parameter: return QStringLiteral("parameter");
-    case BoxKind::Memo: return QStringLiteral("memo");
-    case BoxKind::Static: break;
-    }
-    return QStringLiteral("static");
-}
-
-BoxKind KindFromName(const QString &name)
-{
-    const QString n = name.trimmed().toLower();
-    if (n == QLatin1String("field"))
-        return BoxKind::Field;
-    if (n == QLatin1String("parameter"))
-        return BoxKind::Parameter;
-    if (n == QLatin1String("memo"))
-        return BoxKind::Memo;
-    return BoxKind::Static;
 }
 
 QDoubleSpinBox *Length(QWidget *parent, double max = 100.0)
@@ -187,7 +165,7 @@ QStringList BoxToRow(const BoxModel &b)
         content = b.field;
     else if (b.kind == BoxKind::Parameter)
         content = b.parameter;
-    return {KindName(b.kind),
+    return {BoxKindName(b.kind),
             content,
             Num(b.left),
             Num(b.top),
@@ -203,7 +181,7 @@ BoxModel BoxFromRow(const QStringList &row, const BoxModel &base)
 {
     BoxModel b = base;
     auto at = [&row](int i) { return i < row.size() ? row.at(i) : QString(); };
-    b.kind = KindFromName(at(0));
+    b.kind = BoxKindFromName(at(0));
     b.text.clear();
     b.field.clear();
     b.parameter.clear();

@@ -22,17 +22,6 @@ QJsonObject FontToJson(const FontSpec &f)
     return o;
 }
 
-QString BoxKindName(BoxKind kind)
-{
-    switch (kind) {
-    case BoxKind::Field: return QStringLiteral("field");
-    case BoxKind::Parameter: return QStringLiteral("parameter");
-    case BoxKind::Memo: return QStringLiteral("memo");
-    case BoxKind::Static: break;
-    }
-    return QStringLiteral("static");
-}
-
 QJsonObject BoxToJson(const BoxModel &b)
 {
     QJsonObject o;
@@ -172,13 +161,7 @@ FontSpec FontFromJson(const QJsonObject &o)
 BoxModel BoxFromJson(const QJsonObject &o)
 {
     BoxModel b;
-    const QString kind = Text(o, "kind");
-    if (kind == QLatin1String("field"))
-        b.kind = BoxKind::Field;
-    else if (kind == QLatin1String("parameter"))
-        b.kind = BoxKind::Parameter;
-    else if (kind == QLatin1String("memo"))
-        b.kind = BoxKind::Memo;
+    b.kind = BoxKindFromName(Text(o, "kind"));
     b.name = Text(o, "name");
     b.left = Num(o, "left", b.left);
     b.top = Num(o, "top", b.top);
@@ -366,6 +349,29 @@ bool TemplateFromJson(const QByteArray &json, ReportModel &model, QString *reaso
     }
     model = std::move(m);
     return true;
+}
+
+QString BoxKindName(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::Field: return QStringLiteral("field");
+    case BoxKind::Parameter: return QStringLiteral("parameter");
+    case BoxKind::Memo: return QStringLiteral("memo");
+    case BoxKind::Static: break;
+    }
+    return QStringLiteral("static");
+}
+
+BoxKind BoxKindFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("field"))
+        return BoxKind::Field;
+    if (n == QLatin1String("parameter"))
+        return BoxKind::Parameter;
+    if (n == QLatin1String("memo"))
+        return BoxKind::Memo;
+    return BoxKind::Static;
 }
 
 } // namespace report

@@ -24,4 +24,9 @@ QByteArray TemplateToJson(const ReportModel &model);
 // `model` is only written on success.
 bool TemplateFromJson(const QByteArray &json, ReportModel &model, QString *reason);
 
+// The names of the box kinds in a template ("static", "field", "parameter",
+// "memo"); an unknown name reads as a static box. The designer uses the same.
+QString BoxKindName(BoxKind kind);
+BoxKind BoxKindFromName(const QString &name);
+
 } // namespace report

@@ -11,9 +11,9 @@
  *   b            optional value B: 0 from every caller
  *   loginRecord  the address of the signed-in user's record
  *                (LoginRecord 登录信息, core/loginrecord.h)
- *   a            optional value A: for the grant editors the address of a
- *                QString holding the 编号 of the warehouse or goods category;
- *                0 for all other modules
+ *   a            optional value A: for the grant editors ("Cksq.dll" for a
+ *                warehouse, "Spsq.dll" for a goods category) the address of
+ *                a VedarudGrantRecord; 0 for all other modules
  *
  * The result is not used. A module written in C defines, for example:
  *
@@ -37,6 +37,14 @@ extern "C" {
 
 /* The symbol name of the entry: "通用接口" in UTF-8. */
 #define VEDARUD_PLUGIN_ENTRY_NAME "\xE9\x80\x9A\xE7\x94\xA8\xE6\x8E\xA5\xE5\x8F\xA3"
+
+/* What a grant editor receives as value A: the 编号 and 名称 of the
+ * warehouse or goods category whose grants it edits, as NUL-terminated GBK
+ * texts. The record and its texts are valid during the call only. */
+typedef struct VedarudGrantRecord {
+    const char *编号;
+    const char *名称;
+} VedarudGrantRecord;
 
 typedef intptr_t (*VedarudPluginEntry)(void *connection, intptr_t b, void *loginRecord,
                                        intptr_t a);

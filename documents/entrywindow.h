@@ -12,6 +12,7 @@
 // 摘要, 库存数量), never by position, so grids of other layouts (the
 // approval windows' grids without 行号) can use them as well.
 
+#include "core/picker.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
 
@@ -36,10 +37,8 @@ namespace grid {
 class FlexGrid;
 }
 
-// The routine an employee or partner picker calls with the picked row's
-// texts (编号, 名称, ...). A picker window opened for a receiver finds it in
+// A picker window opened for a receiver finds its routine (core/picker.h) in
 // its dynamic property kPickerCallbackProperty.
-using PickerCallback = std::function<void(const QStringList &texts)>;
 Q_DECLARE_METATYPE(PickerCallback)
 inline constexpr const char *kPickerCallbackProperty = "PickerCallback";
 

@@ -67,6 +67,21 @@ QString SqlDateTime(const QDateTime &dateTime)
     return SqlQuote(dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+QString SqlTextOrNull(const QString &value)
+{
+    return value.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
+}
+
+QString SqlNumberOrNull(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlNumber(text);
+}
+
+QString SqlDateOrNull(const QDate &date)
+{
+    return date.isValid() ? SqlDate(date) : QStringLiteral("NULL");
+}
+
 namespace {
 
 bool IsSignificant(const SqlToken &token)

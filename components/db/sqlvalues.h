@@ -28,6 +28,13 @@ QString SqlNumber(const QString &text);
 QString SqlDate(const QDate &date);             // 'yyyy-MM-dd'
 QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
 
+// Values of a SET list or a WHERE that must store NULL for an empty value
+// (NullifyEmptySqlValues leaves "= ''" alone on purpose): an empty or blank
+// text gives NULL, anything else the writer above.
+QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else SqlQuote
+QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
+QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
+
 // The canonical text of a number as the access layer and the grids show it:
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").
 QString NumberText(double value);

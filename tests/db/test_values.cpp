@@ -43,6 +43,28 @@ TEST(SqlValues, DatesAreIsoText)
               QStringLiteral("'2024-01-05 07:08:09'"));
 }
 
+TEST(SqlValues, SetListWritersGiveNullForEmptyValues)
+{
+    const struct {
+        const char *typed;
+        const char *text;
+        const char *number;
+    } cases[] = {
+        {"", "NULL", "NULL"},
+        {"  ", "NULL", "NULL"},
+        {"O'Brien", "'O''Brien'", "0"},
+        {" 12.5 ", "' 12.5 '", "12.5"},
+        {"0", "'0'", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SqlTextOrNull(QString::fromUtf8(c.typed)), QString::fromUtf8(c.text));
+        EXPECT_EQ(SqlNumberOrNull(QString::fromUtf8(c.typed)), QString::fromUtf8(c.number));
+    }
+    EXPECT_EQ(SqlDateOrNull(QDate()), QStringLiteral("NULL"));
+    EXPECT_EQ(SqlDateOrNull(QDate(2024, 2, 29)), QStringLiteral("'2024-02-29'"));
+}
+
 TEST(SqlValues, NullifyEmptyValuesWorksOnTokens)
 {
     const struct {

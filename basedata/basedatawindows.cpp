@@ -1,9 +1,14 @@
 #include "basedata/basedatawindows.h"
 
+#include "basedata/employeewindow.h"
 #include "basedata/goodswindow.h"
 
 namespace basedata {
 
-void RegisterBaseDataWindows() { RegisterGoodsWindows(); }
+void RegisterBaseDataWindows()
+{
+    RegisterGoodsWindows();
+    RegisterEmployeeWindows();
+}
 
 } // namespace basedata

@@ -1,6 +1,7 @@
 #include "basedata/goodscategorydialogs.h"
 
 #include "basedata/goodsrecords.h"
+#include "basedata/savetransaction.h"
 #include "basedata/goodswindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
@@ -70,19 +71,6 @@ QString CategoryParentOf(const QString &code, bool *found)
     NewRecordset(rs);
     *found = rs.Open("SELECT 上级 FROM 商品信息 WHERE 级别=0 AND 编号=" + db::SqlQuote(code)) && !rs.Eof();
     return *found ? rs.Fields(0).ToText() : QString();
-}
-
-// Runs a statement of an open transaction; on a failure rolls it back and
-// shows `failureText` (no icon) with the error.
-bool ExecuteOrRollBack(const QString &sql, const QString &failureText)
-{
-    SharedCommandText = sql;
-    if (MainConnection.Execute(SharedCommandText))
-        return true;
-    const QString error = MainConnection.ErrorDescription();
-    MainConnection.RollbackTrans();
-    ui::MsgBox(failureText + QStringLiteral("\r\n") + error);
-    return false;
 }
 
 } // namespace
@@ -213,41 +201,36 @@ bool AddGoodsCategoryWindow::AddGoodsCategory()
                                ui::Buttons::YesNo, this)
                     == ui::Answer::Yes;
 
-    const QString failure = QStringLiteral("分类增加失败！请重试");
-    if (!MainConnection.BeginTrans()) {
-        ui::MsgBox(failure + QStringLiteral("\r\n") + MainConnection.ErrorDescription());
+    // The category, its grant and the log line stand or fall together.
+    SaveTransaction transaction;
+    const auto failed = [&transaction] {
+        transaction.Abandon();
+        const QString error = transaction.Error();
+        ui::MsgBox(QStringLiteral("分类增加失败！请重试") + (error.isEmpty() ? QString() : "\r\n" + error));
         return false;
-    }
+    };
+    if (!transaction.Begin())
+        return failed();
     const QString number = NextCategoryNumber();
     if (number.isEmpty()) {
-        MainConnection.RollbackTrans();
+        transaction.Abandon();
         ShowNumberFailure(QStringLiteral("商品信息"));
         return false;
     }
-    if (!ExecuteOrRollBack(NullifyEmptySqlValues("INSERT INTO 商品信息([编号],[名称],[上级],[级别],[规格]) VALUES ("
-                                                 + db::SqlQuote(number) + "," + db::SqlQuote(name) + ","
-                                                 + db::SqlQuote(parent) + ",0," + db::SqlQuote(prefixEdit()->text())
-                                                 + ")"),
-                           failure))
-        return false;
+    if (!transaction.Run(NullifyEmptySqlValues("INSERT INTO 商品信息([编号],[名称],[上级],[级别],[规格]) VALUES ("
+                                               + db::SqlQuote(number) + "," + db::SqlQuote(name) + ","
+                                               + db::SqlQuote(parent) + ",0," + db::SqlQuote(prefixEdit()->text())
+                                               + ")")))
+        return failed();
     if (topLevel) {
         QString grant = "UPDATE 员工信息 SET 商品权限 = COALESCE(商品权限,'') || " + db::SqlQuote("," + number);
         if (!everybody)
             grant += " WHERE 编号=" + db::SqlQuote(登录信息.员工.编号);
-        if (!ExecuteOrRollBack(grant, failure))
-            return false;
+        if (!transaction.Run(grant))
+            return failed();
     }
-    if (!WriteSystemLog(QStringLiteral("添加新的商品分类:") + name)) {
-        MainConnection.RollbackTrans();
-        ui::MsgBox(failure);
-        return false;
-    }
-    if (!MainConnection.CommitTrans()) {
-        const QString error = MainConnection.ErrorDescription();
-        MainConnection.RollbackTrans();
-        ui::MsgBox(failure + QStringLiteral("\r\n") + error);
-        return false;
-    }
+    if (!WriteSystemLog(QStringLiteral("添加新的商品分类:") + name) || !transaction.Commit())
+        return failed();
 
     if (QTreeWidgetItem *under = CategoryItem(owner(), parent)) {
         under->addChild(NewTreeItem(name, topLevel ? TreeImageCategory : TreeImageSubCategory,

@@ -147,11 +147,7 @@ bool GoodsEditWindow::UpdateRecord()
     if (!MaySave(QStringLiteral("请填写商品名称！")))
         return false;
     const QString name = nameText();
-    SharedCommandText = "UPDATE [商品信息] SET [名称] = " + db::SqlTextOrNull(name)
-                        + ",[简称] = " + db::SqlTextOrNull(shortNameText())
-                        + ",[上级]=" + db::SqlTextOrNull(categoryCode())
-                        + ",[规格] =" + db::SqlTextOrNull(specText())
-                        + ",[单位] = " + db::SqlTextOrNull(unitText())
+    SharedCommandText = "UPDATE [商品信息] SET " + sharedSetList()
                         + ",[单价] = " + db::SqlNumberOrNull(m_price->text())
                         + ",[产地] = " + db::SqlTextOrNull(m_origin->text())
                         + ",[隐藏] = " + hiddenValue()

@@ -171,6 +171,13 @@ QString GoodsFormDialog::specText() const { return m_spec->text(); }
 QString GoodsFormDialog::remarkText() const { return m_remark->text(); }
 QString GoodsFormDialog::hiddenValue() const { return m_hidden->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
+QString GoodsFormDialog::sharedSetList() const
+{
+    return "[名称] = " + db::SqlTextOrNull(nameText()) + ",[简称] = " + db::SqlTextOrNull(shortNameText())
+           + ",[上级]=" + db::SqlTextOrNull(categoryCode()) + ",[规格] =" + db::SqlTextOrNull(specText())
+           + ",[单位] = " + db::SqlTextOrNull(unitText());
+}
+
 void GoodsFormDialog::writeOwnerRow(const GoodsListRow &row, bool append) const
 {
     GoodsWindow *window = owner();

@@ -96,6 +96,9 @@ protected:
     QString remarkText() const;
     QString hiddenValue() const; // "1" / "0"
     QString categoryCode() const { return m_record.分类.编号; }
+    // The start of the UPDATE's SET list shared by goods and packages:
+    // 名称, 简称, 上级, 规格, 单位 (empty values as NULL).
+    QString sharedSetList() const;
 
     void setRecordNumber(const QString &number) { m_record.编号 = number; }
 

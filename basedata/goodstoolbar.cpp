@@ -5,6 +5,7 @@
 #include "basedata/goodsrecords.h"
 #include "basedata/goodswindow.h"
 #include "basedata/packageeditwindow.h"
+#include "basedata/savetransaction.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -38,36 +39,6 @@ bool Confirm(const QString &text, QWidget *parent)
 {
     return ui::MsgBox(text, QString(), ui::Icon::Question, ui::Buttons::YesNo, parent) == ui::Answer::Yes;
 }
-
-// The statements of one transaction on MainConnection: the first failure
-// rolls everything back and keeps the database's text.
-class Transaction {
-public:
-    bool begin() { return check(MainConnection.BeginTrans(), false); }
-    bool run(const QString &sql, qint64 *affected = nullptr)
-    {
-        SharedCommandText = sql;
-        QVariant count;
-        const bool ok = MainConnection.Execute(SharedCommandText, &count);
-        if (ok && affected)
-            *affected = count.toLongLong();
-        return check(ok, true);
-    }
-    bool commit() { return check(MainConnection.CommitTrans(), true); }
-    QString error() const { return m_error; }
-
-private:
-    bool check(bool ok, bool open)
-    {
-        if (!ok) {
-            m_error = MainConnection.ErrorDescription();
-            if (open)
-                MainConnection.RollbackTrans();
-        }
-        return ok;
-    }
-    QString m_error;
-};
 
 // The tree selection as the toolbar reads it.
 struct TreeChoice {
@@ -246,18 +217,18 @@ GoodsRemovalResult RemoveOrHideGoods(const QString &code, const QString &name, c
     if (!package && level != QLatin1String("1"))
         return result;
     const QString key = db::SqlQuote(code);
-    Transaction transaction;
-    bool ok = transaction.begin();
+    SaveTransaction transaction;
+    bool ok = transaction.Begin();
     if (package) {
         result.outcome = GoodsRemoval::Deleted;
-        ok = ok && transaction.run("DELETE FROM [商品信息] WHERE [编号]=" + key + " AND [级别]=2")
-             && transaction.run("DELETE FROM [包裹信息] WHERE [包裹编号]=" + key);
+        ok = ok && transaction.Run("DELETE FROM [商品信息] WHERE [编号]=" + key + " AND [级别]=2")
+             && transaction.Run("DELETE FROM [包裹信息] WHERE [包裹编号]=" + key);
     } else {
         // Deleted only while nothing names it - tested in the statement
         // itself, so a use by another workstation since cannot be lost.
         qint64 deleted = 0;
         ok = ok
-             && transaction.run("DELETE FROM [商品信息] WHERE [编号]=" + key
+             && transaction.Run("DELETE FROM [商品信息] WHERE [编号]=" + key
                                 + " AND [级别]=1"
                                   " AND NOT EXISTS (SELECT 1 FROM 库存信息 WHERE 商品编号=" + key + ")"
                                   " AND NOT EXISTS (SELECT 1 FROM 库房明细 WHERE 商品编号=" + key + ")"
@@ -269,12 +240,12 @@ GoodsRemovalResult RemoveOrHideGoods(const QString &code, const QString &name, c
                                 &deleted);
         result.outcome = deleted > 0 ? GoodsRemoval::Deleted : GoodsRemoval::Hidden;
         if (ok && deleted == 0)
-            ok = transaction.run("UPDATE [商品信息] SET [隐藏] = 1 WHERE [编号]=" + key + " AND [级别]=1");
+            ok = transaction.Run("UPDATE [商品信息] SET [隐藏] = 1 WHERE [编号]=" + key + " AND [级别]=1");
     }
-    ok = ok && transaction.commit();
+    ok = ok && transaction.Commit();
     if (!ok) {
         result.outcome = GoodsRemoval::Failed;
-        result.error = transaction.error();
+        result.error = transaction.Error();
         return result;
     }
     if (package)

@@ -1,6 +1,7 @@
 #include "basedata/packageeditwindow.h"
 
 #include "basedata/goodspicker.h"
+#include "basedata/savetransaction.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -164,28 +165,27 @@ void PackageEditWindow::ClearPackageMembers()
         m_members->Rows(1);
 }
 
-void PackageEditWindow::FailTransaction(const QString &caption)
+bool PackageEditWindow::InsertMembers(SaveTransaction &transaction, const QString &packageNumber)
 {
-    const QString error = MainConnection.ErrorDescription();
-    MainConnection.RollbackTrans();
-    ui::MsgBox(SaveFailureText(caption, error), QString(), ui::Icon::Information);
-}
-
-bool PackageEditWindow::InsertMembers(const QString &packageNumber)
-{
-    for (int r = 1; r < m_members->Rows(); ++r) {
-        SharedCommandText = NullifyEmptySqlValues(
-            "INSERT INTO [包裹信息]([包裹编号],[物品编号],[数量],[摘要]) VALUES (" + db::SqlQuote(packageNumber) + ","
-            + db::SqlQuote(m_members->TextMatrix(r, MemberCode)) + ","
-            + db::SqlNumber(m_members->TextMatrix(r, MemberQuantity)) + ","
-            + db::SqlQuote(m_members->TextMatrix(r, MemberRemark)) + ")");
-        if (!MainConnection.Execute(SharedCommandText)) {
-            FailTransaction(QStringLiteral("添加材料失败:"));
+    for (int r = 1; r < m_members->Rows(); ++r)
+        if (!transaction.Run(NullifyEmptySqlValues(
+                "INSERT INTO [包裹信息]([包裹编号],[物品编号],[数量],[摘要]) VALUES (" + db::SqlQuote(packageNumber)
+                + "," + db::SqlQuote(m_members->TextMatrix(r, MemberCode)) + ","
+                + db::SqlNumber(m_members->TextMatrix(r, MemberQuantity)) + ","
+                + db::SqlQuote(m_members->TextMatrix(r, MemberRemark)) + ")")))
             return false;
-        }
-    }
     return true;
 }
+
+namespace {
+
+bool SaveFailed(const QString &caption, const SaveTransaction &transaction)
+{
+    ui::MsgBox(SaveFailureText(caption, transaction.Error()), QString(), ui::Icon::Information);
+    return false;
+}
+
+} // namespace
 
 bool PackageEditWindow::AddRecord()
 {
@@ -194,32 +194,26 @@ bool PackageEditWindow::AddRecord()
     const QString name = nameText();
     if (!MayAddGoods(name, specText()))
         return false;
-    if (!MainConnection.BeginTrans()) {
-        ui::MsgBox(SaveFailureText(QStringLiteral("添加包裹失败:"), MainConnection.ErrorDescription()), QString(),
-                   ui::Icon::Information);
-        return false;
-    }
+    const QString failure = QStringLiteral("添加包裹失败:");
+    SaveTransaction transaction;
+    if (!transaction.Begin())
+        return SaveFailed(failure, transaction);
     const QString number = NextPackageNumber();
     if (number.isEmpty()) {
-        MainConnection.RollbackTrans();
+        transaction.Abandon();
         ShowNumberFailure(QStringLiteral("商品信息"));
         return false;
     }
-    SharedCommandText = NullifyEmptySqlValues(
-        "INSERT INTO [商品信息] ([编号],[名称],[简称],[级别],[上级],[规格],[单位],[单价],[产地],[隐藏],[备注]) VALUES("
-        + db::SqlQuote(number) + "," + db::SqlQuote(name) + "," + db::SqlQuote(shortNameText()) + ",2,"
-        + db::SqlQuote(categoryCode()) + "," + db::SqlQuote(specText()) + "," + db::SqlQuote(unitText())
-        + ",0,NULL," + hiddenValue() + "," + db::SqlQuote(remarkText()) + ")");
-    if (!MainConnection.Execute(SharedCommandText)) {
-        FailTransaction(QStringLiteral("添加包裹失败:"));
-        return false;
-    }
-    if (!InsertMembers(number))
-        return false;
-    if (!MainConnection.CommitTrans()) {
-        FailTransaction(QStringLiteral("添加包裹失败:"));
-        return false;
-    }
+    if (!transaction.Run(NullifyEmptySqlValues(
+            "INSERT INTO [商品信息] ([编号],[名称],[简称],[级别],[上级],[规格],[单位],[单价],[产地],[隐藏],[备注]) VALUES("
+            + db::SqlQuote(number) + "," + db::SqlQuote(name) + "," + db::SqlQuote(shortNameText()) + ",2,"
+            + db::SqlQuote(categoryCode()) + "," + db::SqlQuote(specText()) + "," + db::SqlQuote(unitText())
+            + ",0,NULL," + hiddenValue() + "," + db::SqlQuote(remarkText()) + ")")))
+        return SaveFailed(failure, transaction);
+    if (!InsertMembers(transaction, number))
+        return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
+    if (!transaction.Commit())
+        return SaveFailed(failure, transaction);
     // The package exists now: the next 应用 modifies it.
     setRecordNumber(number);
     ui::MsgBox(QStringLiteral("包裹添加成功。"), QString(), ui::Icon::Information);
@@ -233,35 +227,27 @@ bool PackageEditWindow::UpdateRecord()
         return false;
     const QString name = nameText();
     const QString number = record().编号;
-    if (!MainConnection.BeginTrans()) {
-        ui::MsgBox(SaveFailureText(QStringLiteral("包裹修改失败:"), MainConnection.ErrorDescription()), QString(),
-                   ui::Icon::Information);
-        return false;
+    const QString failure = QStringLiteral("包裹修改失败:");
+    SaveTransaction transaction;
+    if (!transaction.Begin())
+        return SaveFailed(failure, transaction);
+    qint64 changed = 0;
+    if (!transaction.Run("UPDATE [商品信息] SET " + sharedSetList()
+                             + ",[隐藏] = " + hiddenValue()
+                             + ",[备注] = " + db::SqlTextOrNull(remarkText())
+                             + " WHERE [编号]=" + db::SqlQuote(number) + " AND [级别]=2",
+                         &changed))
+        return SaveFailed(failure, transaction);
+    if (changed < 1) { // the package is gone: no members without it
+        transaction.Abandon();
+        return SaveFailed(failure, transaction);
     }
-    SharedCommandText = "UPDATE [商品信息] SET [名称] = " + db::SqlTextOrNull(name)
-                        + ",[简称] = " + db::SqlTextOrNull(shortNameText())
-                        + ",[上级]=" + db::SqlTextOrNull(categoryCode())
-                        + ",[规格] =" + db::SqlTextOrNull(specText())
-                        + ",[单位] = " + db::SqlTextOrNull(unitText())
-                        + ",[隐藏] = " + hiddenValue()
-                        + ",[备注] = " + db::SqlTextOrNull(remarkText())
-                        + " WHERE [编号]=" + db::SqlQuote(number) + " AND [级别]=2";
-    QVariant affected;
-    if (!MainConnection.Execute(SharedCommandText, &affected) || affected.toLongLong() < 1) {
-        FailTransaction(QStringLiteral("包裹修改失败:"));
-        return false;
-    }
-    SharedCommandText = "DELETE FROM [包裹信息] WHERE 包裹编号=" + db::SqlQuote(number);
-    if (!MainConnection.Execute(SharedCommandText)) {
-        FailTransaction(QStringLiteral("更新材料失败:"));
-        return false;
-    }
-    if (!InsertMembers(number))
-        return false;
-    if (!MainConnection.CommitTrans()) {
-        FailTransaction(QStringLiteral("包裹修改失败:"));
-        return false;
-    }
+    if (!transaction.Run("DELETE FROM [包裹信息] WHERE 包裹编号=" + db::SqlQuote(number)))
+        return SaveFailed(QStringLiteral("更新材料失败:"), transaction);
+    if (!InsertMembers(transaction, number))
+        return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
+    if (!transaction.Commit())
+        return SaveFailed(failure, transaction);
     ui::MsgBox(QStringLiteral("包裹修改成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("修改包裹") + name);
     return true;

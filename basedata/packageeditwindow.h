@@ -23,6 +23,8 @@ class FlexGrid;
 
 namespace basedata {
 
+class SaveTransaction;
+
 class PackageEditWindow : public GoodsFormDialog {
 public:
     explicit PackageEditWindow(QWidget *parent = nullptr);
@@ -47,12 +49,8 @@ private:
     void SetUpMemberGrid();
     void FormatMemberGrid();
     void LimitMemberEdit(int row, int col, bool &cancel);
-    // Inserts the member rows; on a failure shows "添加材料失败:" and
-    // returns false (the caller rolls back).
-    bool InsertMembers(const QString &packageNumber);
-    // Rolls the open transaction back and shows caption + the error text
-    // taken before the rollback.
-    void FailTransaction(const QString &caption);
+    // Inserts the member rows in the save's transaction.
+    bool InsertMembers(SaveTransaction &transaction, const QString &packageNumber);
 
     QFrame *m_memberFrame = nullptr;
     grid::FlexGrid *m_members = nullptr;

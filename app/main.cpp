@@ -9,6 +9,7 @@
 #include "core/warehousemainwindow.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
+#include "maintenance/maintenancewindows.h"
 
 int main(int argc, char **argv)
 {
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
+    RegisterMaintenanceWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     RegisterHomePanel();

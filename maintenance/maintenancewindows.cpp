@@ -1,0 +1,8 @@
+#include "maintenance/maintenancewindows.h"
+
+#include "maintenance/updatewindow.h"
+
+void RegisterMaintenanceWindows()
+{
+    RegisterUpdateWindows();
+}

@@ -19,10 +19,10 @@ int main(int argc, char **argv)
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
-    RegisterMaintenanceWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     RegisterHomePanel();
+    RegisterMaintenanceWindows();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

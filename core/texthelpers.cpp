@@ -78,3 +78,15 @@ QString ToHalfWidth(const QString &text)
 }
 
 QVariant IntToVariant(int value) { return QVariant(value); }
+
+QString TrimSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}

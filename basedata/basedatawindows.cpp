@@ -1,6 +1,7 @@
 #include "basedata/basedatawindows.h"
 
 #include "basedata/employeewindow.h"
+#include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 
 namespace basedata {
@@ -8,6 +9,7 @@ namespace basedata {
 void RegisterBaseDataWindows()
 {
     RegisterGoodsWindows();
+    RegisterGoodsMaintenance();
     RegisterEmployeeWindows();
 }
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -362,6 +363,8 @@ int ApprovalWindow::ApproveDocument()
         inform(m_kind.errorText);
         return -1;
     }
+    // Every answer but 0 and a posted 3 rolls the transaction back.
+    const db::StatementSavepointsOff scope(MainConnection);
     const approvers::Identity who = SignedInIdentity();
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [this](const QString &done) {
@@ -384,8 +387,6 @@ int ApprovalWindow::ApproveDocument()
         fail(T("该单据已被审核，无需再审！"));
         return r;
     case FinalApproved:
-        // TODO(statement savepoints): run inside the save scope without
-        // per-statement savepoints once it has landed.
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
             if (failure->unread)
                 fail(m_kind.errorText);

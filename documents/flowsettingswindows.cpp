@@ -5,6 +5,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/batchdelete.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 
 QString EditedFlowId;
@@ -643,9 +645,49 @@ void FlowControlCenterWindow::EditFlow()
 
 bool FlowControlCenterWindow::DeleteCheckedFlows()
 {
-    // TODO(batch delete): the ticked flows go through the shared batch
-    // delete of core once it has landed.
-    return false;
+    if (!RequirePermission(T(kFlowPermission)))
+        return false;
+    if (ui::MsgBox(T("确定要删除已经选中的流程吗？"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this)
+        != ui::Answer::Yes)
+        return false;
+
+    // The ticked rows, bottom row first.
+    QList<int> rows;
+    QStringList keys, logLines;
+    for (int row = m_grid->Rows() - 1; row >= 1; --row) {
+        if (std::abs(m_grid->ValueMatrix(row, 0) + 1.0) > 0.0000001)
+            continue;
+        rows << row;
+        keys << m_grid->TextMatrix(row, 1);
+        logLines << T("删除流程:") + m_grid->TextMatrix(row, 2);
+    }
+    if (keys.isEmpty())
+        return false;
+
+    // A deleted flow would strand its pending documents: they could never
+    // be approved.
+    db::Recordset pending;
+    NewRecordset(pending);
+    if (!pending.Open(T("SELECT DISTINCT 流程类型 FROM 库单信息 WHERE 状态 = 0"))) {
+        ShowQueryFailure(MainConnection);
+        return false;
+    }
+    for (; !pending.Eof(); pending.MoveNext()) {
+        if (keys.contains(pending.Fields(0).ToText())) {
+            Inform(this, PendingFlowText());
+            return false;
+        }
+    }
+    pending.Close();
+
+    if (!DeleteKeysInBatches({{T("[流程控制]"), T("新流程类型")}, {T("流程绑定"), T("流程类型")}}, keys, logLines)) {
+        Inform(this, T("删除数据出错！"));
+        m_grid->DataSource(m_flows);
+        return false;
+    }
+    for (int row : rows)
+        m_grid->RemoveItem(row);
+    return true;
 }
 
 void RegisterFlowSettingsWindows()

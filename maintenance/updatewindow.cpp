@@ -117,6 +117,24 @@ std::shared_ptr<UpdateWorkerSignals> NewWorkerSignals()
                                                 [](UpdateWorkerSignals *s) { s->deleteLater(); });
 }
 
+// Runs `work` on a worker thread. UpdateThreadDone is false until the work
+// has ended; it turns true before `finished` is emitted, so that the
+// window's next step can start at once. False when no thread could start.
+bool LaunchWorker(const std::shared_ptr<UpdateJob> &job, const std::shared_ptr<UpdateWorkerSignals> &out,
+                  std::function<void(UpdateJob &, UpdateWorkerSignals &)> work,
+                  void (UpdateWorkerSignals::*finished)())
+{
+    UpdateThreadDone = false;
+    const bool started = RunInThread([job, out, work = std::move(work), finished] {
+        work(*job, *out);
+        UpdateThreadDone = true;
+        Q_EMIT(out.get()->*finished)();
+    });
+    if (!started)
+        UpdateThreadDone = true;
+    return started;
+}
+
 // Hands progress on at most every kProgressIntervalMs, and the last state
 // when asked to flush.
 class ProgressThrottle {
@@ -356,31 +374,27 @@ void OnlineUpdateWindow::CheckForUpdates()
     connect(s, &UpdateWorkerSignals::examined, this, [this](int position) { d->checkBar->setValue(position); });
     connect(s, &UpdateWorkerSignals::checkFinished, this, [this] { CheckFinished(); });
 
-    UpdateThreadDone = false;
-    const bool started =
-        RunInThread([job = d->job, out = d->workerSignals, settings = d->settings, stall = d->stallTimeoutMs] {
+    const bool started = LaunchWorker(
+        d->job, d->workerSignals,
+        [settings = d->settings, stall = d->stallTimeoutMs](UpdateJob &job, UpdateWorkerSignals &out) {
             UpdateCheckHooks hooks;
             QElapsedTimer clock;
             clock.start();
             hooks.listProgress = [&](int percent) {
                 if (clock.elapsed() >= kProgressIntervalMs || percent >= 100) {
                     clock.restart();
-                    Q_EMIT out->listProgress(percent);
+                    Q_EMIT out.listProgress(percent);
                 }
             };
-            hooks.examineStarted = [&](int count) { Q_EMIT out->examineStarted(count); };
-            hooks.examined = [&](int position) { Q_EMIT out->examined(position); };
+            hooks.examineStarted = [&](int count) { Q_EMIT out.examineStarted(count); };
+            hooks.examined = [&](int position) { Q_EMIT out.examined(position); };
             hooks.cancel = &UpdateCancelRequested;
             hooks.stallTimeoutMs = stall;
-            job->check = RunUpdateCheck(settings, hooks);
-            // Done before the window hears of it, so that its next step can start.
-            UpdateThreadDone = true;
-            Q_EMIT out->checkFinished();
-        });
-    if (!started) {
-        UpdateThreadDone = true;
+            job.check = RunUpdateCheck(settings, hooks);
+        },
+        &UpdateWorkerSignals::checkFinished);
+    if (!started)
         ShowFailurePage(QStringLiteral("获取更新信息失败.."), Text(kNoListText));
-    }
 }
 
 void OnlineUpdateWindow::CheckFinished()
@@ -438,29 +452,27 @@ void OnlineUpdateWindow::StartUpdateDownload()
     });
     connect(s, &UpdateWorkerSignals::runFinished, this, [this] { RunFinished(); });
 
-    UpdateThreadDone = false;
-    const bool started = RunInThread([job = d->job, out = d->workerSignals, settings = d->settings,
-                                      rows = d->rows, stall = d->stallTimeoutMs] {
-        ProgressThrottle throttle(out.get());
-        UpdateRunHooks hooks;
-        hooks.rowStarted = [&](int row) { Q_EMIT out->rowStarted(row); };
-        hooks.rowDone = [&](int row, bool ok) {
-            throttle.Flush();
-            Q_EMIT out->rowDone(row, ok);
-        };
-        hooks.progress = [&](qint64 length, qint64 total, qint64 ms, qint64 received) {
-            throttle.Report(length, total, ms, received);
-        };
-        hooks.cancel = &UpdateCancelRequested;
-        hooks.stallTimeoutMs = stall;
-        job->run = RunUpdateDownloads(settings.primaryBaseUrl, settings.installDirectory, rows, hooks);
-        UpdateThreadDone = true;
-        Q_EMIT out->runFinished();
-    });
-    if (!started) {
-        UpdateThreadDone = true;
+    const bool started = LaunchWorker(
+        d->job, d->workerSignals,
+        [settings = d->settings, rows = d->rows, stall = d->stallTimeoutMs](UpdateJob &job,
+                                                                             UpdateWorkerSignals &out) {
+            ProgressThrottle throttle(&out);
+            UpdateRunHooks hooks;
+            hooks.rowStarted = [&](int row) { Q_EMIT out.rowStarted(row); };
+            hooks.rowDone = [&](int row, bool ok) {
+                throttle.Flush();
+                Q_EMIT out.rowDone(row, ok);
+            };
+            hooks.progress = [&](qint64 length, qint64 total, qint64 ms, qint64 received) {
+                throttle.Report(length, total, ms, received);
+            };
+            hooks.cancel = &UpdateCancelRequested;
+            hooks.stallTimeoutMs = stall;
+            job.run = RunUpdateDownloads(settings.primaryBaseUrl, settings.installDirectory, rows, hooks);
+        },
+        &UpdateWorkerSignals::runFinished);
+    if (!started)
         ShowFailurePage(QStringLiteral("更新失败"), Text(kRunFailedText));
-    }
 }
 
 void OnlineUpdateWindow::RunFinished()

@@ -329,3 +329,114 @@ TEST(FlowSettings, DocumentTypeFlow)
     w->close();
     CurrentFlowDocumentType = 0;
 }
+
+namespace {
+
+// `count` named flows of two steps each, bound to 仓储部, straight into the
+// tables.
+void StoreFlows(db::Connection &c, int count)
+{
+    QStringList steps, bindings;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("20240105%1").arg(i, 3, 10, QLatin1Char('0'));
+        for (int s = 1; s <= 2; ++s)
+            steps << QStringLiteral("('LCKZ%1-%2', '流程%3', '[王五]', '{1000003$}', '%1')").arg(id).arg(s).arg(i);
+        bindings << QStringLiteral("('%1', '30001', 7)").arg(id);
+    }
+    Exec(c, Q("INSERT INTO 流程控制 (编号, 名称, 审批员名称, 审批员编号, 新流程类型) VALUES ") + steps.join(u','));
+    Exec(c, Q("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES ") + bindings.join(u','));
+}
+
+FlowControlCenterWindow *OpenCenter()
+{
+    auto *w = qobject_cast<FlowControlCenterWindow *>(
+        ui::OpenWindow(QStringLiteral("FlowControlCenterWindow"), ui::OpenMode::Modal).window.data());
+    EXPECT_TRUE(w);
+    return w;
+}
+
+void TickAll(FlowControlCenterWindow *w)
+{
+    for (int r = 1; r < w->flowGrid()->Rows(); ++r)
+        w->flowGrid()->ToggleCheck(r, 0);
+}
+
+} // namespace
+
+// 250 ticked flows go in one transaction (three batches of keys), with their
+// bindings and one log line each; a failure keeps every row and the list.
+TEST(FlowSettings, DeletingTickedFlows)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        StoreFlows(f.c(), 251);
+        FlowControlCenterWindow *w = OpenCenter();
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->flowGrid()->Rows(), 252);
+        TickAll(w);
+        w->flowGrid()->ToggleCheck(1, 0); // one stays
+
+        // No answers No.
+        f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::No);
+        EXPECT_FALSE(w->DeleteCheckedFlows());
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 流程控制")), QStringList{"502"});
+
+        f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
+        Click(w, "Button_删除");
+        EXPECT_EQ(w->flowGrid()->Rows(), 2);
+        const QString kept = w->flowGrid()->TextMatrix(1, 1);
+        EXPECT_EQ(f.Rows(Q("SELECT DISTINCT 新流程类型 FROM 流程控制")), QStringList{kept});
+        EXPECT_EQ(f.Rows(Q("SELECT 流程类型 FROM 流程绑定")), QStringList{kept});
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 LIKE '删除流程:流程%'")), QStringList{"250"});
+        w->close();
+        UiFixture::Flush();
+    }
+
+    // The bindings cannot be deleted: nothing is.
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    StoreFlows(f.c(), 120);
+    FlowControlCenterWindow *w = OpenCenter();
+    ASSERT_TRUE(w);
+    TickAll(w);
+    Exec(f.c(), Q("DROP TABLE 流程绑定"));
+    f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("删除数据出错！"), ui::Answer::OK);
+    EXPECT_FALSE(w->DeleteCheckedFlows());
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 流程控制")), QStringList{"240"});
+    EXPECT_EQ(w->flowGrid()->Rows(), 121);
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 系统日志")), QStringList{"0"});
+}
+
+// Deleting needs permission 45 and refuses flows with pending documents.
+TEST(FlowSettings, DeletingIsRefusedWithoutPermissionOrWithPendingDocuments)
+{
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    StoreFlows(f.c(), 3);
+    StoreDocument(f.c(), Q("RKD1"), 1, Q("20240105001"), 1, Q("{1000003$}"), {});
+    FlowControlCenterWindow *w = OpenCenter();
+    ASSERT_TRUE(w);
+    TickAll(w);
+
+    f.SignIn(Q("1000002"), {Q("4"), Q("5")});
+    f.boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+    EXPECT_FALSE(w->DeleteCheckedFlows());
+
+    f.SignIn(Q("1000002"), {Q("45")});
+    f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("该类发起存在未审核单据,暂时不能修改流程!"), ui::Answer::OK);
+    EXPECT_FALSE(w->DeleteCheckedFlows());
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 流程控制")), QStringList{"6"});
+    EXPECT_EQ(w->flowGrid()->Rows(), 4);
+
+    // Without the pending one the other two go.
+    w->flowGrid()->ToggleCheck(2, 0);
+    ASSERT_EQ(w->flowGrid()->TextMatrix(2, 1), Q("20240105001"));
+    f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
+    EXPECT_TRUE(w->DeleteCheckedFlows());
+    EXPECT_EQ(f.Rows(Q("SELECT DISTINCT 新流程类型 FROM 流程控制")), QStringList{Q("20240105001")});
+}

@@ -340,6 +340,36 @@ TEST_F(UpdateWindow, ClosingDuringARunStopsAtOnceAndLeavesNothing)
     EXPECT_TRUE(Staged().isEmpty());
 }
 
+TEST_F(UpdateWindow, AStalledListServer)
+{
+    Route stalled;
+    stalled.body = updatetest::ListXml(QStringLiteral("3.2"), {});
+    stalled.stallAfter = 10;
+    server.SetRoute("/p/UpdateList.xml", stalled);
+
+    // With a short stall limit the check gives up and says so.
+    QPointer<OnlineUpdateWindow> w = Open();
+    w->SetStallTimeout(300);
+    ASSERT_EQ(Check(w), 3);
+    EXPECT_EQ(Heading(w), QStringLiteral("获取更新信息失败.."));
+    w->close();
+    Settle();
+
+    // Closing while the check waits stops it at once.
+    w = Open();
+    ASSERT_TRUE(Click(w, "按钮1"));
+    ASSERT_TRUE(WaitFor([&] { return server.RequestsFor("/p/UpdateList.xml").size() == 2; }));
+    EXPECT_EQ(Page(w), 1);
+    QElapsedTimer clock;
+    clock.start();
+    w->close();
+    Settle();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(UpdateThreadDone);
+    EXPECT_TRUE(folders.TemporaryFiles().isEmpty()) << "the list file is removed";
+}
+
 // The road a user takes: the warehouse main window's 在线升级 button, the
 // hosts of "config.dat", the check, the run, 完成 and the script.
 TEST(UpdateRoad, FromTheWarehouseMainWindow)

@@ -84,11 +84,19 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
     return t;
 }
 
+// The SQLSTATEs after which the same transaction, run again, may pass:
+// a deadlock victim and a serialization failure.
+bool IsConflictState(const QString &state)
+{
+    return state == QLatin1String("40P01") || state == QLatin1String("40001");
+}
+
 struct Connection::Private {
     QString name;
     QString connectionText;
     ConnectionTarget target;
     QString error;
+    QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool open = false;
     bool readOnly = false;
     int transactionDepth = 0;
@@ -124,7 +132,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     Close();
     d->target = target;
     d->connectionText.clear();
-    d->error.clear();
+    ClearError();
     d->name = NextConnectionName();
 
     if (target.dialect == Dialect::SQLite) {
@@ -143,7 +151,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
                                  ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY")
                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
-            d->error = ErrorText(db.lastError());
+            setFailure(db.lastError());
             Close();
             return false;
         }
@@ -154,7 +162,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
             || (!d->readOnly && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"))
             || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-            d->error = ErrorText(q.lastError());
+            setFailure(q.lastError());
             q = QSqlQuery();
             Close();
             return false;
@@ -190,7 +198,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
         || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
         || (d->readOnly
             && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         q = QSqlQuery();
         Close();
         return false;
@@ -237,9 +245,27 @@ QString Connection::ConnectionString() const { return d->connectionText; }
 
 QString Connection::ErrorDescription() const { return d->error; }
 
-void Connection::SetError(const QString &description) { d->error = description; }
+QString Connection::ErrorState() const { return d->errorState; }
 
-void Connection::ClearError() { d->error.clear(); }
+bool Connection::ErrorIsConflict() const { return IsConflictState(d->errorState); }
+
+void Connection::SetError(const QString &description)
+{
+    d->error = description;
+    d->errorState.clear();
+}
+
+void Connection::ClearError()
+{
+    d->error.clear();
+    d->errorState.clear();
+}
+
+void Connection::setFailure(const QSqlError &error)
+{
+    d->error = ErrorText(error);
+    d->errorState = error.nativeErrorCode();
+}
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 
@@ -258,7 +284,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
         savepoint = QStringLiteral("vedarud_sp%1").arg(++d->savepointCounter);
         QSqlQuery sp(db);
         if (!sp.exec(QStringLiteral("SAVEPOINT ") + savepoint)) {
-            d->error = ErrorText(sp.lastError());
+            setFailure(sp.lastError());
             return false;
         }
     }
@@ -274,7 +300,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
         ok = query.exec(sql);
     }
     if (!ok)
-        d->error = ErrorText(query.lastError());
+        setFailure(query.lastError());
     if (guard) {
         QSqlQuery sp(db);
         if (!ok)
@@ -288,10 +314,10 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
                             qint64 *affected)
 {
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;
     if (result)
@@ -313,13 +339,13 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
 {
     Q_UNUSED(options);
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     const QStringList statements = SplitSqlStatements(statement);
     if (statements.isEmpty()) {
-        d->error = QStringLiteral("The statement is empty.");
+        SetError(QStringLiteral("The statement is empty."));
         return false;
     }
     qint64 total = 0;
@@ -338,12 +364,12 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
 bool Connection::BeginTrans()
 {
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     if (d->transactionDepth > 0) {
-        d->error = QStringLiteral("A transaction is already open on this connection.");
+        SetError(QStringLiteral("A transaction is already open on this connection."));
         return false;
     }
     // SQLite: take the write lock at once, so two workstations never meet in
@@ -356,7 +382,7 @@ bool Connection::BeginTrans()
     else
         begin = d->readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN");
     if (!q.exec(begin)) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         return false;
     }
     d->transactionDepth = 1;
@@ -365,14 +391,14 @@ bool Connection::BeginTrans()
 
 bool Connection::CommitTrans()
 {
-    d->error.clear();
+    ClearError();
     if (d->transactionDepth == 0) {
-        d->error = QStringLiteral("No transaction is open on this connection.");
+        SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         // A failed commit leaves nothing open to commit later.
         QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
@@ -384,16 +410,19 @@ bool Connection::CommitTrans()
 
 bool Connection::RollbackTrans()
 {
-    d->error.clear();
+    // A rollback usually follows a failure: its description (and state)
+    // stays, so that the message after a failed save can carry it. A failed
+    // rollback reports its own failure only when none is kept.
     if (d->transactionDepth == 0) {
-        d->error = QStringLiteral("No transaction is open on this connection.");
+        if (d->error.isEmpty())
+            SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
     QSqlQuery q(database());
     const bool ok = q.exec(QStringLiteral("ROLLBACK"));
     d->transactionDepth = 0;
-    if (!ok)
-        d->error = ErrorText(q.lastError());
+    if (!ok && d->error.isEmpty())
+        setFailure(q.lastError());
     return ok;
 }
 

@@ -18,6 +18,7 @@ QString StockOutSourceQuery;
 QString SalesStockOutSourceQuery;
 QString PurchaseReturnSourceQuery;
 QString ProductionIssueSourceQuery;
+QString MovementGoodsNumber;
 
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode, QWidget *parent,

@@ -60,6 +60,10 @@ extern QString SalesStockOutSourceQuery;
 extern QString PurchaseReturnSourceQuery;
 extern QString ProductionIssueSourceQuery;
 
+// The goods 编号 whose movements GoodsMovementQueryWindow lists; set by the
+// goods window ("流动明细") and the other openers of the movement query.
+extern QString MovementGoodsNumber;
+
 // ---------------------------------------------------------------------------
 // Opening a feature window.
 

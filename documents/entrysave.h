@@ -6,9 +6,8 @@
 // writes header and lines in one transaction on MainConnection; when the
 // document takes effect at once, the stored lines are then posted to stock
 // in the posting order (database/postingorder.h). Everything after the
-// draft touches no widget: the statement builders and the posting of lines
-// serve the approval windows as well, whose final approval posts the stored
-// lines.
+// draft touches no widget. (The final approval posts the stored lines
+// instead: PostStoredDocumentLines, stockposting.h.)
 
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
@@ -87,7 +86,7 @@ std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind
                                      const QString &company, const QString &warehouse);
 // Posts the lines up to the first one without a name, in the posting order
 // (database/postingorder.h); stops at the first failure and returns its
-// text. Used by the save and by the final approval.
+// text.
 std::optional<QString> PostEntryLines(db::Connection &connection, const EntryKind &kind,
                                       const std::vector<EntryLine> &lines, const QString &company,
                                       const QString &warehouse);

@@ -1,9 +1,14 @@
 #include "basedata/basedatawindows.h"
 
+#include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 
 namespace basedata {
 
-void RegisterBaseDataWindows() { RegisterGoodsWindows(); }
+void RegisterBaseDataWindows()
+{
+    RegisterGoodsWindows();
+    RegisterGoodsMaintenance();
+}
 
 } // namespace basedata

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Deletes the rows of `table` whose `column` is one of `keys`: one
 // "DELETE FROM table WHERE column IN (...)" per 100 keys, every value
 // through the quoting helper, all in one transaction. With a `condition`
@@ -19,6 +21,20 @@
 // written to the system log after the commit. No keys: true, nothing runs.
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
                          const QString &logLine, const QString &condition = QString(),
+                         QString *error = nullptr);
+
+// A table and the column that holds the keys.
+struct KeyedTable {
+    QString table;
+    QString column;
+};
+
+// The same over several tables that share the keys (a record and the rows
+// that hang on it): per batch, one DELETE per table in the order given, all
+// in the one transaction; the condition (when given) holds for each table.
+// Every log line is written after the commit.
+bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                         const QStringList &logLines, const QString &condition = QString(),
                          QString *error = nullptr);
 
 inline constexpr int kDeleteBatchSize = 100;

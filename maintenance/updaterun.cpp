@@ -92,10 +92,15 @@ UpdateRunResult RunUpdateDownloads(const QString &baseUrl, const QString &instal
             result.cancelled = true;
             break;
         }
-        if (ok)
+        if (ok) {
+            // A file listed twice is staged once: the later download is the
+            // one on disk, and the script must not swap one target twice.
+            std::erase_if(result.pending,
+                          [&](const PendingReplacement &p) { return p.target == staged.target; });
             result.pending.push_back(staged);
-        else
+        } else {
             allGood = false;
+        }
         if (hooks.rowDone)
             hooks.rowDone(int(i), ok);
     }

@@ -386,8 +386,17 @@ void OnlineUpdateWindow::CheckForUpdates()
                     Q_EMIT out.listProgress(percent);
                 }
             };
-            hooks.examineStarted = [&](int count) { Q_EMIT out.examineStarted(count); };
-            hooks.examined = [&](int position) { Q_EMIT out.examined(position); };
+            int count = 0;
+            hooks.examineStarted = [&](int n) {
+                count = n;
+                Q_EMIT out.examineStarted(n);
+            };
+            hooks.examined = [&](int position) {
+                if (clock.elapsed() >= kProgressIntervalMs || position >= count) {
+                    clock.restart();
+                    Q_EMIT out.examined(position);
+                }
+            };
             hooks.cancel = &UpdateCancelRequested;
             hooks.stallTimeoutMs = stall;
             job.check = RunUpdateCheck(settings, hooks);

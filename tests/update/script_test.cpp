@@ -150,6 +150,19 @@ TEST_F(ReplaceScript, AMissingStagedFileMeansNoSwapAtAll)
     EXPECT_TRUE(Leftovers().isEmpty());
 }
 
+TEST_F(ReplaceScript, AFileListedTwiceIsSwappedInOnce)
+{
+    const QString dir = folders.install();
+    ASSERT_TRUE(WriteFile(dir + "/a.dll", "old a"));
+    const UpdateFileEntry e = Serve("\\", "a.dll", "new a");
+    const auto pending = Stage({e, Serve("\\", "b.dll", "new b"), e});
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(Run(WriteScript(pending)), 0);
+    EXPECT_EQ(ReadAll(dir + "/a.dll"), "new a");
+    EXPECT_EQ(ReadAll(dir + "/b.dll"), "new b");
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
 TEST_F(ReplaceScript, PathsWithSpacesQuotesAndChinese)
 {
     const QString folder = QStringLiteral("\\my app's 文件夹\\");

@@ -1,5 +1,6 @@
 #include "basedata/basedatawindows.h"
 
+#include "basedata/employeewindow.h"
 #include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 
@@ -9,6 +10,7 @@ void RegisterBaseDataWindows()
 {
     RegisterGoodsWindows();
     RegisterGoodsMaintenance();
+    RegisterEmployeeWindows();
 }
 
 } // namespace basedata

@@ -3,6 +3,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/numberformat.h"
+#include "components/ui/typedtext.h"
 #include "core/gridsetup.h"
 
 #include <QComboBox>
@@ -107,6 +108,7 @@ QLineEdit *DocumentForm::NewEdit(const QString &objectName, bool readOnly)
     auto *e = new QLineEdit(this);
     e->setObjectName(objectName);
     e->setReadOnly(readOnly);
+    ui::DropNulCharacters(e);
     return e;
 }
 

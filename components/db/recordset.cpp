@@ -16,6 +16,25 @@ namespace {
 
 const QVariant kNullVariant;
 
+bool IsNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // PostgreSQL hands numeric values over as exact text ("12.5000"); show them
 // like every other number.
 QVariant NormaliseNumericText(const QVariant &v)
@@ -255,8 +274,11 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             numericColumns.push_back(c);
     }
     m_booleanColumns.assign(size_t(columns), false);
-    for (int c = 0; c < columns; ++c)
+    m_numberColumns.assign(size_t(columns), false);
+    for (int c = 0; c < columns; ++c) {
         m_booleanColumns[size_t(c)] = record.field(c).metaType().id() == QMetaType::Bool;
+        m_numberColumns[size_t(c)] = IsNumberType(record.field(c).metaType().id());
+    }
     // SQLite has no boolean: mark the columns the statement casts to bit.
     std::vector<int> castColumns;
     if (source.contains(QLatin1String("bit"), Qt::CaseInsensitive)) {
@@ -267,6 +289,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             if (!m_booleanColumns[size_t(c)])
                 castColumns.push_back(c);
             m_booleanColumns[size_t(c)] = true;
+            m_numberColumns[size_t(c)] = false;
             if (!item.named)
                 m_columns[c] = QString();
         }
@@ -303,6 +326,7 @@ void Recordset::Close()
     m_open = false;
     m_columns.clear();
     m_booleanColumns.clear();
+    m_numberColumns.clear();
     m_cells.clear();
     m_cells.shrink_to_fit();
     m_rowCount = 0;
@@ -375,6 +399,11 @@ QString Recordset::FieldName(int index) const
 bool Recordset::FieldIsBoolean(int index) const
 {
     return index >= 0 && size_t(index) < m_booleanColumns.size() && m_booleanColumns[size_t(index)];
+}
+
+bool Recordset::FieldIsNumber(int index) const
+{
+    return index >= 0 && size_t(index) < m_numberColumns.size() && m_numberColumns[size_t(index)];
 }
 
 const QVariant &Recordset::Cell(int row, int column) const

@@ -66,6 +66,9 @@ public:
     // "CAST(x AS bit)" (which SQLite hands back as an integer -1/0). Its
     // values read as booleans: ToText "-1"/"0", Value() a bool.
     bool FieldIsBoolean(int index) const;
+    // True for a column of a number type (INTEGER, NUMERIC, REAL and the
+    // like, as the backend declares it; not a boolean).
+    bool FieldIsNumber(int index) const;
     int FieldIndex(const QString &name) const; // -1 when unknown
 
     // Direct access for grids bound to a recordset.
@@ -76,6 +79,7 @@ private:
     bool m_open = false;
     QStringList m_columns;
     std::vector<bool> m_booleanColumns;
+    std::vector<bool> m_numberColumns;
     std::vector<QVariant> m_cells; // row-major
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;

@@ -18,6 +18,9 @@ QString StockOutSourceQuery;
 QString SalesStockOutSourceQuery;
 QString PurchaseReturnSourceQuery;
 QString ProductionIssueSourceQuery;
+QString MovementQueryCaption;
+DateRangeRoutine DateRangeCallback;
+PartnerDealingsRequest PartnerDealingsCriteria;
 
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode, QWidget *parent,

@@ -18,6 +18,7 @@ QString StockOutSourceQuery;
 QString SalesStockOutSourceQuery;
 QString PurchaseReturnSourceQuery;
 QString ProductionIssueSourceQuery;
+QString MovementGoodsNumber;
 QString MovementQueryCaption;
 DateRangeRoutine DateRangeCallback;
 PartnerDealingsRequest PartnerDealingsCriteria;

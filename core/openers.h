@@ -60,6 +60,10 @@ extern QString SalesStockOutSourceQuery;
 extern QString PurchaseReturnSourceQuery;
 extern QString ProductionIssueSourceQuery;
 
+// The goods 编号 whose movements GoodsMovementQueryWindow lists; set by the
+// goods window ("流动明细") and the other openers of the movement query.
+extern QString MovementGoodsNumber;
+
 // The goods movement query window ("GoodsMovementQueryWindow") asks for a
 // date range. Its caption is MovementQueryCaption when that is not empty;
 // when DateRangeCallback is set, a query hands (start, end) to it instead of

@@ -1,6 +1,8 @@
 #include "basedata/basedatawindow.h"
 
+#include "basedata/basedatadialogs.h"
 #include "basedata/baselistedits.h"
+#include "basedata/orgtree.h"
 #include "basedata/goodsrecords.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -56,7 +58,7 @@ QFont CaptionFont()
 
 BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
     : QDialog(parent),
-      m_pickerCallback(mode == Mode::Picker ? CompanyDepartmentPickerCallback : PickerCallback()),
+      m_pick(mode == Mode::Picker ? PickRequest(CompanyDepartmentPickerCallback, parent) : PickRequest()),
       m_pickerMode(mode == Mode::Picker ? CompanyDepartmentPickerMode : 0)
 {
     setObjectName(mode == Mode::Picker ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
@@ -81,10 +83,6 @@ BaseDataWindow::~BaseDataWindow()
     if (m_navigation)
         m_navigation->ClearCurrent();
     BaseDataStartItem = 0;
-    // The request went with this window; the next window opened without one
-    // browses.
-    if (isPicker())
-        CompanyDepartmentPickerCallback = nullptr;
 }
 
 void BaseDataWindow::buildWindow()
@@ -97,6 +95,7 @@ void BaseDataWindow::buildWindow()
     m_navFrame->setObjectName(QStringLiteral("外形框2"));
     m_navFrame->setFrameShape(QFrame::StyledPanel);
     m_navFrame->setFixedWidth(136);
+    m_navFrame->resize(136, 400);
     auto *navLayout = new QVBoxLayout(m_navFrame);
     navLayout->setContentsMargins(1, 1, 1, 1);
     m_navigation = new ItemListView(m_navFrame);
@@ -111,6 +110,10 @@ void BaseDataWindow::buildWindow()
         item.caption = kind.text;
         items.push_back(item);
     }
+    // The rows are laid out for the list's width, which stays fixed.
+    m_navigation->setFixedWidth(m_navFrame->width() - 2);
+    m_navigation->setMinimumHeight(int(items.size()) * ItemListView::kRowHeight + 2);
+    m_navigation->resize(m_navigation->width(), m_navigation->minimumHeight());
     m_navigation->Attach();
     m_navigation->SetItems(items);
     connect(m_navigation, &ItemListView::ItemClicked, this, [this](int index) {
@@ -269,6 +272,10 @@ void BaseDataWindow::loadTree(BaseTree which)
         LoadGoodsCategoryTree(m_tree);
         return;
     }
+    if (which == BaseTree::CompaniesAndDepartments) {
+        LoadCompanyDepartmentTree(m_tree);
+        return;
+    }
     m_tree->clear();
 }
 
@@ -312,10 +319,14 @@ bool BaseDataWindow::isPresetRow(int row) const
     return preset >= 0 && row >= 1 && row < m_grid->Rows() && db::ToNumber(m_grid->TextMatrix(row, preset)) == 1;
 }
 
-int BaseDataWindow::currentRow() const { return m_grid->Row(); }
+int BaseDataWindow::currentRow() const { return showsList() ? m_grid->Row() : 0; }
+
+bool BaseDataWindow::showsList() const { return m_kind && m_kind->isList(); }
 
 void BaseDataWindow::appendListRow(const QString &code, const QString &name, bool inbound)
 {
+    if (!showsList())
+        return; // the grid holds another kind's list
     const int row = m_grid->Rows();
     m_grid->Rows(row + 1);
     m_grid->TextMatrix(row, kCodeColumn, code);
@@ -332,6 +343,8 @@ void BaseDataWindow::appendListRow(const QString &code, const QString &name, boo
 
 QString BaseDataWindow::rowName(int row) const
 {
+    if (!showsList())
+        return QString();
     return m_grid->TextMatrix(row, m_kind ? m_kind->nameColumn : 2);
 }
 
@@ -342,11 +355,15 @@ bool BaseDataWindow::rowInbound(int row) const
 
 void BaseDataWindow::setRowName(int row, const QString &name)
 {
+    if (!showsList())
+        return;
     m_grid->TextMatrix(row, m_kind ? m_kind->nameColumn : 2, name);
 }
 
 void BaseDataWindow::setRowInbound(int row, bool inbound)
 {
+    if (!showsList())
+        return;
     m_grid->TextMatrix(row, 2, inbound ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
@@ -427,13 +444,24 @@ void BaseDataWindow::PickCompanyDepartment(QTreeWidgetItem *item)
     QString ids = QString::number(item->data(0, kItemDataRole).toInt());
     if (m_pickerMode == 1 && item->childCount() > 0)
         ids += QLatin1Char('|') + descendantValues(item).join(QLatin1Char('|'));
-    const QString name = item->text(0);
-    // The routine may close the opener (and with it this window).
-    QPointer<BaseDataWindow> self(this);
-    const PickerCallback callback = m_pickerCallback;
-    callback(QStringList{ids, name});
-    if (self)
+    if (m_pick.Hand(this, QStringList{ids, item->text(0)}))
         close();
+}
+
+QPointer<QWidget> OpenCompanyDepartmentPicker(QWidget *opener, int mode, PickerCallback callback)
+{
+    RegisterBaseDataListWindows();
+    CompanyDepartmentPickerMode = mode;
+    return OpenPickerWindow(CompanyDepartmentPickerClass(), CompanyDepartmentPickerCallback, opener,
+                            std::move(callback));
+}
+
+void RegisterBaseDataListWindows()
+{
+    RegisterPickerWindows(BaseDataWindowClass(), CompanyDepartmentPickerClass(), [](bool forRequest, QWidget *parent) {
+        return new BaseDataWindow(forRequest ? BaseDataWindow::Mode::Picker : BaseDataWindow::Mode::Browse, parent);
+    });
+    RegisterBaseListDialogs();
 }
 
 } // namespace basedata

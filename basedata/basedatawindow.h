@@ -16,10 +16,12 @@
 // activated tree node to the requester; the browse window never picks.
 
 #include "basedata/basedatakinds.h"
+#include "basedata/pickerwindow.h"
 #include "components/db/recordset.h"
 #include "core/picker.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -60,7 +62,7 @@ public:
     explicit BaseDataWindow(Mode mode, QWidget *parent = nullptr);
     ~BaseDataWindow() override;
 
-    bool isPicker() const { return bool(m_pickerCallback); }
+    bool isPicker() const { return m_pick.active(); }
     int pickerMode() const { return m_pickerMode; }
 
     ItemListView *navigation() const { return m_navigation; }
@@ -105,6 +107,7 @@ public:
     void reloadList();
 
 private:
+    bool showsList() const;
     void buildWindow();
     void skinButtons();
     void showKind(const BaseDataKind *kind);
@@ -116,7 +119,7 @@ private:
     int presetColumn() const;
     QStringList descendantValues(QTreeWidgetItem *item) const;
 
-    const PickerCallback m_pickerCallback;
+    const PickRequest m_pick;
     const int m_pickerMode = 0;
     const BaseDataKind *m_kind = nullptr;
 
@@ -136,6 +139,14 @@ private:
     bool m_skinned = false;
     db::Recordset m_list;
 };
+
+// Opens a company/department picker for `opener`: a new BaseDataWindow on
+// 使用部门, modeless and owned by the opener. The activated node goes to
+// the callback as (ids, name): ids the node's value, in mode 1 followed by
+// "|" and the value of each descendant in tree order; mode 2 the node
+// alone. The root is refused ("请选择公司或部门！"). Returns the picker while
+// it is open.
+QPointer<QWidget> OpenCompanyDepartmentPicker(QWidget *opener, int mode, PickerCallback callback);
 
 // Makes "BaseDataWindow", "CompanyDepartmentPickerWindow" and the named list
 // dialogs known to the window registry. Idempotent.

@@ -1,9 +1,16 @@
 #include "basedata/basedatawindows.h"
 
+#include "basedata/basedatawindow.h"
 #include "basedata/goodswindow.h"
+#include "basedata/partnerwindow.h"
 
 namespace basedata {
 
-void RegisterBaseDataWindows() { RegisterGoodsWindows(); }
+void RegisterBaseDataWindows()
+{
+    RegisterGoodsWindows();
+    RegisterBaseDataListWindows();
+    RegisterPartnerWindows();
+}
 
 } // namespace basedata

@@ -4,7 +4,8 @@
 namespace basedata {
 
 // Registers every window of this part of the program by its class name
-// ("GoodsWindow", "GoodsPickerWindow"). The program calls it once at start;
+// ("GoodsWindow", "GoodsPickerWindow", "BaseDataWindow", the list dialogs,
+// "PartnerWindow", "PartnerEditWindow", ...). The program calls it once at start;
 // calling it again changes nothing.
 void RegisterBaseDataWindows();
 

@@ -1,6 +1,7 @@
 #include "documents/entrywindow.h"
 
 #include "basedata/goodspicker.h"
+#include "basedata/partnerwindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -636,7 +637,15 @@ void EntryWindow::ChooseReceiver()
 
 void EntryWindow::PickReceiverEmployee() { openReceiverPicker(QStringLiteral("EmployeeWindow"), ReceiverKind::Employee); }
 
-void EntryWindow::PickReceiverPartner() { openReceiverPicker(QStringLiteral("PartnerWindow"), ReceiverKind::Partner); }
+void EntryWindow::PickReceiverPartner()
+{
+    // A picker of its own: an open browse "合作伙伴资料" never takes the pick.
+    QPointer<EntryWindow> self(this);
+    basedata::OpenPartnerPicker(this, [self](const QStringList &texts) {
+        if (self && !texts.isEmpty())
+            self->SetDocumentReceiver(ReceiverKind::Partner, texts.value(0), texts.value(1));
+    });
+}
 
 void EntryWindow::openReceiverPicker(const QString &className, ReceiverKind kind)
 {

@@ -9,6 +9,7 @@
 #include "core/warehousemainwindow.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
+#include "maintenance/maintenancewindows.h"
 
 int main(int argc, char **argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     RegisterHomePanel();
+    RegisterMaintenanceWindows();
 
     RunStartup();
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();

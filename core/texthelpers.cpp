@@ -65,3 +65,15 @@ QDateTime OleDateToDateTime(double oleDate)
 QString ToPinyinInitials(const QString &text) { return database::PinyinInitials(text); }
 
 QVariant IntToVariant(int value) { return QVariant(value); }
+
+QString TrimSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}

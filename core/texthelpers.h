@@ -44,3 +44,7 @@ QString ToPinyinInitials(const QString &text);
 
 // An integer as a variant (row data of grids, item data of lists).
 QVariant IntToVariant(int value);
+
+// A typed name without the spaces (ASCII and full-width) at its ends: the
+// form every name box of the base data stores. Other blanks stay.
+QString TrimSpaces(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "components/db/command.h"
 #include "components/db/sqlitefunctions.h"
+#include "database/approvalprocedure.h"
 #include "database/numbertail.h"
 #include "database/pinyin.h"
 #include "database/stockprocedure.h"
@@ -14,6 +15,7 @@ void RegisterDatabaseProcedures()
     // not registered yet is reported as unknown when called.
     RegisterNumberTailProcedure();
     RegisterStockProcedures();
+    RegisterApprovalProcedures();
     // f_GetPy lives in the database: on SQLite the program registers it on
     // every connection it opens (PostgreSQL has it in the schema).
     db::AddSqliteFunctionInstaller(&InstallSqlitePinyinFunction);

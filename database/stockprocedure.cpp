@@ -108,6 +108,14 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 
 } // namespace
 
+QString StoredLineBatch(int documentType, const QVariant &lineInvoice)
+{
+    if (documentType == 11 || lineInvoice.isNull())
+        return QStringLiteral("");
+    const QString text = lineInvoice.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void RegisterStockProcedures()
 {
     db::RegisterProcedure(QStringLiteral("更新库存"), &UpdateStockProcedure);

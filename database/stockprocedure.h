@@ -25,7 +25,16 @@
 // goods) answer 1 and change nothing; a failed statement answers 1 and
 // reports the failure on the connection.
 
+#include <QString>
+#include <QVariant>
+
 namespace database {
+
+// The batch a stored document line (库房明细) posts to, wherever stored
+// lines are posted or taken back (final approval, reversal, deletion): the
+// line's 发票号, NULL read as "", except production receipts (type 11),
+// whose lines always post to "".
+QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
 
 // Registers 更新库存 in the procedure registry (idempotent).
 void RegisterStockProcedures();

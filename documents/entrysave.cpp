@@ -160,18 +160,6 @@ std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &lin
     return std::nullopt;
 }
 
-std::optional<QString> PostEntryLines(const EntryKind &kind, const std::vector<EntryLine> &lines,
-                                      const QString &company, const QString &warehouse)
-{
-    for (const EntryLine &line : lines) {
-        if (line.name.trimmed().isEmpty())
-            break;
-        if (std::optional<QString> failure = PostEntryLine(kind, line, company, warehouse))
-            return failure;
-    }
-    return std::nullopt;
-}
-
 EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                                     const EntryFlow &flow)
 {

@@ -5,9 +5,8 @@
 // an incomplete draft, asks for confirmation, looks up the approval flow and
 // writes header and lines in one transaction on MainConnection, posting each
 // line to stock right after its INSERT when the document takes effect at
-// once. Everything after the draft touches no widget: the statement
-// builders and the posting of lines serve the approval windows as well,
-// whose final approval posts the stored lines.
+// once. Everything after the draft touches no widget. (The final approval
+// posts the stored lines instead: PostStoredDocumentLines, stockposting.h.)
 
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
@@ -80,10 +79,6 @@ QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const
 // nothing).
 std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &line, const QString &company,
                                      const QString &warehouse);
-// Posts lines in order up to the first one without a name; stops at the
-// first failure and returns its text. Used by the final approval.
-std::optional<QString> PostEntryLines(const EntryKind &kind, const std::vector<EntryLine> &lines,
-                                      const QString &company, const QString &warehouse);
 
 struct EntryWriteResult {
     enum class Stage { Done, Header, Line, Posting, Commit };

@@ -2,11 +2,50 @@
 
 #include "components/db/command.h"
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
 #include "core/dataaccess.h"
+#include "database/stockprocedure.h"
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Calls a procedure whose first parameter is its int answer, the others text
+// inputs (name and type as the procedure's callers declare them). A call
+// that fails, or ends without an answer, gives `failed`: reading it as 0
+// would let a caller commit what never happened.
+int CallProcedure(db::Connection &connection, const QString &name,
+                  const std::vector<std::pair<const char *, std::pair<int, QString>>> &inputs, int failed)
+{
+    db::Command command;
+    command.ActiveConnection(&connection);
+    command.CommandText(name);
+    command.CommandType(db::adCmdStoredProc);
+    command.Prepared(true);
+    command.Append(db::Command::CreateParameter(QStringLiteral("RETURN"), db::adInteger, db::adParamOutput, 0));
+    for (const auto &[label, input] : inputs)
+        command.Append(db::Command::CreateParameter(QString::fromUtf8(label), input.first, db::adParamInput, 50,
+                                                    input.second));
+    if (!command.Execute())
+        return failed;
+    const QVariant result = command.ParameterValue(QStringLiteral("RETURN"));
+    if (result.isNull() || !result.isValid())
+        return failed;
+    bool ok = false;
+    const double number = result.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return failed;
+    return int(std::trunc(number));
+}
+
+} // namespace
 
 int UpdateStock(const QString &direction, const QString &company, const QString &warehouse,
                 const QString &goods, const QString &batch, const QString &quantity,
@@ -19,36 +58,116 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price)
 {
-    db::Command command;
-    command.ActiveConnection(&connection);
-    command.CommandText(QStringLiteral("更新库存"));
-    command.CommandType(db::adCmdStoredProc);
-    command.Prepared(true);
-    command.Append(db::Command::CreateParameter(QStringLiteral("RETURN"), db::adInteger,
-                                                db::adParamOutput, 0));
-    const auto input = [&command](const char *name, int type, const QString &value) {
-        command.Append(db::Command::CreateParameter(QString::fromUtf8(name), type, db::adParamInput,
-                                                    50, value));
-    };
-    input("@操作类型", db::adVarChar, direction);
-    input("@公司编号", db::adVarChar, company);
-    input("@仓库编号", db::adVarChar, warehouse);
-    input("@商品编号", db::adVarChar, goods);
-    input("@发票号", db::adVarChar, batch);
-    input("@数量", db::adCurrency, quantity);
-    input("@单价", db::adCurrency, price);
+    return CallProcedure(connection, QStringLiteral("更新库存"),
+                         {{"@操作类型", {db::adVarChar, direction}},
+                          {"@公司编号", {db::adVarChar, company}},
+                          {"@仓库编号", {db::adVarChar, warehouse}},
+                          {"@商品编号", {db::adVarChar, goods}},
+                          {"@发票号", {db::adVarChar, batch}},
+                          {"@数量", {db::adCurrency, quantity}},
+                          {"@单价", {db::adCurrency, price}}},
+                         StockPostingFailed);
+}
 
-    // A call that fails, or ends without an answer, is a failed posting:
-    // reading it as 0 would let the save commit a document whose stock
-    // never moved.
-    if (!command.Execute())
-        return StockPostingFailed;
-    const QVariant result = command.ParameterValue(QStringLiteral("RETURN"));
-    if (result.isNull() || !result.isValid())
-        return StockPostingFailed;
-    bool ok = false;
-    const double number = result.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return StockPostingFailed;
-    return int(std::trunc(number));
+int RunApproveProcedure(int documentType, const QString &number, const QString &employee,
+                        const QString &department, const QString &position)
+{
+    return RunApproveProcedure(MainConnection, documentType, number, employee, department, position);
+}
+
+int RunApproveProcedure(db::Connection &connection, int documentType, const QString &number,
+                        const QString &employee, const QString &department, const QString &position)
+{
+    return CallProcedure(connection, QStringLiteral("单据审批"),
+                         {{"@单据类型", {db::adTinyInt, QString::number(documentType)}},
+                          {"@单据编号", {db::adVarChar, number}},
+                          {"@员工编号", {db::adVarChar, employee}},
+                          {"@部门编号", {db::adVarChar, department}},
+                          {"@职位名称", {db::adVarChar, position}}},
+                         ApprovalError);
+}
+
+int RunRejectProcedure(const QString &number, const QString &employee, const QString &department,
+                       const QString &position)
+{
+    return RunRejectProcedure(MainConnection, number, employee, department, position);
+}
+
+int RunRejectProcedure(db::Connection &connection, const QString &number, const QString &employee,
+                       const QString &department, const QString &position)
+{
+    return CallProcedure(connection, QStringLiteral("单据拒批"),
+                         {{"@单据编号", {db::adVarChar, number}},
+                          {"@员工编号", {db::adVarChar, employee}},
+                          {"@部门编号", {db::adVarChar, department}},
+                          {"@职位名称", {db::adVarChar, position}}},
+                         RejectError);
+}
+
+std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number)
+{
+    return PostStoredDocumentLines(MainConnection, number);
+}
+
+std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connection, const QString &number)
+{
+    struct Line {
+        qint64 id;
+        QString company, warehouse, goods, name, batch, quantity, price;
+        bool out;
+    };
+    std::vector<Line> lines;
+    {
+        db::Recordset rs;
+        rs.ActiveConnection(&connection);
+        // The goods are joined only for their name: a line whose goods were
+        // deleted is posted all the same.
+        if (!rs.Open(QStringLiteral("SELECT 库房明细.ID, 库房明细.店面编号, 库房明细.仓库编号, 库房明细.商品编号, "
+                                    "商品信息.名称, 库房明细.数量, 库房明细.单价, 库房明细.发票号, 库房明细.单据类型 "
+                                    "FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+                                    "WHERE 库房明细.单据编号 = ")
+                     + db::SqlQuote(number))) {
+            StoredLineFailure failure;
+            failure.unread = true;
+            return failure;
+        }
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Line line;
+            line.id = rs.Fields(0).Value().toLongLong();
+            line.company = rs.Fields(1).ToText();
+            line.warehouse = rs.Fields(2).ToText();
+            line.goods = rs.Fields(3).ToText();
+            line.name = rs.Fields(4).IsNull() ? line.goods : rs.Fields(4).ToText();
+            const double quantity = rs.Fields(5).ToNumber();
+            line.out = quantity < 0;
+            // A line without a quantity or price goes to the procedure as an
+            // empty text, which it refuses: the posting fails and says so.
+            line.quantity = rs.Fields(5).IsNull() ? QString() : db::NumberText(std::fabs(quantity));
+            line.price = rs.Fields(6).IsNull() ? QString() : db::NumberText(rs.Fields(6).ToNumber());
+            line.batch = database::StoredLineBatch(rs.Fields(8).ToInt(), rs.Fields(7).Value());
+            lines.push_back(line);
+        }
+        rs.Close();
+    }
+
+    // TODO(posting order): switch to the shared posting order of database/
+    // once it has landed; until then the same order is written out here.
+    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+        return std::tie(a.goods, a.warehouse, a.batch, a.id) < std::tie(b.goods, b.warehouse, b.batch, b.id);
+    });
+
+    for (const Line &line : lines) {
+        const int result = UpdateStock(connection, line.out ? QStringLiteral("OUT") : QStringLiteral("IN"),
+                                       line.company, line.warehouse, line.goods, line.batch, line.quantity,
+                                       line.price);
+        if (result == StockPosted || (result == StockInsufficient && !line.out))
+            continue;
+        StoredLineFailure failure;
+        failure.goods = line.name;
+        failure.batch = line.batch;
+        failure.out = line.out;
+        failure.shortage = result == StockInsufficient;
+        return failure;
+    }
+    return std::nullopt;
 }

@@ -1,12 +1,22 @@
 #pragma once
-// UpdateStock: posts one document line to stock through the procedure
+// The stock and approval procedures as the documents call them.
+//
+// UpdateStock posts one document line to stock through the procedure
 // 更新库存 (see database/stockprocedure.h). Callers call it inside their own
 // transaction, once per line.
-//
 // Result: 0 posted; 1 the posting failed (also when the call itself failed
 // or gave no answer); 2 the batch does not hold the quantity ("OUT").
+//
+// RunApproveProcedure and RunRejectProcedure call 单据审批 and 单据拒批
+// (database/approvalprocedure.h) the same way: a call that fails or gives
+// no answer is the procedure's error answer 1.
+//
+// PostStoredDocumentLines is the final approval's posting: the stored lines
+// of a document, as they are in the database, each through UpdateStock.
 
 #include <QString>
+
+#include <optional>
 
 namespace db {
 class Connection;
@@ -29,3 +39,46 @@ int UpdateStock(const QString &direction, const QString &company, const QString 
 int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price);
+
+// Answers of 单据审批.
+enum ApprovalResult : int {
+    StepApproved = 0,     // moved on to a further step
+    ApprovalError = 1,    // not allowed, unknown document, or the call failed
+    AlreadyProcessed = 2, // the document no longer waits (or moved on meanwhile)
+    FinalApproved = 3,    // last step: post the stock now, in the open transaction
+};
+// Answers of 单据拒批.
+enum RejectResult : int {
+    RejectError = 1,
+    RejectAlreadyProcessed = 2,
+    Rejected = 3,
+};
+
+// The approver's department and position go as the sentinels "{$未分配}"
+// and "{$无职位}" when he has none.
+int RunApproveProcedure(int documentType, const QString &number, const QString &employee,
+                        const QString &department, const QString &position);
+int RunApproveProcedure(db::Connection &connection, int documentType, const QString &number,
+                        const QString &employee, const QString &department, const QString &position);
+int RunRejectProcedure(const QString &number, const QString &employee, const QString &department,
+                       const QString &position);
+int RunRejectProcedure(db::Connection &connection, const QString &number, const QString &employee,
+                       const QString &department, const QString &position);
+
+// The line that stopped a posting of stored lines.
+struct StoredLineFailure {
+    QString goods; // 名称 of the goods; its 编号 when the goods are gone
+    QString batch; // the batch it posted to
+    bool out = false;
+    bool shortage = false; // "OUT" and the batch does not hold the quantity
+    bool unread = false;   // the lines could not be read at all
+};
+
+// Posts every stored line (库房明细) of the document, inside the caller's
+// open transaction: the direction from the sign of 数量 (its absolute value
+// posted), the line's company 店面编号, warehouse 仓库编号, price 单价 and the
+// batch of database::StoredLineBatch, in the posting order of goods 编号,
+// warehouse, batch and line ID. Stops at the first line that does not post
+// and returns it; nothing when every line posted.
+std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number);
+std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connection, const QString &number);

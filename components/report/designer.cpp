@@ -3,10 +3,10 @@
 #include "components/report/designerpanels.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
+#include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 
 #include <QAbstractItemView>
-#include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
@@ -118,8 +118,8 @@ bool ReportDesigner::Open(const QString &given)
 {
     QString path = given;
     if (path.isEmpty())
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), QString(),
-                                            QStringLiteral("报表模板(*.grf)"));
+        path = ui::ChooseFileName(ui::FileDialogKind::Open, QStringLiteral("打开报表模板"),
+                                  QStringLiteral("报表模板(*.grf)"), this);
     if (path.isEmpty())
         return false;
     if (!m_report->LoadFromFile(path)) {
@@ -169,8 +169,8 @@ bool ReportDesigner::SaveAs(const QString &given)
         return false;
     QString path = given;
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表模板"), QString(),
-                                            QStringLiteral("报表模板(*.grf)"));
+        path = ui::ChooseFileName(ui::FileDialogKind::Save, QStringLiteral("保存报表模板"),
+                                  QStringLiteral("报表模板(*.grf)"), this);
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".grf"), Qt::CaseInsensitive))

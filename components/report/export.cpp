@@ -2,28 +2,17 @@
 
 #include "components/report/render.h"
 #include "components/report/report.h"
+#include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
 namespace report {
 
 namespace {
-
-bool DesktopPresent()
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return false;
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
 
 struct ExportColumn {
     QString title;
@@ -107,8 +96,8 @@ bool Report::ExportDirect(int type, const QString &fileName, bool showOptions, b
         ui::MsgBox(QStringLiteral("导出文件失败：") + path, QString(), ui::Icon::Warning);
         return false;
     }
-    if (openFile && DesktopPresent())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (openFile)
+        ui::OpenWithDesktop(path);
     return true;
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+// The desktop around the program: opening a file or a web address with the
+// program the desktop associates with it, and the standard file dialogs.
+//
+// Both go through one function each, which tests intercept with a recorder
+// the way DialogRecorder intercepts message boxes:
+//
+//     ui::DesktopRecorder opened;          // nothing is really opened
+//     OpenHomePage();
+//     EXPECT_EQ(opened.Opened(), QStringList{"https://example.org/"});
+//
+//     ui::FileDialogRecorder files;
+//     files.Answer("/tmp/a.grf");          // the next dialog returns this path
+//     designer.Open();
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// True when a desktop session is there to show other programs' windows
+// (not on the offscreen or minimal platforms, and only with a display).
+bool DesktopPresent();
+
+// Opens a local file (a path) or a web address ("http://...", "https://...",
+// "mailto:...") with the desktop's program for it, without waiting. False,
+// and nothing shown, when there is no desktop or nothing could be started.
+bool OpenWithDesktop(const QString &pathOrUrl);
+
+// A hook that replaces the real opening; it returns what the call reports.
+using OpenWithDesktopHook = std::function<bool(const QString &)>;
+OpenWithDesktopHook SetOpenWithDesktopHook(OpenWithDesktopHook hook); // returns the previous one
+
+// Test helper: records every opening while it lives and opens nothing.
+class DesktopRecorder {
+public:
+    explicit DesktopRecorder(bool opensSucceed = true);
+    ~DesktopRecorder();
+    DesktopRecorder(const DesktopRecorder &) = delete;
+    DesktopRecorder &operator=(const DesktopRecorder &) = delete;
+
+    const QStringList &Opened() const { return m_opened; }
+
+private:
+    QStringList m_opened;
+    OpenWithDesktopHook m_previous;
+};
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString caption;
+    QString filter; // "报表模板(*.grf)"
+};
+
+// The standard dialog choosing a file to open (an existing one) or a file
+// name to save under. Returns the chosen path, empty when cancelled.
+QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
+                       QWidget *parent = nullptr);
+
+using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
+FileDialogHook SetFileDialogHook(FileDialogHook hook); // returns the previous one
+
+// Test helper: answers file dialogs from a script while it lives (an
+// unscripted dialog is answered as cancelled) and records each request.
+class FileDialogRecorder {
+public:
+    FileDialogRecorder();
+    ~FileDialogRecorder();
+    FileDialogRecorder(const FileDialogRecorder &) = delete;
+    FileDialogRecorder &operator=(const FileDialogRecorder &) = delete;
+
+    void Answer(const QString &path); // the next dialog returns `path`
+    void AnswerCancel();
+
+    const std::vector<FileDialogRequest> &Requests() const { return m_requests; }
+    int PendingAnswers() const { return int(m_script.size()); }
+
+private:
+    std::deque<QString> m_script;
+    std::vector<FileDialogRequest> m_requests;
+    FileDialogHook m_previous;
+};
+
+} // namespace ui

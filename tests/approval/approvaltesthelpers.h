@@ -1,0 +1,132 @@
+#pragma once
+// Fixture of the approval tests: companies, departments and employees that
+// the approver specs name, goods, a warehouse, three-step flows and stored
+// documents that wait in them.
+//
+//   20001 总公司 ─ 30001 仓储部: 1000001 李四 (文员, the initiator),
+//                               1000002 张三 (保管员), 1000004 赵六 (经理)
+//                └ 30002 财务部: 1000003 王五 (经理)
+//   20002 分公司:                1000006 孙八 (保管员)
+//   no unit, no position:        1000005 钱七
+
+#include "components/db/connection.h"
+#include "tests/database/dbtesthelpers.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace approvaltest {
+
+using dbtest::Exec;
+using dbtest::S;
+
+inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+
+inline const QString kWarehouse = QStringLiteral("80001");
+
+inline void AddOrganisation(db::Connection &c)
+{
+    Exec(c, Q("INSERT INTO 公司信息 (编号, 名称) VALUES ('20001', '总公司'), ('20002', '分公司')"));
+    Exec(c, Q("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30001', '仓储部', '20001'), "
+              "('30002', '财务部', '20001')"));
+    Exec(c, Q("INSERT INTO 员工信息 (编号, 名称, 上级, 店面编号, 职位, 离职, 允许登录) VALUES "
+              "('1000001', '李四', '30001', '20001', '文员', 0, 1), "
+              "('1000002', '张三', '30001', '20001', '保管员', 0, 1), "
+              "('1000003', '王五', '30002', '20001', '经理', 0, 1), "
+              "('1000004', '赵六', '30001', '20001', '经理', 0, 1), "
+              "('1000005', '钱七', NULL, '20001', NULL, 0, 1), "
+              "('1000006', '孙八', '20002', '20002', '保管员', 0, 1)"));
+    Exec(c, Q("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓'), ('80002', '副仓')"));
+    Exec(c, Q("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 级别, 隐藏) VALUES "
+              "('13000010', '红茶', '500g', '盒', 12.5, 1, 0), "
+              "('13000011', '绿茶', '250g', '盒', 8, 1, 0), "
+              "('13000012', '饼干', NULL, '包', 3.75, 1, 0)"));
+}
+
+// A flow's steps, first step first; the step numbers are "<flow>-1", ...
+inline void AddFlow(db::Connection &c, const QString &flowId, const QStringList &steps)
+{
+    for (int i = 0; i < steps.size(); ++i)
+        Exec(c, Q("INSERT INTO 流程控制 (编号, 名称, 审批员名称, 审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?)"),
+             {QString(flowId + u'-' + QString::number(i + 1)), Q("测试流程"), Q("[审批]"), steps.at(i), flowId});
+}
+
+struct Line {
+    QString goods;
+    double quantity; // signed as stored
+    double price;
+    QString batch;   // 库房明细.发票号; a null QString stores NULL
+    QString company = QStringLiteral("20001");
+    QString warehouse = QStringLiteral("80001");
+};
+
+// A stored document waiting at step `step` (1-based) of the flow, started
+// by 1000001, with its lines. `status` other than 0 stores a decided one.
+inline void StoreDocument(db::Connection &c, const QString &number, int type, const QString &flowId, int step,
+                          const QString &spec, const std::vector<Line> &lines, int status = 0,
+                          const QString &invoice = QString(), const QString &initiator = Q("1000001"))
+{
+    Exec(c, Q("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 备注, 操作时间, 用户时间, 现付金额, 记账, "
+              "发票号, 单据类型, 状态, 流程, 流程类型, 方式, 原单号, 当前步骤) VALUES "
+              "(?, ?, '80001', NULL, '备注一', '2024-01-05 10:00:00', '2024-01-05', 3, 0, ?, ?, ?, ?, ?, "
+              "'采购入库', 'YD001', ?)"),
+         {number, initiator, invoice.isNull() ? QVariant() : QVariant(invoice), type, status,
+          spec.isNull() ? QVariant() : QVariant(spec), flowId,
+          step > 0 ? QVariant(QString(flowId + u'-' + QString::number(step))) : QVariant()});
+    for (const Line &l : lines)
+        Exec(c, Q("INSERT INTO 库房明细 (单据编号, 店面编号, 仓库编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
+                  "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, '摘要', 0, ?, '2024-01-05 10:00:00', ?)"),
+             {number, l.company, l.warehouse, l.goods, l.quantity, l.price, type,
+              l.batch.isNull() ? QVariant() : QVariant(l.batch)});
+}
+
+struct DocumentRow {
+    int status = -1;
+    QVariant spec, step, approver;
+};
+
+inline DocumentRow ReadDocument(db::Connection &c, const QString &number)
+{
+    DocumentRow row;
+    QSqlQuery q;
+    if (!c.ExecNative(Q("SELECT 状态, 流程, 当前步骤, 审核人 FROM 库单信息 WHERE 编号 = ?"), {number}, &q)) {
+        ADD_FAILURE() << S(c.ErrorDescription());
+        return row;
+    }
+    if (q.next()) {
+        row.status = q.value(0).toInt();
+        row.spec = q.value(1);
+        row.step = q.value(2);
+        row.approver = q.value(3);
+    }
+    return row;
+}
+
+// The quantity of one stock row; NaN-free: -1 when there is no row.
+inline double Stock(db::Connection &c, const QString &company, const QString &goods, const QString &batch,
+                    const QString &warehouse = kWarehouse)
+{
+    QSqlQuery q;
+    if (!c.ExecNative(Q("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
+                      {company, warehouse, goods, batch}, &q)) {
+        ADD_FAILURE() << S(c.ErrorDescription());
+        return -2;
+    }
+    return q.next() ? q.value(0).toString().toDouble() : -1;
+}
+
+inline int StockRowCount(db::Connection &c)
+{
+    QSqlQuery q;
+    if (!c.ExecNative(Q("SELECT COUNT(*) FROM 库存信息"), {}, &q) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+} // namespace approvaltest

@@ -170,18 +170,6 @@ QStringList BaseListDialogClasses()
     return classes;
 }
 
-QString TrimBaseName(const QString &text)
-{
-    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0x3000); };
-    int first = 0;
-    int last = int(text.size());
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
-}
-
 QString RenameLogText(const BaseDataKind &kind, const QString &oldName, const QString &newName)
 {
     switch (kind.renameLog) {

@@ -99,9 +99,6 @@ const BaseDataKind *FindBaseDataKindByDialog(const QString &className);
 // Every named dialog class ("AddUnitWindow", "EditUnitWindow", ...).
 QStringList BaseListDialogClasses();
 
-// The rule of a new name: blanks trimmed at both ends, half- and full-width.
-QString TrimBaseName(const QString &text);
-
 // The log line of a rename.
 QString RenameLogText(const BaseDataKind &kind, const QString &oldName, const QString &newName);
 

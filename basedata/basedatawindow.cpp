@@ -4,6 +4,7 @@
 #include "basedata/baselistedits.h"
 #include "basedata/orgtree.h"
 #include "basedata/goodsrecords.h"
+#include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"

@@ -13,6 +13,7 @@
 #include "core/pluginentry.h"
 #include "core/plugins.h"
 #include "core/systemlog.h"
+#include "core/texthelpers.h"
 
 #include <QVariant>
 
@@ -53,7 +54,7 @@ void FailGrant(QWidget *parent)
 ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound,
                          QString *number)
 {
-    const QString name = TrimBaseName(typedName);
+    const QString name = TrimSpaces(typedName);
     if (name.isEmpty())
         return ListSave::Nothing;
     const QString code = NextDocumentNumber(kind.counter, kind.prefix, 4, kind.table, true, QStringLiteral("编号"));
@@ -227,8 +228,8 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
 bool RunWarehouseGrantModule(const QString &number, const QString &name)
 {
     // The texts live until the module returns.
-    const QByteArray code = ToGbk(number);
-    const QByteArray title = ToGbk(name);
+    const QByteArray code = core::ToGbk(number);
+    const QByteArray title = core::ToGbk(name);
     VedarudGrantRecord record{code.constData(), title.constData()};
     return RunPluginModule(PluginModulePath(QStringLiteral("Cksq.dll")), reinterpret_cast<std::intptr_t>(&record));
 }

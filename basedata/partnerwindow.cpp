@@ -35,6 +35,8 @@ namespace {
 
 const QString kPartnerListQuery = QStringLiteral(
     "SELECT  编号,名称, 联系人, 手机, 电话, 传真, 银行帐号, 地址, 备注 FROM  供应商信息 where 级别=1");
+// Partners in the order they were added.
+const QString kPartnerOrder = QStringLiteral(" ORDER BY ID");
 const QString kCategoryQuery = QStringLiteral("select 编号,上级,名称 from 供应商信息 where 级别=0 order by ID");
 constexpr int kUnknownCategoryData = 10000; // "未知所有伙伴"
 
@@ -177,18 +179,18 @@ void PartnerWindow::bindList(const QString &sql)
     m_grid->DataSource(m_list);
 }
 
-void PartnerWindow::LoadPartnerList() { bindList(kPartnerListQuery); }
+void PartnerWindow::LoadPartnerList() { bindList(kPartnerListQuery + kPartnerOrder); }
 
 void PartnerWindow::ListCategoryPartners(QTreeWidgetItem *item)
 {
     if (!item)
         return;
     if (item == m_tree->topLevelItem(0)) {
-        bindList(kPartnerListQuery);
+        LoadPartnerList();
         return;
     }
     bindList(kPartnerListQuery + QStringLiteral(" and 上级=")
-             + db::SqlQuote(QString::number(item->data(0, kItemDataRole).toInt())));
+             + db::SqlQuote(QString::number(item->data(0, kItemDataRole).toInt())) + kPartnerOrder);
 }
 
 void PartnerWindow::hideNumberColumn()

@@ -19,7 +19,8 @@ bool Fail(const QString &text, QString *error)
 } // namespace
 
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
-                         const QString &logLine, const QString &condition, QString *error)
+                         const QString &logLine, const QString &condition, QString *error,
+                         const DeleteBatchStep &withEachBatch)
 {
     if (error)
         error->clear();
@@ -32,6 +33,11 @@ bool DeleteKeysInBatches(const QString &table, const QString &column, const QStr
     }
     for (qsizetype start = 0; start < keys.size(); start += kDeleteBatchSize) {
         const QStringList batch = keys.mid(start, kDeleteBatchSize);
+        if (withEachBatch) {
+            QString stepError;
+            if (!withEachBatch(batch, &stepError))
+                return Fail(stepError, error);
+        }
         QStringList values;
         values.reserve(batch.size());
         for (const QString &key : batch)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Deletes the rows of `table` whose `column` is one of `keys`: one
 // "DELETE FROM table WHERE column IN (...)" per 100 keys, every value
 // through the quoting helper, all in one transaction. With a `condition`
@@ -17,8 +19,15 @@
 // provider's (or the count's) text in `error`; nothing is shown and the
 // caller restores its list. On success `logLine`, when not empty, is
 // written to the system log after the commit. No keys: true, nothing runs.
+//
+// `withEachBatch`, when given, runs inside the transaction just before each
+// batch's DELETE with that batch's keys: the statements that belong to those
+// rows (rows of other tables that name them, one log line per row). It
+// returns false, with `error` set, to fail the delete like a failed batch;
+// what it wrote is rolled back with the rest.
+using DeleteBatchStep = std::function<bool(const QStringList &batch, QString *error)>;
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
                          const QString &logLine, const QString &condition = QString(),
-                         QString *error = nullptr);
+                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 inline constexpr int kDeleteBatchSize = 100;

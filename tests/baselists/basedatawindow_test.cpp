@@ -382,7 +382,8 @@ TEST(BaseLists, CompanyDepartmentPicker)
             {1, "仓储部", {Q("30001|30002|30003"), Q("仓储部")}},
             {1, "二组", {Q("30003"), Q("二组")}},
             {2, "仓储部", {Q("30001"), Q("仓储部")}},
-            {1, "未知分类", {Q("10000"), Q("未知分类")}},
+            {2, "未知分类", {Q("10000"), Q("未知分类")}},
+            {1, "未知分类", {Q("10000|30009"), Q("未知分类")}},
         };
         for (const auto &pick : cases) {
             SCOPED_TRACE(pick.node);
@@ -396,7 +397,7 @@ TEST(BaseLists, CompanyDepartmentPicker)
             EXPECT_EQ(w->pages()->currentIndex(), 1);
             QTreeWidgetItem *node = find(w, Q(pick.node));
             ASSERT_NE(node, nullptr);
-            emit w->tree()->itemActivated(node, 0);
+            Q_EMIT w->tree()->itemActivated(node, 0);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(calls, 1);
             EXPECT_EQ(got, pick.expected);
@@ -410,13 +411,13 @@ TEST(BaseLists, CompanyDepartmentPicker)
         auto *w = qobject_cast<BaseDataWindow *>(picker.data());
         ASSERT_NE(w, nullptr);
         f.boxes.ExpectMessage(Q("请选择公司或部门！"), ui::Answer::OK);
-        emit w->tree()->itemActivated(w->tree()->topLevelItem(0), 0);
+        Q_EMIT w->tree()->itemActivated(w->tree()->topLevelItem(0), 0);
         EXPECT_TRUE(picker && picker->isVisible());
         // A browse window opened meanwhile on 使用部门 never picks.
         BaseDataWindow *browse = f.OpenList(4);
         ASSERT_NE(browse, nullptr);
         EXPECT_FALSE(browse->isPicker());
-        emit browse->tree()->itemActivated(find(browse, Q("仓储部")), 0);
+        Q_EMIT browse->tree()->itemActivated(find(browse, Q("仓储部")), 0);
         EXPECT_TRUE(browse->isVisible());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -120,10 +120,13 @@ inline basedata::BaseDataWindow *ListFixture::OpenList(int item)
     return w;
 }
 
-// The name dialog of that class name, opened last (null when none is open).
+// The name dialog of that class name, opened last and still open (null when
+// none is).
 inline basedata::NameDialog *OpenDialog(const QString &className)
 {
-    return qobject_cast<basedata::NameDialog *>(ui::LoadedWindow(className));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *dialog = qobject_cast<basedata::NameDialog *>(ui::LoadedWindow(className));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 // The rows of a grid as "cell|cell|..." texts (data rows only).
@@ -163,7 +166,7 @@ inline QStringList GrantCalls(const QString &folder)
     QFile file(folder + Q("/grant-calls.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return FromGbk(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return core::FromGbk(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace baseliststest

@@ -120,7 +120,7 @@ TEST(MenuRoad, NewWarehouseForEveryUser)
             ListFixture::CloseAll();
         }
         登录信息.员工 = {Q("1000009"), Q("李四")};
-        entrytest::EntryWindow *out = f.OpenOut();
+        EntryWindow *out = f.OpenOut();
         ASSERT_NE(out, nullptr);
         QStringList names;
         QComboBox *warehouses = entrytest::Combo(out, "CB_仓库");
@@ -144,7 +144,7 @@ TEST(MenuRoad, PartnerPickedInStockOut)
         auto *browse = qobject_cast<basedata::PartnerWindow *>(ui::LoadedWindow(basedata::PartnerWindowClass()));
         ASSERT_NE(browse, nullptr);
 
-        entrytest::EntryWindow *out = f.OpenOut();
+        EntryWindow *out = f.OpenOut();
         ASSERT_NE(out, nullptr);
         const QString number = entrytest::Edit(out, "Edit_单号")->text();
         entrytest::Choose(out, "CB_仓库", entrytest::kMain);

@@ -222,8 +222,8 @@ TEST(Partners, EditDialog)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), Q("添加供应商"));
         EXPECT_EQ(d->parentWidget(), w);
-        d->edit(Q("Edit_名称"))->setText(Q("北京商行"));
-        EXPECT_EQ(d->edit(Q("Edit_简称"))->text(), Q("bjsh"));
+        d->edit(Q("Edit_名称"))->setText(Q("北京公司"));
+        EXPECT_EQ(d->edit(Q("Edit_简称"))->text(), Q("bjgs"));
         d->edit(Q("Edit_名称"))->setText(Q("O'Brien 贸易"));
         d->edit(Q("Edit_开户银行"))->setText(Q("工行"));
         d->edit(Q("Edit_组织机构代码证"))->setText(Q("C-1"));

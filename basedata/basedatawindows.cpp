@@ -1,6 +1,7 @@
 #include "basedata/basedatawindows.h"
 
 #include "basedata/basedatawindow.h"
+#include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 #include "basedata/partnerwindow.h"
 
@@ -11,6 +12,7 @@ void RegisterBaseDataWindows()
     RegisterGoodsWindows();
     RegisterBaseDataListWindows();
     RegisterPartnerWindows();
+    RegisterGoodsMaintenance();
 }
 
 } // namespace basedata

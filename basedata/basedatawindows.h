@@ -4,8 +4,9 @@
 namespace basedata {
 
 // Registers every window of this part of the program by its class name
-// ("GoodsWindow", "GoodsPickerWindow", "BaseDataWindow", the list dialogs,
-// "PartnerWindow", "PartnerEditWindow", ...). The program calls it once at start;
+// ("GoodsWindow", "GoodsPickerWindow", the goods, package and category
+// dialogs, "BaseDataWindow" with its list dialogs, "PartnerWindow",
+// "PartnerEditWindow") and installs the goods toolbar. The program calls it once at start;
 // calling it again changes nothing.
 void RegisterBaseDataWindows();
 

@@ -22,6 +22,15 @@ bool DeleteKeysInBatches(const QString &table, const QString &column, const QStr
                          const QString &logLine, const QString &condition, QString *error,
                          const DeleteBatchStep &withEachBatch)
 {
+    return DeleteKeysInBatches({KeyedTable{table, column}}, keys,
+                               logLine.isEmpty() ? QStringList() : QStringList{logLine}, condition, error,
+                               withEachBatch);
+}
+
+bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                         const QStringList &logLines, const QString &condition, QString *error,
+                         const DeleteBatchStep &withEachBatch)
+{
     if (error)
         error->clear();
     if (keys.isEmpty())
@@ -42,22 +51,24 @@ bool DeleteKeysInBatches(const QString &table, const QString &column, const QStr
         values.reserve(batch.size());
         for (const QString &key : batch)
             values << db::SqlQuote(key);
-        QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column
-                      + QStringLiteral(" IN (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
-        if (!condition.isEmpty())
-            sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
-        QVariant affected;
-        if (!MainConnection.Execute(sql, &affected))
-            return Fail(MainConnection.ErrorDescription(), error);
-        if (!condition.isEmpty() && affected.toLongLong() < batch.size())
-            return Fail(QStringLiteral("%1 / %2 行未能删除：仍在使用或已不存在。")
-                            .arg(batch.size() - affected.toLongLong())
-                            .arg(batch.size()),
-                        error);
+        for (const KeyedTable &target : tables) {
+            QString sql = QStringLiteral("DELETE FROM ") + target.table + QStringLiteral(" WHERE ") + target.column
+                          + QStringLiteral(" IN (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+            if (!condition.isEmpty())
+                sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
+            QVariant affected;
+            if (!MainConnection.Execute(sql, &affected))
+                return Fail(MainConnection.ErrorDescription(), error);
+            if (!condition.isEmpty() && affected.toLongLong() < batch.size())
+                return Fail(QStringLiteral("%1 / %2 行未能删除：仍在使用或已不存在。")
+                                .arg(batch.size() - affected.toLongLong())
+                                .arg(batch.size()),
+                            error);
+        }
     }
     if (!MainConnection.CommitTrans())
         return Fail(MainConnection.ErrorDescription(), error);
-    if (!logLine.isEmpty())
-        WriteSystemLog(logLine);
+    for (const QString &line : logLines)
+        WriteSystemLog(line);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // Deletes the rows of `table` whose `column` is one of `keys`: one
 // "DELETE FROM table WHERE column IN (...)" per 100 keys, every value
@@ -28,6 +29,20 @@
 using DeleteBatchStep = std::function<bool(const QStringList &batch, QString *error)>;
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
                          const QString &logLine, const QString &condition = QString(),
+                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
+
+// A table and the column that holds the keys.
+struct KeyedTable {
+    QString table;
+    QString column;
+};
+
+// The same over several tables that share the keys (a record and the rows
+// that hang on it): per batch, one DELETE per table in the order given, all
+// in the one transaction; the condition (when given) holds for each table.
+// Every log line is written after the commit.
+bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                         const QStringList &logLines, const QString &condition = QString(),
                          QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 inline constexpr int kDeleteBatchSize = 100;

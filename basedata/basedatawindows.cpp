@@ -1,6 +1,10 @@
 #include "basedata/basedatawindows.h"
 
+<<<<<<< HEAD
 #include "basedata/basedatawindow.h"
+=======
+#include "basedata/employeewindow.h"
+>>>>>>> main
 #include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 #include "basedata/partnerwindow.h"
@@ -13,6 +17,7 @@ void RegisterBaseDataWindows()
     RegisterBaseDataListWindows();
     RegisterPartnerWindows();
     RegisterGoodsMaintenance();
+    RegisterEmployeeWindows();
 }
 
 } // namespace basedata

@@ -24,7 +24,7 @@ namespace basedata {
 namespace {
 
 enum MemberColumn : int { MemberCode = 0, MemberName, MemberSpec, MemberUnit, MemberQuantity, MemberRemark };
-const int kMemberWidths[] = {60, 96, 55, 41, 45, 60}; // pixels
+const int kMemberWidths[] = {80, 96, 55, 41, 45, 60}; // pixels; 编号 wide enough for a prefixed number
 constexpr int kTwipsPerPixel = 15;
 constexpr qint64 kButtonFace = 0x00F0F0F0;
 

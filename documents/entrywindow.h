@@ -1,18 +1,16 @@
 #pragma once
 // EntryWindow: the one window in which stock documents are entered.
 //
-// A header of fields (number, handler, warehouse, partner, method, date,
-// remark, invoice, cash and on account - whichever the kind has), the line
-// grid DocumentGrid over 外形框1, the buttons 添加, 删除, 保存 and 打印 and
-// the running totals in 状态条1. The EntryKind (entrykind.h) says what the
-// window of a DocumentType holds; StockInWindow, StockOutWindow and the
-// other entry windows only pass their description.
-//
-// The grid routines find their columns by title (数量, 单价, 金额, 发票号,
-// 摘要, 库存数量), never by position, so grids of other layouts (the
-// approval windows' grids without 行号) can use them as well.
+// On the document form (documentform.h): a header of fields (number,
+// handler, warehouse, partner, method, date, remark, invoice, cash and on
+// account - whichever the kind has), the line grid DocumentGrid over
+// 外形框1, the buttons 添加, 删除, 保存 and 打印 and the running totals in
+// 状态条1. The EntryKind (entrykind.h) says what the window of a
+// DocumentType holds; StockInWindow, StockOutWindow and the other entry
+// windows only pass their description.
 
 #include "core/picker.h"
+#include "documents/documentform.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
 
@@ -49,26 +47,13 @@ enum class ReceiverKind : int {
     Partner = 2,  // 合作伙伴: stored as 供应商编号
 };
 
-// Totals of the line grid.
-struct GridTotals {
-    double quantity = 0;
-    double amount = 0;
-};
-
-// A number as the grid cells and the totals show it: at most 15 significant
-// digits, no exponent, no trailing zeros ("0.3" for 0.1 × 3).
-QString EntryNumberText(double value);
-
-class EntryWindow : public QWidget {
+class EntryWindow : public DocumentForm {
     Q_OBJECT
 public:
     explicit EntryWindow(const EntryKind &kind, QWidget *parent = nullptr);
     ~EntryWindow() override;
 
     const EntryKind &kind() const { return m_kind; }
-    grid::FlexGrid *documentGrid() const { return m_grid; }
-    // The status bar's panels: 0 quantity, 1 amount.
-    QString statusText(int panel) const;
     ReceiverKind receiverKind() const { return m_receiverKind; }
     QString receiverCode() const { return m_receiverCode; }
 
@@ -88,8 +73,8 @@ public:
     void DeleteDocumentRow();
     // 保存
     bool SaveDocument();
-    // 打印: the grid report in preview.
-    void PrintDocumentGrid();
+    // 打印: the grid report in preview, under the kind's print title.
+    void PrintDocumentLines();
     // Edit_现金付款 changed.
     void RecalcOnAccountAmount();
     // Grid events.
@@ -97,9 +82,6 @@ public:
     void RecalcDocumentLine(int row, int col);
     void ClampLineToStock(int row, int col);
     void FormatBoundDocumentGrid();
-    // Totals.
-    GridTotals SumDocumentGrid() const;
-    void RecalcGridTotals();
     // Lines from a query of the grid's layout (the document lists' prefill).
     void LoadSourceLines(const QString &sql);
 
@@ -115,21 +97,16 @@ public:
     // Draws a new number into Edit_单号 ("" and the failure box when none).
     void RenewDocumentNumber();
 
-    // The column of the document grid with that title; -1 when none.
-    int ColumnByTitle(const QString &title) const;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildWindow();
     void setUpGrid();
-    QString cell(int row, const QString &title) const;
-    void setCell(int row, const QString &title, const QString &text);
-    void autoSize(const QString &title);
     void addPickedRow(const QStringList &texts);
     void recalcLineAmount(int row);
     void renumberRows();
+    PickerCallback receiverPick(ReceiverKind kind);
     void openReceiverPicker(const QString &className, ReceiverKind kind);
     QString comboCode(const QComboBox *combo) const;
 
@@ -138,9 +115,6 @@ private:
     ReceiverKind m_receiverKind = ReceiverKind::None;
     QString m_receiverCode;
 
-    QLabel *m_title = nullptr;
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_handler = nullptr;
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;
     QComboBox *m_supplier = nullptr;
@@ -148,13 +122,6 @@ private:
     QPushButton *m_chooseReceiver = nullptr;
     QMenu *m_receiverMenu = nullptr;
     QComboBox *m_method = nullptr;
-    QDateEdit *m_date = nullptr;
-    QLineEdit *m_remark = nullptr;
     QLineEdit *m_invoice = nullptr;
-    QLineEdit *m_cash = nullptr;
-    QLineEdit *m_onAccount = nullptr;
-    QFrame *m_gridFrame = nullptr;
     grid::FlexGrid *m_grid = nullptr;
-    QStatusBar *m_statusBar = nullptr;
-    QLabel *m_statusParts[2] = {nullptr, nullptr};
 };

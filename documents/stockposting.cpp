@@ -116,6 +116,9 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
         QString company, warehouse, goods, name, batch, quantity, price;
         bool out;
     };
+    // Any failure rolls the caller's transaction back: no statement needs a
+    // savepoint of its own.
+    const db::StatementSavepointsOff scope(connection);
     std::vector<Line> lines;
     {
         db::Recordset rs;

@@ -224,7 +224,10 @@ int DownloadHttpFile(const QString &url, const QString &path, const DownloadProg
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     QNetworkReply *reply = manager.get(request);
-    reply->setReadBufferSize(kDownloadBlockSize * 8);
+    // A bounded buffer: Qt stops reading the socket while it is full, so
+    // memory stays flat for any size (640 KB keeps the transfer near the
+    // speed of a bare socket loop; see bench/bench_download.cpp).
+    reply->setReadBufferSize(kDownloadBlockSize * 64);
     Transfer transfer(reply, path, start, progress);
 
     QEventLoop loop;

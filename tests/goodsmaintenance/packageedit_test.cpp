@@ -60,37 +60,40 @@ void SetQuantity(PackageEditWindow *dialog, int row, const QString &quantity)
 // gives its members with doubled quantities. Only 数量 and 摘要 take edits.
 TEST(PackageMembers, PickedOnceEachPackagesAsMembers)
 {
-    Fixture f(db::Dialect::SQLite);
-    ASSERT_TRUE(f.ok()) << f.d.error();
-    GoodsWindow *w = f.OpenGoodsWindow();
-    PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), Q("添加包裹"));
-    EXPECT_EQ(dialog->memberGrid()->FormatString(), Q("<编号|名称|规格|单位|数量|摘要"));
-    PickMembers(f, dialog, {Q("饼干"), Q("饼干"), Q("礼盒")}, Q("2"));
-    EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012× 散装"), Q("YL13000010×4 特级"), Q("YL13000011×3")}));
-    // The same goods from the package again: still one row each.
-    PickMembers(f, dialog, {Q("红茶")});
-    EXPECT_EQ(MemberRows(dialog).size(), 3);
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenGoodsWindow();
+        PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), Q("添加包裹"));
+        EXPECT_EQ(dialog->memberGrid()->FormatString(), Q("<编号|名称|规格|单位|数量|摘要"));
+        PickMembers(f, dialog, {Q("饼干"), Q("饼干"), Q("礼盒")}, Q("2"));
+        EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012× 散装"), Q("YL13000010×4 特级"), Q("YL13000011×3")}));
+        // The same goods from the package again: still one row each.
+        PickMembers(f, dialog, {Q("红茶")});
+        EXPECT_EQ(MemberRows(dialog).size(), 3);
 
-    grid::FlexGrid *g = dialog->memberGrid();
-    EXPECT_FALSE(g->EditCell(1, 0, Q("X")));
-    EXPECT_FALSE(g->EditCell(1, 1, Q("X")));
-    EXPECT_TRUE(g->EditCell(1, 4, Q("6")));
-    EXPECT_TRUE(g->EditCell(1, 5, Q("整箱")));
-    EXPECT_EQ(MemberRows(dialog)[0], Q("13000012×6 整箱"));
+        grid::FlexGrid *g = dialog->memberGrid();
+        EXPECT_FALSE(g->EditCell(1, 0, Q("X")));
+        EXPECT_FALSE(g->EditCell(1, 1, Q("X")));
+        EXPECT_TRUE(g->EditCell(1, 4, Q("6")));
+        EXPECT_TRUE(g->EditCell(1, 5, Q("整箱")));
+        EXPECT_EQ(MemberRows(dialog)[0], Q("13000012×6 整箱"));
 
-    // Removing one row and clearing ask first.
-    g->Row(2);
-    f.boxes.ExpectMessage(Q("移除选中的商品吗?"), ui::Answer::No);
-    Click(dialog, "超级按钮10");
-    EXPECT_EQ(g->Rows(), 4);
-    f.boxes.ExpectMessage(Q("移除选中的商品吗?"), ui::Answer::Yes);
-    Click(dialog, "超级按钮10");
-    EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012×6 整箱"), Q("YL13000011×3")}));
-    f.boxes.ExpectMessage(Q("确认清空所有材料商品吗?"), ui::Answer::Yes);
-    Click(dialog, "超级按钮9");
-    EXPECT_EQ(g->Rows(), 1);
+        // Removing one row and clearing ask first.
+        g->Row(2);
+        f.boxes.ExpectMessage(Q("移除选中的商品吗?"), ui::Answer::No);
+        Click(dialog, "超级按钮10");
+        EXPECT_EQ(g->Rows(), 4);
+        f.boxes.ExpectMessage(Q("移除选中的商品吗?"), ui::Answer::Yes);
+        Click(dialog, "超级按钮10");
+        EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012×6 整箱"), Q("YL13000011×3")}));
+        f.boxes.ExpectMessage(Q("确认清空所有材料商品吗?"), ui::Answer::Yes);
+        Click(dialog, "超级按钮9");
+        EXPECT_EQ(g->Rows(), 1);
+    }
 }
 
 // Added with its members in one transaction: 级别 2, price 0, an empty

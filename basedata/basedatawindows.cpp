@@ -1,10 +1,7 @@
 #include "basedata/basedatawindows.h"
 
-<<<<<<< HEAD
 #include "basedata/basedatawindow.h"
-=======
 #include "basedata/employeewindow.h"
->>>>>>> main
 #include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 #include "basedata/partnerwindow.h"

@@ -52,7 +52,7 @@ bool Fill(db::Connection &c, int partners)
 qint64 Best(const std::function<void()> &fn)
 {
     qint64 best = -1;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QElapsedTimer t;
         t.start();
         fn();

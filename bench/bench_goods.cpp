@@ -25,26 +25,14 @@ namespace {
 const QString kList = QStringLiteral("SELECT 编号, 名称, 规格, 单位, 单价, 产地, 备注,级别 FROM 商品信息 "
                                      "where ISNULL(隐藏, 0)<>1 and 级别<>0");
 
-size_t BareQuery(db::Connection &c, const QString &sql)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (c.dialect() == db::Dialect::PostgreSQL)
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.exec(c.Translate(sql));
-    std::vector<QVariant> cells;
-    while (q.next())
-        for (int col = 0; col < 8; ++col)
-            cells.push_back(q.value(col));
-    return cells.size();
-}
+// The bare list query, translated as the window's is.
+size_t BareQuery(db::Connection &c, const QString &sql) { return bench::BareQuery(c, c.Translate(sql), 8); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenUnlessSet();
     QApplication app(argc, argv);
     bench::QuietPlatformNotes();
     RegisterDatabaseProcedures();

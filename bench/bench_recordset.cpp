@@ -49,17 +49,7 @@ int main(int argc, char **argv)
                          qPrintable(c.ErrorDescription()));
             return 1;
         }
-        const auto bare = [&] {
-            QSqlQuery q(c.database());
-            q.setForwardOnly(true);
-            if (dialect == db::Dialect::PostgreSQL)
-                q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            q.exec(sql);
-            std::vector<QVariant> cells;
-            while (q.next())
-                for (int col = 0; col < 10; ++col)
-                    cells.push_back(q.value(col));
-        };
+        const auto bare = [&] { bench::BareQuery(c, sql, 10); };
         const auto layer = [&] {
             db::Recordset rs;
             rs.Open(sql, &c);

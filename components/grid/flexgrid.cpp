@@ -1465,11 +1465,15 @@ void FlexGrid::bind(bool fireEvents)
     const int count = open ? qMax(0, rs->RecordCount()) : 0;
     const bool filter = isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::FilterData));
 
+    // The fixed columns stay unbound: field 0 goes to the first column after
+    // them.
+    const int offset = m_fixedCols;
+    const int cols = offset + fields;
     m_model->beginReplace();
     auto &columns = m_model->columns();
-    columns.assign(size_t(fields), ColumnInfo());
+    columns.assign(size_t(cols), ColumnInfo());
     for (int c = 0; c < fields; ++c) {
-        ColumnInfo &info = columns[size_t(c)];
+        ColumnInfo &info = columns[size_t(offset + c)];
         info.title = rs->FieldName(c);
         info.key = info.title;
         if (rs->FieldIsBoolean(c)) {
@@ -1503,19 +1507,20 @@ void FlexGrid::bind(bool fireEvents)
     std::vector<char> want(size_t(fields), 1);
     for (int r = 0; r < count; ++r) {
         RowRecord record;
-        record.cells.resize(size_t(fields));
+        record.cells.resize(size_t(cols));
         for (int c = 0; c < fields; ++c)
-            record.cells[size_t(c)] = db::FieldValue(rs->Cell(r, c)).ToText();
+            record.cells[size_t(offset + c)] = db::FieldValue(rs->Cell(r, c)).ToText();
         rows.push_back(std::move(record));
         if (!filter)
             continue;
         for (int c = 0; c < fields; ++c) {
             if (!want[size_t(c)])
                 continue;
-            QString value = rows[size_t(r)].cells[size_t(c)];
+            QString &cell = rows[size_t(r)].cells[size_t(offset + c)];
+            QString value = cell;
             bool wantColumn = false;
-            Q_EMIT FilterData(r + 1, c, value, wantColumn);
-            rows[size_t(r)].cells[size_t(c)] = value;
+            Q_EMIT FilterData(r + 1, offset + c, value, wantColumn);
+            cell = value;
             if (!wantColumn)
                 want[size_t(c)] = 0;
         }
@@ -1524,8 +1529,8 @@ void FlexGrid::bind(bool fireEvents)
 
     afterReset();
     if (m_autoResize && fields > 0)
-        AutoSize(0, fields - 1);
-    m_pendingCol = qBound(0, m_pendingCol, qMax(0, fields - 1));
+        AutoSize(0, cols - 1);
+    m_pendingCol = qBound(0, m_pendingCol, qMax(0, cols - 1));
     if (count > 0)
         Row(1);
     if (fireEvents)

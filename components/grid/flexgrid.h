@@ -236,7 +236,8 @@ public:
     void MergeCells(int setting);
     // Copies the recordset's rows into the grid (titles and keys = field
     // names, empty formats, nothing hidden, Row 1 when there are data rows),
-    // then AfterDataRefresh. Edits never reach the recordset.
+    // then AfterDataRefresh. Field 0 goes to column FixedCols(); the fixed
+    // columns stay, empty. Edits never reach the recordset.
     void DataSource(db::Recordset *recordset);
     void DataSource(db::Recordset &recordset) { DataSource(&recordset); }
     db::Recordset *DataSource() const { return m_source; }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -212,4 +213,37 @@ TEST(GridBinding, BindingShapeEventsAndFilterData)
     EXPECT_EQ(g.Row(), 0);
     EXPECT_EQ(rowAtRefresh, 0);
     EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("名称"));
+}
+
+TEST(GridBinding, FixedColumnsStayUnbound)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite, false);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    MakeFlagTable(t.connection());
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 名称, 状态 FROM 测试职务 ORDER BY ID"), &t.connection()));
+    grid::FlexGrid g;
+    g.FixedCols(1);
+    std::vector<int> filtered;
+    QObject::connect(&g, &grid::FlexGrid::FilterData, [&](int, int col, QString &value, bool &want) {
+        filtered.push_back(col);
+        if (col == 3) {
+            want = true;
+            value = QStringLiteral("s") + value;
+        }
+    });
+    g.DataSource(rs);
+    ASSERT_EQ(g.Cols(), 4);
+    EXPECT_EQ(g.TextMatrix(0, 0), QString());
+    EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("编号"));
+    EXPECT_EQ(g.ColIndex(QStringLiteral("状态")), 3);
+    EXPECT_EQ(g.TextMatrix(1, 0), QString());
+    EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("40001"));
+    EXPECT_EQ(g.TextMatrix(2, 2), QStringLiteral("会计"));
+    EXPECT_EQ(g.TextMatrix(2, 3), QStringLiteral("s0"));
+    // The fixed column is never handed to FilterData; the wanted column is
+    // handed for every row, the others once.
+    EXPECT_EQ(std::count(filtered.begin(), filtered.end(), 0), 0);
+    EXPECT_EQ(std::count(filtered.begin(), filtered.end(), 1), 1);
+    EXPECT_EQ(std::count(filtered.begin(), filtered.end(), 3), 4);
 }

@@ -5,11 +5,11 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/numberformat.h"
 #include "core/dataaccess.h"
+#include "database/postingorder.h"
 #include "documents/stockposting.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 QString StocktakeNumber;
 
@@ -243,26 +243,29 @@ std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
         return std::optional<QString>(text);
     };
 
-    // The lines saved: up to the first without a name, then in the posting
-    // order (goods, batch, list order), the order every posting takes its
-    // stock rows in, so that two workstations never wait for each other.
-    std::vector<size_t> order;
-    for (size_t i = 0; i < lines.size() && !lines[i].name.trimmed().isEmpty(); ++i)
-        order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&lines](size_t a, size_t b) {
-        return std::tie(lines[a].goods, lines[a].batch) < std::tie(lines[b].goods, lines[b].batch);
-    });
+    // The lines saved: up to the first without a name.
+    size_t count = 0;
+    while (count < lines.size() && !lines[count].name.trimmed().isEmpty())
+        ++count;
 
     const db::StatementSavepointsOff scope(MainConnection);
     SharedCommandText = StocktakeHeaderStatement(document);
     if (!MainConnection.BeginTrans() || !MainConnection.Execute(SharedCommandText))
         return fail(T("保存库单信息出错！"));
-    for (size_t index : order) {
+    for (size_t i = 0; i < count; ++i) {
+        SharedCommandText = StocktakeLineStatement(document, lines[i]);
+        if (!MainConnection.Execute(SharedCommandText))
+            return fail(T("保存出库商品信息'") + lines[i].name.trimmed() + T("'出错！"));
+    }
+
+    // Then every difference is posted, in the posting order.
+    std::vector<database::PostingKey> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        keys.push_back({lines[i].goods, document.warehouse, lines[i].batch});
+    for (size_t index : database::PostingOrder(keys)) {
         const StocktakeDifference &line = lines[index];
         const QString name = line.name.trimmed();
-        SharedCommandText = StocktakeLineStatement(document, line);
-        if (!MainConnection.Execute(SharedCommandText))
-            return fail(T("保存出库商品信息'") + name + T("'出错！"));
         const double q = db::ToNumber(line.difference);
         const QString price = db::NumberText(db::ToNumber(line.price));
         if (q >= -0.0000001) {

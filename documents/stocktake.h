@@ -131,10 +131,10 @@ struct StocktakeDocument {
 QString StocktakeHeaderStatement(const StocktakeDocument &document);
 QString StocktakeLineStatement(const StocktakeDocument &document, const StocktakeDifference &line);
 
-// Writes the header, then every difference up to the first without a name,
-// each line posted right after its INSERT, in the posting order of goods,
-// batch and list order. Any failure rolls everything back and returns its
-// text; nothing on success.
+// One transaction: the header, every difference up to the first without a
+// name as a signed line of type 2, then their postings in the posting order
+// (database/postingorder.h). Any failure rolls everything back and returns
+// its text; nothing on success.
 std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
                                               const std::vector<StocktakeDifference> &lines);
 

@@ -2,12 +2,13 @@
 // the main window's menu to the stored stocktake and the posted stock;
 // refusals, parking, history and the prints.
 
+#include "components/db/sqlvalues.h"
 #include "components/report/gridreport.h"
+#include "components/report/preview.h"
 #include "components/report/report.h"
 #include "core/permissions.h"
 #include "core/warehousemainwindow.h"
 #include "documents/stocktakeprint.h"
-#include "tests/report/reporttesthelpers.h"
 #include "tests/stocktake/stocktakefixture.h"
 
 #include <QAction>
@@ -19,6 +20,23 @@
 using namespace stocktaketest;
 
 namespace {
+
+// While it lives, previews are counted instead of shown.
+class PreviewCounter {
+public:
+    PreviewCounter()
+    {
+        m_previous = report::SetPreviewHook([this](report::Report &r, bool) {
+            ++count;
+            r.Generate();
+        });
+    }
+    ~PreviewCounter() { report::SetPreviewHook(std::move(m_previous)); }
+    int count = 0;
+
+private:
+    report::PreviewHook m_previous;
+};
 
 const QString kSaved = QStringLiteral("盘点单据保存成功！");
 
@@ -334,7 +352,7 @@ TEST(StocktakePrints, SheetSummaryAndHistory)
     {
         Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        testsupport::PreviewCatcher previews;
+        PreviewCounter previews;
         StocktakeWindow *w = f.Open();
         ASSERT_TRUE(w);
         QueryWarehouse(w, kMain);

@@ -308,9 +308,9 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
             continue;
         }
         const QString used = FirstText(
-            QStringLiteral("SELECT COUNT(*) FROM (SELECT 编号 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 编号 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 编号 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS 次 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
+                           "UNION ALL SELECT 1 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
+                           "UNION ALL SELECT 1 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
                 .arg(key),
             &ok);
         if (!ok)

@@ -28,6 +28,35 @@ constexpr int kFieldsPerRow = 3;
 
 } // namespace
 
+std::optional<NumberCell> NumberCellOf(const QString &title)
+{
+    if (title == QStringLiteral("数量"))
+        return NumberCell::Quantity;
+    if (title == QStringLiteral("单价"))
+        return NumberCell::Price;
+    return std::nullopt;
+}
+
+std::optional<double> NumberCellValue(NumberCell cell, const QString &text)
+{
+    bool ok = false;
+    const double typed = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(typed))
+        return std::nullopt;
+    const double value = std::round(typed * 10000.0) / 10000.0;
+    if (!db::WithinMoneyLimit(value))
+        return std::nullopt;
+    if (cell == NumberCell::Quantity ? !(value > 0) : !(value >= 0))
+        return std::nullopt;
+    return value == 0 ? 0.0 : value; // no "-0"
+}
+
+QString NumberCellRefusal(NumberCell cell)
+{
+    return cell == NumberCell::Quantity ? QStringLiteral("数量必须是大于0的数字！")
+                                        : QStringLiteral("单价必须是不小于0的数字！");
+}
+
 QString EntryNumberText(double value)
 {
     if (!std::isfinite(value))

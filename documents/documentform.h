@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -41,6 +42,20 @@ struct GridTotals {
 // A number as the grid cells and the totals show it: at most 15 significant
 // digits, no exponent, no trailing zeros ("0.3" for 0.1 × 3).
 QString EntryNumberText(double value);
+
+// The number cells a user types into, in every document grid: 数量 must be
+// a number above 0, 单价 a number not below 0; both finite, within
+// ±db::kMoneyLimit and kept to 4 decimals (0.00005 is kept as 0.0001), and
+// the line's amount (数量 × 单价) within the bound as well. A refused cell
+// shows NumberCellRefusal and gets its previous text back.
+enum class NumberCell { Quantity, Price };
+// The rule of a column title (数量, 单价); nothing for other columns.
+std::optional<NumberCell> NumberCellOf(const QString &title);
+// The value `text` keeps in such a cell, rounded to 4 decimals; nothing
+// when the cell refuses it.
+std::optional<double> NumberCellValue(NumberCell cell, const QString &text);
+// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！"
+QString NumberCellRefusal(NumberCell cell);
 
 class DocumentForm : public QWidget {
     Q_OBJECT

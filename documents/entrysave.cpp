@@ -115,6 +115,23 @@ bool EntryQuantityValid(const QString &quantity)
     return std::isfinite(value) && value > 0;
 }
 
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+{
+    if (!EntryQuantityValid(line.quantity))
+        return kind.texts.lineFailure(line.name);
+    const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
+    if (!quantity)
+        return NumberCellRefusal(NumberCell::Quantity);
+    // An empty price is stored as 0.
+    const std::optional<double> price =
+        line.price.trimmed().isEmpty() ? 0.0 : NumberCellValue(NumberCell::Price, line.price);
+    if (!price)
+        return NumberCellRefusal(NumberCell::Price);
+    if (!db::WithinMoneyLimit(*quantity * *price))
+        return NumberCellRefusal(NumberCell::Quantity);
+    return std::nullopt;
+}
+
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                              const EntryFlow &flow)
 {
@@ -211,8 +228,8 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     for (const EntryLine &line : draft.lines) {
         if (line.name.trimmed().isEmpty())
             break; // this row and every row below it are not saved
-        if (!EntryQuantityValid(line.quantity))
-            return fail(Stage::Line, kind.texts.lineFailure(line.name));
+        if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
+            return fail(Stage::Line, *refusal);
         if (!connection.Execute(EntryLineStatement(kind, draft, line, company, serverTime)))
             return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(line.name), connection));
     }

@@ -71,6 +71,13 @@ bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
 // rounding of the money columns).
 bool EntryQuantityValid(const QString &quantity);
 
+// The save's own check of a line, for what bypassed the cells: a quantity
+// that is no number above 0 gives the kind's line failure; a quantity or
+// price beyond the cell rules (documentform.h: bounds, a negative price, an
+// amount beyond the bound) the cell's message. Nothing when the line may be
+// stored.
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
+
 // The statements, built with the quoting and number writers and passed
 // through the empty-value rule ('' becomes NULL).
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,

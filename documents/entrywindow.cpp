@@ -131,6 +131,8 @@ void EntryWindow::setUpGrid()
             [this](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel); }, Qt::DirectConnection);
     connect(m_grid, &grid::FlexGrid::AfterEdit, this,
             [this](int row, int col) {
+                if (!KeepTypedNumber(row, col))
+                    return;
                 if (m_kind.limitToStock)
                     ClampLineToStock(row, col);
                 else
@@ -344,6 +346,34 @@ void EntryWindow::AllowDocumentCellEdit(int row, int col, bool &cancel)
 {
     if (row < 1 || col < 0 || col >= m_grid->Cols() || !m_kind.editableTitles.contains(m_grid->TextMatrix(0, col)))
         cancel = true;
+    else
+        m_textBeforeEdit = m_grid->TextMatrix(row, col);
+}
+
+bool EntryWindow::KeepTypedNumber(int row, int col)
+{
+    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
+        return true;
+    const std::optional<NumberCell> rule = NumberCellOf(m_grid->TextMatrix(0, col));
+    if (!rule)
+        return true;
+    const QString typed = m_grid->TextMatrix(row, col);
+    std::optional<double> value = NumberCellValue(*rule, typed);
+    if (value) {
+        // The line's amount must fit the money columns as well.
+        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity));
+        if (!db::WithinMoneyLimit(*value * other))
+            value.reset();
+    }
+    if (!value) {
+        ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        m_grid->TextMatrix(row, col, m_textBeforeEdit);
+        return false;
+    }
+    // More than 4 decimals: the cell shows what will be stored.
+    if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
+        m_grid->TextMatrix(row, col, db::NumberText(*value));
+    return true;
 }
 
 void EntryWindow::RecalcDocumentLine(int row, int col)

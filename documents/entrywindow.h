@@ -79,6 +79,11 @@ public:
     void RecalcOnAccountAmount();
     // Grid events.
     void AllowDocumentCellEdit(int row, int col, bool &cancel);
+    // After an edit of 数量 or 单价: the cell rule (NumberCellValue, also on
+    // the line's amount). A refused text is answered with the rule's
+    // message and the cell gets its text from before the edit back; false
+    // then. Other cells: true.
+    bool KeepTypedNumber(int row, int col);
     void RecalcDocumentLine(int row, int col);
     void ClampLineToStock(int row, int col);
     void FormatBoundDocumentGrid();
@@ -114,6 +119,7 @@ private:
     bool m_choicesLoaded = false;
     ReceiverKind m_receiverKind = ReceiverKind::None;
     QString m_receiverCode;
+    QString m_textBeforeEdit; // the edited cell's text when the edit began
 
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;

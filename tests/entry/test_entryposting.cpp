@@ -203,3 +203,49 @@ TEST(EntrySave, ConflictIsRunOnceMoreThenShownWithTheProvidersText)
         }
     }
 }
+
+// The save's own check on both backends alike, for lines that bypassed the
+// cells: beyond the bound or a negative price is refused with the cell's
+// message, no number above 0 with the line's failure; 0.00005 is stored
+// and posted as 0.0001.
+TEST(EntrySave, BoundsAreTheSameOnBothBackends)
+{
+    struct Case {
+        const char *quantity;
+        const char *price;
+        const char *refusal; // nullptr: saved
+    };
+    const Case cases[] = {
+        {"1e15", "12", "数量必须是大于0的数字！"},
+        {"99999999999999999", "12", "数量必须是大于0的数字！"},
+        {"999999999999999", "2", "数量必须是大于0的数字！"}, // the amount
+        {"1", "1e15", "单价必须是不小于0的数字！"},
+        {"1", "-1", "单价必须是不小于0的数字！"},
+        {"-1", "12", "保存出库商品信息'红茶'出错！"},
+        {"0.00005", "12", nullptr},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        const QStringList stock = f.Stock();
+        int number = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.quantity) + " @ " + c.price);
+            EntryDraft draft = StockOutDraft(f, Q("CK%1").arg(++number), {{Q("B1"), Q(c.quantity)}});
+            draft.lines.front().price = Q(c.price);
+            const EntryWriteResult result = WriteEntryDocument(StockOutKind(), draft, kServerTime, EntryFlow{});
+            if (c.refusal) {
+                EXPECT_FALSE(result.ok());
+                EXPECT_EQ(result.text, Q(c.refusal));
+                EXPECT_EQ(f.Stock(), stock);
+                EXPECT_EQ(f.Documents(), 0);
+            } else {
+                EXPECT_TRUE(result.ok()) << S(result.text);
+                EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库房明细")), QStringList{Q("-0.0001")});
+                EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010' AND 发票号 = 'B1'")),
+                          QStringList{Q("9.9999")});
+            }
+        }
+    }
+}

@@ -17,12 +17,32 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 using namespace orgtest;
+
+namespace {
+
+// A screenshot for a reviewer, in $VEDARUD_SCREENSHOT_DIR (default: the
+// temporary folder's "vedarud-screenshots").
+void Shoot(QWidget *widget, const QString &name)
+{
+    QString folder = qEnvironmentVariable("VEDARUD_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("vedarud-screenshots"));
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    const QPixmap shot = widget->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+}
+
+} // namespace
 
 TEST(EmployeeMenu, FromTheMenuToASignedInAccount)
 {
@@ -66,6 +86,7 @@ TEST(EmployeeMenu, FromTheMenuToASignedInAccount)
         QString number;
         EXPECT_TRUE(VerifyLogin(Q("钱七"), password, &number, true));
         EXPECT_EQ(number, w->currentNumber());
+        Shoot(w, Q("employeewindow"));
 
         // 超级按钮17 opens "设置公司".
         auto *button = main.findChild<QAbstractButton *>(Q("超级按钮17"));
@@ -74,6 +95,7 @@ TEST(EmployeeMenu, FromTheMenuToASignedInAccount)
         QWidget *companies = ui::LoadedWindow(Q("CompanyListWindow"));
         ASSERT_NE(companies, nullptr);
         EXPECT_EQ(companies->windowTitle(), Q("设置公司"));
+        Shoot(companies, Q("companylistwindow"));
         ui::UnloadWindow(Q("CompanyListWindow"));
         ui::UnloadWindow(basedata::EmployeeWindowClass());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -13,6 +13,7 @@
 #include "core/loginwindow.h"
 #include "core/password.h"
 #include "core/permissions.h"
+#include "core/permissionsettingswindow.h"
 #include "tests/org/orgtesthelpers.h"
 
 #include <QAction>
@@ -576,5 +577,42 @@ TEST(Organisation, CompanyList)
         ASSERT_EQ(rows->topLevelItemCount(), 2);
         EXPECT_EQ(rows->topLevelItem(1)->text(0), Q("2"));
         EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 公司信息")), 2);
+    }
+}
+
+// 添加员工 needs a company or department; 权限设置 hands the person in the
+// form to the permission settings (42 required), and without 42 a new
+// account is reported for the administrator instead.
+TEST(EmployeeForm, PermissionsOfThePerson)
+{
+    RegisterPermissionSettingsWindow();
+    {
+        WindowFixture f(db::Dialect::SQLite);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        EmployeeWindow *w = f.Open();
+        Select(w, Q("所有公司"));
+        f.boxes.ExpectMessage(Q("请选择公司!"), ui::Answer::OK);
+        Toolbar(w, "添加员工");
+        ClickRow(w, Q("李四"));
+        Click(w, "Button_权限设置");
+        EXPECT_NE(ui::LoadedWindow(Q("PermissionSettingsWindow")), nullptr);
+        EXPECT_EQ(PermissionTargetEmployee.编号, Q("1000010"));
+        EXPECT_EQ(PermissionTargetEmployee.名称, Q("李四"));
+        ui::UnloadWindow(Q("PermissionSettingsWindow"));
+    }
+    {
+        WindowFixture f(db::Dialect::SQLite, Q("39$40$41"));
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        EmployeeWindow *w = f.Open();
+        ClickRow(w, Q("李四"));
+        f.boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+        Click(w, "Button_权限设置");
+        Select(w, Q("仓储部"));
+        Toolbar(w, "添加员工");
+        Box(w, "Edit_姓名")->setText(Q("孙八"));
+        Box(w, "Edit_工号")->setText(Q("S8"));
+        f.boxes.ExpectMessage(Q("添加完毕,请通知管理员给新增账户分配权限！"), ui::Answer::OK);
+        Click(w, "Button_保存");
+        EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 员工信息 WHERE 名称 = '孙八' AND 店面编号 = '20001'")), 1);
     }
 }

@@ -103,6 +103,12 @@ int main(int argc, char **argv)
                 grid.Rows(1);
                 grid.DataSource(rs);
             });
+        const bench::Paired open = bench::RunPaired(
+            5, [&] { bench::BareQuery(MainConnection, native, 9); },
+            [&] {
+                NewRecordset(rs);
+                rs.Open(sql);
+            });
         const std::vector<StocktakeLine> lines = ReadStocktakeLines(grid);
         QElapsedTimer park;
         park.start();
@@ -119,6 +125,7 @@ int main(int argc, char **argv)
         std::printf("%s: %d goods, %d count lines\n", testsupport::BackendName(dialect).c_str(), goods,
                     grid.Rows() - 1);
         bench::PrintRatio("  full count: query + bind vs bare query", count, "1.2");
+        bench::PrintRatio("  (the recordset's open alone vs bare query)", open, "-");
         std::printf("  park %zu lines (multi-row INSERTs, one transaction): %.1f ms%s\n", lines.size(),
                     parkNs / 1e6, parked ? "" : " (FAILED)");
         std::printf("  reload + bind: %.1f ms\n", reload / 1e6);

@@ -2,6 +2,7 @@
 
 #include "assets/assetlistview.h"
 #include "assets/assetrecord.h"
+#include "basedata/basedatawindow.h"
 #include "basedata/employeepicker.h"
 #include "basedata/goodspicker.h"
 #include "components/db/sqlvalues.h"
@@ -520,7 +521,8 @@ void AssetEditWindow::ReceiveAssetGoods(const QStringList &texts)
 void AssetEditWindow::PickAssetDepartment()
 {
     QPointer<AssetEditWindow> self(this);
-    basedata::OpenDepartmentPicker(this, [self](const QStringList &texts) {
+    // The picked node alone (mode 2): a company or a department.
+    basedata::OpenCompanyDepartmentPicker(this, 2, [self](const QStringList &texts) {
         if (self)
             self->ReceiveAssetDepartment(texts);
     });

@@ -1,9 +1,16 @@
 #include "basedata/basedatawindows.h"
 
+#include "basedata/employeewindow.h"
+#include "basedata/goodstoolbar.h"
 #include "basedata/goodswindow.h"
 
 namespace basedata {
 
-void RegisterBaseDataWindows() { RegisterGoodsWindows(); }
+void RegisterBaseDataWindows()
+{
+    RegisterGoodsWindows();
+    RegisterGoodsMaintenance();
+    RegisterEmployeeWindows();
+}
 
 } // namespace basedata

@@ -4,8 +4,10 @@
 namespace basedata {
 
 // Registers every window of this part of the program by its class name
-// ("GoodsWindow", "GoodsPickerWindow"). The program calls it once at start;
-// calling it again changes nothing.
+// ("GoodsWindow", "GoodsPickerWindow", the goods, package and category
+// dialogs, "EmployeeWindow", "EmployeePickerWindow", "CompanyListWindow" and
+// the organisation dialogs) and installs the goods toolbar. The program
+// calls it once at start; calling it again changes nothing.
 void RegisterBaseDataWindows();
 
 } // namespace basedata

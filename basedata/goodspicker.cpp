@@ -6,7 +6,7 @@
 
 namespace basedata {
 
-GoodsPickCallback GoodsPickerCallback;
+PickerCallback GoodsPickerCallback;
 QString GoodsPickerWarehouse;
 
 QString StockRemarkSeparator() { return QStringLiteral("{$分隔符}"); }
@@ -21,15 +21,12 @@ QPointer<QWidget> OpenGoodsPicker(QWidget *opener, GoodsPickCallback callback, c
     RegisterGoodsWindows();
     if (!callback)
         return nullptr;
-    GoodsPickerCallback = std::move(callback);
     GoodsPickerWarehouse = warehouse;
-    const ui::OpenResult result = ui::OpenWindow(GoodsPickerWindowClass(), mode, opener);
-    // The window took its copy; a failed open must not leave a request behind.
-    if (!result.window) {
-        GoodsPickerCallback = nullptr;
-        GoodsPickerWarehouse.clear();
-    }
-    return result.window;
+    QPointer<QWidget> window =
+        OpenPickerWindow(GoodsPickerWindowClass(), GoodsPickerCallback, opener, std::move(callback), mode);
+    // The window took its copy when it was made.
+    GoodsPickerWarehouse.clear();
+    return window;
 }
 
 } // namespace basedata

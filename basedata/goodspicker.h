@@ -1,13 +1,12 @@
 #pragma once
 // Picking goods through the goods window.
 //
-// A window that needs goods stores its routine in GoodsPickerCallback (and,
-// when the goods must come out of a warehouse, that warehouse's 编号 in
-// GoodsPickerWarehouse) and opens a goods window; OpenGoodsPicker does all
-// three. Each request gets a window of its own, which copies both slots when
-// it is created and empties them when it is destroyed; a goods window opened
-// without a request browses. A double click in the picker hands the routine
-// nine texts per picked line:
+// OpenGoodsPicker puts the requester's routine into GoodsPickerCallback (and,
+// when the goods must come out of a warehouse, that warehouse's 编号 into
+// GoodsPickerWarehouse) and opens a goods window of its own for the request
+// (pickerwindow.h); the window takes both when it is created. A goods window
+// opened without a request browses. A double click in the picker hands the
+// routine nine texts per picked line:
 //
 //   #  plain goods      package member            stock batch (warehouse set)
 //   1  编号             member's 编号              编号
@@ -24,24 +23,23 @@
 // ("12.5"). The texts belong to the picker; the routine copies what it
 // keeps.
 
+#include "basedata/pickerwindow.h"
 #include "components/ui/windowregistry.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QWidget;
 
 namespace basedata {
 
 // The routine a goods picker calls, once per handed line, with nine texts.
-using GoodsPickCallback = std::function<void(const QStringList &texts)>;
+using GoodsPickCallback = PickerCallback;
 inline constexpr int kGoodsPickTexts = 9;
 
 // The picker slots, read by a goods window when it is created.
-extern GoodsPickCallback GoodsPickerCallback;
+extern PickerCallback GoodsPickerCallback;
 extern QString GoodsPickerWarehouse; // warehouse 编号 as text; "" = not bound to one
 
 // Text 9 of a stock batch: the quantity, this separator, the remark.

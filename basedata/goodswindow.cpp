@@ -73,8 +73,8 @@ void SetGoodsToolbarHandler(GoodsToolbarHandler handler) { ToolbarHandler() = st
 
 GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
     : QDialog(parent),
-      m_callback(mode == Mode::Picker ? GoodsPickerCallback : GoodsPickCallback()),
-      m_warehouse(mode == Mode::Picker && GoodsPickerCallback ? GoodsPickerWarehouse : QString())
+      m_pick(mode == Mode::Picker ? PickRequest(GoodsPickerCallback, parent) : PickRequest()),
+      m_warehouse(m_pick.active() ? GoodsPickerWarehouse : QString())
 {
     setObjectName(GoodsWindowClass());
     setWindowTitle(QStringLiteral("商品信息管理"));
@@ -441,12 +441,7 @@ void GoodsWindow::pickRow(int row)
 
 bool GoodsWindow::handOver(const QStringList &texts)
 {
-    // The routine may close this window: keep what is needed on the stack.
-    QPointer<GoodsWindow> self(this);
-    const GoodsPickCallback callback = m_callback;
-    if (callback)
-        callback(texts);
-    return !self.isNull() && self->isVisible();
+    return m_pick.Hand(this, texts);
 }
 
 void GoodsWindow::afterHandOver(const QString &name)
@@ -473,16 +468,9 @@ namespace basedata {
 
 void RegisterGoodsWindows()
 {
-    if (!ui::IsWindowAvailable(GoodsWindowClass()))
-        ui::RegisterWindow(GoodsWindowClass(),
-                           [](QWidget *parent) { return new GoodsWindow(GoodsWindow::Mode::Browse, parent); });
-    if (!ui::IsWindowAvailable(GoodsPickerWindowClass())) {
-        ui::WindowOptions options;
-        options.singleInstance = false; // every request its own window
-        ui::RegisterWindow(GoodsPickerWindowClass(),
-                           [](QWidget *parent) { return new GoodsWindow(GoodsWindow::Mode::Picker, parent); },
-                           options);
-    }
+    RegisterPickerWindows(GoodsWindowClass(), GoodsPickerWindowClass(), [](bool forRequest, QWidget *parent) {
+        return new GoodsWindow(forRequest ? GoodsWindow::Mode::Picker : GoodsWindow::Mode::Browse, parent);
+    });
 }
 
 } // namespace basedata

@@ -47,7 +47,7 @@ public:
     explicit GoodsWindow(Mode mode, QWidget *parent = nullptr);
     ~GoodsWindow() override;
 
-    bool isPicker() const { return bool(m_callback); }
+    bool isPicker() const { return m_pick.active(); }
     QString warehouse() const { return m_warehouse; }
     // True while the grid lists the stock batches of one goods item.
     bool showsBatches() const { return m_showsBatches; }
@@ -92,7 +92,7 @@ private:
     QString categoryClause(bool withUncategorised) const;
     QString companyClause() const;
 
-    const GoodsPickCallback m_callback;
+    const PickRequest m_pick;
     const QString m_warehouse;
     bool m_showsBatches = false;
 

@@ -2,8 +2,11 @@
 
 set(CMAKE_AUTOMOC ON)
 
-# Heavy Qt headers are precompiled once per target; with clang this is the
-# largest single saving of the build.
+# Heavy Qt headers are precompiled once for the whole build, in the small
+# target vedarud_pch, and every other target reuses that one header. With
+# clang this is the largest single saving of the build. The host target
+# carries only the definitions every target shares; a target may add its own
+# (QT_WIDGETS_LIB, test paths) on top of the header.
 set(VEDARUD_PCH_HEADERS
   <QtCore/QtCore>
   <QtGui/QtGui>
@@ -15,16 +18,33 @@ set(VEDARUD_PCH_HEADERS
   <functional>
 )
 
-function(vedarud_target_defaults target)
+# The flags every target of ours compiles with (the precompiled header is
+# only valid for targets that share them).
+function(vedarud_compile_flags target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wno-unused-parameter
-    $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>
+    # No build time inside the header, so that ccache can hash it and the
+    # files compiled with it.
+    $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER
     OPENSSL_API_COMPAT=0x10100000L)
+endfunction()
+
+if(NOT VEDARUD_NO_PCH)
+  add_library(vedarud_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  set_target_properties(vedarud_pch PROPERTIES AUTOMOC OFF)
+  target_link_libraries(vedarud_pch PRIVATE Qt6::Core)
+  vedarud_compile_flags(vedarud_pch)
+  target_precompile_headers(vedarud_pch PRIVATE ${VEDARUD_PCH_HEADERS})
+endif()
+
+function(vedarud_target_defaults target)
+  vedarud_compile_flags(${target})
   if(NOT VEDARUD_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${VEDARUD_PCH_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM vedarud_pch)
   endif()
 endfunction()
 

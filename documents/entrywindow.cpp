@@ -1,5 +1,7 @@
 #include "documents/entrywindow.h"
 
+#include "basedata/employeepicker.h"
+
 #include "basedata/goodspicker.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
@@ -634,19 +636,27 @@ void EntryWindow::ChooseReceiver()
         m_receiverMenu->popup(m_receiver->mapToGlobal(QPoint(0, m_receiver->height())));
 }
 
-void EntryWindow::PickReceiverEmployee() { openReceiverPicker(QStringLiteral("EmployeeWindow"), ReceiverKind::Employee); }
+void EntryWindow::PickReceiverEmployee()
+{
+    basedata::OpenEmployeePicker(this, receiverPick(ReceiverKind::Employee));
+}
 
 void EntryWindow::PickReceiverPartner() { openReceiverPicker(QStringLiteral("PartnerWindow"), ReceiverKind::Partner); }
 
-void EntryWindow::openReceiverPicker(const QString &className, ReceiverKind kind)
+PickerCallback EntryWindow::receiverPick(ReceiverKind kind)
 {
     // The kind travels with the pick: a picker closed without a pick
     // changes nothing, and a pick after this window went is dropped.
     QPointer<EntryWindow> self(this);
-    const PickerCallback callback = [self, kind](const QStringList &texts) {
+    return [self, kind](const QStringList &texts) {
         if (self && !texts.isEmpty())
             self->SetDocumentReceiver(kind, texts.value(0), texts.value(1));
     };
+}
+
+void EntryWindow::openReceiverPicker(const QString &className, ReceiverKind kind)
+{
+    const PickerCallback callback = receiverPick(kind);
     ui::OpenWindow(className, ui::OpenMode::Modeless, this, [callback](QWidget *picker) {
         picker->setProperty(kPickerCallbackProperty, QVariant::fromValue(callback));
     });

@@ -130,6 +130,7 @@ private:
     void addPickedRow(const QStringList &texts);
     void recalcLineAmount(int row);
     void renumberRows();
+    PickerCallback receiverPick(ReceiverKind kind);
     void openReceiverPicker(const QString &className, ReceiverKind kind);
     QString comboCode(const QComboBox *combo) const;
 

@@ -4,6 +4,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/smallcommands.h"
+#include "maintenance/updatewindow.h"
 
 void RegisterMaintenanceWindows()
 {
@@ -12,4 +13,5 @@ void RegisterMaintenanceWindows()
     RegisterBackupListWindow();
     RegisterRoutine(QString::fromLatin1(routines::RunDataInitModule), RunDataInitModule);
     RegisterRoutine(QString::fromLatin1(routines::OpenHomePage), OpenHomePage);
+    RegisterUpdateWindows();
 }

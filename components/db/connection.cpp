@@ -3,6 +3,7 @@
 #include "components/base/programfolder.h"
 #include "components/db/sqlitefunctions.h"
 #include "components/db/sqltranslator.h"
+#include "components/db/statementcache.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -34,6 +35,18 @@ QString ErrorText(const QSqlError &error)
     if (text.isEmpty())
         text = error.text().trimmed();
     return text;
+}
+
+// A statement the statement cache may keep: one that writes and returns no
+// rows. A kept statement that returns rows breaks when its table changes
+// shape (the driver keeps the old columns of the result).
+bool KeepsNoRows(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    const bool writes = text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
+    return writes && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -87,6 +100,12 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
     return t;
 }
 
+// Bounds of the per-connection caches. Longer texts (a multi-row INSERT)
+// are one-offs and are not kept.
+constexpr int kPreparedStatements = 64;
+constexpr int kTranslations = 256;
+constexpr qsizetype kLongestCachedText = 8192;
+
 struct Connection::Private {
     QString name;
     QString connectionText;
@@ -96,6 +115,11 @@ struct Connection::Private {
     bool readOnly = false;
     int transactionDepth = 0;
     int savepointCounter = 0;
+    int savepointsOff = 0; // live StatementSavepointsOff objects
+    qint64 prepared = 0;
+    StatementCache<std::unique_ptr<QSqlQuery>> statements{kPreparedStatements};
+    StatementCache<QString> translations{kTranslations};
+    StatementCache<QStringList> batches{kTranslations}; // Execute: split and translated
 };
 
 Connection::Connection() : d(std::make_unique<Private>()) {}
@@ -104,8 +128,12 @@ Connection::~Connection()
 {
     // A connection that outlives the application (a global destroyed at exit)
     // must not touch Qt SQL any more: its connection list may be gone.
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         Close();
+        return;
+    }
+    // Nor may its prepared statements, which would reach for their driver.
+    d->statements.forEach([](std::unique_ptr<QSqlQuery> &query) { (void)query.release(); });
 }
 
 bool Connection::Open(const QString &connectionText, const QString &user, const QString &password,
@@ -203,6 +231,11 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
 
 void Connection::Close()
 {
+    // The prepared statements belong to the database connection: they go
+    // before it does (and would be stale on a reopened one).
+    d->statements.clear();
+    d->translations.clear();
+    d->batches.clear();
     if (d->name.isEmpty())
         return;
     {
@@ -246,15 +279,36 @@ void Connection::ClearError() { d->error.clear(); }
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 
-QString Connection::Translate(const QString &sql) const { return TranslateSql(sql, dialect()); }
+QString Connection::Translate(const QString &sql) const
+{
+    if (sql.size() > kLongestCachedText)
+        return TranslateSql(sql, dialect());
+    if (const QString *known = d->translations.find(sql))
+        return *known;
+    return d->translations.insert(sql, TranslateSql(sql, dialect()));
+}
 
-bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
-                              bool prepared)
+int Connection::CachedStatementCount() const { return d->statements.size(); }
+
+qint64 Connection::PreparedStatementCount() const { return d->prepared; }
+
+bool Connection::StatementSavepoints() const { return d->savepointsOff == 0; }
+
+StatementSavepointsOff::StatementSavepointsOff(Connection &connection) : m_connection(connection)
+{
+    ++m_connection.d->savepointsOff;
+}
+
+StatementSavepointsOff::~StatementSavepointsOff() { --m_connection.d->savepointsOff; }
+
+bool Connection::runGuarded(QSqlQuery &query, const std::function<bool()> &work)
 {
     // PostgreSQL aborts the whole transaction after a failed statement; the
     // callers expect to go on (a failed log line must not spoil a save), so
-    // inside a transaction every statement runs under its own savepoint.
-    const bool guard = d->transactionDepth > 0 && dialect() == Dialect::PostgreSQL;
+    // inside a transaction every statement runs under its own savepoint -
+    // unless a save that rolls back on any failure has turned them off.
+    const bool guard =
+        d->transactionDepth > 0 && dialect() == Dialect::PostgreSQL && d->savepointsOff == 0;
     QSqlDatabase db = database();
     QString savepoint;
     if (guard) {
@@ -265,17 +319,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
             return false;
         }
     }
-    bool ok;
-    if (prepared) {
-        ok = query.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                query.addBindValue(v);
-            ok = query.exec();
-        }
-    } else {
-        ok = query.exec(sql);
-    }
+    const bool ok = work();
     if (!ok)
         d->error = ErrorText(query.lastError());
     if (guard) {
@@ -287,6 +331,72 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
     return ok;
 }
 
+bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
+                              bool prepared)
+{
+    return runGuarded(query, [&] {
+        if (!prepared)
+            return query.exec(sql);
+        if (!query.prepare(sql))
+            return false;
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        return query.exec();
+    });
+}
+
+bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected)
+{
+    const auto run = [&](QSqlQuery &query, bool prepare) {
+        return runGuarded(query, [&] {
+            if (prepare && !query.prepare(sql))
+                return false;
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            return query.exec();
+        });
+    };
+    const auto done = [&](QSqlQuery &query) {
+        if (affected)
+            *affected = query.numRowsAffected();
+        // Keeps the statement prepared but lets go of its result (and on
+        // SQLite of its read lock).
+        query.finish();
+    };
+
+    if (std::unique_ptr<QSqlQuery> *kept = d->statements.find(sql)) {
+        QSqlQuery &query = **kept;
+        if (run(query, false)) {
+            done(query);
+            return true;
+        }
+        // A failed statement is not kept: whatever made it fail (a changed
+        // table, say) cannot make it fail again from the cache.
+        const QString state = query.lastError().nativeErrorCode();
+        d->statements.remove(sql);
+        // A kept statement the PostgreSQL session lost (DISCARD, DEALLOCATE)
+        // runs when prepared anew. The failure was undone by its savepoint,
+        // or happened outside a transaction.
+        const bool lost = state == QLatin1String("26000");
+        const bool undone = d->transactionDepth == 0 || d->savepointsOff == 0;
+        if (!(dialect() == Dialect::PostgreSQL && lost && undone))
+            return false;
+        d->error.clear();
+    }
+
+    auto query = std::make_unique<QSqlQuery>(database());
+    query->setForwardOnly(true);
+    if (dialect() == Dialect::PostgreSQL)
+        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!run(*query, true))
+        return false;
+    ++d->prepared;
+    done(*query);
+    if (sql.size() <= kLongestCachedText)
+        d->statements.insert(sql, std::move(query));
+    return true;
+}
+
 bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSqlQuery *result,
                             qint64 *affected)
 {
@@ -295,6 +405,8 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
         return false;
     }
     d->error.clear();
+    if (!result && !values.isEmpty() && KeepsNoRows(sql))
+        return runCached(sql, values, affected);
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;
     if (result)
@@ -320,7 +432,15 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
         return false;
     }
     d->error.clear();
-    const QStringList statements = SplitSqlStatements(statement);
+    QStringList statements;
+    if (const QStringList *known = d->batches.find(statement)) {
+        statements = *known;
+    } else {
+        for (const QString &s : SplitSqlStatements(statement))
+            statements.append(TranslateSql(s, dialect()));
+        if (statement.size() <= kLongestCachedText)
+            d->batches.insert(statement, statements);
+    }
     if (statements.isEmpty()) {
         d->error = QStringLiteral("The statement is empty.");
         return false;
@@ -328,7 +448,7 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
     qint64 total = 0;
     for (const QString &s : statements) {
         qint64 n = 0;
-        if (!ExecNative(Translate(s), {}, nullptr, &n))
+        if (!ExecNative(s, {}, nullptr, &n))
             return false;
         if (n > 0)
             total += n;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -81,21 +82,60 @@ public:
     // For the layer itself (recordsets, commands, stored procedures, tools):
     // runs an already-portable statement with positional values, without
     // translation. Sets the error description like Execute.
+    //
+    // A statement with values whose rows nobody reads (no `result`) is
+    // prepared once and kept in the connection's statement cache (bounded,
+    // least recently used first out), so that running the same text again
+    // with other values neither parses nor plans it again. A statement that
+    // fails leaves the cache; the cache is dropped when the connection
+    // closes or reopens.
     bool ExecNative(const QString &sql, const QVariantList &values = {},
                     QSqlQuery *result = nullptr, qint64 *affected = nullptr);
 
     // Translates a statement of the system's SQL dialect for this backend.
+    // Translations are cached per connection like prepared statements.
     QString Translate(const QString &sql) const;
+
+    // The statement cache, for tests and benchmarks: statements kept now,
+    // and how many statements the cache has prepared since the open.
+    int CachedStatementCount() const;
+    qint64 PreparedStatementCount() const;
+
+    // Whether statements inside a transaction run under a savepoint of their
+    // own (PostgreSQL; see StatementSavepointsOff).
+    bool StatementSavepoints() const;
 
     QSqlDatabase database() const;
     void SetError(const QString &description);
     void ClearError();
 
 private:
+    friend class StatementSavepointsOff;
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
+    bool runCached(const QString &sql, const QVariantList &values, qint64 *affected);
+    bool runGuarded(QSqlQuery &query, const std::function<bool()> &work);
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// Inside a transaction on PostgreSQL every statement runs under a savepoint
+// of its own, so that a failed statement does not end the transaction: a
+// few routines go on after a failure (a log line that cannot be written
+// must not spoil a save). A save that rolls everything back at the first
+// failure does not need them, and they cost three round trips a statement.
+// While an object of this class lives, statements of its connection run
+// without them; a failed statement then aborts the transaction on
+// PostgreSQL, and the save's rollback undoes everything.
+class StatementSavepointsOff {
+public:
+    explicit StatementSavepointsOff(Connection &connection);
+    ~StatementSavepointsOff();
+    StatementSavepointsOff(const StatementSavepointsOff &) = delete;
+    StatementSavepointsOff &operator=(const StatementSavepointsOff &) = delete;
+
+private:
+    Connection &m_connection;
 };
 
 } // namespace db

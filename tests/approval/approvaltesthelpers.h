@@ -10,7 +10,22 @@
 //   no unit, no position:        1000005 钱七
 
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/windowregistry.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+#include "database/procedures.h"
+#include "documents/documentwindows.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/testdb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QWidget>
 
 #include <QSqlQuery>
 #include <QString>
@@ -127,6 +142,107 @@ inline int StockRowCount(db::Connection &c)
     if (!c.ExecNative(Q("SELECT COUNT(*) FROM 库存信息"), {}, &q) || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+// ---- windows
+
+// A fresh database with the organisation, MainConnection open on it, a
+// signed-in user, the document windows and procedures registered, modal
+// windows not blocking and message boxes scripted.
+class UiFixture {
+public:
+    explicit UiFixture(db::Dialect dialect = db::Dialect::SQLite) : t(dialect)
+    {
+        database::RegisterDatabaseProcedures();
+        if (!t.ok())
+            return;
+        AddOrganisation(t.connection());
+        m_open = MainConnection.OpenTarget(t.target());
+        SignIn(Q("1000002"), {Q("45")});
+        RegisterDocumentWindows();
+        ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+        boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+    }
+    ~UiFixture()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+        Flush();
+        ui::SetModalStyle(ui::ModalStyle::Blocking);
+        EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+        MainConnection.Close();
+        登录信息 = LoginRecord();
+    }
+    UiFixture(const UiFixture &) = delete;
+    UiFixture &operator=(const UiFixture &) = delete;
+
+    bool ok() const { return t.ok() && m_open; }
+    std::string error() const { return S(t.ok() ? MainConnection.ErrorDescription() : t.error()); }
+    db::Connection &c() { return t.connection(); }
+
+    // Signs an employee of the fixture in, as the sign-in fills 登录信息,
+    // with these permission codes.
+    void SignIn(const QString &employee, const QStringList &codes = {})
+    {
+        Exec(c(), Q("UPDATE 员工信息 SET 权限 = ? WHERE 编号 = ?"), {codes.join(u'$'), employee});
+        db::Recordset rs;
+        rs.ActiveConnection(&MainConnection);
+        登录信息 = LoginRecord();
+        if (!rs.Open(Q("SELECT 员工信息.编号, 员工信息.名称, 员工信息.店面编号, 公司.名称, "
+                       "ISNULL(部门信息.编号, 公司信息.编号) AS 部门编号, ISNULL(部门信息.名称, 公司信息.名称) AS 部门名称, "
+                       "员工信息.职位 FROM 员工信息 LEFT OUTER JOIN 公司信息 AS 公司 ON 公司.编号 = 员工信息.店面编号 "
+                       "LEFT OUTER JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号 "
+                       "LEFT OUTER JOIN 公司信息 ON 员工信息.上级 = 公司信息.编号 WHERE 员工信息.编号 = ")
+                     + db::SqlQuote(employee)) || rs.Eof()) {
+            ADD_FAILURE() << "no employee " << S(employee) << " " << S(MainConnection.ErrorDescription());
+            return;
+        }
+        登录信息.员工 = {rs.Fields(0).ToText(), rs.Fields(1).ToText()};
+        登录信息.公司 = {rs.Fields(2).ToText(), rs.Fields(3).ToText()};
+        登录信息.部门 = {rs.Fields(4).ToText(), rs.Fields(5).ToText()};
+        登录信息.职位 = rs.Fields(6).ToText();
+    }
+
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Rows of a query, fields joined by "|", NULL as "NULL".
+    QStringList Rows(const QString &sql)
+    {
+        db::Recordset rs;
+        rs.ActiveConnection(&MainConnection);
+        if (!rs.Open(sql)) {
+            ADD_FAILURE() << S(sql) << "\n" << S(MainConnection.ErrorDescription());
+            return {};
+        }
+        QStringList rows;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                fields << (rs.Fields(i).IsNull() ? QStringLiteral("NULL") : rs.Fields(i).ToText());
+            rows << fields.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    testsupport::TestDatabase t;
+    ui::DialogRecorder boxes;
+
+private:
+    bool m_open = false;
+};
+
+template <typename T>
+T *Control(QWidget *w, const char *name)
+{
+    T *c = w ? w->findChild<T *>(QString::fromUtf8(name)) : nullptr;
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+inline QLineEdit *Edit(QWidget *w, const char *name) { return Control<QLineEdit>(w, name); }
+inline void Click(QWidget *w, const char *name)
+{
+    if (QAbstractButton *b = Control<QAbstractButton>(w, name))
+        b->click();
 }
 
 } // namespace approvaltest

@@ -2,6 +2,12 @@
 // stock-outs with their receivers and short batches, failed postings, a
 // number taken meanwhile, and texts stored exactly as typed.
 
+#include "basedata/employeepicker.h"
+#include "basedata/employeerecords.h"
+#include "basedata/employeewindow.h"
+#include "components/grid/flexgrid.h"
+#include <QTableView>
+#include <QTest>
 #include "components/db/command.h"
 #include "core/showtime.h"
 #include "database/procedures.h"
@@ -302,13 +308,16 @@ TEST(EntrySave, ReceiverKindFollowsThePick)
     EntryFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
 
-    // A stand-in employee picker, to see what the menu item hands it.
-    QPointer<QWidget> picker;
-    ui::RegisterWindow(Q("EmployeeWindow"), [&picker](QWidget *parent) {
-        auto *w = new QWidget(parent, Qt::Window);
-        picker = w;
-        return w;
-    });
+    // The real employee picker, while a browse "员工管理" is open too: the
+    // pick goes to the window that asked for it.
+    basedata::RegisterEmployeeWindows();
+    QPointer<QWidget> browse = ui::OpenWindow(basedata::EmployeeWindowClass()).window;
+    ASSERT_TRUE(browse);
+    QPointer<basedata::EmployeeWindow> picker;
+    const auto openPicker = [&picker](EntryWindow *w) {
+        Control<QAction>(w, "内部人员")->trigger();
+        picker = qobject_cast<basedata::EmployeeWindow *>(ui::LoadedWindow(basedata::EmployeePickerWindowClass()));
+    };
 
     struct Case {
         const char *name;
@@ -317,21 +326,25 @@ TEST(EntrySave, ReceiverKindFollowsThePick)
     };
     const std::vector<Case> cases{
         {"employee picked",
-         [&picker](EntryWindow *w) {
-             Control<QAction>(w, "内部人员")->trigger();
+         [&](EntryWindow *w) {
+             openPicker(w);
              ASSERT_TRUE(picker);
-             const auto callback = picker->property(kPickerCallbackProperty).value<PickerCallback>();
-             ASSERT_TRUE(callback);
-             callback({Q("1000002"), Q("张三"), Q("30001"), Q("仓储部")});
-             picker->close();
+             EXPECT_EQ(picker->parentWidget(), w);
+             grid::FlexGrid *list = picker->list();
+             ASSERT_EQ(list->TextMatrix(1, basedata::EmpColName), Q("张三"));
+             QTableView *view = list->view();
+             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                                view->visualRect(view->model()->index(0, basedata::EmpColName)).center());
+             EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+             EXPECT_EQ(Edit(w, "Edit_收货方")->text(), Q("张三"));
          },
          "1000002|NULL"},
         {"partner picked", [](EntryWindow *w) { w->SetDocumentReceiver(ReceiverKind::Partner, kSupplier, Q("O'Brien 商行")); },
          "NULL|150001"},
         {"partner, then the employee picker closed unused",
-         [&picker](EntryWindow *w) {
+         [&](EntryWindow *w) {
              w->SetDocumentReceiver(ReceiverKind::Partner, kSupplier, Q("O'Brien 商行"));
-             Control<QAction>(w, "内部人员")->trigger();
+             openPicker(w);
              ASSERT_TRUE(picker);
              picker->close();
              EXPECT_EQ(w->receiverKind(), ReceiverKind::Partner);
@@ -353,7 +366,8 @@ TEST(EntrySave, ReceiverKindFollowsThePick)
                   QStringList{Q(c.stored)});
         f.Flush();
     }
-    ui::UnregisterWindow(Q("EmployeeWindow"));
+    EXPECT_TRUE(browse);
+    ui::UnloadWindow(basedata::EmployeeWindowClass());
 }
 
 // A posting that answers 1 rolls the whole document back.

@@ -489,6 +489,10 @@ TEST(GoodsWindowModes, BrowseDoubleClickOpensTheDialogs)
     GoodsWindow *w = f.OpenBrowser();
     ASSERT_NE(w, nullptr);
     grid::FlexGrid *g = w->goodsGrid();
+    // Without the dialogs (the start registers them) a double click does
+    // nothing and hands nothing over.
+    ui::UnregisterWindow(Q("GoodsEditWindow"));
+    ui::UnregisterWindow(Q("PackageEditWindow"));
     basedata::EditedGoods = {};
     DoubleClickRow(w, RowOf(g, Q("红茶")));
     EXPECT_FALSE(ui::IsWindowLoaded(Q("GoodsEditWindow")));

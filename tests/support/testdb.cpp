@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSqlQuery>
 #include <QUuid>
@@ -28,6 +29,76 @@ db::ConnectionTarget PostgresTarget(const QString &database)
     t.user = QStringLiteral("postgres");
     t.database = database;
     return t;
+}
+
+// The PostgreSQL database every test database with the schema is copied
+// from: made once per server and schema (its name carries a digest of the
+// schema's statements), by whichever test process needs it first, and from
+// then on copied by CREATE DATABASE ... TEMPLATE, which is several times
+// faster than running the schema again. Empty with `error` set on failure.
+QString PostgresSchemaTemplate(QString *error)
+{
+    static QString made;
+    if (!made.isEmpty())
+        return made;
+    const QStringList statements = database::SchemaStatements(db::Dialect::PostgreSQL);
+    if (statements.isEmpty()) {
+        *error = QStringLiteral("the schema text could not be read");
+        return QString();
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(statements.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QString name = QStringLiteral("vt_schema_") + QString::fromLatin1(digest.left(20));
+
+    db::Connection admin;
+    if (!admin.OpenTarget(PostgresTarget(QStringLiteral("postgres")))) {
+        *error = QStringLiteral("cannot reach PostgreSQL: ") + admin.ErrorDescription();
+        return QString();
+    }
+    // Test processes start in parallel: one of them builds the template
+    // while the others wait on this lock, then find it there.
+    const QString lockKey = QStringLiteral("hashtext('%1')").arg(name);
+    if (!admin.ExecNative(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(lockKey))) {
+        *error = admin.ErrorDescription();
+        return QString();
+    }
+    const auto unlock = [&] { admin.ExecNative(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(lockKey)); };
+    QSqlQuery found;
+    if (!admin.ExecNative(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}, &found)) {
+        *error = admin.ErrorDescription();
+        unlock();
+        return QString();
+    }
+    if (!found.next()) {
+        // Built under another name and renamed when complete, so that a
+        // half-made template is never copied.
+        const QString building = QStringLiteral("vt_building_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        if (!admin.ExecNative(
+                QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(building))) {
+            *error = admin.ErrorDescription();
+            unlock();
+            return QString();
+        }
+        bool built = false;
+        {
+            db::Connection c;
+            built = c.OpenTarget(PostgresTarget(building)) && database::CreateSchema(c, error);
+            if (!built && error->isEmpty())
+                *error = c.ErrorDescription();
+        }
+        if (built && !admin.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name))) {
+            *error = admin.ErrorDescription();
+            built = false;
+        }
+        if (!built) {
+            admin.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(building));
+            unlock();
+            return QString();
+        }
+    }
+    unlock();
+    made = name;
+    return made;
 }
 
 } // namespace
@@ -70,6 +141,12 @@ TestDatabase::TestDatabase(db::Dialect dialect, bool withSchema) : m_dialect(dia
             m_error = QStringLiteral("no PostgreSQL server: VEDARUD_TEST_PG is not set");
             return;
         }
+        QString source = QStringLiteral("template0");
+        if (withSchema) {
+            source = PostgresSchemaTemplate(&m_error);
+            if (source.isEmpty())
+                return;
+        }
         m_pgName = QStringLiteral("vt_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
         db::Connection admin;
         if (!admin.OpenTarget(PostgresTarget(QStringLiteral("postgres")))) {
@@ -77,8 +154,8 @@ TestDatabase::TestDatabase(db::Dialect dialect, bool withSchema) : m_dialect(dia
             m_pgName.clear();
             return;
         }
-        if (!admin.ExecNative(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
-                                  .arg(m_pgName))) {
+        if (!admin.ExecNative(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2")
+                                  .arg(m_pgName, source))) {
             m_error = admin.ErrorDescription();
             m_pgName.clear();
             return;
@@ -91,7 +168,8 @@ TestDatabase::TestDatabase(db::Dialect dialect, bool withSchema) : m_dialect(dia
         m_error = m_connection->ErrorDescription();
         return;
     }
-    if (withSchema && !database::CreateSchema(*m_connection, &m_error))
+    // A PostgreSQL copy of the template has the schema already.
+    if (withSchema && m_dialect == db::Dialect::SQLite && !database::CreateSchema(*m_connection, &m_error))
         return;
     m_ok = true;
 }

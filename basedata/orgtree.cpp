@@ -1,0 +1,87 @@
+#include "basedata/orgtree.h"
+
+#include "core/controlfill.h"
+#include "core/dataaccess.h"
+#include "core/treepickerwindow.h"
+
+#include <QTreeWidget>
+
+namespace basedata {
+
+namespace {
+
+// The organisation pictures by the image numbers above.
+QList<QIcon> OrgTreeIcons()
+{
+    const QList<QIcon> all = DataTreeIcons();
+    QList<QIcon> icons(5);
+    icons[OrgImageCompany] = all.value(9);    // a building
+    icons[OrgImageRoot] = all.value(19);      // the globe
+    icons[OrgImageDepartment] = all.value(10); // a group of people
+    return icons;
+}
+
+} // namespace
+
+bool LoadCompanyDepartmentTree(QTreeWidget *tree)
+{
+    if (!tree)
+        return false;
+    const QList<QIcon> icons = OrgTreeIcons();
+    tree->clear();
+    QTreeWidgetItem *root = NewTreeItem(QStringLiteral("所有公司"), OrgImageRoot, 0, icons);
+    tree->addTopLevelItem(root);
+
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(QStringLiteral("SELECT ID, 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL "
+                                "SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级, ID"))) {
+        ShowQueryFailure(MainConnection);
+        root->setExpanded(true);
+        return false;
+    }
+    const std::vector<TreeRow> rows = ReadTreeRows(rs);
+    rs.Close();
+
+    TreeRowLook look;
+    look.topImage = OrgImageCompany;
+    look.childImage = OrgImageDepartment;
+    look.unknownParent = root;
+    look.unknownText = QStringLiteral("未知分类");
+    look.unknownData = kUnknownOrgUnitData;
+    look.unknownImage = OrgImageDepartment;
+    look.orphanImage = OrgImageCompany;
+    look.icons = icons;
+    AddTreeRows(root, rows, look);
+    tree->expandAll();
+    return true;
+}
+
+QString FindNodeCompany(const QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return QString();
+    while (item->parent() && item->parent()->parent())
+        item = item->parent();
+    return QString::number(item->data(0, kItemDataRole).toInt());
+}
+
+QTreeWidgetItem *FindOrgItemByCode(QTreeWidget *tree, const QString &code)
+{
+    if (!tree || code.isEmpty())
+        return nullptr;
+    const int count = TreeItemCount(tree);
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = TreeItemAt(tree, i);
+        if (QString::number(item->data(0, kItemDataRole).toInt()) == code)
+            return item;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *OrgTreeRoot(QTreeWidget *tree)
+{
+    return tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+}
+
+} // namespace basedata

@@ -1,0 +1,60 @@
+#pragma once
+// PackageEditWindow ("添加包裹" / "修改包裹"): adds or modifies one package
+// (a 商品信息 row of 级别 2) together with its members (包裹信息), in one
+// transaction.
+//
+// Members are picked through a goods picker of the dialog's own (a picked
+// package arrives as its members times the count); a goods item stands in
+// one row only; only 数量 and 摘要 can be edited.
+//
+// Opened modeless by the goods window after it set EditedPackage.
+
+#include "basedata/goodsform.h"
+#include "components/db/recordset.h"
+
+#include <QStringList>
+
+class QFrame;
+class QPushButton;
+
+namespace grid {
+class FlexGrid;
+}
+
+namespace basedata {
+
+class SaveTransaction;
+
+class PackageEditWindow : public GoodsFormDialog {
+public:
+    explicit PackageEditWindow(QWidget *parent = nullptr);
+    ~PackageEditWindow() override;
+
+    grid::FlexGrid *memberGrid() const { return m_members; }
+
+    // 超级按钮12 "添加": a goods picker (modal, no warehouse) for members.
+    void PickPackageMember();
+    // The picker's routine: one row per goods item (nine picker texts).
+    void AddPickedPackageMember(const QStringList &texts);
+    // 超级按钮10 "删除", 超级按钮9 "清空" (both ask first).
+    void RemovePackageMember();
+    void ClearPackageMembers();
+
+protected:
+    bool AddRecord() override;    // AddPackage
+    bool UpdateRecord() override; // UpdatePackage
+    void loadOwnFields(const db::Recordset &row) override;
+
+private:
+    void SetUpMemberGrid();
+    void FormatMemberGrid();
+    void LimitMemberEdit(int row, int col, bool &cancel);
+    // Inserts the member rows in the save's transaction.
+    bool InsertMembers(SaveTransaction &transaction, const QString &packageNumber);
+
+    QFrame *m_memberFrame = nullptr;
+    grid::FlexGrid *m_members = nullptr;
+    db::Recordset m_memberList;
+};
+
+} // namespace basedata

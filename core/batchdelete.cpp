@@ -1,0 +1,66 @@
+#include "core/batchdelete.h"
+
+#include "components/db/sqlvalues.h"
+#include "core/dataaccess.h"
+#include "core/systemlog.h"
+
+#include <QVariant>
+
+namespace {
+
+bool Fail(const QString &text, QString *error)
+{
+    MainConnection.RollbackTrans();
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
+                         const QString &logLine, const QString &condition, QString *error)
+{
+    return DeleteKeysInBatches({KeyedTable{table, column}}, keys,
+                               logLine.isEmpty() ? QStringList() : QStringList{logLine}, condition, error);
+}
+
+bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                         const QStringList &logLines, const QString &condition, QString *error)
+{
+    if (error)
+        error->clear();
+    if (keys.isEmpty())
+        return true;
+    if (!MainConnection.BeginTrans()) {
+        if (error)
+            *error = MainConnection.ErrorDescription();
+        return false;
+    }
+    for (qsizetype start = 0; start < keys.size(); start += kDeleteBatchSize) {
+        const QStringList batch = keys.mid(start, kDeleteBatchSize);
+        QStringList values;
+        values.reserve(batch.size());
+        for (const QString &key : batch)
+            values << db::SqlQuote(key);
+        for (const KeyedTable &target : tables) {
+            QString sql = QStringLiteral("DELETE FROM ") + target.table + QStringLiteral(" WHERE ") + target.column
+                          + QStringLiteral(" IN (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+            if (!condition.isEmpty())
+                sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
+            QVariant affected;
+            if (!MainConnection.Execute(sql, &affected))
+                return Fail(MainConnection.ErrorDescription(), error);
+            if (!condition.isEmpty() && affected.toLongLong() < batch.size())
+                return Fail(QStringLiteral("%1 / %2 行未能删除：仍在使用或已不存在。")
+                                .arg(batch.size() - affected.toLongLong())
+                                .arg(batch.size()),
+                            error);
+        }
+    }
+    if (!MainConnection.CommitTrans())
+        return Fail(MainConnection.ErrorDescription(), error);
+    for (const QString &line : logLines)
+        WriteSystemLog(line);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Deleting the ticked rows of a list: their keys in batches, all in one
+// transaction on MainConnection.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Deletes the rows of `table` whose `column` is one of `keys`: one
+// "DELETE FROM table WHERE column IN (...)" per 100 keys, every value
+// through the quoting helper, all in one transaction. With a `condition`
+// (an SQL condition on the table's row, e.g. "NOT EXISTS (...)"), only rows
+// that meet it may go, and a batch that deletes fewer rows than it has keys
+// is a failure: a key whose row is still in use, or gone already, keeps
+// every other row too.
+//
+// On failure everything is rolled back and false is returned with the
+// provider's (or the count's) text in `error`; nothing is shown and the
+// caller restores its list. On success `logLine`, when not empty, is
+// written to the system log after the commit. No keys: true, nothing runs.
+bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
+                         const QString &logLine, const QString &condition = QString(),
+                         QString *error = nullptr);
+
+// A table and the column that holds the keys.
+struct KeyedTable {
+    QString table;
+    QString column;
+};
+
+// The same over several tables that share the keys (a record and the rows
+// that hang on it): per batch, one DELETE per table in the order given, all
+// in the one transaction; the condition (when given) holds for each table.
+// Every log line is written after the commit.
+bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                         const QStringList &logLines, const QString &condition = QString(),
+                         QString *error = nullptr);
+
+inline constexpr int kDeleteBatchSize = 100;

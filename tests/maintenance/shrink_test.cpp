@@ -10,7 +10,9 @@
 #include "maintenance/smallcommands.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
 using namespace maintenancetest;
 
@@ -38,6 +40,20 @@ qint64 StoredSize(Fixture &f)
     return Value(MainConnection, QStringLiteral("SELECT pg_total_relation_size('库房明细')")).toLongLong();
 }
 
+// Rows deleted while another session of the database (an automatic
+// ANALYZE, say) still holds an older snapshot stay until it ends: wait for it.
+void WaitForOlderSnapshots()
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()
+           && Value(MainConnection, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                   "current_database() AND pid <> pg_backend_pid() AND "
+                                                   "backend_xmin IS NOT NULL"))
+                      .toInt()
+                  > 0)
+        QThread::msleep(50);
+}
+
 } // namespace
 
 TEST(Shrink, FromTheMenuGivesTheSpaceOfDeletedRowsBack)
@@ -52,6 +68,8 @@ TEST(Shrink, FromTheMenuGivesTheSpaceOfDeletedRowsBack)
         if (dialect == db::Dialect::SQLite)
             Exec(MainConnection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         Exec(MainConnection, QStringLiteral("DELETE FROM 库房明细"));
+        if (dialect == db::Dialect::PostgreSQL)
+            WaitForOlderSnapshots();
         const qint64 before = StoredSize(f);
 
         WarehouseMainWindow window;

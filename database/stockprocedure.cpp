@@ -71,7 +71,11 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 
     if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
         return true;
-    if (!quantity || *quantity < 0 || !price)
+    // Within the money columns, on both backends alike (SQLite would store
+    // any number and PostgreSQL refuse it only when the row is written).
+    if (!quantity || *quantity < 0 || !db::WithinMoneyLimit(*quantity))
+        return true;
+    if (!price || *price < 0 || !db::WithinMoneyLimit(*price) || !db::WithinMoneyLimit(*quantity * *price))
         return true;
     if (warehouse.isEmpty() || goods.isEmpty())
         return true;
@@ -99,7 +103,9 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
         "数量 = ROUND(库存信息.数量 + excluded.数量, 4), "
         "单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
         "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) + excluded.数量 * excluded.单价) "
-        "* 1.0 / (库存信息.数量 + excluded.数量), 4) END").arg(QLatin1String(kMoney));
+        "* 1.0 / (库存信息.数量 + excluded.数量), 4) END "
+        "WHERE ABS(库存信息.数量 + excluded.数量) <= %2")
+        .arg(QLatin1String(kMoney), db::NumberText(db::kMoneyLimit));
     if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
         return false;
     call.SetReturn(affected > 0 ? Posted : Failed);

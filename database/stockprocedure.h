@@ -12,7 +12,9 @@
 //   4 @商品编号    goods
 //   5 @发票号      batch; empty or NULL is the batch ''
 //   6 @数量        quantity, a number >= 0 (up to 4 decimals)
-//   7 @单价        unit price (up to 4 decimals)
+//   7 @单价        unit price, a number >= 0 (up to 4 decimals)
+// Quantity, price, their product and the batch's new quantity all lie
+// within ±db::kMoneyLimit (the NUMERIC(19,4) columns).
 //
 // "OUT" is one conditional UPDATE and "IN" one INSERT ... ON CONFLICT, so two
 // workstations posting at once are separated by the database's row locks;
@@ -21,7 +23,8 @@
 // and what comes in, or the new price when it holds 0 or less.
 //
 // The procedure never commits or rolls back. Refused inputs (unknown
-// direction, negative or non-numeric quantity or price, no warehouse or
+// direction, negative or non-numeric quantity or price, a value beyond the
+// bound, a receipt that would take the batch beyond it, no warehouse or
 // goods) answer 1 and change nothing; a failed statement answers 1 and
 // reports the failure on the connection.
 

@@ -2,6 +2,7 @@
 
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
+#include "documents/approvalwindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
 #include "documents/stockinwindow.h"
@@ -14,6 +15,7 @@ void RegisterDocumentWindows()
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
     RegisterFlowSettingsWindows();
+    RegisterApprovalWindows();
     // The hidden stock-procedure test window of the asset main window posts
     // through the stock model, which core cannot reach by itself.
     SetStockPostingCall([](const QString &direction, const QString &company, const QString &warehouse,

@@ -1,5 +1,6 @@
 #include "documents/entrysave.h"
 
+#include "components/db/connection.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
@@ -8,6 +9,7 @@
 #include "core/numbering.h"
 #include "core/showtime.h"
 #include "core/texthelpers.h"
+#include "database/postingorder.h"
 #include "documents/entrywindow.h"
 #include "documents/stockposting.h"
 
@@ -113,6 +115,23 @@ bool EntryQuantityValid(const QString &quantity)
     return std::isfinite(value) && value > 0;
 }
 
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+{
+    if (!EntryQuantityValid(line.quantity))
+        return kind.texts.lineFailure(line.name);
+    const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
+    if (!quantity)
+        return NumberCellRefusal(NumberCell::Quantity);
+    // An empty price is stored as 0.
+    const std::optional<double> price =
+        line.price.trimmed().isEmpty() ? 0.0 : NumberCellValue(NumberCell::Price, line.price);
+    if (!price)
+        return NumberCellRefusal(NumberCell::Price);
+    if (!db::WithinMoneyLimit(*quantity * *price))
+        return NumberCellRefusal(NumberCell::Quantity);
+    return std::nullopt;
+}
+
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                              const EntryFlow &flow)
 {
@@ -144,56 +163,103 @@ QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const
         + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(line.batch) + QLatin1Char(')'));
 }
 
-std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &line, const QString &company,
-                                     const QString &warehouse)
+std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind &kind, const EntryLine &line,
+                                     const QString &company, const QString &warehouse)
 {
     if (kind.posting == LinePosting::None)
         return std::nullopt;
     const bool out = kind.posting == LinePosting::Out;
-    const int result = UpdateStock(out ? QStringLiteral("OUT") : QStringLiteral("IN"), company, warehouse,
-                                   line.goods, line.batch, db::NumberText(std::fabs(db::ToNumber(line.quantity))),
+    const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), company,
+                                   warehouse, line.goods, line.batch,
+                                   db::NumberText(std::fabs(db::ToNumber(line.quantity))),
                                    db::NumberText(db::ToNumber(line.price)));
     if (result == StockPostingFailed)
-        return kind.texts.postingFailure(line.name);
+        return WithProviderText(kind.texts.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
         return line.name + QLatin1Char(':') + line.batch + QStringLiteral("库存不足!");
     return std::nullopt;
 }
 
-EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
-                                    const EntryFlow &flow)
+std::optional<QString> PostEntryLines(db::Connection &connection, const EntryKind &kind,
+                                      const std::vector<EntryLine> &lines, const QString &company,
+                                      const QString &warehouse)
+{
+    std::vector<database::PostingKey> keys;
+    for (const EntryLine &line : lines) {
+        if (line.name.trimmed().isEmpty())
+            break;
+        keys.push_back({line.goods, warehouse, line.batch});
+    }
+    for (const std::size_t i : database::PostingOrder(keys)) {
+        if (std::optional<QString> failure = PostEntryLine(connection, kind, lines[i], company, warehouse))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+QString WithProviderText(const QString &text, const db::Connection &connection)
+{
+    const QString provider = connection.ErrorDescription().trimmed();
+    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
+}
+
+namespace {
+
+// One attempt of the save's transaction; rolls back on failure.
+EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryKind &kind,
+                                        const EntryDraft &draft, const QString &serverTime,
+                                        const EntryFlow &flow)
 {
     using Stage = EntryWriteResult::Stage;
-    const auto fail = [](Stage stage, const QString &text) {
-        if (MainConnection.InTransaction())
-            MainConnection.RollbackTrans();
-        return EntryWriteResult{stage, text};
+    const auto fail = [&connection](Stage stage, const QString &text) {
+        if (connection.InTransaction())
+            connection.RollbackTrans();
+        return EntryWriteResult{stage, text, connection.ErrorIsConflict()};
     };
 
-    SharedCommandText = EntryHeaderStatement(kind, draft, serverTime, flow);
-    if (!MainConnection.BeginTrans())
-        return fail(Stage::Header, kind.texts.headerFailure);
-    if (!MainConnection.Execute(SharedCommandText))
-        return fail(Stage::Header, kind.texts.headerFailure);
+    if (!connection.BeginTrans())
+        return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+    if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
+        return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 
+    // Every line is stored first, in grid order (the stored lines keep it);
+    // the postings follow in the posting order.
     const QString company = 登录信息.公司.编号;
     for (const EntryLine &line : draft.lines) {
         if (line.name.trimmed().isEmpty())
             break; // this row and every row below it are not saved
-        if (!EntryQuantityValid(line.quantity))
-            return fail(Stage::Line, kind.texts.lineFailure(line.name));
-        SharedCommandText = EntryLineStatement(kind, draft, line, company, serverTime);
-        if (!MainConnection.Execute(SharedCommandText))
-            return fail(Stage::Line, kind.texts.lineFailure(line.name));
-        if (flow.Waits())
-            continue;
-        if (std::optional<QString> failure = PostEntryLine(kind, line, company, draft.warehouse))
+        if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
+            return fail(Stage::Line, *refusal);
+        if (!connection.Execute(EntryLineStatement(kind, draft, line, company, serverTime)))
+            return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(line.name), connection));
+    }
+    if (!flow.Waits()) {
+        if (std::optional<QString> failure = PostEntryLines(connection, kind, draft.lines, company, draft.warehouse))
             return fail(Stage::Posting, *failure);
     }
 
-    if (!MainConnection.CommitTrans())
-        return fail(Stage::Commit, kind.texts.headerFailure);
+    if (!connection.CommitTrans())
+        return fail(Stage::Commit, WithProviderText(kind.texts.headerFailure, connection));
     return {};
+}
+
+} // namespace
+
+EntryWriteResult WriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                    const QString &serverTime, const EntryFlow &flow)
+{
+    EntryWriteResult result = WriteEntryDocumentOnce(connection, kind, draft, serverTime, flow);
+    // A deadlock victim (or a serialization failure) is run once more: the
+    // other workstation has finished or gone on by then.
+    if (result.conflict)
+        result = WriteEntryDocumentOnce(connection, kind, draft, serverTime, flow);
+    return result;
+}
+
+EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
+                                    const EntryFlow &flow)
+{
+    return WriteEntryDocument(MainConnection, kind, draft, serverTime, flow);
 }
 
 std::optional<EntryFlow> LookUpEntryFlow(const EntryKind &kind, const EntryDraft &draft)

@@ -3,10 +3,11 @@
 //
 // The save reads the window into a draft (header values and lines), refuses
 // an incomplete draft, asks for confirmation, looks up the approval flow and
-// writes header and lines in one transaction on MainConnection, posting each
-// line to stock right after its INSERT when the document takes effect at
-// once. Everything after the draft touches no widget. (The final approval
-// posts the stored lines instead: PostStoredDocumentLines, stockposting.h.)
+// writes header and lines in one transaction on MainConnection; when the
+// document takes effect at once, the stored lines are then posted to stock
+// in the posting order (database/postingorder.h). Everything after the
+// draft touches no widget. (The final approval posts the stored lines
+// instead: PostStoredDocumentLines, stockposting.h.)
 
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
@@ -18,6 +19,10 @@
 #include <vector>
 
 class EntryWindow;
+
+namespace db {
+class Connection;
+}
 
 // One grid row as the save reads it.
 struct EntryLine {
@@ -66,6 +71,13 @@ bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
 // rounding of the money columns).
 bool EntryQuantityValid(const QString &quantity);
 
+// The save's own check of a line, for what bypassed the cells: a quantity
+// that is no number above 0 gives the kind's line failure; a quantity or
+// price beyond the cell rules (documentform.h: bounds, a negative price, an
+// amount beyond the bound) the cell's message. Nothing when the line may be
+// stored.
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
+
 // The statements, built with the quoting and number writers and passed
 // through the empty-value rule ('' becomes NULL).
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
@@ -74,23 +86,39 @@ QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const
                            const QString &company, const QString &serverTime);
 
 // Posts one line (kind's direction, the absolute quantity, the line's batch
-// and price) on MainConnection inside the caller's transaction. Returns the
-// failure text, or nothing when the line was posted (or the kind posts
-// nothing).
-std::optional<QString> PostEntryLine(const EntryKind &kind, const EntryLine &line, const QString &company,
-                                     const QString &warehouse);
+// and price) on `connection` inside the caller's transaction. Returns the
+// failure text (with the provider's text when a statement failed), or
+// nothing when the line was posted (or the kind posts nothing).
+std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind &kind, const EntryLine &line,
+                                     const QString &company, const QString &warehouse);
+// Posts the lines up to the first one without a name, in the posting order
+// (database/postingorder.h); stops at the first failure and returns its
+// text.
+std::optional<QString> PostEntryLines(db::Connection &connection, const EntryKind &kind,
+                                      const std::vector<EntryLine> &lines, const QString &company,
+                                      const QString &warehouse);
+
+// A failure text of the save followed by the provider's text of the
+// connection's last failure (on its own line), when there is one.
+QString WithProviderText(const QString &text, const db::Connection &connection);
 
 struct EntryWriteResult {
     enum class Stage { Done, Header, Line, Posting, Commit };
     Stage stage = Stage::Done;
-    QString text; // the failure text
+    QString text;          // the failure text
+    bool conflict = false; // the failure was a deadlock or serialization failure
     bool ok() const { return stage == Stage::Done; }
 };
 
-// The transaction of a save: header, then per line (up to the first line
-// without a name) the quantity check, the INSERT and - when the document
-// does not wait - the posting; commit. Any failure rolls everything back.
-// Shows nothing.
+// The transaction of a save: the header; every line (up to the first line
+// without a name) with its quantity check and INSERT, in grid order; then,
+// when the document does not wait, the postings in the posting order;
+// commit. Any failure rolls everything back. A transaction conflict
+// (deadlock) runs the whole transaction once more before it is reported.
+// Shows nothing; touches no widget or global but 登录信息 (read only).
+EntryWriteResult WriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                    const QString &serverTime, const EntryFlow &flow);
+// The same on MainConnection.
 EntryWriteResult WriteEntryDocument(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                                     const EntryFlow &flow);
 

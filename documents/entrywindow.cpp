@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,27 +51,9 @@ constexpr double kTolerance = 0.0000001;
 
 } // namespace
 
-QString EntryNumberText(double value)
+EntryWindow::EntryWindow(const EntryKind &kind, QWidget *parent)
+    : DocumentForm(kind.titleLabel, T("单据号："), parent), m_kind(kind)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    const double magnitude = std::fabs(value);
-    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    QString text = QString::number(value, 'f', std::max(0, 15 - integerDigits));
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
-
-EntryWindow::EntryWindow(const EntryKind &kind, QWidget *parent) : QWidget(parent), m_kind(kind)
-{
-    setWindowFlag(Qt::Window);
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
     buildWindow();
@@ -88,71 +69,29 @@ EntryWindow::~EntryWindow()
 
 void EntryWindow::buildWindow()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(10, 8, 10, 6);
-    body->setSpacing(6);
-
-    m_title = new QLabel(m_kind.titleLabel, this);
-    m_title->setObjectName(T("标签7"));
-    m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 8);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    body->addWidget(m_title);
-
-    const auto edit = [this](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        return e;
-    };
-    const auto combo = [this](const QString &name) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setMinimumWidth(150);
-        return c;
-    };
-
-    std::vector<std::pair<QString, QWidget *>> fields;
-    m_number = edit(T("Edit_单号"));
-    fields.emplace_back(T("单据号："), m_number);
-    m_handler = edit(T("Edit_经手人"));
-    m_handler->setReadOnly(true);
-    fields.emplace_back(T("经手人："), m_handler);
-    m_date = new QDateEdit(QDate::currentDate(), this);
-    m_date->setObjectName(T("Time_日期"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    fields.emplace_back(T("日  期："), m_date);
-
     if (m_kind.hasWarehouse) {
-        m_warehouse = combo(T("CB_仓库"));
-        fields.emplace_back(m_kind.warehouseLabel, m_warehouse);
+        m_warehouse = NewCombo(T("CB_仓库"));
+        AddHeaderField(m_kind.warehouseLabel, m_warehouse);
     }
     if (!m_kind.receivingWarehouseLabel.isEmpty()) {
-        m_receivingWarehouse = combo(T("CB_收货仓"));
-        fields.emplace_back(m_kind.receivingWarehouseLabel, m_receivingWarehouse);
+        m_receivingWarehouse = NewCombo(T("CB_收货仓"));
+        AddHeaderField(m_kind.receivingWarehouseLabel, m_receivingWarehouse);
     }
     if (m_kind.party == PartyField::SupplierCombo) {
-        m_supplier = combo(m_kind.partyControl);
-        fields.emplace_back(m_kind.partyLabel, m_supplier);
+        m_supplier = NewCombo(m_kind.partyControl);
+        AddHeaderField(m_kind.partyLabel, m_supplier);
     } else if (m_kind.party == PartyField::Receiver) {
         auto *box = new QWidget(this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
-        m_receiver = edit(m_kind.partyControl);
-        m_receiver->setReadOnly(true);
+        m_receiver = NewEdit(m_kind.partyControl, true);
         row->addWidget(m_receiver, 1);
         m_chooseReceiver = new QPushButton(QStringLiteral("..."), this);
         m_chooseReceiver->setObjectName(T("Button_选择收货方"));
         m_chooseReceiver->setFixedWidth(28);
         row->addWidget(m_chooseReceiver);
-        fields.emplace_back(m_kind.partyLabel, box);
+        AddHeaderField(m_kind.partyLabel, box);
 
         m_receiverMenu = new QMenu(this);
         m_receiverMenu->setObjectName(T("Menu_收货方"));
@@ -165,96 +104,35 @@ void EntryWindow::buildWindow()
         connect(partner, &QAction::triggered, this, [this] { PickReceiverPartner(); });
     }
     if (m_kind.method == MethodField::Combo) {
-        m_method = combo(T("CB_方式"));
-        fields.emplace_back(T("方  式："), m_method);
+        m_method = NewCombo(T("CB_方式"));
+        AddHeaderField(T("方  式："), m_method);
     }
     if (m_kind.hasInvoice) {
-        m_invoice = edit(T("Edit_发票号"));
-        fields.emplace_back(T("发票号："), m_invoice);
+        m_invoice = NewEdit(T("Edit_发票号"));
+        AddHeaderField(T("发票号："), m_invoice);
     }
     if (m_kind.hasCash) {
-        m_cash = edit(T("Edit_现金付款"));
-        fields.emplace_back(T("现金付款："), m_cash);
-        m_onAccount = edit(T("Edit_记账"));
-        m_onAccount->setReadOnly(true);
-        fields.emplace_back(T("记  账："), m_onAccount);
+        AddCashFields(false);
         connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
     }
 
-    auto *form = new QGridLayout;
-    form->setHorizontalSpacing(6);
-    form->setVerticalSpacing(6);
-    constexpr int kPerRow = 3;
-    int index = 0;
-    for (const auto &[caption, widget] : fields) {
-        auto *label = new QLabel(caption, this);
-        label->setObjectName(QStringLiteral("Label_") + widget->objectName());
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setBuddy(widget);
-        const int row = index / kPerRow;
-        const int col = (index % kPerRow) * 2;
-        form->addWidget(label, row, col);
-        form->addWidget(widget, row, col + 1);
-        ++index;
-    }
-    m_remark = edit(T("Edit_备注"));
-    const int remarkRow = (index + kPerRow - 1) / kPerRow;
-    auto *remarkLabel = new QLabel(T("备  注："), this);
-    remarkLabel->setObjectName(T("Label_Edit_备注"));
-    remarkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->addWidget(remarkLabel, remarkRow, 0);
-    form->addWidget(m_remark, remarkRow, 1, 1, kPerRow * 2 - 1);
-    for (int c = 0; c < kPerRow; ++c)
-        form->setColumnStretch(c * 2 + 1, 1);
-    body->addLayout(form);
-
-    m_gridFrame = new QFrame(this);
-    m_gridFrame->setObjectName(T("外形框1"));
-    m_gridFrame->setFrameShape(QFrame::StyledPanel);
-    m_gridFrame->setMinimumHeight(220);
-    body->addWidget(m_gridFrame, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    const auto button = [this, buttons](const QString &caption, auto handler) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QStringLiteral("Button_") + caption);
-        b->setMinimumWidth(80);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b);
-        return b;
-    };
-    button(T("添加"), [this] { AddDocumentLines(); });
-    button(T("删除"), [this] { DeleteDocumentRow(); });
-    buttons->addStretch(1);
-    button(T("保存"), [this] { SaveDocument(); });
-    button(T("打印"), [this] { PrintDocumentGrid(); });
-    body->addLayout(buttons);
-    outer->addLayout(body, 1);
-
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(T("状态条1"));
-    m_statusBar->setSizeGripEnabled(false);
-    for (int part = 0; part < 2; ++part) {
-        m_statusParts[part] = new QLabel(this);
-        m_statusParts[part]->setObjectName(T("状态条1_") + QString::number(part));
-        m_statusParts[part]->setMinimumWidth(200);
-        m_statusBar->addWidget(m_statusParts[part], part);
-    }
-    outer->addWidget(m_statusBar);
-
-    resize(780, 540);
+    AddButton(T("Button_添加"), T("添加"), [this] { AddDocumentLines(); });
+    AddButton(T("Button_删除"), T("删除"), [this] { DeleteDocumentRow(); });
+    AddButtonGap();
+    AddButton(T("Button_保存"), T("保存"), [this] { SaveDocument(); });
+    AddButton(T("Button_打印"), T("打印"), [this] { PrintDocumentLines(); });
+    LayOutForm();
 }
 
 void EntryWindow::setUpGrid()
 {
-    m_grid = new grid::FlexGrid(m_gridFrame);
-    m_grid->setObjectName(T("DocumentGrid"));
-    SetUpGrid(m_gridFrame, *m_grid, m_gridFrame, 0);
+    m_grid = documentGrid();
     connect(m_grid, &grid::FlexGrid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel); }, Qt::DirectConnection);
     connect(m_grid, &grid::FlexGrid::AfterEdit, this,
             [this](int row, int col) {
+                if (!KeepTypedNumber(row, col))
+                    return;
                 if (m_kind.limitToStock)
                     ClampLineToStock(row, col);
                 else
@@ -336,36 +214,6 @@ QString EntryWindow::comboCode(const QComboBox *combo) const
 }
 
 // ---------------------------------------------------------------- grid cells
-
-int EntryWindow::ColumnByTitle(const QString &title) const
-{
-    if (!m_grid)
-        return -1;
-    for (int c = 0; c < m_grid->Cols(); ++c)
-        if (m_grid->TextMatrix(0, c) == title)
-            return c;
-    return -1;
-}
-
-QString EntryWindow::cell(int row, const QString &title) const
-{
-    const int col = ColumnByTitle(title);
-    return col < 0 ? QString() : m_grid->TextMatrix(row, col);
-}
-
-void EntryWindow::setCell(int row, const QString &title, const QString &text)
-{
-    const int col = ColumnByTitle(title);
-    if (col >= 0)
-        m_grid->TextMatrix(row, col, text);
-}
-
-void EntryWindow::autoSize(const QString &title)
-{
-    const int col = ColumnByTitle(title);
-    if (col >= 0 && !m_grid->ColHidden(col))
-        m_grid->AutoSize(col);
-}
 
 void EntryWindow::renumberRows()
 {
@@ -498,6 +346,34 @@ void EntryWindow::AllowDocumentCellEdit(int row, int col, bool &cancel)
 {
     if (row < 1 || col < 0 || col >= m_grid->Cols() || !m_kind.editableTitles.contains(m_grid->TextMatrix(0, col)))
         cancel = true;
+    else
+        m_textBeforeEdit = m_grid->TextMatrix(row, col);
+}
+
+bool EntryWindow::KeepTypedNumber(int row, int col)
+{
+    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
+        return true;
+    const std::optional<NumberCell> rule = NumberCellOf(m_grid->TextMatrix(0, col));
+    if (!rule)
+        return true;
+    const QString typed = m_grid->TextMatrix(row, col);
+    std::optional<double> value = NumberCellValue(*rule, typed);
+    if (value) {
+        // The line's amount must fit the money columns as well.
+        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity));
+        if (!db::WithinMoneyLimit(*value * other))
+            value.reset();
+    }
+    if (!value) {
+        ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        m_grid->TextMatrix(row, col, m_textBeforeEdit);
+        return false;
+    }
+    // More than 4 decimals: the cell shows what will be stored.
+    if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
+        m_grid->TextMatrix(row, col, db::NumberText(*value));
+    return true;
 }
 
 void EntryWindow::RecalcDocumentLine(int row, int col)
@@ -565,29 +441,6 @@ void EntryWindow::LoadSourceLines(const QString &sql)
 
 // ---------------------------------------------------------------- totals
 
-GridTotals EntryWindow::SumDocumentGrid() const
-{
-    GridTotals totals;
-    const int quantityCol = ColumnByTitle(kQuantity);
-    const int amountCol = ColumnByTitle(kAmount);
-    for (int r = 1; r < m_grid->Rows(); ++r) {
-        if (quantityCol >= 0)
-            totals.quantity += db::ToNumber(m_grid->TextMatrix(r, quantityCol));
-        if (amountCol >= 0)
-            totals.amount += db::ToNumber(m_grid->TextMatrix(r, amountCol));
-    }
-    return totals;
-}
-
-void EntryWindow::RecalcGridTotals()
-{
-    const GridTotals totals = SumDocumentGrid();
-    if (m_onAccount)
-        m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
-    m_statusParts[0]->setText(T("数量：") + EntryNumberText(totals.quantity));
-    m_statusParts[1]->setText(T("金额：") + ui::FormatNumber(EntryNumberText(totals.amount), QStringLiteral("0#.##")));
-}
-
 void EntryWindow::RecalcOnAccountAmount()
 {
     if (!m_cash || !m_onAccount)
@@ -601,14 +454,9 @@ void EntryWindow::RecalcOnAccountAmount()
     m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
 }
 
-QString EntryWindow::statusText(int panel) const
-{
-    return panel >= 0 && panel < 2 ? m_statusParts[panel]->text() : QString();
-}
-
 // ---------------------------------------------------------------- print
 
-void EntryWindow::PrintDocumentGrid()
+void EntryWindow::PrintDocumentLines()
 {
     QString title;
     switch (m_kind.print) {
@@ -625,7 +473,7 @@ void EntryWindow::PrintDocumentGrid()
     case PrintStyle::None:
         return;
     }
-    ExportGridReport(*m_grid, title, QString(), false, true);
+    PrintDocumentGrid(title);
 }
 
 // ---------------------------------------------------------------- receiver

@@ -1,18 +1,16 @@
 #pragma once
 // EntryWindow: the one window in which stock documents are entered.
 //
-// A header of fields (number, handler, warehouse, partner, method, date,
-// remark, invoice, cash and on account - whichever the kind has), the line
-// grid DocumentGrid over 外形框1, the buttons 添加, 删除, 保存 and 打印 and
-// the running totals in 状态条1. The EntryKind (entrykind.h) says what the
-// window of a DocumentType holds; StockInWindow, StockOutWindow and the
-// other entry windows only pass their description.
-//
-// The grid routines find their columns by title (数量, 单价, 金额, 发票号,
-// 摘要, 库存数量), never by position, so grids of other layouts (the
-// approval windows' grids without 行号) can use them as well.
+// On the document form (documentform.h): a header of fields (number,
+// handler, warehouse, partner, method, date, remark, invoice, cash and on
+// account - whichever the kind has), the line grid DocumentGrid over
+// 外形框1, the buttons 添加, 删除, 保存 and 打印 and the running totals in
+// 状态条1. The EntryKind (entrykind.h) says what the window of a
+// DocumentType holds; StockInWindow, StockOutWindow and the other entry
+// windows only pass their description.
 
 #include "core/picker.h"
+#include "documents/documentform.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
 
@@ -49,26 +47,13 @@ enum class ReceiverKind : int {
     Partner = 2,  // 合作伙伴: stored as 供应商编号
 };
 
-// Totals of the line grid.
-struct GridTotals {
-    double quantity = 0;
-    double amount = 0;
-};
-
-// A number as the grid cells and the totals show it: at most 15 significant
-// digits, no exponent, no trailing zeros ("0.3" for 0.1 × 3).
-QString EntryNumberText(double value);
-
-class EntryWindow : public QWidget {
+class EntryWindow : public DocumentForm {
     Q_OBJECT
 public:
     explicit EntryWindow(const EntryKind &kind, QWidget *parent = nullptr);
     ~EntryWindow() override;
 
     const EntryKind &kind() const { return m_kind; }
-    grid::FlexGrid *documentGrid() const { return m_grid; }
-    // The status bar's panels: 0 quantity, 1 amount.
-    QString statusText(int panel) const;
     ReceiverKind receiverKind() const { return m_receiverKind; }
     QString receiverCode() const { return m_receiverCode; }
 
@@ -88,18 +73,20 @@ public:
     void DeleteDocumentRow();
     // 保存
     bool SaveDocument();
-    // 打印: the grid report in preview.
-    void PrintDocumentGrid();
+    // 打印: the grid report in preview, under the kind's print title.
+    void PrintDocumentLines();
     // Edit_现金付款 changed.
     void RecalcOnAccountAmount();
     // Grid events.
     void AllowDocumentCellEdit(int row, int col, bool &cancel);
+    // After an edit of 数量 or 单价: the cell rule (NumberCellValue, also on
+    // the line's amount). A refused text is answered with the rule's
+    // message and the cell gets its text from before the edit back; false
+    // then. Other cells: true.
+    bool KeepTypedNumber(int row, int col);
     void RecalcDocumentLine(int row, int col);
     void ClampLineToStock(int row, int col);
     void FormatBoundDocumentGrid();
-    // Totals.
-    GridTotals SumDocumentGrid() const;
-    void RecalcGridTotals();
     // Lines from a query of the grid's layout (the document lists' prefill).
     void LoadSourceLines(const QString &sql);
 
@@ -115,18 +102,12 @@ public:
     // Draws a new number into Edit_单号 ("" and the failure box when none).
     void RenewDocumentNumber();
 
-    // The column of the document grid with that title; -1 when none.
-    int ColumnByTitle(const QString &title) const;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildWindow();
     void setUpGrid();
-    QString cell(int row, const QString &title) const;
-    void setCell(int row, const QString &title, const QString &text);
-    void autoSize(const QString &title);
     void addPickedRow(const QStringList &texts);
     void recalcLineAmount(int row);
     void renumberRows();
@@ -138,10 +119,8 @@ private:
     bool m_choicesLoaded = false;
     ReceiverKind m_receiverKind = ReceiverKind::None;
     QString m_receiverCode;
+    QString m_textBeforeEdit; // the edited cell's text when the edit began
 
-    QLabel *m_title = nullptr;
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_handler = nullptr;
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;
     QComboBox *m_supplier = nullptr;
@@ -149,13 +128,6 @@ private:
     QPushButton *m_chooseReceiver = nullptr;
     QMenu *m_receiverMenu = nullptr;
     QComboBox *m_method = nullptr;
-    QDateEdit *m_date = nullptr;
-    QLineEdit *m_remark = nullptr;
     QLineEdit *m_invoice = nullptr;
-    QLineEdit *m_cash = nullptr;
-    QLineEdit *m_onAccount = nullptr;
-    QFrame *m_gridFrame = nullptr;
     grid::FlexGrid *m_grid = nullptr;
-    QStatusBar *m_statusBar = nullptr;
-    QLabel *m_statusParts[2] = {nullptr, nullptr};
 };

@@ -3,14 +3,10 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "core/dataaccess.h"
+#include "core/homepanel.h"
 #include "core/loginrecord.h"
 
 #include <QStringList>
-
-approvers::Identity LoginApproverIdentity()
-{
-    return approvers::MakeIdentity(登录信息.员工.编号, 登录信息.部门.编号, 登录信息.职位);
-}
 
 std::optional<QString> GetFlowType(int kind)
 {
@@ -49,7 +45,7 @@ std::optional<FlowStart> GetFlowStart(const QString &flowId)
     }
     rs.Close();
 
-    const int step = approvers::StartingStep(specs, LoginApproverIdentity());
+    const int step = approvers::StartingStep(specs, SignedInIdentity());
     if (step < 0)
         return noApproval;
     return FlowStart{specs.at(step), numbers.at(step)};

@@ -21,9 +21,6 @@
 
 #include <optional>
 
-// The signed-in user (登录信息) as the approver specs see him.
-approvers::Identity LoginApproverIdentity();
-
 // The FlowId bound to the user's department (登录信息.部门.编号 as it is)
 // for a FlowBindingKind; "0" when there is none. With several bindings the
 // newest one counts. No value when the query failed (the failure is shown).

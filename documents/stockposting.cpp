@@ -5,13 +5,13 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "core/dataaccess.h"
+#include "database/postingorder.h"
 #include "database/stockprocedure.h"
 
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -116,6 +116,9 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
         QString company, warehouse, goods, name, batch, quantity, price;
         bool out;
     };
+    // Any failure rolls the caller's transaction back: no statement needs a
+    // savepoint of its own.
+    const db::StatementSavepointsOff scope(connection);
     std::vector<Line> lines;
     {
         db::Recordset rs;
@@ -150,13 +153,16 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
         rs.Close();
     }
 
-    // TODO(posting order): switch to the shared posting order of database/
-    // once it has landed; until then the same order is written out here.
-    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
-        return std::tie(a.goods, a.warehouse, a.batch, a.id) < std::tie(b.goods, b.warehouse, b.batch, b.id);
-    });
+    // Plan order is the order of the stored lines (their ID); the postings
+    // follow the posting order.
+    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.id < b.id; });
+    std::vector<database::PostingKey> keys;
+    keys.reserve(lines.size());
+    for (const Line &line : lines)
+        keys.push_back({line.goods, line.warehouse, line.batch});
 
-    for (const Line &line : lines) {
+    for (const std::size_t i : database::PostingOrder(keys)) {
+        const Line &line = lines[i];
         const int result = UpdateStock(connection, line.out ? QStringLiteral("OUT") : QStringLiteral("IN"),
                                        line.company, line.warehouse, line.goods, line.batch, line.quantity,
                                        line.price);

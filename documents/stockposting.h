@@ -79,6 +79,7 @@ struct StoredLineFailure {
 // posted), the line's company 店面编号, warehouse 仓库编号, price 单价 and the
 // batch of database::StoredLineBatch, in the posting order of goods 编号,
 // warehouse, batch and line ID. Stops at the first line that does not post
-// and returns it; nothing when every line posted.
+// and returns it; nothing when every line posted. The caller rolls back on
+// a failure, so the statements run without savepoints of their own.
 std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number);
 std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connection, const QString &number);

@@ -100,6 +100,13 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
     return t;
 }
 
+// The SQLSTATEs after which the same transaction, run again, may pass:
+// a deadlock victim and a serialization failure.
+bool IsConflictState(const QString &state)
+{
+    return state == QLatin1String("40P01") || state == QLatin1String("40001");
+}
+
 // Bounds of the per-connection caches. Longer texts (a multi-row INSERT)
 // are one-offs and are not kept.
 constexpr int kPreparedStatements = 64;
@@ -111,6 +118,7 @@ struct Connection::Private {
     QString connectionText;
     ConnectionTarget target;
     QString error;
+    QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool open = false;
     bool readOnly = false;
     int transactionDepth = 0;
@@ -155,7 +163,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     Close();
     d->target = target;
     d->connectionText.clear();
-    d->error.clear();
+    ClearError();
     d->name = NextConnectionName();
 
     if (target.dialect == Dialect::SQLite) {
@@ -174,7 +182,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
                                  ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY")
                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
-            d->error = ErrorText(db.lastError());
+            setFailure(db.lastError());
             Close();
             return false;
         }
@@ -185,7 +193,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
             || (!d->readOnly && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"))
             || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-            d->error = ErrorText(q.lastError());
+            setFailure(q.lastError());
             q = QSqlQuery();
             Close();
             return false;
@@ -221,7 +229,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
         || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
         || (d->readOnly
             && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         q = QSqlQuery();
         Close();
         return false;
@@ -273,9 +281,27 @@ QString Connection::ConnectionString() const { return d->connectionText; }
 
 QString Connection::ErrorDescription() const { return d->error; }
 
-void Connection::SetError(const QString &description) { d->error = description; }
+QString Connection::ErrorState() const { return d->errorState; }
 
-void Connection::ClearError() { d->error.clear(); }
+bool Connection::ErrorIsConflict() const { return IsConflictState(d->errorState); }
+
+void Connection::SetError(const QString &description)
+{
+    d->error = description;
+    d->errorState.clear();
+}
+
+void Connection::ClearError()
+{
+    d->error.clear();
+    d->errorState.clear();
+}
+
+void Connection::setFailure(const QSqlError &error)
+{
+    d->error = ErrorText(error);
+    d->errorState = error.nativeErrorCode();
+}
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 
@@ -315,13 +341,13 @@ bool Connection::runGuarded(QSqlQuery &query, const std::function<bool()> &work)
         savepoint = QStringLiteral("vedarud_sp%1").arg(++d->savepointCounter);
         QSqlQuery sp(db);
         if (!sp.exec(QStringLiteral("SAVEPOINT ") + savepoint)) {
-            d->error = ErrorText(sp.lastError());
+            setFailure(sp.lastError());
             return false;
         }
     }
     const bool ok = work();
     if (!ok)
-        d->error = ErrorText(query.lastError());
+        setFailure(query.lastError());
     if (guard) {
         QSqlQuery sp(db);
         if (!ok)
@@ -381,7 +407,7 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
         const bool undone = d->transactionDepth == 0 || d->savepointsOff == 0;
         if (!(dialect() == Dialect::PostgreSQL && lost && undone))
             return false;
-        d->error.clear();
+        ClearError();
     }
 
     auto query = std::make_unique<QSqlQuery>(database());
@@ -401,10 +427,10 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
                             qint64 *affected)
 {
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     if (!result && !values.isEmpty() && KeepsNoRows(sql))
         return runCached(sql, values, affected);
     QSqlQuery local(database());
@@ -428,10 +454,10 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
 {
     Q_UNUSED(options);
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     QStringList statements;
     if (const QStringList *known = d->batches.find(statement)) {
         statements = *known;
@@ -442,7 +468,7 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
             d->batches.insert(statement, statements);
     }
     if (statements.isEmpty()) {
-        d->error = QStringLiteral("The statement is empty.");
+        SetError(QStringLiteral("The statement is empty."));
         return false;
     }
     qint64 total = 0;
@@ -461,12 +487,12 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
 bool Connection::BeginTrans()
 {
     if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+        SetError(QStringLiteral("The connection is not open."));
         return false;
     }
-    d->error.clear();
+    ClearError();
     if (d->transactionDepth > 0) {
-        d->error = QStringLiteral("A transaction is already open on this connection.");
+        SetError(QStringLiteral("A transaction is already open on this connection."));
         return false;
     }
     // SQLite: take the write lock at once, so two workstations never meet in
@@ -479,7 +505,7 @@ bool Connection::BeginTrans()
     else
         begin = d->readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN");
     if (!q.exec(begin)) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         return false;
     }
     d->transactionDepth = 1;
@@ -488,14 +514,14 @@ bool Connection::BeginTrans()
 
 bool Connection::CommitTrans()
 {
-    d->error.clear();
+    ClearError();
     if (d->transactionDepth == 0) {
-        d->error = QStringLiteral("No transaction is open on this connection.");
+        SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        d->error = ErrorText(q.lastError());
+        setFailure(q.lastError());
         // A failed commit leaves nothing open to commit later.
         QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
@@ -507,16 +533,19 @@ bool Connection::CommitTrans()
 
 bool Connection::RollbackTrans()
 {
-    d->error.clear();
+    // A rollback usually follows a failure: its description (and state)
+    // stays, so that the message after a failed save can carry it. A failed
+    // rollback reports its own failure only when none is kept.
     if (d->transactionDepth == 0) {
-        d->error = QStringLiteral("No transaction is open on this connection.");
+        if (d->error.isEmpty())
+            SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
     QSqlQuery q(database());
     const bool ok = q.exec(QStringLiteral("ROLLBACK"));
     d->transactionDepth = 0;
-    if (!ok)
-        d->error = ErrorText(q.lastError());
+    if (!ok && d->error.isEmpty())
+        setFailure(q.lastError());
     return ok;
 }
 

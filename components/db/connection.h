@@ -18,6 +18,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 namespace db {
@@ -72,8 +73,16 @@ public:
     bool InTransaction() const;
 
     // The first error's description: the backend's text of the last failure,
-    // empty when the last operation succeeded.
+    // empty when the last operation succeeded. RollbackTrans keeps it (the
+    // failure that led to the rollback stays readable afterwards).
     QString ErrorDescription() const;
+    // The backend's code of that failure: the SQLSTATE on PostgreSQL
+    // ("40P01"), SQLite's result code as text; empty when none.
+    QString ErrorState() const;
+    // The failure was a transaction conflict that the same transaction, run
+    // again, may pass: a deadlock or a serialization failure (SQLSTATE 40P01,
+    // 40001).
+    bool ErrorIsConflict() const;
 
     Dialect dialect() const;
     const ConnectionTarget &target() const;
@@ -111,6 +120,7 @@ public:
 
 private:
     friend class StatementSavepointsOff;
+    void setFailure(const QSqlError &error);
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
     bool runCached(const QString &sql, const QVariantList &values, qint64 *affected);

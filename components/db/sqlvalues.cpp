@@ -32,6 +32,8 @@ double ToNumber(const QString &text)
     return v;
 }
 
+bool WithinMoneyLimit(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }
+
 QString NumberText(double value)
 {
     if (!std::isfinite(value))

@@ -35,6 +35,12 @@ QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else Sq
 QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
 QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
 
+// The largest magnitude of a quantity, price or amount: the money columns
+// are NUMERIC(19,4), so 15 integer digits (±999,999,999,999,999).
+inline constexpr double kMoneyLimit = 999999999999999.0;
+// A finite value within ±kMoneyLimit.
+bool WithinMoneyLimit(double value);
+
 // The canonical text of a number as the access layer and the grids show it:
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").
 QString NumberText(double value);

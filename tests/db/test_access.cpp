@@ -260,6 +260,48 @@ TEST(Connection, FailedStatementKeepsTheTransactionUsable)
     }
 }
 
+// The rollback after a failure keeps the failure's description and code, so
+// the message of a failed save can carry it; a rollback after no failure
+// reports nothing. On PostgreSQL a deadlock (SQLSTATE 40P01) or a
+// serialization failure (40001) is a conflict that may pass when run again.
+TEST(Connection, RollbackKeepsTheFailureThatLedToIt)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        Connection &c = t.connection();
+        MakeGoodsTable(c);
+        ASSERT_TRUE(c.BeginTrans());
+        EXPECT_FALSE(c.Execute(QStringLiteral("insert into 不存在的表 (x) values (1)")));
+        const QString failure = c.ErrorDescription();
+        const QString state = c.ErrorState();
+        EXPECT_TRUE(failure.contains(QStringLiteral("不存在的表"))) << failure.toStdString();
+        EXPECT_FALSE(state.isEmpty());
+        EXPECT_FALSE(c.ErrorIsConflict());
+        EXPECT_TRUE(c.RollbackTrans());
+        EXPECT_EQ(c.ErrorDescription(), failure);
+        EXPECT_EQ(c.ErrorState(), state);
+
+        ASSERT_TRUE(c.BeginTrans());
+        EXPECT_TRUE(c.RollbackTrans());
+        EXPECT_TRUE(c.ErrorDescription().isEmpty());
+        EXPECT_FALSE(c.RollbackTrans());
+        EXPECT_FALSE(c.ErrorDescription().isEmpty()) << "a rollback without a transaction says so";
+
+        if (dialect != Dialect::PostgreSQL)
+            continue;
+        for (const char *code : {"40P01", "40001"}) {
+            ASSERT_TRUE(c.BeginTrans());
+            EXPECT_FALSE(c.ExecNative(QStringLiteral(
+                "DO $$ BEGIN RAISE EXCEPTION 'conflict' USING ERRCODE = '%1'; END $$").arg(QLatin1String(code))));
+            EXPECT_TRUE(c.RollbackTrans());
+            EXPECT_EQ(c.ErrorState(), QLatin1String(code));
+            EXPECT_TRUE(c.ErrorIsConflict()) << code;
+        }
+    }
+}
+
 // Another workstation sees only committed rows and can write after the
 // first one commits.
 TEST(Connection, SecondWorkstationSeesCommittedRows)

@@ -409,8 +409,12 @@ TEST(EntrySave, NumberTakenMeanwhile)
              {number});
         FillStockIn(w);
         f.boxes.ExpectMessage(kConfirmIn, ui::Answer::Yes);
-        f.boxes.ExpectMessage(Q("保存库单信息出错！"), ui::Answer::OK);
+        f.boxes.ExpectMessage(ui::Answer::OK);
         EXPECT_FALSE(w->SaveDocument());
+        // The Part's words, then the provider's text of the refused INSERT.
+        const QString failure = f.boxes.LastMessageText();
+        EXPECT_TRUE(failure.startsWith(Q("保存库单信息出错！\r\n"))) << S(failure);
+        EXPECT_GT(failure.size(), Q("保存库单信息出错！\r\n").size()) << S(failure);
         const QString renewed = Edit(w, "Edit_单号")->text();
         EXPECT_NE(renewed, number);
         EXPECT_TRUE(renewed.startsWith(number.left(9)));

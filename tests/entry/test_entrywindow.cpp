@@ -181,8 +181,12 @@ TEST(EntryWindow, EditingRecalculatesAndGuardsCells)
     EXPECT_EQ(w->statusText(1), Q("金额：12.8"));
     EXPECT_EQ(Edit(w, "Edit_记账")->text(), Q("10.7995"));
 
+    // A text that is no quantity is refused in the cell (see
+    // NumberCellsRefuseWhatCannotBeStored): the line stays as it was.
+    f.boxes.ExpectMessage(Q("数量必须是大于0的数字！"), ui::Answer::OK);
     EXPECT_TRUE(EditCell(w, 2, "数量", Q("abc")));
-    EXPECT_EQ(Column(w, "金额").at(1), Q("0"));
+    EXPECT_EQ(Column(w, "数量").at(1), Q("1.5"));
+    EXPECT_EQ(Column(w, "金额").at(1), Q("12.4995"));
 
     for (const char *title : {"名称", "金额", "行号", "规格"}) {
         SCOPED_TRACE(title);
@@ -191,6 +195,78 @@ TEST(EntryWindow, EditingRecalculatesAndGuardsCells)
         EXPECT_EQ(Column(w, title).at(0), before);
     }
     EXPECT_TRUE(EditCell(w, 1, "摘要", Q("备注'1")));
+}
+
+// 数量 and 单价 take only what can be stored: a refused text shows the
+// cell's message and the previous text comes back; more than 4 decimals
+// are rounded in the cell. The same rule on the stock-in and the stock-out.
+TEST(EntryWindow, NumberCellsRefuseWhatCannotBeStored)
+{
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QString quantityRefused = Q("数量必须是大于0的数字！");
+    const QString priceRefused = Q("单价必须是不小于0的数字！");
+    struct Case {
+        const char *title;
+        const char *typed;
+        const char *kept; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"数量", "abc", nullptr},
+        {"数量", "-5", nullptr},
+        {"数量", "0", nullptr},
+        {"数量", "", nullptr},
+        {"数量", "1e400", nullptr},
+        {"数量", "inf", nullptr},
+        {"数量", "1e15", nullptr},
+        {"数量", "99999999999999999", nullptr},
+        {"数量", "0.00004", nullptr}, // 0 once kept to 4 decimals
+        {"数量", "0.00005", "0.0001"},
+        {"数量", "2.5", "2.5"},
+        {"单价", "-1", nullptr},
+        {"单价", "abc", nullptr},
+        {"单价", "1e400", nullptr},
+        {"单价", "1e15", nullptr},
+        {"单价", "0", "0"},
+        {"单价", "12.34567", "12.3457"},
+        {"单价", "999999999999999", "999999999999999"},
+    };
+    for (const bool out : {false, true}) {
+        EntryWindow *w = out ? f.OpenOut() : f.OpenIn();
+        ASSERT_TRUE(w);
+        if (out)
+            w->AddPickedStockRow(Batch(Q("13000010"), Q("红茶"), Q("12"), Q("B1"), Q("10")));
+        else
+            w->AddPickedGoodsRow(Goods(Q("13000010"), Q("红茶"), Q("12")));
+        ASSERT_TRUE(EditCell(w, 1, "数量", Q("1")));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(out ? "out " : "in ") + c.title + " '" + c.typed + "'");
+            const QString before = Column(w, c.title).at(0);
+            if (!c.kept)
+                f.boxes.ExpectMessage(QString::fromUtf8(c.title) == Q("数量") ? quantityRefused : priceRefused,
+                                      ui::Answer::OK);
+            EXPECT_TRUE(EditCell(w, 1, c.title, Q(c.typed)));
+            EXPECT_EQ(Column(w, c.title).at(0), c.kept ? Q(c.kept) : before);
+            if (!c.kept)
+                EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
+            ASSERT_TRUE(EditCell(w, 1, "数量", Q("1")));
+            ASSERT_TRUE(EditCell(w, 1, "单价", Q("12")));
+        }
+        // The amount must fit as well: 2 × 999,999,999,999,999 is refused in
+        // whichever cell makes it.
+        ASSERT_TRUE(EditCell(w, 1, "单价", Q("999999999999999")));
+        f.boxes.ExpectMessage(quantityRefused, ui::Answer::OK);
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("2")));
+        EXPECT_EQ(Column(w, "数量").at(0), Q("1"));
+        ASSERT_TRUE(EditCell(w, 1, "单价", Q("1")));
+        ASSERT_TRUE(EditCell(w, 1, "数量", Q("2")));
+        f.boxes.ExpectMessage(priceRefused, ui::Answer::OK);
+        EXPECT_TRUE(EditCell(w, 1, "单价", Q("999999999999999")));
+        EXPECT_EQ(Column(w, "单价").at(0), Q("1"));
+        EXPECT_EQ(Column(w, "金额").at(0), Q("2"));
+        w->close();
+        f.Flush();
+    }
 }
 
 // Cash: negative, or any cash while the lines total 0, goes back to "0";
@@ -211,7 +287,8 @@ TEST(EntryWindow, CashRule)
         EntryWindow *w = f.OpenIn();
         ASSERT_TRUE(w);
         w->AddPickedGoodsRow(Goods(Q("13000010"), Q("红茶"), Q("1")));
-        EXPECT_TRUE(EditCell(w, 1, "数量", Q(c.total)));
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("1")));
+        EXPECT_TRUE(EditCell(w, 1, "单价", Q(c.total)));
         Edit(w, "Edit_现金付款")->setText(Q(c.typed));
         EXPECT_EQ(Edit(w, "Edit_现金付款")->text(), Q(c.after));
         EXPECT_EQ(Edit(w, "Edit_记账")->text(), Q(c.onAccount));

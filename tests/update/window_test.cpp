@@ -220,6 +220,30 @@ TEST_F(UpdateWindow, AllFilesArriveAndWaitForTheScript)
     EXPECT_TRUE(Staged().isEmpty());
 }
 
+TEST_F(UpdateWindow, NoScriptNoEnd)
+{
+    // When the replacement script cannot be started, nothing would swap the
+    // files in: the program goes on, the staged files go, the page says so.
+    ASSERT_TRUE(WriteFile(ProgramFile("a.dll"), "old a"));
+    ServeList({Serve("\\", "a.dll", "new a")});
+    QPointer<OnlineUpdateWindow> w = Open();
+    ASSERT_EQ(Check(w), 2);
+    RunAll(w);
+    ASSERT_EQ(Staged().size(), 1);
+    ui::ProcessRecorder refusing(false);
+    const bool endedBefore = ProgramEnded(); // another test of this process may have ended it
+    ASSERT_TRUE(Click(w, "按钮4"));
+    Settle();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(refusing.Starts().size(), 1u);
+    EXPECT_EQ(ProgramEnded(), endedBefore);
+    EXPECT_EQ(Heading(w), QStringLiteral("更新失败"));
+    EXPECT_EQ(Message(w), kRunFailed);
+    EXPECT_TRUE(Staged().isEmpty());
+    EXPECT_TRUE(folders.TemporaryFiles().isEmpty()) << "no script left behind";
+    EXPECT_EQ(ReadAll(ProgramFile("a.dll")), "old a");
+}
+
 TEST_F(UpdateWindow, AFailedFileLeavesTheInstallUnchanged)
 {
     struct Case {

@@ -1,0 +1,471 @@
+#include "documents/approvalwindow.h"
+
+#include "components/base/programfolder.h"
+#include "components/db/connection.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/messagebox.h"
+#include "components/ui/windowregistry.h"
+#include "core/dataaccess.h"
+#include "core/gridsetup.h"
+#include "core/homepanel.h"
+#include "core/loginrecord.h"
+#include "core/pendingwork.h"
+#include "core/systemlog.h"
+#include "documents/printtemplate.h"
+#include "documents/stockposting.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+
+using Control = ApprovalField::Control;
+
+// The header queries. Each reads the document's 现付金额 as well, so that
+// 记账 shows what was stored.
+const char kStockInHeader[] =
+    "SELECT 员工信息.名称 AS 经手人,仓库信息.编号 as 仓库编号, 仓库信息.名称 AS 进货仓, 供应商信息.名称 AS 供应商, "
+    "库单信息.方式, 库单信息.编号, 库单信息.发票号, 库单信息.用户时间,库单信息.备注, 库单信息.现付金额 FROM 库单信息 "
+    "LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = "
+    "仓库信息.编号 LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 WHERE (库单信息.编号 = ";
+const char kProductionStockInHeader[] =
+    "SELECT 员工信息.名称 AS 经手人,仓库信息.编号 as 仓库编号, 仓库信息.名称 AS 进货仓, 供应商信息.名称 AS 供应商, "
+    "库单信息.方式, 库单信息.编号, 库单信息.发票号, 库单信息.用户时间,库单信息.备注, 库单信息.现付金额 FROM 库单信息 "
+    "INNER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 INNER JOIN 仓库信息 ON 库单信息.仓库编号 = "
+    "仓库信息.编号 LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 WHERE (库单信息.编号 = ";
+
+// The outbound header: `method` is 库单信息.方式 or 库单信息.原单号, `warehouse`
+// and `party` the names of the warehouse and party columns.
+QString OutboundHeader(const char *method, const char *warehouse, const char *party)
+{
+    return T("SELECT 员工信息.名称 AS 经手人, 仓库信息.编号 AS 仓库编号, 仓库信息.名称 AS ") + T(warehouse) + T(", ")
+        + T(method)
+        + T(", 库单信息.编号, 库单信息.用户时间, 库单信息.备注, 库单信息.现付金额,ISNULL(收货人信息.名称, 供应商信息.名称) AS ")
+        + T(party)
+        + T(" FROM 库单信息 LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 LEFT OUTER JOIN 仓库信息 "
+            "ON 库单信息.仓库编号 = 仓库信息.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER "
+            "JOIN 员工信息 AS 收货人信息 ON 库单信息.申请人 = 收货人信息.编号 WHERE (库单信息.编号 = ");
+}
+
+const char kSalesReturnHeader[] =
+    "SELECT 员工信息.名称 AS 经手人, 仓库信息.编号 AS 仓库编号, 仓库信息.名称 AS 进货仓, ISNULL(供应商信息.名称, "
+    "个体客户.名称) AS 退货方, 库单信息.方式, 库单信息.编号,库单信息.原单号, 库单信息.用户时间, 库单信息.备注, "
+    "库单信息.现付金额 FROM 库单信息 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 LEFT OUTER JOIN "
+    "供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 LEFT OUTER JOIN 员工信息 AS 个体客户 ON 库单信息.申请人 = "
+    "个体客户.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 WHERE (库单信息.编号 = ";
+
+// The line queries. Every stored line is shown, also one whose goods are
+// gone; the outbound quantity is the positive one, named 数量 on every
+// backend.
+const char kInboundLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.数量, 库房明细.单价, "
+    "库房明细.数量 * 库房明细.单价 AS 金额, 库房明细.摘要 FROM  库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = "
+    "商品信息.编号 WHERE (库房明细.单据编号 = ";
+const char kOutboundLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
+    "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
+    "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ";
+
+const std::vector<ApprovalKind> &Kinds()
+{
+    static const std::vector<ApprovalKind> kinds = [] {
+        std::vector<ApprovalKind> k;
+        const auto in = [](int type, const char *cls, const char *title, const char *warehouse) {
+            ApprovalKind a;
+            a.type = type;
+            a.windowClass = QString::fromLatin1(cls);
+            a.caption = T("物品入库");
+            a.titleLabel = T(title);
+            a.numberCaption = T("单据号：");
+            a.warehouseCaption = T(warehouse);
+            a.warehouseColumn = T("进货仓");
+            a.lineQueries = {T(kInboundLines)};
+            a.approveButton = T("Button_审核");
+            return a;
+        };
+        const auto out = [](int type, const char *cls, const char *title, const char *warehouse) {
+            ApprovalKind a;
+            a.type = type;
+            a.windowClass = QString::fromLatin1(cls);
+            a.caption = T("物品出库");
+            a.titleLabel = T(title);
+            a.numberCaption = T("单据号：");
+            a.warehouseCaption = T(warehouse);
+            a.warehouseColumn = T("出货仓");
+            a.lineQueries = {T(kOutboundLines)};
+            a.outbound = true;
+            a.approveButton = T("Button_审核");
+            a.priceFormat = true;
+            return a;
+        };
+
+        ApprovalKind a = in(1, "StockInApprovalWindow", "入库单", "进货仓：");
+        a.fields = {{T("供应商："), T("CB_供应商"), T("供应商"), Control::Combo},
+                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo},
+                    {T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
+        a.headerQuery = T(kStockInHeader);
+        a.approveButton = T("Button_保存");
+        a.errorText = T("入库单审核出错！请联系管理员");
+        a.logPrefix = T("审批了入库单据:");
+        k.push_back(a);
+
+        a = out(2, "StockOutApprovalWindow", "出库单", "出货仓：");
+        a.fields = {{T("收货方："), T("Edit_收货人"), T("收货方"), Control::Edit},
+                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo}};
+        a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "收货方");
+        a.errorText = T("入库单审核出错！请联系管理员");
+        k.push_back(a);
+
+        a = in(8, "SalesReturnApprovalWindow", "销售退货单", "退回仓：");
+        a.fields = {{T("客  户："), T("Edit_退货方"), T("退货方"), Control::Edit},
+                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
+        a.headerQuery = T(kSalesReturnHeader);
+        a.errorText = T("销售退货单审核出错！请联系管理员");
+        a.logPrefix = T("审核销售退货单据:");
+        a.priceFormat = true;
+        a.printTemplate = T("XT.grf");
+        k.push_back(a);
+
+        a = out(10, "PurchaseReturnApprovalWindow", "采购退货单", "退货仓：");
+        a.fields = {{T("供应商："), T("Edit_供货方"), T("供货方"), Control::Edit},
+                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
+        a.headerQuery = OutboundHeader("库单信息.原单号", "出货仓", "供货方");
+        a.errorText = T("入库单审核出错！请联系管理员");
+        a.logPrefix = T("审核退货单:");
+        k.push_back(a);
+
+        a = in(11, "ProductionStockInApprovalWindow", "生产入库单", "存货仓：");
+        a.numberCaption = T("单 据 号：");
+        a.headerQuery = T(kProductionStockInHeader);
+        a.errorText = T("生产单审核出错！请联系管理员");
+        a.logPrefix = T("审核入库单据:");
+        a.priceFormat = true;
+        k.push_back(a);
+
+        a = out(12, "ProductionIssueApprovalWindow", "生产领料单", "发货仓：");
+        a.fields = {{T("领料方："), T("Edit_领料方"), T("领料方"), Control::Edit}};
+        a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "领料方");
+        a.errorText = T("领料单审核出错！请联系管理员");
+        a.logPrefix = T("审核生产领料单:");
+        k.push_back(a);
+
+        a = out(14, "LossReportViewWindow", "报损单", "报损仓：");
+        a.caption = T("物品报损");
+        a.warehouseColumn = T("报损仓");
+        a.headerQuery = OutboundHeader("库单信息.原单号", "报损仓", "供货方");
+        a.approveButton.clear();
+        a.priceFormat = false;
+        a.totals = false;
+        a.viewOnly = true;
+        k.push_back(a);
+        return k;
+    }();
+    return kinds;
+}
+
+// The approval window classes, by document type.
+const std::array<const char *, 15> kWindowClasses = {
+    "",
+    "StockInApprovalWindow",
+    "StockOutApprovalWindow",
+    "AssemblyApprovalWindow",
+    "",
+    "TransferApprovalWindow",
+    "",
+    "PurchaseStockInApprovalWindow",
+    "SalesReturnApprovalWindow",
+    "SalesStockOutApprovalWindow",
+    "PurchaseReturnApprovalWindow",
+    "ProductionStockInApprovalWindow",
+    "ProductionIssueApprovalWindow",
+    "GoodsCollectionApprovalWindow",
+    "LossReportViewWindow",
+};
+
+} // namespace
+
+const ApprovalKind *FindApprovalKind(int type)
+{
+    for (const ApprovalKind &k : Kinds())
+        if (k.type == type)
+            return &k;
+    return nullptr;
+}
+
+QString ApprovalWindowClass(int type)
+{
+    if (type < 1 || type >= int(kWindowClasses.size()))
+        return {};
+    return QString::fromLatin1(kWindowClasses[size_t(type)]);
+}
+
+QString &ViewDocumentNumber(const QString &windowClass)
+{
+    static QHash<QString, QString> numbers;
+    return numbers[windowClass];
+}
+
+QWidget *OpenApprovalWindow(int type, const QString &number)
+{
+    const QString cls = ApprovalWindowClass(type);
+    if (cls.isEmpty() || !ui::IsWindowAvailable(cls))
+        return nullptr;
+    if (ui::IsWindowLoaded(cls)) {
+        ui::BringWindowForward(cls);
+        ui::MsgBox(T("正在查看其它单据,请处理完后再操作!"), QString(), ui::Icon::Information, ui::Buttons::OK,
+                   ui::LoadedWindow(cls));
+    } else {
+        ViewDocumentNumber(cls) = number;
+    }
+    const ui::OpenResult result = ui::OpenWindow(cls, ui::OpenMode::Modeless);
+    QWidget *window = result.window.data();
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    return window;
+}
+
+// ---------------------------------------------------------------------------
+
+ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
+    : DocumentForm(kind.titleLabel, kind.numberCaption, parent), m_kind(kind),
+      m_documentNumber(ViewDocumentNumber(kind.windowClass))
+{
+    setObjectName(kind.windowClass);
+    setWindowTitle(kind.caption);
+    m_number->setReadOnly(true);
+    m_remark->setReadOnly(true);
+    m_date->setReadOnly(true);
+
+    m_warehouse = NewCombo(T("CB_仓库"));
+    AddHeaderField(kind.warehouseCaption, m_warehouse);
+    for (const ApprovalField &f : kind.fields) {
+        QWidget *w = f.control == Control::Combo ? static_cast<QWidget *>(NewCombo(f.objectName))
+                                                 : static_cast<QWidget *>(NewEdit(f.objectName, true));
+        AddHeaderField(f.caption, w);
+        m_fields.emplace_back(&f, w);
+    }
+    AddCashFields(true);
+
+    if (kind.viewOnly) {
+        AddButtonGap();
+        AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
+        AddButton(T("Button_保存"), T("确定"), [this] { close(); });
+    } else {
+        AddButtonGap();
+        AddButton(kind.approveButton, T("审核"), [this] { ApproveDocument(); });
+        AddButton(T("Button_拒批"), T("拒批"), [this] { RejectDocument(m_documentNumber); });
+        AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
+    }
+    QStringList frames{T("外形框1")};
+    for (qsizetype i = 1; i < kind.lineQueries.size(); ++i)
+        frames << T("外形框") + QString::number(i + 1);
+    LayOutForm(frames);
+    m_lines.resize(m_grids.size());
+    LoadApprovalDocument();
+}
+
+ApprovalWindow::~ApprovalWindow()
+{
+    for (size_t i = 0; i < m_grids.size(); ++i) {
+        m_grids[i]->DataSource(nullptr);
+        m_lines[i].Close();
+    }
+}
+
+void ApprovalWindow::LoadApprovalDocument()
+{
+    db::Recordset header;
+    NewRecordset(header);
+    QueryText = m_kind.headerQuery + db::SqlQuote(m_documentNumber) + u')';
+    if (!header.Open(QueryText))
+        ShowQueryFailure(MainConnection);
+    // No document under the number: the fields stay empty.
+    if (header.State() == 1 && !header.Eof()) {
+        const auto text = [&header](const QString &column) { return header.Fields(column).ToText(); };
+        m_number->setText(text(T("编号")));
+        m_remark->setText(text(T("备注")));
+        m_handler->setText(text(T("经手人")));
+        m_warehouse->addItem(text(m_kind.warehouseColumn));
+        m_warehouse->setProperty("Tag", text(T("仓库编号")));
+        const QDate date = QDate::fromString(text(T("用户时间")).left(10), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            m_date->setDate(date);
+        m_cash->setText(text(T("现付金额")));
+        for (const auto &[field, widget] : m_fields) {
+            if (auto *combo = qobject_cast<QComboBox *>(widget))
+                combo->addItem(text(field->column));
+            else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                edit->setText(text(field->column));
+        }
+    }
+    header.Close();
+
+    for (size_t i = 0; i < m_grids.size(); ++i) {
+        grid::FlexGrid *g = m_grids[i];
+        connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
+                Qt::DirectConnection);
+        g->ExtendLastCol(true);
+        g->Editable(false);
+        m_lines[i].ActiveConnection(&MainConnection);
+        QueryText = m_kind.lineQueries.at(qsizetype(i)) + db::SqlQuote(m_documentNumber) + u')';
+        if (!m_lines[i].Open(QueryText))
+            ShowQueryFailure(MainConnection);
+        g->DataSource(m_lines[i]);
+    }
+}
+
+void ApprovalWindow::FormatApprovalGrid(int gridIndex)
+{
+    grid::FlexGrid *g = m_grids.at(size_t(gridIndex));
+    for (int c = 0; c < g->Cols(); ++c) {
+        if (m_kind.outbound && g->TextMatrix(0, c) == T("编号"))
+            g->ColHidden(c, true);
+        QString format = g->ColFormat(c);
+        format.remove(QLatin1Char('$'));
+        format.remove(QStringLiteral("Currency"));
+        g->ColFormat(c, format);
+    }
+    if (m_kind.priceFormat)
+        FormatPriceColumns(*g, 2, true);
+    if (m_kind.totals && gridIndex == 0)
+        RecalcGridTotals();
+}
+
+void ApprovalWindow::inform(const QString &text)
+{
+    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, this);
+}
+
+void ApprovalWindow::fail(const QString &text)
+{
+    if (MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    inform(text);
+}
+
+int ApprovalWindow::ApproveDocument()
+{
+    if (m_kind.viewOnly)
+        return -1;
+    if (!MainConnection.BeginTrans()) {
+        inform(m_kind.errorText);
+        return -1;
+    }
+    // Every answer but 0 and a posted 3 rolls the transaction back.
+    const db::StatementSavepointsOff scope(MainConnection);
+    const approvers::Identity who = SignedInIdentity();
+    const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
+    const auto finish = [this](const QString &done) {
+        if (!MainConnection.CommitTrans()) {
+            fail(m_kind.errorText);
+            return false;
+        }
+        if (!m_kind.logPrefix.isEmpty())
+            WriteSystemLog(m_kind.logPrefix + m_documentNumber);
+        inform(done);
+        close();
+        return true;
+    };
+
+    switch (r) {
+    case StepApproved:
+        finish(T("审核完毕"));
+        return r;
+    case AlreadyProcessed:
+        fail(T("该单据已被审核，无需再审！"));
+        return r;
+    case FinalApproved:
+        if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
+            if (failure->unread)
+                fail(m_kind.errorText);
+            else if (failure->shortage)
+                fail(failure->goods + u':' + failure->batch + T("库存不足!"));
+            else if (failure->out)
+                fail(T("更新物品库存信息出错:'") + failure->goods);
+            else
+                fail(T("更新商品信息库存信息出错:") + failure->goods);
+            return r;
+        }
+        finish(T("更新库存信息成功！"));
+        return r;
+    default:
+        // An error of the procedure, an answer it never gives, or a call
+        // that failed: nothing of the approval stays.
+        fail(m_kind.errorText);
+        return r;
+    }
+}
+
+int ApprovalWindow::RejectDocument(const QString &number)
+{
+    if (ui::MsgBox(T("拒批后单据将被作废，是否继续？"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this)
+        != ui::Answer::Yes)
+        return 0;
+    const approvers::Identity who = SignedInIdentity();
+    const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
+    switch (r) {
+    case RejectError:
+        inform(T("单据拒批出错！请联系管理员"));
+        break;
+    case RejectAlreadyProcessed:
+        inform(T("该单据已被处理，无需再审！"));
+        break;
+    case Rejected:
+        inform(T("拒批成功，单据已作废！"));
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+void ApprovalWindow::PrintApprovalDocument()
+{
+    if (m_kind.printTemplate.isEmpty()) {
+        PrintDocumentGrid(m_title->text());
+        return;
+    }
+    grid::FlexGrid *g = documentGrid();
+    if (!g)
+        return;
+    DocumentTemplateTexts texts;
+    texts.title = m_kind.titleLabel;
+    texts.parameter2 = m_number->text();
+    texts.parameter3 = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto &[field, widget] : m_fields) {
+        if (field->objectName == T("Edit_退货方"))
+            texts.parameter4 = static_cast<QLineEdit *>(widget)->text();
+    }
+    texts.parameter5 = 登录信息.公司.名称;
+    const FlexGridReportSource source(g);
+    PrintDocumentTemplate(source, base::ProgramFolder() + T("\\Reports\\") + m_kind.printTemplate, texts, true);
+}
+
+void RegisterApprovalWindows()
+{
+    for (const ApprovalKind &kind : Kinds()) {
+        if (!ui::IsWindowAvailable(kind.windowClass))
+            ui::RegisterWindow(kind.windowClass, [&kind](QWidget *parent) { return new ApprovalWindow(kind, parent); });
+    }
+    // The inbox opens the window of a listed document; a loss report is
+    // listed but opens nothing there.
+    SetPendingDocumentOpener([](const QString &flowType, const QString &number) {
+        bool ok = false;
+        const int type = flowType.toInt(&ok);
+        if (!ok || QString::number(type) != flowType || type == 14)
+            return;
+        OpenApprovalWindow(type, number);
+    });
+}

@@ -1,0 +1,112 @@
+#pragma once
+// ApprovalWindow: the window in which one stored, waiting document is
+// approved (审核), rejected (拒批) or printed (打印), read-only, on the
+// document form (documentform.h). One class serves every document type; the
+// ApprovalKind of a type says what its window shows and does.
+//
+// Approval: in one transaction the procedure 单据审批 moves the document on
+// (0: "审核完毕") or, at the last step (3), the stored lines are posted
+// (PostStoredDocumentLines) and "更新库存信息成功！" shown; the window then
+// closes. 2 ("该单据已被审核，无需再审！"), 1 and any failure roll everything
+// back, with the window left open. Rejection runs 单据拒批 outside a
+// transaction and leaves the window open.
+//
+// Windows are opened by OpenApprovalWindow (type, number): the inbox, the
+// document lists. Each window class has its own ViewDocumentNumber; an open
+// window keeps its document.
+
+#include "documents/documentform.h"
+
+#include "components/db/recordset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+
+// A header field beyond number, handler, date and remark.
+struct ApprovalField {
+    enum class Control { Edit, Combo };
+    QString caption;    // "供应商："
+    QString objectName; // "CB_供应商"
+    QString column;     // of the header query
+    Control control = Control::Edit;
+};
+
+struct ApprovalKind {
+    int type = 0;
+    QString windowClass;
+    QString caption;       // window title
+    QString titleLabel;    // 标签7
+    QString numberCaption; // label of Edit_单号
+    QString warehouseCaption;
+    QString warehouseColumn; // the header query's warehouse name column (tag: 仓库编号)
+    std::vector<ApprovalField> fields;
+    QString headerQuery; // up to "WHERE (库单信息.编号 = "; the number follows, then ")"
+    QStringList lineQueries; // one per grid, each up to "WHERE (库房明细.单据编号 = "
+    bool outbound = false;   // hides the goods 编号 column; its posting text
+    QString approveButton;   // objectName of the approve button; empty: none
+    QString errorText;       // answer 1 and every failure of the call
+    QString logPrefix;       // empty: no log line
+    bool priceFormat = false;
+    bool totals = true;
+    QString printTemplate; // empty: the grid
+    bool viewOnly = false; // no 审核 and 拒批; Button_保存 (确定) closes
+};
+
+// The kinds of this window, by document type; null for a type without one.
+const ApprovalKind *FindApprovalKind(int type);
+
+// The approval window class of a document type (1, 2, 3, 5, 7-14); "" for
+// another type. Classes of later windows are named here and open nothing
+// until they are registered.
+QString ApprovalWindowClass(int type);
+
+// The document a window class shows next: set by the opener, read by a
+// newly created window. One per class, never cleared.
+QString &ViewDocumentNumber(const QString &windowClass);
+
+// Opens the approval window of a stored document: when the window of its
+// type is not open, it is given the number; otherwise the user reads
+// "正在查看其它单据,请处理完后再操作!" and the open window keeps its
+// document. Either way the window is shown modeless and brought forward.
+// Returns the window (null when the type has none or it is not registered).
+QWidget *OpenApprovalWindow(int type, const QString &number);
+
+class ApprovalWindow : public DocumentForm {
+    Q_OBJECT
+public:
+    ApprovalWindow(const ApprovalKind &kind, QWidget *parent = nullptr);
+    ~ApprovalWindow() override;
+
+    const ApprovalKind &kind() const { return m_kind; }
+    const QString &number() const { return m_documentNumber; }
+
+    // Creation: header and lines of the document.
+    void LoadApprovalDocument();
+    // The grids' AfterDataRefresh.
+    void FormatApprovalGrid(int gridIndex);
+    // 审核: the answer of 单据审批 (-1 when the transaction could not start).
+    int ApproveDocument();
+    // 拒批: the answer of 单据拒批, 0 when the user said No.
+    int RejectDocument(const QString &number);
+    // 打印
+    void PrintApprovalDocument();
+
+private:
+    void fail(const QString &text);
+    void inform(const QString &text);
+
+    const ApprovalKind &m_kind;
+    QString m_documentNumber;
+    QComboBox *m_warehouse = nullptr;
+    std::vector<std::pair<const ApprovalField *, QWidget *>> m_fields;
+    std::vector<db::Recordset> m_lines;
+};
+
+// Registers the approval windows of this module and plugs OpenApprovalWindow
+// into the pending-work inbox (idempotent).
+void RegisterApprovalWindows();

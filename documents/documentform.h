@@ -1,0 +1,118 @@
+#pragma once
+// DocumentForm: the form every stock document window is built on, the entry
+// windows (EntryWindow) and the approval windows (ApprovalWindow) alike.
+//
+// From top to bottom: the title label 标签7; the header fields, three to a
+// row, each with its label ("单据号：" at Edit_单号, "经手人：" at Edit_经手人,
+// "日  期：" at Time_日期, then whatever the window adds), the remark
+// Edit_备注 across the form; the line grids, the first over 外形框1; the
+// window's buttons; the status bar 状态条1 with the totals of the first grid
+// ("数量：" and "金额：").
+//
+// The grid routines find their columns by title (数量, 单价, 金额, 发票号,
+// ...), never by position, so grids of every layout share them.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace grid {
+class FlexGrid;
+}
+
+// Totals of a line grid.
+struct GridTotals {
+    double quantity = 0;
+    double amount = 0;
+};
+
+// A number as the grid cells and the totals show it: at most 15 significant
+// digits, no exponent, no trailing zeros ("0.3" for 0.1 × 3).
+QString EntryNumberText(double value);
+
+// The number cells a user types into, in every document grid: 数量 must be
+// a number above 0, 单价 a number not below 0; both finite, within
+// ±db::kMoneyLimit and kept to 4 decimals (0.00005 is kept as 0.0001), and
+// the line's amount (数量 × 单价) within the bound as well. A refused cell
+// shows NumberCellRefusal and gets its previous text back.
+enum class NumberCell { Quantity, Price };
+// The rule of a column title (数量, 单价); nothing for other columns.
+std::optional<NumberCell> NumberCellOf(const QString &title);
+// The value `text` keeps in such a cell, rounded to 4 decimals; nothing
+// when the cell refuses it.
+std::optional<double> NumberCellValue(NumberCell cell, const QString &text);
+// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！"
+QString NumberCellRefusal(NumberCell cell);
+
+class DocumentForm : public QWidget {
+    Q_OBJECT
+public:
+    // The first line grid (DocumentGrid over 外形框1).
+    grid::FlexGrid *documentGrid() const { return m_grids.empty() ? nullptr : m_grids.front(); }
+    const std::vector<grid::FlexGrid *> &lineGrids() const { return m_grids; }
+    // The status bar's panels: 0 quantity, 1 amount.
+    QString statusText(int panel) const;
+
+    // The column of a line grid with that title; -1 when none.
+    int ColumnByTitle(const QString &title, int gridIndex = 0) const;
+
+    // Totals of the first grid: 数量 and 金额 over its data rows.
+    GridTotals SumDocumentGrid() const;
+    // The status bar's totals and, when the form has them, 记账 = total
+    // amount − 现金付款.
+    void RecalcGridTotals();
+    // The first grid as a report in preview, under `title`.
+    void PrintDocumentGrid(const QString &title);
+
+protected:
+    // `numberCaption` labels Edit_单号.
+    DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent);
+
+    QLineEdit *NewEdit(const QString &objectName, bool readOnly = false);
+    QComboBox *NewCombo(const QString &objectName);
+    // A header field after those added before.
+    void AddHeaderField(const QString &caption, QWidget *field);
+    // Edit_现金付款 and Edit_记账 as header fields.
+    void AddCashFields(bool cashReadOnly);
+    // A button in the button row (left to right), and the gap that pushes
+    // the next ones to the right.
+    QPushButton *AddButton(const QString &objectName, const QString &caption, std::function<void()> handler);
+    void AddButtonGap();
+    // Lays the form out once its fields and buttons are added: header,
+    // remark, one grid over each placeholder (objectNames `frames`, the first
+    // "外形框1", its grid "DocumentGrid"), buttons, status bar.
+    void LayOutForm(const QStringList &frames = {QStringLiteral("外形框1")});
+
+    QString cell(int row, const QString &title, int gridIndex = 0) const;
+    void setCell(int row, const QString &title, const QString &text, int gridIndex = 0);
+    void autoSize(const QString &title, int gridIndex = 0);
+
+    QLabel *m_title = nullptr;
+    QLineEdit *m_number = nullptr;
+    QLineEdit *m_handler = nullptr;
+    QDateEdit *m_date = nullptr;
+    QLineEdit *m_remark = nullptr;
+    QLineEdit *m_cash = nullptr;
+    QLineEdit *m_onAccount = nullptr;
+    std::vector<QFrame *> m_gridFrames;
+    std::vector<grid::FlexGrid *> m_grids;
+
+private:
+    std::vector<std::pair<QString, QWidget *>> m_fields;
+    QHBoxLayout *m_buttons = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusParts[2] = {nullptr, nullptr};
+};

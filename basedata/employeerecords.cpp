@@ -1,6 +1,7 @@
 #include "basedata/employeerecords.h"
 
 #include "components/db/sqlvalues.h"
+#include "core/batchdelete.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "core/numbering.h"
@@ -308,9 +309,9 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
             continue;
         }
         const QString used = FirstText(
-            QStringLiteral("SELECT COUNT(*) FROM (SELECT 编号 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 编号 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 编号 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS 次 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
+                           "UNION ALL SELECT 1 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
+                           "UNION ALL SELECT 1 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
                 .arg(key),
             &ok);
         if (!ok)
@@ -324,26 +325,13 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
     refusals.removeDuplicates();
 
     if (!going.isEmpty()) {
+        // The person and the grant rows that name it go together.
         QString error;
-        bool done = MainConnection.BeginTrans();
-        for (const QString &table : {QStringLiteral("员工信息"), QStringLiteral("资产查看权限"), QStringLiteral("仓库查看权限")}) {
-            if (!done)
-                break;
-            const QString column = table == QStringLiteral("员工信息") ? QStringLiteral("编号") : QStringLiteral("员工编号");
-            QStringList keys;
-            for (const QString &number : going)
-                keys << db::SqlQuote(number);
-            done = MainConnection.Execute(QStringLiteral("DELETE FROM [") + table + QStringLiteral("] WHERE ") + column
-                                          + QStringLiteral(" IN (") + keys.join(QLatin1Char(',')) + QLatin1Char(')'));
-        }
-        if (done)
-            done = MainConnection.CommitTrans();
-        if (!done) {
-            error = MainConnection.ErrorDescription();
-            if (MainConnection.InTransaction())
-                MainConnection.RollbackTrans();
+        if (!DeleteKeysInBatches({{QStringLiteral("[员工信息]"), QStringLiteral("编号")},
+                                  {QStringLiteral("[资产查看权限]"), QStringLiteral("员工编号")},
+                                  {QStringLiteral("[仓库查看权限]"), QStringLiteral("员工编号")}},
+                                 going, QStringList(), QString(), &error))
             return Refused(QStringLiteral("账号删除失败！") + QStringLiteral("\r\n") + error, true);
-        }
         if (deleted)
             *deleted = going;
     }

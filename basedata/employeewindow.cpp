@@ -394,6 +394,10 @@ void EmployeeWindow::SearchEmployees()
 {
     // Initials compared without regard to case; the text is no pattern.
     const QString initials = ToPinyinInitials(m_search->text()).toLower();
+    if (initials.isEmpty()) {
+        LoadEmployeeList();
+        return;
+    }
     rebindList(EmployeeListQuery(EmployeeList::NameSearch, initials), false);
 }
 

@@ -54,20 +54,6 @@ void SqliteGetPy(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_text(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
 }
 
-// A character of the "to" list of translate() inside a U&'' literal: the
-// few ASCII signs that would need quoting (or read as markers) are written
-// as escapes.
-void AppendUnicodeLiteralChar(QString &out, QChar c)
-{
-    switch (c.unicode()) {
-    case '\\': case '\'': case '"': case '[': case ']': case '{': case '}': case '$':
-        out += QStringLiteral("\\%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        break;
-    default:
-        out += c;
-    }
-}
-
 } // namespace
 
 char PinyinInitialOf(char32_t codePoint)
@@ -116,28 +102,37 @@ QString Gb2312Hanzi()
 
 QString PostgresPinyinFunctionSql()
 {
-    // translate() maps every listed character to the one at the same place
-    // of the second list; the hanzi without an initial are not listed, so
-    // they stay. Interior ideographic spaces become blanks; btrim then takes
-    // the blanks off both ends, as PinyinInitials trims both kinds first.
-    QString from;
-    QString to;
-    for (const HanziInitial &h : kTable) {
-        if (h.initial == '-')
-            continue;
-        from += QChar(h.codePoint);
-        to += QLatin1Char(h.initial);
-    }
-    for (char16_t u = 0xFF01; u <= 0xFF5E; ++u) {
-        from += QChar(u);
-        AppendUnicodeLiteralChar(to, QChar(char16_t(u - 0xFEE0)));
-    }
-    from += QChar(char16_t(0x3000));
-    to += QLatin1Char(' ');
+    // One byte per code point of the CJK block, indexed by the code point:
+    // the initial, or 0 where the character stays (no GB2312 hanzi, or a
+    // reading without an initial). A name costs one lookup per character
+    // instead of a search through a list of every hanzi. The index is a
+    // constant of the lookup expression, made once when the function's
+    // expression is first planned in a session.
+    QByteArray index(kLast - kFirst + 1, '\0');
+    for (const HanziInitial &h : kTable)
+        if (h.initial != '-')
+            index[h.codePoint - kFirst] = h.initial;
+    const QString lookup = QStringLiteral("get_byte(decode('") + QString::fromLatin1(index.toHex())
+                           + QStringLiteral("', 'hex'), c - %1)").arg(int(kFirst));
     return QStringLiteral("CREATE OR REPLACE FUNCTION f_GetPy(text) RETURNS text "
-                          "LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $getpy$ "
-                          "SELECT btrim(translate($1, '")
-           + from + QStringLiteral("', U&'") + to + QStringLiteral("'), ' ') $getpy$");
+                          "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $getpy$ "
+                          "DECLARE s text := btrim($1, ' ' || chr(12288)); r text := ''; ch text; c integer; "
+                          "b integer; "
+                          "BEGIN "
+                          "FOR i IN 1 .. length(s) LOOP "
+                          "ch := substr(s, i, 1); c := ascii(ch); "
+                          "IF c BETWEEN %1 AND %2 THEN b := ")
+        .arg(int(kFirst))
+        .arg(int(kLast))
+        + lookup
+        + QStringLiteral("; IF b <> 0 THEN ch := chr(b); END IF; "
+                         "ELSIF c BETWEEN 65281 AND 65374 THEN ch := chr(c - 65248); "
+                         "ELSIF c = 12288 THEN ch := ' '; "
+                         "END IF; "
+                         "r := r || ch; "
+                         "END LOOP; "
+                         "RETURN r; "
+                         "END $getpy$");
 }
 
 void InstallSqlitePinyinFunction(sqlite3 *handle)

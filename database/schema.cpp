@@ -12,7 +12,7 @@ namespace {
 
 // The version a new database is created with. Raise it together with a new
 // step in MigrationSteps() and the change in schemasource.cpp.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 void SetError(QString *error, const QString &text)
 {
@@ -84,6 +84,9 @@ const std::vector<MigrationStep> &MigrationSteps()
     static const std::vector<MigrationStep> steps{
         {2, QStringLiteral("f_GetPy"),
          QStringLiteral("-- the pinyin-initials function of the name searches\n"
+                        "{PINYIN_FUNCTION};")},
+        {3, QStringLiteral("f_GetPy: one lookup per character"),
+         QStringLiteral("-- the same function, quick enough for a search per keystroke\n"
                         "{PINYIN_FUNCTION};")},
     };
     return steps;

@@ -80,33 +80,28 @@ const std::vector<ApprovalKind> &Kinds()
 {
     static const std::vector<ApprovalKind> kinds = [] {
         std::vector<ApprovalKind> k;
-        const auto in = [](int type, const char *cls, const char *title, const char *warehouse) {
+        // The inbound and the outbound windows differ in caption, warehouse
+        // column, line query, the hidden goods 编号 and the price format.
+        const auto kind = [](bool outbound, int type, const char *cls, const char *title, const char *warehouse) {
             ApprovalKind a;
             a.type = type;
             a.windowClass = QString::fromLatin1(cls);
-            a.caption = T("物品入库");
+            a.caption = outbound ? T("物品出库") : T("物品入库");
             a.titleLabel = T(title);
             a.numberCaption = T("单据号：");
             a.warehouseCaption = T(warehouse);
-            a.warehouseColumn = T("进货仓");
-            a.lineQueries = {T(kInboundLines)};
+            a.warehouseColumn = outbound ? T("出货仓") : T("进货仓");
+            a.lineQueries = {outbound ? T(kOutboundLines) : T(kInboundLines)};
+            a.outbound = outbound;
             a.approveButton = T("Button_审核");
+            a.priceFormat = outbound;
             return a;
         };
-        const auto out = [](int type, const char *cls, const char *title, const char *warehouse) {
-            ApprovalKind a;
-            a.type = type;
-            a.windowClass = QString::fromLatin1(cls);
-            a.caption = T("物品出库");
-            a.titleLabel = T(title);
-            a.numberCaption = T("单据号：");
-            a.warehouseCaption = T(warehouse);
-            a.warehouseColumn = T("出货仓");
-            a.lineQueries = {T(kOutboundLines)};
-            a.outbound = true;
-            a.approveButton = T("Button_审核");
-            a.priceFormat = true;
-            return a;
+        const auto in = [&kind](int type, const char *cls, const char *title, const char *warehouse) {
+            return kind(false, type, cls, title, warehouse);
+        };
+        const auto out = [&kind](int type, const char *cls, const char *title, const char *warehouse) {
+            return kind(true, type, cls, title, warehouse);
         };
 
         ApprovalKind a = in(1, "StockInApprovalWindow", "入库单", "进货仓：");

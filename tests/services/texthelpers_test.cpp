@@ -122,21 +122,34 @@ TEST(PinyinInitials, DatabaseFunctionMatchesTheClient)
     }
 }
 
-// A database of the previous version gets the function from the migration.
+// A database of an earlier version gets the function from the migration;
+// on PostgreSQL it is the per-character lookup, also where the earlier
+// version had installed the translate() form.
 TEST(PinyinInitials, MigrationAddsTheFunction)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        MainDatabase m(dialect);
-        ASSERT_TRUE(m.ok()) << m.error();
-        if (dialect == db::Dialect::PostgreSQL)
-            Exec(MainConnection, QStringLiteral("DROP FUNCTION f_GetPy(text)"));
-        Exec(MainConnection, QStringLiteral("UPDATE 数据库版本 SET 版本 = 1"));
-        QString error;
-        ASSERT_TRUE(database::MigrateSchema(MainConnection, &error)) << S(error);
-        EXPECT_EQ(database::StoredSchemaVersion(MainConnection, &error), 2);
-        EXPECT_EQ(Value(MainConnection, QStringLiteral("SELECT f_GetPy('中国')")).toString(),
-                  QStringLiteral("zg"));
+        for (int from : {1, 2}) {
+            SCOPED_TRACE(from);
+            MainDatabase m(dialect);
+            ASSERT_TRUE(m.ok()) << m.error();
+            if (dialect == db::Dialect::PostgreSQL) {
+                Exec(MainConnection, QStringLiteral("DROP FUNCTION f_GetPy(text)"));
+                if (from == 2)
+                    Exec(MainConnection, QStringLiteral("CREATE FUNCTION f_GetPy(text) RETURNS text LANGUAGE sql "
+                                                        "IMMUTABLE STRICT AS $f$ SELECT translate($1, '中', 'z') $f$"));
+            }
+            Exec(MainConnection, QStringLiteral("UPDATE 数据库版本 SET 版本 = ?"), {from});
+            QString error;
+            ASSERT_TRUE(database::MigrateSchema(MainConnection, &error)) << S(error);
+            EXPECT_EQ(database::StoredSchemaVersion(MainConnection, &error), database::SchemaVersion());
+            EXPECT_EQ(Value(MainConnection, QStringLiteral("SELECT f_GetPy(' 中国　')")).toString(), QStringLiteral("zg"));
+            if (dialect == db::Dialect::PostgreSQL)
+                EXPECT_EQ(Value(MainConnection, QStringLiteral("SELECT l.lanname FROM pg_proc p JOIN pg_language l "
+                                                               "ON p.prolang = l.oid WHERE p.proname = 'f_getpy'"))
+                              .toString(),
+                          QStringLiteral("plpgsql"));
+        }
     }
 }
 

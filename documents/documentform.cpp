@@ -1,8 +1,12 @@
 #include "documents/documentform.h"
 
+#include "basedata/goodspicker.h"
+#include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
+#include "core/dataaccess.h"
 #include "core/gridsetup.h"
 
 #include <QComboBox>
@@ -25,6 +29,18 @@ namespace {
 QString T(const char *utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kFieldsPerRow = 3;
+
+const QString kQuantity = T("数量");
+const QString kPrice = T("单价");
+const QString kAmount = T("金额");
+const QString kBatch = T("发票号");
+const QString kLineRemark = T("摘要");
+const QString kStock = T("库存数量");
+const QString kCode = T("编号");
+const QString kName = T("名称");
+const QString kLineNumber = T("行号");
+
+constexpr double kTolerance = 0.0000001;
 
 } // namespace
 
@@ -280,3 +296,216 @@ void DocumentForm::PrintDocumentGrid(const QString &title)
     if (grid::FlexGrid *g = documentGrid())
         ExportGridReport(*g, title, QString(), false, true);
 }
+
+// ---------------------------------------------------------------- lines
+
+void DocumentForm::SetLineRules(const LineRules &rules)
+{
+    m_lineRules = rules;
+    grid::FlexGrid *g = documentGrid();
+    if (!g || !rules.editable)
+        return;
+    connect(g, &grid::FlexGrid::BeforeEdit, this,
+            [this](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel); }, Qt::DirectConnection);
+    connect(g, &grid::FlexGrid::AfterEdit, this,
+            [this](int row, int col) {
+                if (!KeepTypedNumber(row, col))
+                    return;
+                if (m_lineRules.limitToStock)
+                    ClampLineToStock(row, col);
+                else
+                    RecalcDocumentLine(row, col);
+            },
+            Qt::DirectConnection);
+    connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatBoundDocumentGrid(); },
+            Qt::DirectConnection);
+}
+
+void DocumentForm::renumberRows()
+{
+    const int col = ColumnByTitle(kLineNumber);
+    if (col == 0) {
+        RenumberGridRows(*documentGrid());
+        return;
+    }
+    if (col > 0)
+        for (int r = 1; r < documentGrid()->Rows(); ++r)
+            documentGrid()->TextMatrix(r, col, QString::number(r));
+}
+
+void DocumentForm::recalcLineAmount(int row)
+{
+    if (ColumnByTitle(kAmount) < 0)
+        return;
+    setCell(row, kAmount, EntryNumberText(db::ToNumber(cell(row, kPrice)) * db::ToNumber(cell(row, kQuantity))));
+}
+
+void DocumentForm::AddPickedGoodsRow(const QStringList &texts) { addPickedRow(texts); }
+
+void DocumentForm::AddPickedStockRow(const QStringList &texts) { addPickedRow(texts); }
+
+void DocumentForm::addPickedRow(const QStringList &picked)
+{
+    QStringList texts = picked;
+    while (texts.size() < basedata::kGoodsPickTexts)
+        texts << QString();
+    const QString code = texts.at(0).trimmed();
+    const QString quantity = texts.at(7);
+    const QString batch = texts.at(6);
+    const bool batches = m_lineRules.stockBatches;
+
+    for (int r = 1; r < documentGrid()->Rows(); ++r) {
+        if (cell(r, kCode).trimmed() != code)
+            continue;
+        if (m_lineRules.mergeByBatch && cell(r, kBatch) != batch)
+            continue;
+        if (quantity.isEmpty() || !m_lineRules.mergeAddsQuantity)
+            return;
+        setCell(r, kQuantity, EntryNumberText(db::ToNumber(cell(r, kQuantity)) + db::ToNumber(quantity)));
+        // The row keeps its own price: amount, totals and the saved 记账 agree.
+        recalcLineAmount(r);
+        RecalcGridTotals();
+        return;
+    }
+
+    const int r = documentGrid()->Rows();
+    documentGrid()->Rows(r + 1);
+    setCell(r, kLineNumber, QString::number(r));
+    setCell(r, kCode, texts.at(0));
+    setCell(r, kName, texts.at(1));
+    setCell(r, T("规格"), texts.at(2));
+    setCell(r, T("单位"), texts.at(3));
+    setCell(r, kQuantity, quantity);
+    setCell(r, kPrice, texts.at(4));
+    if (!quantity.isEmpty()) {
+        recalcLineAmount(r);
+        RecalcGridTotals();
+    }
+    if (batches) {
+        setCell(r, kBatch, batch);
+        const QString separator = basedata::StockRemarkSeparator();
+        const QString stockText = texts.at(8);
+        const int at = stockText.indexOf(separator);
+        setCell(r, kStock, at < 0 ? stockText : stockText.left(at));
+        if (at >= 0 && m_lineRules.remarkFromPick)
+            setCell(r, kLineRemark, stockText.mid(at + separator.size()));
+    } else if (m_lineRules.remarkFromPick) {
+        setCell(r, kLineRemark, texts.at(8));
+    }
+    if (m_lineRules.autoSizePrices) {
+        autoSize(kPrice);
+        autoSize(kAmount);
+    }
+}
+
+void DocumentForm::DeleteDocumentRow()
+{
+    // Only a data row: the title row cannot go.
+    const int row = documentGrid()->Row();
+    if (row < 1 || row >= documentGrid()->Rows())
+        return;
+    if (ui::MsgBox(T("是否要删除选中的项目"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this) != ui::Answer::Yes)
+        return;
+    documentGrid()->RemoveItem(row);
+    renumberRows();
+    if (m_lineRules.totalsAfterDelete)
+        RecalcGridTotals();
+}
+
+void DocumentForm::AllowDocumentCellEdit(int row, int col, bool &cancel)
+{
+    if (row < 1 || col < 0 || col >= documentGrid()->Cols() || !m_lineRules.editableTitles.contains(documentGrid()->TextMatrix(0, col)))
+        cancel = true;
+    else
+        m_textBeforeEdit = documentGrid()->TextMatrix(row, col);
+}
+
+bool DocumentForm::KeepTypedNumber(int row, int col)
+{
+    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+        return true;
+    const std::optional<NumberCell> rule = NumberCellOf(documentGrid()->TextMatrix(0, col));
+    if (!rule)
+        return true;
+    const QString typed = documentGrid()->TextMatrix(row, col);
+    std::optional<double> value = NumberCellValue(*rule, typed);
+    if (value) {
+        // The line's amount must fit the money columns as well.
+        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity));
+        if (!db::WithinMoneyLimit(*value * other))
+            value.reset();
+    }
+    if (!value) {
+        ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        documentGrid()->TextMatrix(row, col, m_textBeforeEdit);
+        return false;
+    }
+    // More than 4 decimals: the cell shows what will be stored.
+    if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
+        documentGrid()->TextMatrix(row, col, db::NumberText(*value));
+    return true;
+}
+
+void DocumentForm::RecalcDocumentLine(int row, int col)
+{
+    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+        return;
+    const QString title = documentGrid()->TextMatrix(0, col);
+    if (title != kQuantity && title != kPrice)
+        return;
+    recalcLineAmount(row);
+    RecalcGridTotals();
+    autoSize(kAmount);
+}
+
+void DocumentForm::ClampLineToStock(int row, int col)
+{
+    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+        return;
+    const QString title = documentGrid()->TextMatrix(0, col);
+    if (title != kQuantity && title != kPrice)
+        return;
+    if (ColumnByTitle(kStock) >= 0
+        && db::ToNumber(cell(row, kQuantity)) - db::ToNumber(cell(row, kStock)) > kTolerance) {
+        ui::MsgBox(T("现有库存不足,系统将自动设置成现有数量!"), QString(), ui::Icon::Warning, ui::Buttons::OK, this);
+        setCell(row, kQuantity, cell(row, kStock));
+    }
+    recalcLineAmount(row);
+    RecalcGridTotals();
+    autoSize(kAmount);
+}
+
+void DocumentForm::FormatBoundDocumentGrid()
+{
+    for (int c = 0; c < documentGrid()->Cols(); ++c) {
+        if (documentGrid()->TextMatrix(0, c) == kStock)
+            documentGrid()->ColHidden(c, true);
+        QString format = documentGrid()->ColFormat(c);
+        format.remove(QLatin1Char('$'));
+        format.remove(QStringLiteral("Currency"));
+        documentGrid()->ColFormat(c, format);
+    }
+}
+
+void DocumentForm::LoadSourceLines(const QString &sql)
+{
+    db::Recordset lines;
+    NewRecordset(lines);
+    QueryText = sql;
+    if (!lines.Open(sql)) {
+        ShowQueryFailure(MainConnection);
+        return;
+    }
+    const int cols = std::min(lines.FieldCount(), documentGrid()->Cols());
+    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
+        const int r = documentGrid()->Rows();
+        documentGrid()->Rows(r + 1);
+        for (int c = 0; c < cols; ++c)
+            documentGrid()->TextMatrix(r, c, lines.Fields(c).ToText());
+    }
+    lines.Close();
+    FormatBoundDocumentGrid();
+    renumberRows();
+    RecalcGridTotals();
+}
+

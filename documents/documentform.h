@@ -57,6 +57,20 @@ std::optional<double> NumberCellValue(NumberCell cell, const QString &text);
 // "数量必须是大于0的数字！" / "单价必须是不小于0的数字！"
 QString NumberCellRefusal(NumberCell cell);
 
+// How the lines of a form's first grid are edited. A form without rules
+// (the default) keeps its lines read-only.
+struct LineRules {
+    bool editable = false;
+    QStringList editableTitles;     // the columns a user types into
+    bool stockBatches = false;      // lines are picked from stock batches (发票号, 库存数量)
+    bool mergeByBatch = false;      // a pick merges with a row of the same 编号 and 发票号
+    bool mergeAddsQuantity = true;  // a merge adds the picked quantity
+    bool remarkFromPick = true;     // 摘要 = the goods' 备注
+    bool limitToStock = false;      // 数量 at most 库存数量
+    bool totalsAfterDelete = true;
+    bool autoSizePrices = true;     // 单价 and 金额 sized after a pick
+};
+
 class DocumentForm : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +91,26 @@ public:
     // The first grid as a report in preview, under `title`.
     void PrintDocumentGrid(const QString &title);
 
+    // ---- editing the lines of the first grid (by the LineRules)
+    // A goods picker's answer (nine texts, see basedata/goodspicker.h): a
+    // new row, or more of a row of the same goods (and batch).
+    void AddPickedGoodsRow(const QStringList &texts);
+    void AddPickedStockRow(const QStringList &texts);
+    // 删除: removes the current data row after a Yes.
+    void DeleteDocumentRow();
+    // Grid events.
+    void AllowDocumentCellEdit(int row, int col, bool &cancel);
+    // After an edit of 数量 or 单价: the cell rule (NumberCellValue, also on
+    // the line's amount). A refused text is answered with the rule's
+    // message and the cell gets its text from before the edit back; false
+    // then. Other cells: true.
+    bool KeepTypedNumber(int row, int col);
+    void RecalcDocumentLine(int row, int col);
+    void ClampLineToStock(int row, int col);
+    void FormatBoundDocumentGrid();
+    // Lines from a query of the grid's layout (the document lists' prefill).
+    void LoadSourceLines(const QString &sql);
+
 protected:
     // `numberCaption` labels Edit_单号.
     DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent);
@@ -96,6 +130,10 @@ protected:
     // "外形框1", its grid "DocumentGrid"), buttons, status bar.
     void LayOutForm(const QStringList &frames = {QStringLiteral("外形框1")});
 
+    // Turns line editing on for the first grid: its edit events follow the
+    // rules from now on.
+    void SetLineRules(const LineRules &rules);
+
     QString cell(int row, const QString &title, int gridIndex = 0) const;
     void setCell(int row, const QString &title, const QString &text, int gridIndex = 0);
     void autoSize(const QString &title, int gridIndex = 0);
@@ -111,6 +149,12 @@ protected:
     std::vector<grid::FlexGrid *> m_grids;
 
 private:
+    void addPickedRow(const QStringList &texts);
+    void recalcLineAmount(int row);
+    void renumberRows();
+
+    LineRules m_lineRules;
+    QString m_textBeforeEdit; // the edited cell's text when the edit began
     std::vector<std::pair<QString, QWidget *>> m_fields;
     QHBoxLayout *m_buttons = nullptr;
     QStatusBar *m_statusBar = nullptr;

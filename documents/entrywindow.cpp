@@ -20,15 +20,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +36,10 @@ QString T(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString kQuantity = T("数量");
 const QString kPrice = T("单价");
-const QString kAmount = T("金额");
 const QString kBatch = T("发票号");
 const QString kLineRemark = T("摘要");
-const QString kStock = T("库存数量");
 const QString kCode = T("编号");
 const QString kName = T("名称");
-const QString kLineNumber = T("行号");
 
 constexpr double kTolerance = 0.0000001;
 
@@ -127,20 +121,17 @@ void EntryWindow::buildWindow()
 void EntryWindow::setUpGrid()
 {
     m_grid = documentGrid();
-    connect(m_grid, &grid::FlexGrid::BeforeEdit, this,
-            [this](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel); }, Qt::DirectConnection);
-    connect(m_grid, &grid::FlexGrid::AfterEdit, this,
-            [this](int row, int col) {
-                if (!KeepTypedNumber(row, col))
-                    return;
-                if (m_kind.limitToStock)
-                    ClampLineToStock(row, col);
-                else
-                    RecalcDocumentLine(row, col);
-            },
-            Qt::DirectConnection);
-    connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatBoundDocumentGrid(); },
-            Qt::DirectConnection);
+    LineRules rules;
+    rules.editable = true;
+    rules.editableTitles = m_kind.editableTitles;
+    rules.stockBatches = m_kind.pick == PickSource::StockBatches;
+    rules.mergeByBatch = m_kind.mergeByBatch;
+    rules.mergeAddsQuantity = m_kind.mergeAddsQuantity;
+    rules.remarkFromPick = m_kind.remarkFromPick;
+    rules.limitToStock = m_kind.limitToStock;
+    rules.totalsAfterDelete = m_kind.totalsAfterDelete;
+    rules.autoSizePrices = m_kind.autoSizePrices;
+    SetLineRules(rules);
 
     m_grid->ExtendLastCol(true);
     m_grid->Editable(int(grid::EditKeyboardMouse));
@@ -215,25 +206,6 @@ QString EntryWindow::comboCode(const QComboBox *combo) const
 
 // ---------------------------------------------------------------- grid cells
 
-void EntryWindow::renumberRows()
-{
-    const int col = ColumnByTitle(kLineNumber);
-    if (col == 0) {
-        RenumberGridRows(*m_grid);
-        return;
-    }
-    if (col > 0)
-        for (int r = 1; r < m_grid->Rows(); ++r)
-            m_grid->TextMatrix(r, col, QString::number(r));
-}
-
-void EntryWindow::recalcLineAmount(int row)
-{
-    if (ColumnByTitle(kAmount) < 0)
-        return;
-    setCell(row, kAmount, EntryNumberText(db::ToNumber(cell(row, kPrice)) * db::ToNumber(cell(row, kQuantity))));
-}
-
 // ---------------------------------------------------------------- lines
 
 void EntryWindow::AddDocumentLines()
@@ -268,175 +240,6 @@ void EntryWindow::PickStockForDocument()
                 self->AddPickedStockRow(texts);
         },
         warehouse);
-}
-
-void EntryWindow::AddPickedGoodsRow(const QStringList &texts) { addPickedRow(texts); }
-
-void EntryWindow::AddPickedStockRow(const QStringList &texts) { addPickedRow(texts); }
-
-void EntryWindow::addPickedRow(const QStringList &picked)
-{
-    QStringList texts = picked;
-    while (texts.size() < basedata::kGoodsPickTexts)
-        texts << QString();
-    const QString code = texts.at(0).trimmed();
-    const QString quantity = texts.at(7);
-    const QString batch = texts.at(6);
-    const bool batches = m_kind.pick == PickSource::StockBatches;
-
-    for (int r = 1; r < m_grid->Rows(); ++r) {
-        if (cell(r, kCode).trimmed() != code)
-            continue;
-        if (m_kind.mergeByBatch && cell(r, kBatch) != batch)
-            continue;
-        if (quantity.isEmpty() || !m_kind.mergeAddsQuantity)
-            return;
-        setCell(r, kQuantity, EntryNumberText(db::ToNumber(cell(r, kQuantity)) + db::ToNumber(quantity)));
-        // The row keeps its own price: amount, totals and the saved 记账 agree.
-        recalcLineAmount(r);
-        RecalcGridTotals();
-        return;
-    }
-
-    const int r = m_grid->Rows();
-    m_grid->Rows(r + 1);
-    setCell(r, kLineNumber, QString::number(r));
-    setCell(r, kCode, texts.at(0));
-    setCell(r, kName, texts.at(1));
-    setCell(r, T("规格"), texts.at(2));
-    setCell(r, T("单位"), texts.at(3));
-    setCell(r, kQuantity, quantity);
-    setCell(r, kPrice, texts.at(4));
-    if (!quantity.isEmpty()) {
-        recalcLineAmount(r);
-        RecalcGridTotals();
-    }
-    if (batches) {
-        setCell(r, kBatch, batch);
-        const QString separator = basedata::StockRemarkSeparator();
-        const QString stockText = texts.at(8);
-        const int at = stockText.indexOf(separator);
-        setCell(r, kStock, at < 0 ? stockText : stockText.left(at));
-        if (at >= 0 && m_kind.remarkFromPick)
-            setCell(r, kLineRemark, stockText.mid(at + separator.size()));
-    } else if (m_kind.remarkFromPick) {
-        setCell(r, kLineRemark, texts.at(8));
-    }
-    if (m_kind.autoSizePrices) {
-        autoSize(kPrice);
-        autoSize(kAmount);
-    }
-}
-
-void EntryWindow::DeleteDocumentRow()
-{
-    // Only a data row: the title row cannot go.
-    const int row = m_grid->Row();
-    if (row < 1 || row >= m_grid->Rows())
-        return;
-    if (ui::MsgBox(T("是否要删除选中的项目"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this) != ui::Answer::Yes)
-        return;
-    m_grid->RemoveItem(row);
-    renumberRows();
-    if (m_kind.totalsAfterDelete)
-        RecalcGridTotals();
-}
-
-void EntryWindow::AllowDocumentCellEdit(int row, int col, bool &cancel)
-{
-    if (row < 1 || col < 0 || col >= m_grid->Cols() || !m_kind.editableTitles.contains(m_grid->TextMatrix(0, col)))
-        cancel = true;
-    else
-        m_textBeforeEdit = m_grid->TextMatrix(row, col);
-}
-
-bool EntryWindow::KeepTypedNumber(int row, int col)
-{
-    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
-        return true;
-    const std::optional<NumberCell> rule = NumberCellOf(m_grid->TextMatrix(0, col));
-    if (!rule)
-        return true;
-    const QString typed = m_grid->TextMatrix(row, col);
-    std::optional<double> value = NumberCellValue(*rule, typed);
-    if (value) {
-        // The line's amount must fit the money columns as well.
-        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity));
-        if (!db::WithinMoneyLimit(*value * other))
-            value.reset();
-    }
-    if (!value) {
-        ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
-        m_grid->TextMatrix(row, col, m_textBeforeEdit);
-        return false;
-    }
-    // More than 4 decimals: the cell shows what will be stored.
-    if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
-        m_grid->TextMatrix(row, col, db::NumberText(*value));
-    return true;
-}
-
-void EntryWindow::RecalcDocumentLine(int row, int col)
-{
-    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
-        return;
-    const QString title = m_grid->TextMatrix(0, col);
-    if (title != kQuantity && title != kPrice)
-        return;
-    recalcLineAmount(row);
-    RecalcGridTotals();
-    autoSize(kAmount);
-}
-
-void EntryWindow::ClampLineToStock(int row, int col)
-{
-    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
-        return;
-    const QString title = m_grid->TextMatrix(0, col);
-    if (title != kQuantity && title != kPrice)
-        return;
-    if (ColumnByTitle(kStock) >= 0
-        && db::ToNumber(cell(row, kQuantity)) - db::ToNumber(cell(row, kStock)) > kTolerance) {
-        ui::MsgBox(T("现有库存不足,系统将自动设置成现有数量!"), QString(), ui::Icon::Warning, ui::Buttons::OK, this);
-        setCell(row, kQuantity, cell(row, kStock));
-    }
-    recalcLineAmount(row);
-    RecalcGridTotals();
-    autoSize(kAmount);
-}
-
-void EntryWindow::FormatBoundDocumentGrid()
-{
-    for (int c = 0; c < m_grid->Cols(); ++c) {
-        if (m_grid->TextMatrix(0, c) == kStock)
-            m_grid->ColHidden(c, true);
-        QString format = m_grid->ColFormat(c);
-        format.remove(QLatin1Char('$'));
-        format.remove(QStringLiteral("Currency"));
-        m_grid->ColFormat(c, format);
-    }
-}
-
-void EntryWindow::LoadSourceLines(const QString &sql)
-{
-    db::Recordset lines;
-    NewRecordset(lines);
-    QueryText = sql;
-    if (!lines.Open(sql)) {
-        ShowQueryFailure(MainConnection);
-        return;
-    }
-    const int cols = std::min(lines.FieldCount(), m_grid->Cols());
-    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
-        const int r = m_grid->Rows();
-        m_grid->Rows(r + 1);
-        for (int c = 0; c < cols; ++c)
-            m_grid->TextMatrix(r, c, lines.Fields(c).ToText());
-    }
-    lines.Close();
-    FormatBoundDocumentGrid();
-    renumberRows();
-    RecalcGridTotals();
 }
 
 // ---------------------------------------------------------------- totals

@@ -66,29 +66,12 @@ public:
     void AddDocumentLines();
     void PickGoodsForDocument();
     void PickStockForDocument();
-    // The picker's callback (nine texts, see basedata/goodspicker.h).
-    void AddPickedGoodsRow(const QStringList &texts);
-    void AddPickedStockRow(const QStringList &texts);
-    // 删除: removes the current data row after a Yes.
-    void DeleteDocumentRow();
     // 保存
     bool SaveDocument();
     // 打印: the grid report in preview, under the kind's print title.
     void PrintDocumentLines();
     // Edit_现金付款 changed.
     void RecalcOnAccountAmount();
-    // Grid events.
-    void AllowDocumentCellEdit(int row, int col, bool &cancel);
-    // After an edit of 数量 or 单价: the cell rule (NumberCellValue, also on
-    // the line's amount). A refused text is answered with the rule's
-    // message and the cell gets its text from before the edit back; false
-    // then. Other cells: true.
-    bool KeepTypedNumber(int row, int col);
-    void RecalcDocumentLine(int row, int col);
-    void ClampLineToStock(int row, int col);
-    void FormatBoundDocumentGrid();
-    // Lines from a query of the grid's layout (the document lists' prefill).
-    void LoadSourceLines(const QString &sql);
 
     // ---- receiver
     void ChooseReceiver();
@@ -108,9 +91,6 @@ protected:
 private:
     void buildWindow();
     void setUpGrid();
-    void addPickedRow(const QStringList &texts);
-    void recalcLineAmount(int row);
-    void renumberRows();
     PickerCallback receiverPick(ReceiverKind kind);
     void openReceiverPicker(const QString &className, ReceiverKind kind);
     QString comboCode(const QComboBox *combo) const;
@@ -119,7 +99,6 @@ private:
     bool m_choicesLoaded = false;
     ReceiverKind m_receiverKind = ReceiverKind::None;
     QString m_receiverCode;
-    QString m_textBeforeEdit; // the edited cell's text when the edit began
 
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;

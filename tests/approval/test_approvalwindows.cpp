@@ -5,6 +5,9 @@
 
 #include "components/db/command.h"
 #include "components/grid/flexgrid.h"
+#include "components/report/layout.h"
+#include "components/report/preview.h"
+#include "components/report/report.h"
 #include "core/homepanel.h"
 #include "core/pendingwork.h"
 #include "core/warehousemainwindow.h"
@@ -16,6 +19,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -398,4 +403,63 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
     EXPECT_EQ(ApprovalWindowClass(7), Q("PurchaseStockInApprovalWindow"));
     EXPECT_EQ(ApprovalWindowClass(13), Q("GoodsCollectionApprovalWindow"));
     EXPECT_EQ(ApprovalWindowClass(4), QString());
+}
+
+namespace {
+
+// Texts of the caught previews' first page (in one band, or all).
+struct CaughtPreviews {
+    CaughtPreviews()
+    {
+        previous = report::SetPreviewHook([this](report::Report &report, bool) {
+            ++count;
+            pages = report.Pages();
+        });
+    }
+    ~CaughtPreviews() { report::SetPreviewHook(std::move(previous)); }
+    QStringList Texts(const QString &band = QString()) const
+    {
+        QStringList texts;
+        if (pages.empty())
+            return texts;
+        for (const report::PageItem &item : pages.front().items)
+            if (item.kind == report::PageItem::Kind::Text && (band.isEmpty() || item.band == band))
+                texts << item.text;
+        return texts;
+    }
+    int count = 0;
+    std::vector<report::LaidOutPage> pages;
+    report::PreviewHook previous;
+};
+
+} // namespace
+
+// 打印: the grid under 标签7 (without the hidden goods 编号); a sales return
+// on its template with the number, date, customer and company.
+TEST(ApprovalWindows, Printing)
+{
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    QDir(f.t.folder()).mkpath(Q("Reports"));
+    ASSERT_TRUE(QFile::copy(Q(VEDARUD_TEMPLATE_DIR "/XT.grf"), f.t.folder() + Q("/Reports/XT.grf")));
+    StoreDocument(f.c(), Q("CKD1"), 2, kFlow, 1, Q("{1000002$}"), {{Q("13000010"), -4, 2.5, Q("B1")}});
+    StoreDocument(f.c(), Q("XTD1"), 8, kFlow, 1, Q("{1000002$}"), {{Q("13000011"), 2, 8, Q("XSD9")}});
+    Exec(f.c(), Q("UPDATE 库单信息 SET 申请人 = '1000005' WHERE 编号 = 'XTD1'"));
+
+    CaughtPreviews previews;
+    ApprovalWindow *out = Open(2, Q("CKD1"));
+    ASSERT_TRUE(out);
+    Click(out, "Button_打印");
+    ASSERT_EQ(previews.count, 1);
+    const QStringList texts = previews.Texts();
+    EXPECT_TRUE(texts.contains(Q("出库单"))) << S(texts.join(u','));
+    EXPECT_TRUE(texts.contains(Q("红茶"))) << S(texts.join(u','));
+    EXPECT_FALSE(texts.contains(Q("13000010"))) << S(texts.join(u','));
+
+    ApprovalWindow *back = Open(8, Q("XTD1"));
+    ASSERT_TRUE(back);
+    Click(back, "Button_打印");
+    ASSERT_EQ(previews.count, 2);
+    EXPECT_EQ(previews.Texts(Q("reportHeader")),
+              (QStringList{Q("销售退货单"), Q("单号:XTD1"), Q("日期:2024-01-05"), Q("退货方:钱七"), Q("总公司")}));
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -161,7 +162,13 @@ void GoodsWindow::buildWindow()
     m_search->setObjectName(QStringLiteral("Edit_搜索"));
     m_search->setFixedWidth(180);
     m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { SearchGoods(); });
+    // Each keystroke would run the list query over every goods item: the
+    // search waits until the typing pauses.
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(kSearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, [this] { searchTypedText(); });
+    connect(m_search, &QLineEdit::textChanged, m_searchPause, qOverload<>(&QTimer::start));
     searchRow->addWidget(m_search);
     right->addLayout(searchRow);
 
@@ -245,6 +252,7 @@ QString GoodsWindow::companyClause() const
 
 void GoodsWindow::bindList(db::Recordset &records, const QString &sql)
 {
+    m_listsSearch = false;
     QueryText = sql;
     if (!records.Open(sql))
         return; // the list stays as it was
@@ -266,18 +274,37 @@ void GoodsWindow::LoadGoodsList()
 
 void GoodsWindow::SearchGoods()
 {
+    m_searchPause->stop();
+    const QString typed = m_search->text();
     // Initials compared without regard to case; the text is no pattern.
-    const QString initials = ToPinyinInitials(m_search->text()).toLower();
+    const QString initials = ToPinyinInitials(typed).toLower();
     if (initials.isEmpty()) {
         LoadGoodsList();
-        return;
+    } else {
+        const QString match = " and CHARINDEX(" + db::SqlQuote(initials) + ", LOWER(商品信息.简称)) > 0";
+        const QString clause = categoryClause(true);
+        if (m_warehouse.isEmpty())
+            bindList(m_goodsList, kGoodsQuery + match + clause + kGoodsOrder);
+        else
+            bindList(m_goodsList, kStockGoodsQuery + match + companyClause() + clause + kStockGoodsGroup);
     }
-    const QString match = " and CHARINDEX(" + db::SqlQuote(initials) + ", LOWER(商品信息.简称)) > 0";
-    const QString clause = categoryClause(true);
-    if (m_warehouse.isEmpty())
-        bindList(m_goodsList, kGoodsQuery + match + clause + kGoodsOrder);
-    else
-        bindList(m_goodsList, kStockGoodsQuery + match + companyClause() + clause + kStockGoodsGroup);
+    m_listsSearch = true;
+    m_listedSearch = typed;
+}
+
+void GoodsWindow::searchTypedText()
+{
+    if (m_listsSearch && m_search->text() == m_listedSearch)
+        return;
+    SearchGoods();
+}
+
+void GoodsWindow::RunPendingSearch()
+{
+    if (!m_searchPause->isActive())
+        return;
+    m_searchPause->stop();
+    searchTypedText();
 }
 
 void GoodsWindow::ListCategoryGoods(QTreeWidgetItem *item)
@@ -392,6 +419,7 @@ void GoodsWindow::pickRow(int row)
         m_grid->DataSource(m_batchList);
         m_grid->Row(0);
         m_showsBatches = true;
+        m_listsSearch = false;
         return;
     }
 

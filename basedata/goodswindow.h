@@ -26,6 +26,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -69,7 +70,13 @@ public:
     // stock in the warehouse).
     void LoadGoodsList();
     // Lists the goods whose 简称 holds the search box's text in initials.
+    // Typing runs it once the typing pauses (kSearchPauseMs), and never
+    // twice in a row for the same text.
     void SearchGoods();
+    // Runs a search that waits for the typing to pause at once (tests, and
+    // anything that needs the list now).
+    void RunPendingSearch();
+    static constexpr int kSearchPauseMs = 250;
     // Lists the goods filed directly under a tree item.
     void ListCategoryGoods(QTreeWidgetItem *item);
     // The grid's double click: acts when a data row lies under the mouse
@@ -84,6 +91,7 @@ public:
 private:
     void buildWindow();
     void bindList(db::Recordset &records, const QString &sql);
+    void searchTypedText();
     void formatGoodsGrid();
     void shadePackageRow(int row, int col, const QString &value, bool &wantColumn);
     void pickRow(int row);
@@ -101,6 +109,9 @@ private:
     QTreeWidget *m_tree = nullptr;
     QLabel *m_searchLabel = nullptr;
     QLineEdit *m_search = nullptr;
+    QTimer *m_searchPause = nullptr;
+    bool m_listsSearch = false; // the list shows the search for m_listedSearch
+    QString m_listedSearch;
     QFrame *m_gridFrame = nullptr;
     grid::FlexGrid *m_grid = nullptr;
     QStatusBar *m_statusBar = nullptr;

@@ -243,20 +243,23 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     if (!m_connection->ExecNative(m_connection->Translate(source), {}, &q))
         return false;
 
+    auto data = std::make_shared<RecordsetData>();
+    QStringList &names = data->columns;
+    std::vector<bool> &booleans = data->booleanColumns;
+    std::vector<QVariant> &cells = data->cells;
     const QSqlRecord record = q.record();
     const int columns = record.count();
-    m_columns.clear();
-    m_columns.reserve(columns);
+    names.reserve(columns);
     std::vector<int> numericColumns;
     const bool exactNumbers = m_connection->dialect() == Dialect::PostgreSQL;
     for (int c = 0; c < columns; ++c) {
-        m_columns.push_back(record.fieldName(c));
+        names.push_back(record.fieldName(c));
         if (exactNumbers && record.field(c).metaType().id() == QMetaType::Double)
             numericColumns.push_back(c);
     }
-    m_booleanColumns.assign(size_t(columns), false);
+    booleans.assign(size_t(columns), false);
     for (int c = 0; c < columns; ++c)
-        m_booleanColumns[size_t(c)] = record.field(c).metaType().id() == QMetaType::Bool;
+        booleans[size_t(c)] = record.field(c).metaType().id() == QMetaType::Bool;
     // SQLite has no boolean: mark the columns the statement casts to bit.
     std::vector<int> castColumns;
     if (source.contains(QLatin1String("bit"), Qt::CaseInsensitive)) {
@@ -264,34 +267,35 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             const int c = item.fromEnd ? columns - item.position : item.position;
             if (c < 0 || c >= columns)
                 continue;
-            if (!m_booleanColumns[size_t(c)])
+            if (!booleans[size_t(c)])
                 castColumns.push_back(c);
-            m_booleanColumns[size_t(c)] = true;
+            booleans[size_t(c)] = true;
             if (!item.named)
-                m_columns[c] = QString();
+                names[c] = QString();
         }
     }
-    m_cells.clear();
     m_rowCount = 0;
     if (columns > 0) {
         const int sizeHint = q.size();
         if (sizeHint > 0)
-            m_cells.reserve(size_t(sizeHint) * size_t(columns));
+            cells.reserve(size_t(sizeHint) * size_t(columns));
         while (q.next()) {
             for (int c = 0; c < columns; ++c)
-                m_cells.push_back(q.value(c));
+                cells.push_back(q.value(c));
             for (int c : numericColumns) {
-                QVariant &cell = m_cells[m_cells.size() - size_t(columns) + size_t(c)];
+                QVariant &cell = cells[cells.size() - size_t(columns) + size_t(c)];
                 cell = NormaliseNumericText(cell);
             }
             for (int c : castColumns) {
-                QVariant &cell = m_cells[m_cells.size() - size_t(columns) + size_t(c)];
+                QVariant &cell = cells[cells.size() - size_t(columns) + size_t(c)];
                 if (!cell.isNull())
                     cell = QVariant(cell.toLongLong() != 0);
             }
             ++m_rowCount;
         }
     }
+    data->rowCount = m_rowCount;
+    m_data = std::move(data);
     m_open = true;
     m_row = 0;
     m_bof = false;
@@ -301,10 +305,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
 void Recordset::Close()
 {
     m_open = false;
-    m_columns.clear();
-    m_booleanColumns.clear();
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    m_data.reset();
     m_rowCount = 0;
     m_row = 0;
     m_bof = true;
@@ -354,14 +355,26 @@ void Recordset::Move(int absoluteRow)
     m_bof = false;
 }
 
+const QVariant &RecordsetData::cell(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rowCount || column < 0 || column >= columns.size())
+        return kNullVariant;
+    return cells[size_t(row) * size_t(columns.size()) + size_t(column)];
+}
+
+int Recordset::FieldCount() const { return m_data ? m_data->columnCount() : 0; }
+
 int Recordset::FieldIndex(const QString &name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i) == name)
+    if (!m_data)
+        return -1;
+    const QStringList &columns = m_data->columns;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i) == name)
             return i;
     }
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -369,19 +382,20 @@ int Recordset::FieldIndex(const QString &name) const
 
 QString Recordset::FieldName(int index) const
 {
-    return index >= 0 && index < m_columns.size() ? m_columns.at(index) : QString();
+    return m_data && index >= 0 && index < m_data->columns.size() ? m_data->columns.at(index) : QString();
 }
 
 bool Recordset::FieldIsBoolean(int index) const
 {
-    return index >= 0 && size_t(index) < m_booleanColumns.size() && m_booleanColumns[size_t(index)];
+    return m_data && index >= 0 && size_t(index) < m_data->booleanColumns.size()
+        && m_data->booleanColumns[size_t(index)];
 }
 
 const QVariant &Recordset::Cell(int row, int column) const
 {
-    if (!m_open || row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+    if (!m_open || !m_data)
         return kNullVariant;
-    return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)];
+    return m_data->cell(row, column);
 }
 
 FieldValue Recordset::Fields(int index) const

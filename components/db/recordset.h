@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -25,6 +26,22 @@ public:
 
 private:
     QVariant m_value;
+};
+
+// The rows of an opened recordset: column names, which columns are
+// boolean, and the values row by row. Shared, never changed once read: a
+// grid bound to a recordset reads the same storage, and keeps it while the
+// recordset is opened again or closed (so the grid's rows stay as they were
+// bound, without a copy).
+struct RecordsetData {
+    QStringList columns;
+    std::vector<bool> booleanColumns;
+    std::vector<QVariant> cells; // row-major
+    qsizetype rowCount = 0;
+
+    int columnCount() const { return int(columns.size()); }
+    // The value at (row, column); NULL outside the rows and columns.
+    const QVariant &cell(qsizetype row, int column) const;
 };
 
 class Recordset {
@@ -58,7 +75,7 @@ public:
     FieldValue Item(const QString &name) const { return Fields(name); }
     FieldValue Item(int index) const { return Fields(index); }
 
-    int FieldCount() const { return int(m_columns.size()); }
+    int FieldCount() const;
     // A select item written without a name ("SELECT CAST(0 AS bit), ...")
     // has the empty name on every backend, as the server gives it.
     QString FieldName(int index) const;
@@ -70,13 +87,13 @@ public:
 
     // Direct access for grids bound to a recordset.
     const QVariant &Cell(int row, int column) const;
+    // The storage of the rows (null while closed).
+    std::shared_ptr<const RecordsetData> Data() const { return m_data; }
 
 private:
     Connection *m_connection = nullptr;
     bool m_open = false;
-    QStringList m_columns;
-    std::vector<bool> m_booleanColumns;
-    std::vector<QVariant> m_cells; // row-major
+    std::shared_ptr<const RecordsetData> m_data;
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     bool m_bof = true;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <queue>
 
 namespace grid {
 
@@ -30,6 +31,8 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kDefaultColumnWidth = 64; // pixels
 constexpr int kTextPadding = 4;
 constexpr int kAutoSizeSample = 300; // longest texts measured per column
+constexpr int kAutoSizeEnds = 100;   // first and last rows measured as well
+constexpr int kAutoSizeScan = 200000; // rows weighed per column at most
 constexpr int kAutoSizeMax = 600;
 constexpr int kOutlineBox = 9;
 
@@ -53,6 +56,46 @@ int TextWeight(const QString &text)
     for (QChar c : text)
         w += c.unicode() >= 0x2E80 ? 2 : 1;
     return w;
+}
+
+// The weight of a stored value's text, estimated without making the text.
+int ValueWeight(const QVariant &value)
+{
+    // A NULL number weighs as a short one: close enough for choosing the
+    // cells to measure, and much cheaper than asking each value.
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return 0;
+    case QMetaType::QString:
+        return TextWeight(*static_cast<const QString *>(value.constData()));
+    case QMetaType::Bool:
+        return 2;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Integer digits and sign, plus room for the decimals.
+        static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                             1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double number = value.toDouble();
+        const double v = std::fabs(number);
+        int digits = 1;
+        while (digits <= 15 && v >= kPowers[digits - 1])
+            ++digits;
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            digits += 5;
+        return digits + (number < 0 ? 1 : 0);
+    }
+    case QMetaType::QDate:
+        return 10;
+    case QMetaType::QDateTime:
+        return 19;
+    default:
+        return TextWeight(value.toString());
+    }
 }
 
 void DrawCheckBox(QPainter *p, const QRect &cell, bool checked, const QColor &ink)
@@ -947,37 +990,106 @@ void FlexGrid::FixedAlignment(int col, int alignment)
     m_model->notifyHeaderChanged(col, col);
 }
 
-int FlexGrid::measureColumn(int col) const
+std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
 {
-    const ColumnInfo &info = m_model->columns()[size_t(col)];
-    const QFontMetrics header(m_view->horizontalHeader()->font());
-    int best = header.horizontalAdvance(info.title) + 2 * kTextPadding + 2;
-    if (m_explorerBar & 4)
-        best += 12;
-    if (info.dataType == DataBoolean)
-        return qMax(best, 24);
-
+    // Texts are measured for a bounded sample only: per column the longest
+    // cells by a cheap weight, the first and last rows and the rows in view.
+    // Bound cells are weighed from the stored values in one pass over the
+    // storage, without making their texts.
+    const int count = c2 - c1 + 1;
     const auto &rows = m_model->records();
     const int n = int(rows.size());
-    std::vector<std::pair<int, int>> weights; // (weight, row)
-    weights.reserve(size_t(n));
-    for (int r = 0; r < n; ++r) {
-        const RowRecord &rec = rows[size_t(r)];
-        if (rec.node || size_t(col) >= rec.cells.size())
-            continue;
-        const QString &t = rec.cells[size_t(col)];
-        if (!t.isEmpty())
-            weights.emplace_back(TextWeight(t), r);
+    using Weighted = std::pair<int, int>; // (weight, id): id >= 0 a stored row, < 0 grid row -id - 1
+    using Longest = std::priority_queue<Weighted, std::vector<Weighted>, std::greater<Weighted>>;
+    std::vector<Longest> longest(static_cast<size_t>(count));
+    const auto offer = [&](int c, int weight, int id) {
+        Longest &heap = longest[size_t(c - c1)];
+        if (weight <= 0)
+            return;
+        if (int(heap.size()) < kAutoSizeSample)
+            heap.emplace(weight, id);
+        else if (weight > heap.top().first) {
+            heap.pop();
+            heap.emplace(weight, id);
+        }
+    };
+    std::vector<char> measured(size_t(count), 0);
+    for (int c = c1; c <= c2; ++c)
+        measured[size_t(c - c1)] = m_model->columns()[size_t(c)].dataType != DataBoolean;
+
+    // Every row of a list up to kAutoSizeScan rows, an even spread of a
+    // longer one.
+    const db::RecordsetData *source = m_model->source();
+    const int first = m_model->sourceFirstColumn();
+    if (source && m_model->boundRowCount() > 0) {
+        const int fields = source->columnCount();
+        const qsizetype stored = source->rowCount;
+        const qsizetype step = stored > kAutoSizeScan ? (stored + kAutoSizeScan - 1) / kAutoSizeScan : 1;
+        const int from = qMax(c1, first);
+        const int to = qMin(c2, first + fields - 1);
+        for (qsizetype r = 0; r < stored; r += step) {
+            const QVariant *row = source->cells.data() + r * fields;
+            for (int c = from; c <= to; ++c) {
+                if (measured[size_t(c - c1)])
+                    offer(c, ValueWeight(row[c - first]), int(r));
+            }
+        }
     }
-    const auto longest = [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first > b.first; };
-    if (int(weights.size()) > kAutoSizeSample) {
-        std::nth_element(weights.begin(), weights.begin() + kAutoSizeSample, weights.end(), longest);
-        weights.resize(kAutoSizeSample);
+    if (n > m_model->boundRowCount()) {
+        const int step = n > kAutoSizeScan ? (n + kAutoSizeScan - 1) / kAutoSizeScan : 1;
+        for (int r = 0; r < n; r += step) {
+            const RowRecord &rec = rows[size_t(r)];
+            if (rec.node || rec.source >= 0)
+                continue;
+            for (int c = c1; c <= c2 && size_t(c) < rec.cells.size(); ++c) {
+                if (measured[size_t(c - c1)])
+                    offer(c, TextWeight(rec.cells[size_t(c)]), -r - 1);
+            }
+        }
     }
+    std::vector<int> shown;
+    for (int r = 0; r < qMin(n, kAutoSizeEnds); ++r)
+        shown.push_back(r);
+    for (int r = qMax(kAutoSizeEnds, n - kAutoSizeEnds); r < n; ++r)
+        shown.push_back(r);
+    const int firstShown = m_view->rowAt(0);
+    if (firstShown >= kAutoSizeEnds) {
+        int lastShown = m_view->rowAt(m_view->viewport()->height() - 1);
+        if (lastShown < 0)
+            lastShown = qMin(n - 1, firstShown + 100);
+        for (int r = firstShown; r <= lastShown; ++r)
+            shown.push_back(r);
+    }
+
+    const QFontMetrics header(m_view->horizontalHeader()->font());
     const QFontMetrics fm(m_view->font());
-    for (const auto &w : weights)
-        best = qMax(best, fm.horizontalAdvance(m_model->displayText(w.second, col)) + 2 * kTextPadding + 2);
-    return qMin(best, kAutoSizeMax);
+    std::vector<int> widths(static_cast<size_t>(count));
+    for (int c = c1; c <= c2; ++c) {
+        const ColumnInfo &info = m_model->columns()[size_t(c)];
+        int best = header.horizontalAdvance(info.title) + 2 * kTextPadding + 2;
+        if (m_explorerBar & 4)
+            best += 12;
+        if (!measured[size_t(c - c1)]) {
+            widths[size_t(c - c1)] = qMax(best, 24);
+            continue;
+        }
+        const auto fit = [&](const QString &text) {
+            best = qMax(best, fm.horizontalAdvance(text) + 2 * kTextPadding + 2);
+        };
+        for (Longest &heap = longest[size_t(c - c1)]; !heap.empty(); heap.pop()) {
+            const int id = heap.top().second;
+            if (id >= 0)
+                fit(ui::FormatNumber(db::FieldValue(source->cell(id, c - first)).ToText(), info.format));
+            else
+                fit(m_model->displayText(-id - 1, c));
+        }
+        for (int r : shown) {
+            if (!rows[size_t(r)].node)
+                fit(m_model->displayText(r, c));
+        }
+        widths[size_t(c - c1)] = qMin(best, kAutoSizeMax);
+    }
+    return widths;
 }
 
 void FlexGrid::AutoSize(int c1, int c2)
@@ -990,8 +1102,11 @@ void FlexGrid::AutoSize(int c1, int c2)
         return; // row heights are fixed
     c1 = qMax(0, c1);
     c2 = qMin(c2, Cols() - 1);
+    if (c1 > c2)
+        return;
+    const std::vector<int> widths = measureColumns(c1, c2);
     for (int c = c1; c <= c2; ++c) {
-        m_model->columns()[size_t(c)].width = measureColumn(c);
+        m_model->columns()[size_t(c)].width = widths[size_t(c - c1)];
         applyColumn(c);
     }
     updateFrozenGeometry();
@@ -1011,6 +1126,7 @@ QVariant FlexGrid::Cell(CellProperty property, int row, int col) const
         return TextMatrix(row, col);
     if (!validRow(row) || !validCol(col))
         return QVariant();
+    m_model->ruleRow(row - 1); // FilterData may colour the row
     const RowRecord &rec = m_model->records()[size_t(row - 1)];
     QColor c;
     if (rec.colors && size_t(col) < rec.colors->size())
@@ -1301,8 +1417,7 @@ void FlexGrid::SortByColumn(int col, int setting)
 
 void FlexGrid::sortRows(int col, int setting)
 {
-    const auto &rows = m_model->records();
-    const int n = int(rows.size());
+    const int n = m_model->rowCount();
     // Node rows belong to their group; a grid with an outline is not resorted.
     if (m_nodeCount > 0)
         return;
@@ -1324,8 +1439,7 @@ void FlexGrid::sortRows(int col, int setting)
                                     : Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> textKeys;
     for (int r = 0; r < n; ++r) {
-        const RowRecord &rec = rows[size_t(r)];
-        const QString t = size_t(col) < rec.cells.size() ? rec.cells[size_t(col)] : QString();
+        const QString t = m_model->text(r, col);
         Key &k = keys[size_t(r)];
         if (numeric) {
             bool ok = false;
@@ -1397,8 +1511,9 @@ void FlexGrid::Subtotal(int setting, int groupOn, int)
         grouped.reserve(rows.size() + 16);
         QString previous;
         bool first = true;
-        for (RowRecord &rec : rows) {
-            const QString value = size_t(groupOn) < rec.cells.size() ? rec.cells[size_t(groupOn)] : QString();
+        for (int r = 0; r < int(rows.size()); ++r) {
+            RowRecord &rec = rows[size_t(r)];
+            const QString value = m_model->text(r, groupOn);
             if (first || value != previous) {
                 RowRecord node;
                 node.node = true;
@@ -1461,23 +1576,25 @@ void FlexGrid::bind(bool fireEvents)
 {
     const db::Recordset *rs = m_source;
     const bool open = rs && rs->State() == 1;
-    const int fields = open ? rs->FieldCount() : 0;
-    const int count = open ? qMax(0, rs->RecordCount()) : 0;
-    const bool filter = isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::FilterData));
+    std::shared_ptr<const db::RecordsetData> data = open ? rs->Data() : nullptr;
+    const int fields = data ? data->columnCount() : 0;
+    const int count = data ? int(data->rowCount) : 0;
+    // Field f shows in column FixedCols() + f; the fixed columns stay empty.
+    const int first = fields > 0 ? m_fixedCols : 0;
 
     m_model->beginReplace();
     auto &columns = m_model->columns();
-    columns.assign(size_t(fields), ColumnInfo());
-    for (int c = 0; c < fields; ++c) {
-        ColumnInfo &info = columns[size_t(c)];
-        info.title = rs->FieldName(c);
+    columns.assign(size_t(first + fields), ColumnInfo());
+    for (int f = 0; f < fields; ++f) {
+        ColumnInfo &info = columns[size_t(first + f)];
+        info.title = data->columns.at(f);
         info.key = info.title;
-        if (rs->FieldIsBoolean(c)) {
+        if (rs->FieldIsBoolean(f)) {
             info.dataType = DataBoolean;
         } else {
             info.dataType = DataString;
             for (int r = 0; r < count && r < 16; ++r) {
-                const QVariant &v = rs->Cell(r, c);
+                const QVariant &v = data->cell(r, f);
                 if (v.isNull())
                     continue;
                 switch (v.typeId()) {
@@ -1495,41 +1612,51 @@ void FlexGrid::bind(bool fireEvents)
             }
         }
     }
+    // The rows read the recordset's storage: no text is made here.
     auto &rows = m_model->records();
     rows.clear();
-    rows.reserve(size_t(count));
+    rows.shrink_to_fit();
+    rows.resize(size_t(count));
+    for (int r = 0; r < count; ++r)
+        rows[size_t(r)].source = r;
+    m_model->setSource(count > 0 ? std::move(data) : nullptr, first);
     m_nodeCount = 0;
     m_sortColumn = -1;
-    std::vector<char> want(size_t(fields), 1);
-    for (int r = 0; r < count; ++r) {
-        RowRecord record;
-        record.cells.resize(size_t(fields));
-        for (int c = 0; c < fields; ++c)
-            record.cells[size_t(c)] = db::FieldValue(rs->Cell(r, c)).ToText();
-        rows.push_back(std::move(record));
-        if (!filter)
-            continue;
-        for (int c = 0; c < fields; ++c) {
-            if (!want[size_t(c)])
-                continue;
-            QString value = rows[size_t(r)].cells[size_t(c)];
-            bool wantColumn = false;
-            Q_EMIT FilterData(r + 1, c, value, wantColumn);
-            rows[size_t(r)].cells[size_t(c)] = value;
-            if (!wantColumn)
-                want[size_t(c)] = 0;
-        }
-    }
+    // FilterData runs for a row when it is first painted or read, for the
+    // columns its handler still wants in this binding.
+    m_filterColumns.assign(size_t(fields), 1);
+    if (isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::FilterData)))
+        m_model->setRowRule([this](int row) { filterRow(row); });
+    else
+        m_model->setRowRule({});
     m_model->endReplace();
 
     afterReset();
     if (m_autoResize && fields > 0)
-        AutoSize(0, fields - 1);
-    m_pendingCol = qBound(0, m_pendingCol, qMax(0, fields - 1));
+        AutoSize(0, first + fields - 1);
+    m_pendingCol = qBound(0, m_pendingCol, qMax(0, first + fields - 1));
     if (count > 0)
         Row(1);
     if (fireEvents)
         Q_EMIT AfterDataRefresh();
+}
+
+void FlexGrid::filterRow(int row)
+{
+    const int first = m_model->sourceFirstColumn();
+    for (int f = 0; f < int(m_filterColumns.size()); ++f) {
+        if (!m_filterColumns[size_t(f)])
+            continue;
+        const int col = first + f;
+        const QString before = m_model->text(row, col);
+        QString value = before;
+        bool wantColumn = false;
+        Q_EMIT FilterData(row + 1, col, value, wantColumn);
+        if (value != before)
+            m_model->setText(row, col, value);
+        if (!wantColumn)
+            m_filterColumns[size_t(f)] = 0;
+    }
 }
 
 void FlexGrid::Refresh()

@@ -15,8 +15,10 @@
 //
 // Built for large lists: binding a recordset is one model reset, rows have a
 // fixed height, one delegate paints check boxes and colours, a sort is one
-// stable sort of the row records, AutoSize measures only the title and the
-// longest texts, and a list-box selection is held as row ranges.
+// stable sort of the row records, AutoSize measures only the title and a
+// bounded sample of texts, and a list-box selection is held as row ranges.
+// A bound grid keeps no copy of the recordset's values: cells are read from
+// its storage and made into text when painted or asked for.
 
 #include "components/grid/flexgridmodel.h"
 
@@ -234,9 +236,11 @@ public:
     void IsCollapsed(int row, bool collapsed);
     int MergeCells() const { return m_mergeCells; }
     void MergeCells(int setting);
-    // Copies the recordset's rows into the grid (titles and keys = field
-    // names, empty formats, nothing hidden, Row 1 when there are data rows),
-    // then AfterDataRefresh. Edits never reach the recordset.
+    // Shows the recordset's rows (titles and keys = field names, field f in
+    // column FixedCols() + f, empty formats, nothing hidden, Row 1 when there
+    // are data rows), then AfterDataRefresh. The grid reads the recordset's
+    // storage and keeps it while the recordset is opened again or closed;
+    // edits stay in the grid and never reach the recordset.
     void DataSource(db::Recordset *recordset);
     void DataSource(db::Recordset &recordset) { DataSource(&recordset); }
     db::Recordset *DataSource() const { return m_source; }
@@ -258,8 +262,9 @@ public:
 
 Q_SIGNALS:
     void AfterDataRefresh();
-    // During binding, once per cell value; a column whose flag stays false
-    // is not passed again in that binding.
+    // Once per cell value of a bound row, when the row is first painted or
+    // read; a column whose flag stays false is not passed again in that
+    // binding. A changed value becomes the cell's text.
     void FilterData(int row, int col, QString &value, bool &wantColumn);
     void BeforeEdit(int row, int col, bool &cancel);
     void AfterEdit(int row, int col);
@@ -296,8 +301,9 @@ private:
     void updateFrozenGeometry();
     void afterReset();
     void bind(bool fireEvents);
+    void filterRow(int row);
     void sortRows(int col, int setting);
-    int measureColumn(int col) const;
+    std::vector<int> measureColumns(int c1, int c2) const; // widths in pixels
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void onSectionClicked(int logical);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
@@ -357,6 +363,7 @@ private:
     int m_nodeCount = 0;
     int m_subtotalCol = -1;
     QVariant m_titleRowData;
+    std::vector<char> m_filterColumns; // per bound field: FilterData still wants it
 
     int m_mouseRow = -1;
     int m_mouseCol = -1;

@@ -37,10 +37,66 @@ int FlexGridModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+void FlexGridModel::setSource(std::shared_ptr<const db::RecordsetData> data, int firstColumn)
+{
+    m_source = std::move(data);
+    m_sourceFirstColumn = qMax(0, firstColumn);
+    m_boundRows = 0;
+    if (m_source) {
+        for (const RowRecord &r : m_rows)
+            m_boundRows += r.source >= 0 ? 1 : 0;
+    }
+}
+
+QString FlexGridModel::sourceText(const RowRecord &record, int column) const
+{
+    const int field = column - m_sourceFirstColumn;
+    if (!m_source || field < 0 || field >= m_source->columnCount())
+        return QString();
+    return db::FieldValue(m_source->cell(record.source, field)).ToText();
+}
+
+void FlexGridModel::applyRowRule(int row) const
+{
+    // The rule is the grid's; it may colour the row or change its texts,
+    // which are this model's to keep.
+    auto *self = const_cast<FlexGridModel *>(this);
+    self->m_rows[size_t(row)].ruled = true;
+    if (!m_rowRule)
+        return;
+    const bool was = m_ruling;
+    m_ruling = true;
+    m_rowRule(row);
+    m_ruling = was;
+}
+
+void FlexGridModel::ownRow(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].source < 0)
+        return;
+    if (!m_rows[size_t(row)].ruled)
+        applyRowRule(row);
+    RowRecord &record = m_rows[size_t(row)];
+    if (record.source < 0)
+        return; // the rule did it
+    record.cells.resize(m_columns.size());
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        record.cells[c] = sourceText(record, int(c));
+    record.source = -1;
+    --m_boundRows;
+}
+
 QString FlexGridModel::text(int row, int column) const
 {
     if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
         return QString();
+    if (m_rows[size_t(row)].source >= 0) {
+        if (!m_rows[size_t(row)].ruled)
+            applyRowRule(row);
+        const RowRecord &record = m_rows[size_t(row)];
+        if (record.source >= 0)
+            return sourceText(record, column);
+    }
     const auto &cells = m_rows[size_t(row)].cells;
     return size_t(column) < cells.size() ? cells[size_t(column)] : QString();
 }
@@ -49,11 +105,12 @@ void FlexGridModel::setText(int row, int column, const QString &text)
 {
     if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
         return;
+    ownRow(row);
     auto &cells = m_rows[size_t(row)].cells;
     if (cells.size() < m_columns.size())
         cells.resize(m_columns.size());
     cells[size_t(column)] = text;
-    if (!m_replacing) {
+    if (!quiet()) {
         const QModelIndex i = index(row, column);
         Q_EMIT dataChanged(i, i);
     }
@@ -88,6 +145,9 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (row >= int(m_rows.size()) || column >= int(m_columns.size()))
         return QVariant();
+    // The row rule may colour the row: it runs before any of its roles is read.
+    if (m_rows[size_t(row)].source >= 0 && !m_rows[size_t(row)].ruled)
+        applyRowRule(row);
     const RowRecord &record = m_rows[size_t(row)];
     const ColumnInfo &info = m_columns[size_t(column)];
     const bool check = info.dataType == DataBoolean && !record.node;
@@ -188,8 +248,10 @@ void FlexGridModel::setColumnCount(int count)
     if (count > old) {
         beginInsertColumns(QModelIndex(), old, count - 1);
         m_columns.resize(size_t(count));
-        for (RowRecord &r : m_rows)
-            r.cells.resize(size_t(count));
+        for (RowRecord &r : m_rows) {
+            if (r.source < 0)
+                r.cells.resize(size_t(count));
+        }
         endInsertColumns();
     } else {
         beginRemoveColumns(QModelIndex(), count, old - 1);
@@ -221,6 +283,8 @@ void FlexGridModel::setRowCount(int count)
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), count, old - 1);
+        for (int i = count; i < old; ++i)
+            m_boundRows -= m_rows[size_t(i)].source >= 0 ? 1 : 0;
         m_rows.erase(m_rows.begin() + count, m_rows.end());
         endRemoveRows();
     }
@@ -229,7 +293,8 @@ void FlexGridModel::setRowCount(int count)
 void FlexGridModel::insertRecord(int row, RowRecord record)
 {
     row = qBound(0, row, int(m_rows.size()));
-    record.cells.resize(m_columns.size());
+    if (record.source < 0)
+        record.cells.resize(m_columns.size());
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, std::move(record));
     endInsertRows();
@@ -240,6 +305,7 @@ void FlexGridModel::removeRecord(int row)
     if (row < 0 || row >= int(m_rows.size()))
         return;
     beginRemoveRows(QModelIndex(), row, row);
+    m_boundRows -= m_rows[size_t(row)].source >= 0 ? 1 : 0;
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
 }
@@ -261,6 +327,8 @@ void FlexGridModel::clearRows()
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_source.reset();
+    m_boundRows = 0;
     endResetModel();
 }
 
@@ -294,14 +362,14 @@ void FlexGridModel::reorder(const std::vector<int> &newOrder)
 
 void FlexGridModel::notifyRowChanged(int row)
 {
-    if (m_replacing || row < 0 || row >= int(m_rows.size()) || m_columns.empty())
+    if (quiet() || row < 0 || row >= int(m_rows.size()) || m_columns.empty())
         return;
     Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
 void FlexGridModel::notifyRangeChanged(int row1, int column1, int row2, int column2)
 {
-    if (m_replacing || m_rows.empty() || m_columns.empty())
+    if (quiet() || m_rows.empty() || m_columns.empty())
         return;
     row1 = qBound(0, row1, int(m_rows.size()) - 1);
     row2 = qBound(0, row2, int(m_rows.size()) - 1);

@@ -6,6 +6,14 @@
 // title row, shown by the horizontal header). Cells are texts: what a
 // window writes is what it reads back; column formats only change what is
 // shown (DisplayRole), never the stored text (EditRole).
+//
+// A row bound to a recordset keeps no texts: it names its row in the
+// recordset's storage, and a cell's text is made from the stored value when
+// it is painted or read. The first read of a bound row runs the row rule
+// (the grid's FilterData) once; a rule or an edit that changes a text turns
+// the row into one with texts of its own.
+
+#include "components/db/recordset.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -63,11 +71,13 @@ struct CellColors {
 };
 
 struct RowRecord {
-    std::vector<QString> cells;
+    std::vector<QString> cells; // the texts; empty for a bound row
     QVariant data;
+    int source = -1;        // a bound row: its row in the bound storage
     bool hidden = false;
     bool node = false;      // an outline node row
     bool collapsed = false; // node rows only
+    bool ruled = false;     // a bound row: the row rule has run
     std::unique_ptr<std::vector<CellColors>> colors; // per cell; null when none set
 };
 
@@ -105,6 +115,27 @@ public:
     QString displayText(int row, int column) const;
     bool isChecked(int row, int column) const;
 
+    // ---- binding
+    // The storage bound rows read from; field f shows in column
+    // firstColumn + f. The caller has put the rows in (RowRecord::source).
+    void setSource(std::shared_ptr<const db::RecordsetData> data, int firstColumn);
+    const db::RecordsetData *source() const { return m_source.get(); }
+    int sourceFirstColumn() const { return m_sourceFirstColumn; }
+    // Rows that still read the storage.
+    int boundRowCount() const { return m_boundRows; }
+    // Runs once for each bound row, at its first read (rows are model rows).
+    // While it runs the model sends no change notices: the row is about to
+    // be painted or read anyway.
+    void setRowRule(std::function<void(int row)> rule) { m_rowRule = std::move(rule); }
+    // Gives a bound row texts of its own (rule run first).
+    void ownRow(int row);
+    // Runs the row rule of a bound row that has not had it yet.
+    void ruleRow(int row) const
+    {
+        if (row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].source >= 0 && !m_rows[size_t(row)].ruled)
+            applyRowRule(row);
+    }
+
     void setColumnCount(int count);
     void setRowCount(int count);
     void insertRecord(int row, RowRecord record);
@@ -132,7 +163,16 @@ public:
     }
 
 private:
+    void applyRowRule(int row) const;
+    QString sourceText(const RowRecord &record, int column) const;
+    bool quiet() const { return m_replacing || m_ruling; }
+
     std::vector<RowRecord> m_rows;
+    std::shared_ptr<const db::RecordsetData> m_source;
+    int m_sourceFirstColumn = 0;
+    int m_boundRows = 0;
+    std::function<void(int row)> m_rowRule;
+    mutable bool m_ruling = false;
     std::vector<ColumnInfo> m_columns;
     bool m_editable = false;
     bool m_replacing = false;

@@ -136,9 +136,11 @@ QTreeWidgetItem *TreeItem(GoodsWindow *w, const QString &text)
     return nullptr;
 }
 
+// Types into the search box and lets the typing pause.
 void Search(GoodsWindow *w, const QString &text)
 {
     w->findChild<QLineEdit *>(Q("Edit_搜索"))->setText(text);
+    w->RunPendingSearch();
 }
 
 void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -371,6 +373,36 @@ TEST(GoodsWindowList, SearchByInitials)
             EXPECT_EQ(g->Row(), 0);
         }
     }
+}
+
+// Typing runs the search once the typing pauses, and not again for the
+// text the list already answers.
+TEST(GoodsWindowList, SearchWaitsForTheTypingToPause)
+{
+    WindowFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenBrowser();
+    ASSERT_NE(w, nullptr);
+    grid::FlexGrid *g = w->goodsGrid();
+    int lists = 0;
+    QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, [&] { ++lists; });
+    QLineEdit *box = w->searchBox();
+    box->setText(Q("h"));
+    box->setText(Q("hc"));
+    EXPECT_EQ(lists, 0);
+    EXPECT_EQ(Column(g, 1).size(), 5);
+    QTRY_COMPARE(lists, 1);
+    EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
+
+    box->setText(Q("h"));
+    box->setText(Q("hc"));
+    QTest::qWait(GoodsWindow::kSearchPauseMs + 100);
+    w->RunPendingSearch();
+    EXPECT_EQ(lists, 1);
+    box->setText(Q("c"));
+    w->RunPendingSearch();
+    EXPECT_EQ(lists, 2);
+    EXPECT_EQ(Column(g, 1), QStringList({Q("红茶"), Q("绿茶")}));
 }
 
 // A restricted user: the tree holds his granted categories; the list shows

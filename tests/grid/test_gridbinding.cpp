@@ -213,3 +213,102 @@ TEST(GridBinding, BindingShapeEventsAndFilterData)
     EXPECT_EQ(rowAtRefresh, 0);
     EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("名称"));
 }
+
+// A bound grid reads the recordset's storage: it keeps its rows when the
+// recordset is opened again, closed or gone; fields follow the fixed
+// columns; edits, added and removed rows and sorting work over it.
+TEST(GridBinding, BoundRowsOutliveTheRecordsetAndTakeEdits)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        testsupport::TestDatabase t(d, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        MakeFlagTable(t.connection());
+        grid::FlexGrid g;
+        g.FixedCols(1);
+        g.Editable(grid::EditKeyboardMouse);
+        {
+            db::Recordset rs;
+            ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 名称, 单价 FROM 测试职务 ORDER BY ID"), &t.connection()));
+            g.DataSource(rs);
+            ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 名称 FROM 测试职务 WHERE ID = 1"), &t.connection()));
+            EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("40001")) << "opened again, the grid keeps its rows";
+            rs.Close();
+        }
+        ASSERT_EQ(g.Cols(), 4);
+        ASSERT_EQ(g.Rows(), 5);
+        EXPECT_EQ(g.TextMatrix(0, 0), QString());
+        EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("编号"));
+        EXPECT_EQ(g.TextMatrix(0, 3), QStringLiteral("单价"));
+        EXPECT_EQ(g.ColKey(2), QStringLiteral("名称"));
+        const auto column = [&](int col) {
+            QStringList texts;
+            for (int r = 1; r < g.Rows(); ++r)
+                texts << g.TextMatrix(r, col);
+            return texts;
+        };
+        EXPECT_EQ(column(0), (QStringList{"", "", "", ""}));
+        EXPECT_EQ(column(2), (QStringList{"经理", "会计", "出纳", "库管"}));
+        EXPECT_EQ(column(3), (QStringList{"12.5", "3", "", "0.125"}));
+        g.grab(); // paints from the storage of a recordset that is gone
+
+        ASSERT_TRUE(g.EditCell(2, 3, QStringLiteral("4.5")));
+        g.TextMatrix(3, 0, QStringLiteral("*"));
+        g.AddItem(QStringLiteral("\t40009\t保安\t1"));
+        g.RemoveItem(1);
+        EXPECT_EQ(column(1), (QStringList{"40002", "40003", "40004", "40009"}));
+        g.SortByColumn(3, grid::SortNumericDescending);
+        EXPECT_EQ(column(1), (QStringList{"40002", "40009", "40004", "40003"}));
+        EXPECT_EQ(column(3), (QStringList{"4.5", "1", "0.125", ""}));
+        EXPECT_EQ(column(0), (QStringList{"", "", "", "*"}));
+        EXPECT_EQ(g.ValueMatrix(1, 3), 4.5);
+
+        g.Clear();
+        EXPECT_EQ(g.Rows(), 1);
+        EXPECT_EQ(g.TextMatrix(0, 2), QStringLiteral("名称"));
+    }
+}
+
+// FilterData of a long list runs for the rows that are painted or read,
+// once each, not for every row at binding.
+TEST(GridBinding, FilterDataRunsForTheRowsReadOnceEach)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite, false);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    db::Connection &c = t.connection();
+    ASSERT_TRUE(c.ExecNative(QStringLiteral("CREATE TABLE 长表 (编号 INTEGER, 数量 INTEGER)")));
+    ASSERT_TRUE(c.ExecNative(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 20000) INSERT INTO 长表 SELECT i, 10 - i % 20 FROM n")));
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 数量 FROM 长表 ORDER BY 编号"), &c));
+    grid::FlexGrid g;
+    g.resize(400, 300);
+    std::map<int, int> calls; // grid row -> calls for the 数量 column
+    QObject::connect(&g, &grid::FlexGrid::FilterData, [&](int row, int col, QString &value, bool &want) {
+        if (g.ColKey(col) != QStringLiteral("数量"))
+            return;
+        want = true;
+        ++calls[row];
+        // Outgoing quantities show without their sign, in red.
+        if (value.startsWith(QLatin1Char('-'))) {
+            value[0] = QLatin1Char(' ');
+            g.Cell(grid::CellProperty::ForeColor, row, 0, row, g.Cols() - 1, 255);
+        }
+    });
+    g.DataSource(rs);
+    g.show();
+    g.grab();
+    EXPECT_LT(int(calls.size()), 2000);
+    EXPECT_TRUE(calls.count(1));
+    EXPECT_FALSE(calls.count(10011));
+    // Row 10011 holds 编号 10011 and 数量 10 - 11 = -1; its colour is asked
+    // for before anything of it was read.
+    EXPECT_EQ(g.Cell(grid::CellProperty::ForeColor, 10011, 0).toLongLong(), 255);
+    EXPECT_EQ(g.TextMatrix(10011, 1), QStringLiteral(" 1"));
+    EXPECT_EQ(g.TextMatrix(10011, 1), QStringLiteral(" 1"));
+    EXPECT_EQ(calls[10011], 1);
+    for (const auto &[row, n] : calls)
+        ASSERT_EQ(n, 1) << "row " << row;
+    EXPECT_EQ(g.TextMatrix(10010, 0), QStringLiteral("10010"));
+    EXPECT_EQ(g.TextMatrix(10010, 1), QStringLiteral("0"));
+}

@@ -1,0 +1,180 @@
+// A list bound to a grid: opening a query of 100,000 and 1,000,000 rows x 10
+// columns into a recordset, binding it to a FlexGrid and painting the grid
+// for the first time, against the bare Qt SQL loop over the same query that
+// keeps the values; and the resident memory of the recordset bound to a grid
+// against the recordset alone (each measured in a process of its own).
+// SQLite, and PostgreSQL when VEDARUD_TEST_PG is set. Run by hand:
+//   build/bin/bench_grid [rows ...]
+
+#include "bench/benchsupport.h"
+#include "components/db/connection.h"
+#include "components/db/recordset.h"
+#include "components/grid/flexgrid.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kQuery = QStringLiteral("SELECT 编号, 名称, 规格, 单位, 数量, 单价, 金额, 日期, 部门, 备注 FROM 大表");
+
+bool FillTable(db::Connection &c, int rows)
+{
+    if (!c.ExecNative(QStringLiteral("CREATE TABLE 大表 (编号 INTEGER, 名称 TEXT, 规格 TEXT, 单位 TEXT, "
+                                     "数量 NUMERIC(19,4), 单价 NUMERIC(19,4), 金额 NUMERIC(19,4), 日期 TEXT, "
+                                     "部门 TEXT, 备注 TEXT)")))
+        return false;
+    const QString values = QStringLiteral(
+        "i, '商品' || ((i * 7919) % 100000), 'M' || (i % 50), '个', (i * 37) % 1000, "
+        "((i * 13) % 997) / 10.0, ((i * 37) % 1000) * ((i * 13) % 997) / 10.0, "
+        "'2024-01-' || (10 + i % 20), '部门' || (i % 30), CASE WHEN i % 100 = 0 THEN '备注' || i ELSE '' END");
+    if (c.dialect() == db::Dialect::SQLite)
+        return c.ExecNative(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                           "INSERT INTO 大表 SELECT %2 FROM n")
+                                .arg(rows)
+                                .arg(values));
+    return c.ExecNative(
+        QStringLiteral("INSERT INTO 大表 SELECT %2 FROM generate_series(1::bigint, %1) AS i").arg(rows).arg(values));
+}
+
+// The bare query: every value of every row kept.
+size_t BareQuery(db::Connection &c)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (c.dialect() == db::Dialect::PostgreSQL)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec(kQuery);
+    std::vector<QVariant> cells;
+    while (q.next())
+        for (int col = 0; col < 10; ++col)
+            cells.push_back(q.value(col));
+    return cells.size();
+}
+
+// Open, bind and first paint, as a list window does it.
+void OpenBindPaint(db::Connection &c, db::Recordset &rs, std::unique_ptr<grid::FlexGrid> &g)
+{
+    static const bool phases = qEnvironmentVariableIsSet("BENCH_PHASES");
+    QElapsedTimer t;
+    t.start();
+    rs.Open(kQuery, &c);
+    const qint64 open = t.restart();
+    g = std::make_unique<grid::FlexGrid>();
+    g->resize(1000, 600);
+    g->ExplorerBar(grid::ExplorerSortShow);
+    if (qEnvironmentVariableIsSet("BENCH_NOSIZE"))
+        g->AutoResize(false);
+    g->DataSource(rs);
+    const qint64 bind = t.restart();
+    g->show();
+    g->grab();
+    if (phases)
+        std::printf("  open %lld ms, bind %lld ms, paint %lld ms\n", open, bind, t.elapsed());
+}
+
+// Child process: the memory one way of opening takes, in MiB.
+int MeasureMemory(const QString &mode, const QString &dialect, const QString &database)
+{
+    db::ConnectionTarget target;
+    if (dialect == QLatin1String("pg")) {
+        const QString server = qEnvironmentVariable("VEDARUD_TEST_PG");
+        target.dialect = db::Dialect::PostgreSQL;
+        target.host = server.section(QLatin1Char(':'), 0, 0);
+        target.port = server.section(QLatin1Char(':'), 1, 1).toInt();
+        target.user = QStringLiteral("postgres");
+    }
+    target.database = database;
+    db::Connection c;
+    if (!c.OpenTarget(target)) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(c.ErrorDescription()));
+        return 1;
+    }
+    // Warm the driver and the widgets once, so that only the data counts.
+    {
+        db::Recordset warm;
+        warm.Open(QStringLiteral("SELECT 编号 FROM 大表 WHERE 编号 < 10"), &c);
+        grid::FlexGrid g;
+        g.DataSource(warm);
+        g.show();
+        g.grab();
+    }
+    const double before = bench::ResidentMiB();
+    db::Recordset rs;
+    std::unique_ptr<grid::FlexGrid> g;
+    if (mode == QLatin1String("grid"))
+        OpenBindPaint(c, rs, g);
+    else
+        rs.Open(kQuery, &c);
+    std::printf("%.1f\n", bench::ResidentMiB() - before);
+    return 0;
+}
+
+double ChildMemory(const QString &mode, const QString &dialect, const QString &database)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), mode, dialect, database});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::QuietPlatformNotes();
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--memory"))
+        return MeasureMemory(args[2], args[3], args[4]);
+
+    std::vector<int> sizes;
+    for (int i = 1; i < args.size(); ++i)
+        sizes.push_back(args[i].toInt());
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+
+    std::printf("Baseline: the bare Qt SQL loop over the same query, keeping every value.\n"
+                "Measured: Recordset::Open + FlexGrid bound to it + first paint. Medians of paired runs.\n");
+    for (db::Dialect dialect : testsupport::Backends()) {
+        const char *name = dialect == db::Dialect::SQLite ? "SQLite" : "PostgreSQL";
+        for (int rows : sizes) {
+            testsupport::TestDatabase t(dialect, false);
+            if (!t.ok() || !FillTable(t.connection(), rows)) {
+                std::fprintf(stderr, "%s: cannot make the table: %s %s\n", name, qPrintable(t.error()),
+                             qPrintable(t.connection().ErrorDescription()));
+                return 1;
+            }
+            db::Connection &c = t.connection();
+            const int rounds = rows > 200000 ? 3 : 7;
+            const bench::Paired p = bench::RunPaired(
+                rounds, [&] { BareQuery(c); },
+                [&] {
+                    db::Recordset rs;
+                    std::unique_ptr<grid::FlexGrid> g;
+                    OpenBindPaint(c, rs, g);
+                });
+            const QString what = QStringLiteral("%1, %2 rows: open -> first paint").arg(QLatin1String(name)).arg(rows);
+            bench::PrintRatio(qPrintable(what), p, "<= 1.2");
+
+            const QString d = dialect == db::Dialect::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
+            const double alone = ChildMemory(QStringLiteral("recordset"), d, t.target().database);
+            const double bound = ChildMemory(QStringLiteral("grid"), d, t.target().database);
+            std::printf("%-58s %9.1f MiB vs %9.1f MiB  ratio %.2f  (bar <= 1.25)\n",
+                        qPrintable(QStringLiteral("%1, %2 rows: memory, bound grid vs recordset alone")
+                                       .arg(QLatin1String(name))
+                                       .arg(rows)),
+                        bound, alone, alone > 0 ? bound / alone : 0.0);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Shared pieces of the benchmarks: medians of paired runs, the resident
+// memory of the process, and the backends to measure (SQLite always,
+// PostgreSQL when VEDARUD_TEST_PG names a server, as for the tests).
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds one call of `fn` takes.
+inline double TimeMs(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Paired {
+    double baseline = 0; // median, ms
+    double measured = 0; // median, ms
+    double ratio() const { return baseline > 0 ? measured / baseline : 0; }
+};
+
+// Runs baseline and measured alternately `rounds` times (one warm-up pair
+// first) and takes the median of each: a machine shared with other work
+// slows both sides of a pair alike.
+inline Paired RunPaired(int rounds, const std::function<void()> &baseline, const std::function<void()> &measured)
+{
+    baseline();
+    measured();
+    std::vector<double> b, m;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            b.push_back(TimeMs(baseline));
+            m.push_back(TimeMs(measured));
+        } else {
+            m.push_back(TimeMs(measured));
+            b.push_back(TimeMs(baseline));
+        }
+    }
+    return {Median(b), Median(m)};
+}
+
+// Resident memory of this process in MiB.
+inline double ResidentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Keeps the offscreen platform's notes about window hints out of the output.
+inline void QuietPlatformNotes()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtDebugMsg || text.contains(QLatin1String("propagateSizeHints"))
+            || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+            return;
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+}
+
+inline bool PostgresConfigured() { return !qEnvironmentVariableIsEmpty("VEDARUD_TEST_PG"); }
+
+inline void PrintRatio(const char *what, const Paired &p, const char *bar)
+{
+    std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %.2f  (bar %s)\n", what, p.measured, p.baseline, p.ratio(), bar);
+    std::fflush(stdout);
+}
+
+} // namespace bench

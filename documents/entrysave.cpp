@@ -19,6 +19,9 @@
 
 namespace {
 
+// Lines stored by one INSERT statement.
+constexpr size_t kLinesPerInsert = 200;
+
 QString Number(double value) { return db::SqlNumber(value); }
 
 QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
@@ -149,18 +152,31 @@ QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, con
                                      + values.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
+QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft, const std::vector<const EntryLine *> &lines,
+                            const QString &company, const QString &serverTime)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
+        + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES");
+    sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const EntryLine &line = *lines[i];
+        const double quantity = kind.lineSign * std::fabs(db::ToNumber(line.quantity));
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QLatin1Char('(') + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(draft.warehouse)
+            + QLatin1Char(',') + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods)
+            + QLatin1Char(',') + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price))
+            + QLatin1Char(',') + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type)
+            + QLatin1Char(',') + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(line.batch)
+            + QLatin1Char(')');
+    }
+    return db::NullifyEmptySqlValues(sql);
+}
+
 QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
                            const QString &company, const QString &serverTime)
 {
-    const double quantity = kind.lineSign * std::fabs(db::ToNumber(line.quantity));
-    return db::NullifyEmptySqlValues(
-        QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
-        + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES(")
-        + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(draft.warehouse) + QLatin1Char(',')
-        + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
-        + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price)) + QLatin1Char(',')
-        + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type) + QLatin1Char(',')
-        + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(line.batch) + QLatin1Char(')'));
+    return EntryLinesStatement(kind, draft, {&line}, company, serverTime);
 }
 
 std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind &kind, const EntryLine &line,
@@ -216,23 +232,39 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
             connection.RollbackTrans();
         return EntryWriteResult{stage, text, connection.ErrorIsConflict()};
     };
+    // Any failure rolls the whole save back: no statement needs a savepoint
+    // of its own.
+    const db::StatementSavepointsOff noSavepoints(connection);
 
     if (!connection.BeginTrans())
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 
-    // Every line is stored first, in grid order (the stored lines keep it);
-    // the postings follow in the posting order.
+    // Every line is stored first, in grid order (the stored lines keep it),
+    // a few hundred lines to a statement; a failed statement names the goods
+    // of its first line. The postings follow in the posting order.
     const QString company = 登录信息.公司.编号;
+    std::vector<const EntryLine *> batch;
+    const auto storeBatch = [&] {
+        const bool stored = batch.empty()
+            || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime));
+        return stored;
+    };
     for (const EntryLine &line : draft.lines) {
         if (line.name.trimmed().isEmpty())
             break; // this row and every row below it are not saved
         if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
             return fail(Stage::Line, *refusal);
-        if (!connection.Execute(EntryLineStatement(kind, draft, line, company, serverTime)))
-            return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(line.name), connection));
+        batch.push_back(&line);
+        if (batch.size() == kLinesPerInsert) {
+            if (!storeBatch())
+                return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(batch.front()->name), connection));
+            batch.clear();
+        }
     }
+    if (!storeBatch())
+        return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(batch.front()->name), connection));
     if (!flow.Waits()) {
         if (std::optional<QString> failure = PostEntryLines(connection, kind, draft.lines, company, draft.warehouse))
             return fail(Stage::Posting, *failure);

@@ -84,6 +84,9 @@ QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, con
                              const EntryFlow &flow);
 QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
                            const QString &company, const QString &serverTime);
+// One INSERT of several lines (VALUES (...),(...)), in the given order.
+QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft, const std::vector<const EntryLine *> &lines,
+                            const QString &company, const QString &serverTime);
 
 // Posts one line (kind's direction, the absolute quantity, the line's batch
 // and price) on `connection` inside the caller's transaction. Returns the
@@ -111,9 +114,10 @@ struct EntryWriteResult {
 };
 
 // The transaction of a save: the header; every line (up to the first line
-// without a name) with its quantity check and INSERT, in grid order; then,
-// when the document does not wait, the postings in the posting order;
-// commit. Any failure rolls everything back. A transaction conflict
+// without a name) with its quantity check, stored in grid order by INSERTs
+// of up to a few hundred lines; then, when the document does not wait, the
+// postings in the posting order; commit. Any failure rolls everything back
+// (so its statements run without savepoints of their own). A transaction conflict
 // (deadlock) runs the whole transaction once more before it is reported.
 // Shows nothing; touches no widget or global but 登录信息 (read only).
 EntryWriteResult WriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,

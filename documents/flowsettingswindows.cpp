@@ -200,11 +200,18 @@ void AddFlowExplanation(QWidget *window, QGridLayout *layout, int row, int colum
         {"标签10", "如未设置[完成]流程，则系统自动将最后一个审批视为完成环节。"},
         {"标签11", "如中途遇审批不通过时视为流程中止，该次发起将不会继续执行。"},
     };
+    auto *box = new QWidget(window);
+    auto *lines = new QVBoxLayout(box);
+    lines->setContentsMargins(0, 8, 0, 0);
+    lines->setSpacing(2);
     for (const auto &[name, text] : labels) {
-        auto *label = new QLabel(T(text), window);
+        auto *label = new QLabel(T(text), box);
         label->setObjectName(T(name));
-        layout->addWidget(label, row++, 0, 1, columns);
+        lines->addWidget(label);
     }
+    lines->addStretch(1);
+    layout->addWidget(box, row, 0, 1, columns);
+    layout->setRowStretch(row, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,14 +248,14 @@ FlowSettingsWindow::FlowSettingsWindow(QWidget *parent)
     m_layout->addWidget(new QLabel(T("绑定部门："), this), 2, 0);
     m_layout->addWidget(m_boundDepartments, 2, 1, 1, 2);
     m_layout->addWidget(choose, 2, 3);
-    m_layout->addWidget(m_tree, 0, 4, 8, 1);
-    AddFlowExplanation(this, m_layout, 8, 5);
+    m_layout->addWidget(m_tree, 0, 4, 9, 1);
+    AddFlowExplanation(this, m_layout, 8, 4);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(help);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
-    m_layout->addLayout(buttons, 12, 0, 1, 5);
+    m_layout->addLayout(buttons, 9, 0, 1, 5);
     m_layout->setColumnStretch(1, 1);
     m_layout->setColumnStretch(4, 1);
 
@@ -510,7 +517,7 @@ DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
-    m_layout->addLayout(buttons, 10, 0, 1, 4);
+    m_layout->addLayout(buttons, 7, 0, 1, 4);
     m_layout->setColumnStretch(1, 1);
 
     connect(save, &QPushButton::clicked, this, &DocumentTypeFlowSettingsWindow::SaveDocumentTypeFlow);

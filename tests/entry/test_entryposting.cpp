@@ -249,3 +249,60 @@ TEST(EntrySave, BoundsAreTheSameOnBothBackends)
         }
     }
 }
+
+// A save of 500 lines that fails at line 300 - its INSERT, or its posting -
+// leaves nothing on either backend, although the save runs without
+// statement savepoints and stores its lines a few hundred to a statement. A
+// failed INSERT names the goods of the first line of its statement.
+TEST(EntrySave, AFailureAtLine300Of500LeavesNothing)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const char *table : {"库房明细", "库存信息"}) {
+            SCOPED_TRACE(table);
+            EntryFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            db::Connection &c = f.t.connection();
+            // The table refuses the goods "BAD".
+            if (dialect == db::Dialect::SQLite)
+                Exec(c, Q("CREATE TRIGGER 拒收 BEFORE INSERT ON %1 WHEN NEW.商品编号 = 'BAD' "
+                          "BEGIN SELECT RAISE(ABORT, 'BAD refused'); END").arg(Q(table)));
+            else
+                Exec(c, Q("ALTER TABLE %1 ADD CONSTRAINT 拒收 CHECK (商品编号 <> 'BAD')").arg(Q(table)));
+            const QStringList stock = f.Stock();
+
+            EntryDraft draft;
+            draft.number = Q("RK500");
+            draft.handler = Q("1000002");
+            draft.warehouse = kMain;
+            draft.partner = kSupplier;
+            draft.date = QDate(2024, 3, 1);
+            for (int i = 1; i <= 500; ++i) {
+                EntryLine line;
+                line.row = i;
+                line.goods = i == 300 ? Q("BAD") : Q("13000010");
+                line.name = Q("商品%1").arg(i);
+                line.quantity = Q("1");
+                line.price = Q("12");
+                line.batch = Q("P%1").arg(i % 4);
+                draft.lines.push_back(line);
+            }
+            draft.lineCount = 500;
+            EXPECT_TRUE(MainConnection.StatementSavepoints());
+            const EntryWriteResult result = WriteEntryDocument(StockInKind(), draft, kServerTime, EntryFlow{});
+            EXPECT_TRUE(MainConnection.StatementSavepoints()) << "the save's scope ends with it";
+            ASSERT_FALSE(result.ok());
+            if (QString::fromUtf8(table) == Q("库房明细")) {
+                EXPECT_EQ(result.stage, EntryWriteResult::Stage::Line);
+                EXPECT_TRUE(result.text.startsWith(StockInKind().texts.lineFailure(Q("商品201")))) << S(result.text);
+            } else {
+                EXPECT_EQ(result.stage, EntryWriteResult::Stage::Posting);
+                EXPECT_TRUE(result.text.startsWith(StockInKind().texts.postingFailure(Q("商品300")))) << S(result.text);
+                EXPECT_TRUE(result.text.contains(Q("BAD")) || result.text.contains(Q("拒收"))) << S(result.text);
+            }
+            EXPECT_EQ(f.Documents(), 0);
+            EXPECT_EQ(f.Lines(), 0);
+            EXPECT_EQ(f.Stock(), stock);
+        }
+    }
+}

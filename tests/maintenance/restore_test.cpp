@@ -4,7 +4,9 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
+#include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
+#include "core/startup.h"
 #include "core/warehousemainwindow.h"
 #include "database/schema.h"
 #include "maintenance/backup.h"
@@ -13,6 +15,7 @@
 #include "maintenance/maintenancewindows.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -469,4 +472,35 @@ TEST(Restore, AnOlderBackupIsMigratedAndTheProgressRisesToTheEnd)
         EXPECT_EQ(progress.last(), 100);
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     }
+}
+
+TEST(Restore, WhenTheDatabaseCannotBeOpenedAgainTheProgramStartsAfresh)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    HookGuard guard;
+    maintenance::MaintenanceHooks hooks;
+    // The program's settings name a database that is gone by the time it
+    // reconnects.
+    hooks.beforeSwap = [] {
+        ConnectionSettings.databaseName = QStringLiteral("gone");
+        return QString();
+    };
+    maintenance::SetMaintenanceHooks(hooks);
+    BackupListWindow window;
+    window.show();
+    ui::ProcessRecorder starts;
+    Boxes boxes;
+    boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+    ClickRestore(window, QStringLiteral("20000107"));
+    EXPECT_TRUE(boxes.Clean());
+    ASSERT_EQ(starts.Starts().size(), 1u);
+    EXPECT_EQ(starts.Starts()[0].program, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_FALSE(MainConnection.IsOpen());
 }

@@ -65,7 +65,7 @@ QByteArray DesEcb(const QByteArray &data, bool encrypt)
 QByteArray ClientDatPayload(const QByteArray &enciphered)
 {
     const qint64 n = enciphered.size();
-    if (n == 0 || n % 8 != 0)
+    if (n == 0 || n % 8 != 0 || n > kClientDatMaxSize)
         return QByteArray();
     const QByteArray block = DesEcb(enciphered, false);
     const qint64 length = qFromLittleEndian<quint32>(block.constData());
@@ -111,15 +111,20 @@ QByteArray EncodeClientDat(const QStringList &fourSettings, QString *error)
     block += payload;
     if (block.size() % 8 != 0)
         block.append(8 - block.size() % 8, '\0');
+    if (block.size() > kClientDatMaxSize)
+        return fail(QStringLiteral("the settings are too long for Client.dat (at most %1 bytes)")
+                        .arg(kClientDatMaxSize));
     return DesEcb(block, true);
 }
 
 QStringList ReadClientDat(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Refused before anything is read: a huge file would cost seconds and
+    // memory before it proved invalid.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kClientDatMaxSize)
         return QStringList();
-    return DecodeClientDat(file.readAll());
+    return DecodeClientDat(file.read(kClientDatMaxSize));
 }
 
 bool WriteClientDat(const QString &path, const QStringList &fourSettings, QString *error)

@@ -35,16 +35,20 @@ QByteArray DesEcb(const QByteArray &data, bool encrypt);
 // 8 and 0 < L <= n - 4 and n < L + 12.
 QByteArray ClientDatPayload(const QByteArray &enciphered);
 // The file's bytes to the settings pieces ("$A^$"-separated GBK text); empty
-// when the block is not valid. The number of pieces is not checked here.
+// when the block is not valid or larger than kClientDatMaxSize. The number of pieces is not checked here.
 QStringList DecodeClientDat(const QByteArray &enciphered);
 // Four settings to the file's bytes. Fails (empty result, *error set) unless
 // there are exactly four settings, they split back into the same four (none
-// holds "$A^$" or runs into it, like a setting ending in "$A^"), and all are
-// GBK text.
+// holds "$A^$" or runs into it, like a setting ending in "$A^"), all are
+// GBK text and the file stays within kClientDatMaxSize.
 QByteArray EncodeClientDat(const QStringList &fourSettings, QString *error = nullptr);
 
+// The largest settings file that is read: four settings take a few hundred
+// bytes, so a larger file is refused before it is deciphered.
+inline constexpr qint64 kClientDatMaxSize = 64 * 1024;
+
 // Reads a settings file: its pieces, or an empty list when the file is
-// missing, unreadable or not valid.
+// missing, unreadable, larger than kClientDatMaxSize or not valid.
 QStringList ReadClientDat(const QString &path);
 // Writes a settings file (atomically). False with *error set on failure.
 bool WriteClientDat(const QString &path, const QStringList &fourSettings, QString *error);

@@ -3,6 +3,7 @@
 #include "components/base/programfolder.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
+#include "components/ui/numberformat.h"
 #include "core/loginrecord.h"
 
 #include <QDate>
@@ -186,6 +187,20 @@ QString GridExportFileName(const QString &title)
     return base::ProgramFolder() + QLatin1Char('/') + name + QStringLiteral(".xlsx");
 }
 
+bool GridColumnHoldsNumbers(const grid::FlexGrid &grid, int col)
+{
+    switch (grid.ColDataType(col)) {
+    case grid::DataShort:
+    case grid::DataLong:
+    case grid::DataSingle:
+    case grid::DataDouble:
+    case grid::DataCurrency:
+        return true;
+    default:
+        return ui::IsNumberFormat(grid.ColFormat(col));
+    }
+}
+
 void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText,
                       bool selectedRowsOnly, bool preview)
 {
@@ -217,7 +232,7 @@ void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString 
     for (size_t i = 0; i < columns.size(); ++i) {
         const int col = columns[i];
         const QString &name = names[qsizetype(i)];
-        detail.Recordset().AddField(name, report::FieldText);
+        detail.Recordset().AddField(name, GridColumnHoldsNumbers(grid, col) ? report::FieldNumber : report::FieldText);
         report::ColumnModel *column = detail.Columns().Add(name, grid.TextMatrix(0, col), name,
                                                            report::PixelsToUnit(grid.ColWidth(col) / 15.0));
         if (!column)

@@ -58,10 +58,16 @@ private:
 // "/" or "\" in the title becomes "_", and so does an empty title.
 QString GridExportFileName(const QString &title);
 
+// A column the spreadsheet export writes as numbers: bound to a field of a
+// number type (NUMERIC, INTEGER, REAL), or with a number format ("0#.##").
+// Codes are text columns and stay text, leading zeros and all.
+bool GridColumnHoldsNumbers(const grid::FlexGrid &grid, int col);
+
 // Builds a report from the grid's visible columns (after the fixed ones) and
 // its rows (or only the selected rows), with a header of the title, the
 // header text, "制表人:" + the user and "制作日期:" + today, and shows the
 // print preview or exports it as a spreadsheet beside the program (opened
-// afterwards when a desktop is present). Uses the one shared grid report.
+// afterwards when a desktop is present; GridColumnHoldsNumbers columns as
+// numbers). Uses the one shared grid report.
 void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText = QString(),
                       bool selectedRowsOnly = false, bool preview = false);

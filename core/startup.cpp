@@ -2,6 +2,7 @@
 
 #include "components/base/programfolder.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
 #include "core/changepasswordwindow.h"
 #include "core/connectionsettings.h"
@@ -26,7 +27,11 @@ int g_exitCode = 0;
 
 } // namespace
 
-StartupApplication::StartupApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+StartupApplication::StartupApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Qt's own buttons and dialogs speak Chinese from the first window on.
+    ui::InstallQtChineseTexts();
+}
 
 bool StartupApplication::notify(QObject *receiver, QEvent *event)
 {

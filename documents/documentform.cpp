@@ -6,6 +6,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
+#include "components/ui/typedtext.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 
@@ -123,6 +124,7 @@ QLineEdit *DocumentForm::NewEdit(const QString &objectName, bool readOnly)
     auto *e = new QLineEdit(this);
     e->setObjectName(objectName);
     e->setReadOnly(readOnly);
+    ui::DropNulCharacters(e);
     return e;
 }
 

@@ -16,6 +16,25 @@ namespace {
 
 const QVariant kNullVariant;
 
+bool IsNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // PostgreSQL hands numeric values over as exact text ("12.5000"); show them
 // like every other number.
 QVariant NormaliseNumericText(const QVariant &v)
@@ -258,8 +277,11 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             numericColumns.push_back(c);
     }
     booleans.assign(size_t(columns), false);
-    for (int c = 0; c < columns; ++c)
+    data->numberColumns.assign(size_t(columns), false);
+    for (int c = 0; c < columns; ++c) {
         booleans[size_t(c)] = record.field(c).metaType().id() == QMetaType::Bool;
+        data->numberColumns[size_t(c)] = IsNumberType(record.field(c).metaType().id());
+    }
     // SQLite has no boolean: mark the columns the statement casts to bit.
     std::vector<int> castColumns;
     if (source.contains(QLatin1String("bit"), Qt::CaseInsensitive)) {
@@ -270,6 +292,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             if (!booleans[size_t(c)])
                 castColumns.push_back(c);
             booleans[size_t(c)] = true;
+            data->numberColumns[size_t(c)] = false;
             if (!item.named)
                 names[c] = QString();
         }
@@ -389,6 +412,12 @@ bool Recordset::FieldIsBoolean(int index) const
 {
     return m_data && index >= 0 && size_t(index) < m_data->booleanColumns.size()
         && m_data->booleanColumns[size_t(index)];
+}
+
+bool Recordset::FieldIsNumber(int index) const
+{
+    return m_data && index >= 0 && size_t(index) < m_data->numberColumns.size()
+        && m_data->numberColumns[size_t(index)];
 }
 
 const QVariant &Recordset::Cell(int row, int column) const

@@ -29,13 +29,14 @@ private:
 };
 
 // The rows of an opened recordset: column names, which columns are
-// boolean, and the values row by row. Shared, never changed once read: a
+// boolean and which numbers, and the values row by row. Shared, never changed once read: a
 // grid bound to a recordset reads the same storage, and keeps it while the
 // recordset is opened again or closed (so the grid's rows stay as they were
 // bound, without a copy).
 struct RecordsetData {
     QStringList columns;
     std::vector<bool> booleanColumns;
+    std::vector<bool> numberColumns;
     std::vector<QVariant> cells; // row-major
     qsizetype rowCount = 0;
 
@@ -83,6 +84,9 @@ public:
     // "CAST(x AS bit)" (which SQLite hands back as an integer -1/0). Its
     // values read as booleans: ToText "-1"/"0", Value() a bool.
     bool FieldIsBoolean(int index) const;
+    // True for a column of a number type (INTEGER, NUMERIC, REAL and the
+    // like, as the backend declares it; not a boolean).
+    bool FieldIsNumber(int index) const;
     int FieldIndex(const QString &name) const; // -1 when unknown
 
     // Direct access for grids bound to a recordset.

@@ -2,6 +2,7 @@
 
 #include "components/db/recordset.h"
 #include "components/ui/numberformat.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/wincolor.h"
 
 #include <QApplication>
@@ -317,6 +318,7 @@ public:
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
+        ui::DropNulCharacters(editor);
         return editor;
     }
 
@@ -1591,6 +1593,8 @@ void FlexGrid::bind(bool fireEvents)
         info.key = info.title;
         if (rs->FieldIsBoolean(f)) {
             info.dataType = DataBoolean;
+        } else if (rs->FieldIsNumber(f)) {
+            info.dataType = DataDouble;
         } else {
             info.dataType = DataString;
             for (int r = 0; r < count && r < 16; ++r) {
@@ -1940,7 +1944,8 @@ void FlexGrid::commitEdit(const QModelIndex &index, const QString &text)
 {
     if (!index.isValid() || m_destroying)
         return;
-    m_model->setText(index.row(), index.column(), text);
+    // A NUL cannot be stored in either database: it is gone at the edit.
+    m_model->setText(index.row(), index.column(), ui::WithoutNul(text));
     Q_EMIT AfterEdit(index.row() + 1, index.column());
 }
 

@@ -123,6 +123,12 @@ bool IncrementDigits(QString &digits)
 
 } // namespace
 
+bool IsNumberFormat(const QString &format)
+{
+    DigitPattern p;
+    return !format.isEmpty() && ParsePattern(format, p);
+}
+
 bool IsNumberText(const QString &text)
 {
     const QString t = text.trimmed();

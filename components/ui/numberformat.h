@@ -28,6 +28,10 @@ namespace ui {
 
 QString FormatNumber(const QString &text, const QString &format);
 
+// True when the format has a digit pattern ("0#.##", "#,##0.00", "0%"):
+// the column it formats holds numbers.
+bool IsNumberFormat(const QString &format);
+
 // True when the text is a plain number as the grids read numbers: blanks
 // around it are allowed, an optional sign, digits with at most one point,
 // or a number in exponent form.

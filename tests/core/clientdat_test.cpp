@@ -134,6 +134,46 @@ TEST(ClientDat, RoundTripOfEmptySettingsAndEveryPaddingLength)
     }
 }
 
+// A settings file is at most 64 KiB: a larger one is refused before it is
+// deciphered (also when its contents would be valid), and none is written.
+TEST(ClientDat, LargerThan64KiBIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Client.dat"));
+    // 4 length bytes + the joined settings (N + 3 separators + GBK 库).
+    const auto settings = [](int n) {
+        return QStringList{QString(n, QLatin1Char('s')), QString(), QString(), QStringLiteral("库")};
+    };
+    const QByteArray largest = core::EncodeClientDat(settings(65536 - 18));
+    ASSERT_EQ(largest.size(), 65536);
+    EXPECT_EQ(core::DecodeClientDat(largest), settings(65536 - 18));
+
+    QString error;
+    EXPECT_FALSE(core::WriteClientDat(path, settings(65536 - 17), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The same valid block with one more block of payload, written by hand.
+    QByteArray block(4, '\0');
+    const QByteArray payload = core::ToGbk(settings(65536 - 17).join(QLatin1String(core::kClientDatSeparator)));
+    qToLittleEndian<quint32>(quint32(payload.size()), block.data());
+    block += payload;
+    block.append(8 - block.size() % 8, '\0');
+    const QByteArray tooLarge = core::DesEcb(block, true);
+    ASSERT_EQ(tooLarge.size(), 65544);
+    EXPECT_TRUE(core::DecodeClientDat(tooLarge).isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(tooLarge), tooLarge.size());
+    file.close();
+    EXPECT_TRUE(core::ReadClientDat(path).isEmpty());
+
+    // A huge file is not read at all (sparse: it takes no room).
+    ASSERT_TRUE(file.resize(64LL * 1024 * 1024));
+    EXPECT_TRUE(core::ReadClientDat(path).isEmpty());
+}
+
 TEST(ClientDat, WriteRefusesWhatCannotBeReadBack)
 {
     QTemporaryDir dir;

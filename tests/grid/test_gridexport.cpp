@@ -9,6 +9,9 @@
 #include "core/gridsetup.h"
 #include "core/loginrecord.h"
 #include "tests/report/xlsxreader.h"
+#include "tests/support/testdb.h"
+
+#include "components/db/recordset.h"
 
 #include <QDate>
 #include <QDir>
@@ -266,4 +269,65 @@ TEST(ExportGridReport, FailedWriteShowsTheEnginesMessage)
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_TRUE(boxes.LastMessageText().contains(folder.path() + QStringLiteral("/占用.xlsx")))
         << boxes.LastMessageText().toStdString();
+}
+
+// Numbers reach the spreadsheet as numbers that can be summed: columns bound
+// to number fields, and unbound columns with a number format. Codes stay
+// text with their leading zeros, an empty amount stays empty, Chinese stays.
+TEST(ExportGridReport, NumberColumnsAreNumberCells)
+{
+    ProgramFolder folder;
+    ui::DialogRecorder boxes;
+    boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    // (A test database has a program folder of its own.)
+    const auto sheetOf = [](grid::FlexGrid &g, const QString &title) {
+        ExportGridReport(g, title);
+        QString error;
+        const auto sheet = testsupport::ReadXlsxSheet(GridExportFileName(title), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return sheet;
+    };
+    // 编号 | 名称 | 数量 | 单价 | 金额 (empty), row 1 of the sheet.
+    const auto check = [](const std::vector<std::vector<QVariant>> &sheet, const QVariant &quantity) {
+        ASSERT_GE(sheet.size(), 2u);
+        const std::vector<QVariant> &row = sheet[1];
+        ASSERT_GE(row.size(), 4u);
+        EXPECT_EQ(row[0].typeId(), QMetaType::QString);
+        EXPECT_EQ(row[0].toString(), QStringLiteral("0012"));
+        EXPECT_EQ(row[1], QVariant(QStringLiteral("签字笔")));
+        EXPECT_EQ(row[2], quantity);
+        EXPECT_EQ(row[3].typeId(), QMetaType::Double);
+        EXPECT_EQ(row[3].toDouble(), 2.5);
+        EXPECT_FALSE(row.size() > 4 && row[4].isValid()) << "an empty amount stays empty";
+    };
+
+    // Unbound (an entry grid): the "0#.##" columns are numbers; a column
+    // without a number format stays text.
+    {
+        grid::FlexGrid g;
+        g.FormatString(QStringLiteral("行号|编号|名称|数量|单价|金额"));
+        g.FixedCols(1);
+        g.ColFormat(4, QStringLiteral("0#.##"));
+        g.ColFormat(5, QStringLiteral("0#.##"));
+        g.AddItem(QStringLiteral("1\t0012\t签字笔\t3\t2.5\t"));
+        check(sheetOf(g, QStringLiteral("unbound")), QVariant(QStringLiteral("3")));
+    }
+    // Bound: the field types decide, on both backends.
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        db::Connection &c = t.connection();
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE 明细 (编号 TEXT, 名称 TEXT, 数量 NUMERIC(19,4), "
+                                             "单价 NUMERIC(19,4), 金额 NUMERIC(19,4))")));
+        ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO 明细 VALUES ('0012', '签字笔', 3, 2.5, NULL)")));
+        db::Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 名称, 数量, 单价, 金额 FROM 明细"), &c));
+        EXPECT_FALSE(rs.FieldIsNumber(0));
+        EXPECT_TRUE(rs.FieldIsNumber(2));
+        grid::FlexGrid g;
+        g.DataSource(rs);
+        check(sheetOf(g, QStringLiteral("bound")), QVariant(3.0));
+    }
+    EXPECT_TRUE(boxes.Messages().empty());
 }

@@ -4,6 +4,7 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/programfolder.h"
+#include "components/ui/qttranslations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -242,4 +243,34 @@ TEST(ProgramFolder, ReExported)
     EXPECT_EQ(ui::ProgramFolder(), base::ProgramFolder());
     EXPECT_EQ(ui::ProgramFile(QStringLiteral("Reports\\a.grf")),
               base::ProgramFile(QStringLiteral("Reports/a.grf")));
+}
+
+// With Qt's Chinese catalogue (the setup installs it) the standard buttons
+// of the real boxes speak Chinese; the box's own text is left as it is.
+TEST(MessageBox, StandardButtonsSpeakChinese)
+{
+    ASSERT_TRUE(ui::InstallQtChineseTexts()) << "qtbase_zh_CN.qm is missing (package qt6-translations-l10n)";
+    EXPECT_TRUE(ui::InstallQtChineseTexts()); // a second call changes nothing
+    QStringList texts;
+    const auto buttonTexts = [&texts](QWidget *w) {
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            texts << b->text();
+        texts.sort();
+    };
+    onNextModal([&](QWidget *w) {
+        buttonTexts(w);
+        static_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(ui::MsgBox(QStringLiteral("请确认本次入库明细是否正确,继续请点击是。"), QString(), ui::Icon::Question,
+                         ui::Buttons::YesNo),
+              ui::Answer::Yes);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
+
+    texts.clear();
+    onNextModal([&](QWidget *w) {
+        buttonTexts(w);
+        static_cast<QDialog *>(w)->reject();
+    });
+    ui::InputBox(QStringLiteral("请输入数量"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
 }

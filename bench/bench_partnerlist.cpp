@@ -52,7 +52,7 @@ bool Fill(db::Connection &c, int partners)
 qint64 Best(const std::function<void()> &fn)
 {
     qint64 best = -1;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QElapsedTimer t;
         t.start();
         fn();
@@ -71,9 +71,11 @@ void Run(db::Dialect dialect, int partners)
                      qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
         return;
     }
-    const QString list = QStringLiteral(
+    // The window's own queries.
+    const QString partnerQuery = QStringLiteral(
         "SELECT  编号,名称, 联系人, 手机, 电话, 传真, 银行帐号, 地址, 备注 FROM  供应商信息 where 级别=1");
-    const QString category = list + QStringLiteral(" and 上级='150025'");
+    const QString list = partnerQuery + QStringLiteral(" ORDER BY ID");
+    const QString category = partnerQuery + QStringLiteral(" and 上级='150025' ORDER BY ID");
 
     // The bare work: the query and the grid fill.
     const auto bare = [](const QString &sql) {

@@ -160,13 +160,14 @@ inline void InstallGrantModule(const QString &folder)
     EXPECT_TRUE(QFile::copy(QString::fromUtf8(GRANT_MODULE), path));
 }
 
-// The lines the grant module wrote (GBK bytes read back as text).
+// The calls the grant module saw, "编号|名称" each (its GBK bytes read
+// back as text).
 inline QStringList GrantCalls(const QString &folder)
 {
     QFile file(folder + Q("/grant-calls.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return core::FromGbk(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return core::FromGbk(file.readAll()).replace(QLatin1Char('\t'), QLatin1Char('|')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace baseliststest

@@ -75,7 +75,7 @@ inline double ResidentMiB()
 inline void QuietPlatformNotes()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtDebugMsg || text.contains(QLatin1String("propagateSizeHints"))
+        if (type == QtDebugMsg || text.contains(QLatin1String("This plugin does not support"))
             || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
             return;
         std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -86,7 +86,7 @@ inline bool PostgresConfigured() { return !qEnvironmentVariableIsEmpty("VEDARUD_
 
 inline void PrintRatio(const char *what, const Paired &p, const char *bar)
 {
-    std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %.2f  (bar %s)\n", what, p.measured, p.baseline, p.ratio(), bar);
+    std::printf("%-58s %9.3f ms vs %9.3f ms  ratio %.2f  (bar %s)\n", what, p.measured, p.baseline, p.ratio(), bar);
     std::fflush(stdout);
 }
 

@@ -3,7 +3,10 @@
 // memory of the process, and the backends to measure (SQLite always,
 // PostgreSQL when VEDARUD_TEST_PG names a server, as for the tests).
 
+#include "components/db/connection.h"
+
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QFile>
 #include <QString>
 
@@ -69,6 +72,29 @@ inline double ResidentMiB()
     if (fields.size() < 2)
         return 0;
     return double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Widgets are drawn offscreen unless the environment names a platform.
+inline void OffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The bare Qt SQL loop over a native query, keeping every value of its
+// first `columns` columns: the baseline of the list benchmarks.
+inline size_t BareQuery(db::Connection &c, const QString &sql, int columns)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (c.dialect() == db::Dialect::PostgreSQL)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec(sql);
+    std::vector<QVariant> cells;
+    while (q.next())
+        for (int col = 0; col < columns; ++col)
+            cells.push_back(q.value(col));
+    return cells.size();
 }
 
 // Keeps the offscreen platform's notes about window hints out of the output.

@@ -3,6 +3,7 @@
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
 #include "documents/approvalwindow.h"
+#include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
 #include "documents/stockinwindow.h"
@@ -14,6 +15,11 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+    // The kinds without a class of their own open the entry window itself.
+    for (const EntryKind *kind : {&TransferKind(), &GoodsCollectionKind()}) {
+        if (!ui::IsWindowAvailable(kind->windowClass))
+            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
+    }
     RegisterFlowSettingsWindows();
     RegisterApprovalWindows();
     // The hidden stock-procedure test window of the asset main window posts

@@ -26,6 +26,12 @@ void SetUpGrid(QWidget *parent, grid::FlexGrid &grid, QWidget *placeholder, int 
 // check-list look (pale alternate rows, last column extended, editable).
 void SetUpCheckGrid(grid::FlexGrid &grid, QWidget *placeholder);
 
+// SetUpGrid inside the placeholder without fixed columns, plus the look of
+// the lists that pick records (goods, people): whole rows, several
+// selectable, black on pale yellow, pale blue alternate rows, a tall title
+// row, titles that sort and move, resizable columns, the last one extended.
+void SetUpPickListGrid(grid::FlexGrid &grid, QWidget *placeholder);
+
 // The number format of the columns titled 单价, 金额 and 平均单价: "0#.##"
 // when `useDecimals` is false, no format when `decimals` is -1, otherwise
 // "0#." and `decimals` times "#". The columns are then sized to their texts.
@@ -71,3 +77,20 @@ bool GridColumnHoldsNumbers(const grid::FlexGrid &grid, int col);
 // numbers). Uses the one shared grid report.
 void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText = QString(),
                       bool selectedRowsOnly = false, bool preview = false);
+
+// How a grid report heads its pages. By default one row under the heading:
+// "制表人:" + the user, the header text centred, "制作日期:" + today. With
+// `stacked` those three are lines one under another below the heading.
+struct GridReportHeading {
+    QString title;      // the report's title
+    QString heading;    // the first line, 18 pt bold; empty: the title
+    QString headerText; // the middle line
+    bool stacked = false;
+};
+
+// The one grid report builder (ExportGridReport uses it): the shared grid
+// report rebuilt for the grid with the heading, one field and column per
+// visible column, ready to preview, export or generate. The caller calls
+// report::ReleaseSharedGridSource when done.
+report::Report &BuildGridReport(grid::FlexGrid &grid, const GridReportHeading &heading,
+                                bool selectedRowsOnly = false);

@@ -6,6 +6,8 @@
 #include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
+#include "documents/stocktakeprint.h"
+#include "documents/stocktakewindow.h"
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
 
@@ -20,6 +22,13 @@ void RegisterDocumentWindows()
         if (!ui::IsWindowAvailable(kind->windowClass))
             ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
     }
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
+                           [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });
+    // Stocktake documents are viewed as their print-out.
+    SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();
     RegisterApprovalWindows();
     // The hidden stock-procedure test window of the asset main window posts

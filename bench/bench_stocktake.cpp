@@ -6,8 +6,9 @@
 //  - parking the N lines (multi-row INSERTs in one transaction);
 //  - reloading them into the grid.
 // Prints the times and the ratio of the full count to its bare query. Run by
-// hand (QT_QPA_PLATFORM=offscreen):  build/bin/bench_stocktake [goods]
+// hand:  build/bin/bench_stocktake [goods]
 
+#include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
 #include "core/dataaccess.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +72,8 @@ bool Fill(db::Connection &c, int goods)
 
 int main(int argc, char **argv)
 {
+    bench::OffscreenUnlessSet();
+    bench::QuietPlatformNotes();
     QApplication app(argc, argv);
     const int goods = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     for (const db::Dialect dialect : testsupport::Backends()) {
@@ -91,25 +93,22 @@ int main(int argc, char **argv)
         const QString sql = StocktakeQuerySql(query);
         const QString native = MainConnection.Translate(sql);
 
-        size_t bareCells = 0;
-        const qint64 bare = Best([&] {
-            QSqlQuery q(MainConnection.database());
-            q.setForwardOnly(true);
-            q.exec(native);
-            std::vector<QVariant> cells;
-            while (q.next())
-                for (int col = 0; col < 9; ++col)
-                    cells.push_back(q.value(col));
-            bareCells = cells.size();
-        });
         grid::FlexGrid grid;
         db::Recordset rs;
-        const qint64 count = Best([&] {
-            NewRecordset(rs);
-            rs.Open(sql);
-            grid.Rows(1);
-            grid.DataSource(rs);
-        });
+        const bench::Paired count = bench::RunPaired(
+            5, [&] { bench::BareQuery(MainConnection, native, 9); },
+            [&] {
+                NewRecordset(rs);
+                rs.Open(sql);
+                grid.Rows(1);
+                grid.DataSource(rs);
+            });
+        const bench::Paired open = bench::RunPaired(
+            5, [&] { bench::BareQuery(MainConnection, native, 9); },
+            [&] {
+                NewRecordset(rs);
+                rs.Open(sql);
+            });
         const std::vector<StocktakeLine> lines = ReadStocktakeLines(grid);
         QElapsedTimer park;
         park.start();
@@ -123,12 +122,13 @@ int main(int argc, char **argv)
             grid.DataSource(rs);
         });
 
-        std::printf("%s: %d goods, %d count lines (%zu cells bare)\n", testsupport::BackendName(dialect).c_str(),
-                    goods, grid.Rows() - 1, bareCells);
-        std::printf("  bare query loop:         %8.1f ms\n", bare / 1e6);
-        std::printf("  full count query + bind: %8.1f ms   ratio %.2f\n", count / 1e6, double(count) / double(bare));
-        std::printf("  park %zu lines:        %8.1f ms%s\n", lines.size(), parkNs / 1e6, parked ? "" : " (FAILED)");
-        std::printf("  reload + bind:           %8.1f ms\n", reload / 1e6);
+        std::printf("%s: %d goods, %d count lines\n", testsupport::BackendName(dialect).c_str(), goods,
+                    grid.Rows() - 1);
+        bench::PrintRatio("  full count: query + bind vs bare query", count, "1.2");
+        bench::PrintRatio("  (the recordset's open alone vs bare query)", open, "-");
+        std::printf("  park %zu lines (multi-row INSERTs, one transaction): %.1f ms%s\n", lines.size(),
+                    parkNs / 1e6, parked ? "" : " (FAILED)");
+        std::printf("  reload + bind: %.1f ms\n", reload / 1e6);
         rs.Close();
         MainConnection.Close();
     }

@@ -40,8 +40,8 @@ private:
 
 const QString kSaved = QStringLiteral("盘点单据保存成功！");
 
-// 保存 of the count window, then of the difference window, answered Yes.
-StocktakeDifferenceWindow *OpenDifferences(Fixture &f, StocktakeWindow *w)
+// 保存 of the count window: the difference window it opens.
+StocktakeDifferenceWindow *OpenDifferences(StocktakeWindow *w)
 {
     Click(w, "Button_保存");
     auto *d = DifferenceWindow();
@@ -92,7 +92,7 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B2"), "摘要", Q("O'Brien 点的")));
         ASSERT_TRUE(Type(w, Q("13000011"), QString(), "盘点数量", Q("6.0")));
 
-        auto *d = OpenDifferences(f, w);
+        auto *d = OpenDifferences(w);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->windowTitle(), Q("盘盈盘亏信息总汇"));
         grid::FlexGrid *g = d->differenceGrid();
@@ -125,7 +125,7 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
         grid::FlexGrid *count = w->countGrid();
         EXPECT_EQ(count->TextMatrix(RowOf(count, Q("13000010"), Q("B1")), StocktakeColumn(*count, Q("数量"))), Q("12"));
         EXPECT_EQ(count->TextMatrix(RowOf(count, Q("13000010"), Q("B1")), StocktakeColumn(*count, Q("盘点数量"))), Q(""));
-        d = OpenDifferences(f, w);
+        d = OpenDifferences(w);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->differenceGrid()->Rows(), 1);
         f.boxes.ExpectMessage(Q("出错啦，单据信息不全，请重试或者管理员联系！"), ui::Answer::OK);
@@ -159,7 +159,7 @@ TEST(StocktakeSave, AShortDeficitLeavesNothingAndKeepsTheNumber)
         QueryWarehouse(w, kMain);
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("11")));
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B2"), "盘点数量", Q("1")));
-        auto *d = OpenDifferences(f, w);
+        auto *d = OpenDifferences(w);
         ASSERT_TRUE(d);
         // Meanwhile another workstation took 3.5 of B2: only 0.5 remain.
         Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 0.5 WHERE 公司编号 = '20001' AND 发票号 = 'B2'"));
@@ -299,7 +299,7 @@ TEST(StocktakeParking, ARoundTripKeepsEveryTypedCell)
         EXPECT_EQ(g->TextMatrix(b1, StocktakeColumn(*g, Q("盘点数量"))), Q("9"));
         EXPECT_EQ(g->TextMatrix(b1, StocktakeColumn(*g, Q("摘要"))), Q("O'Brien"));
         EXPECT_EQ(g->TextMatrix(RowOf(g, Q("13000011"), QString()), StocktakeColumn(*g, Q("摘要"))), Q("未点"));
-        auto *d = OpenDifferences(f, w);
+        auto *d = OpenDifferences(w);
         ASSERT_TRUE(d);
         ASSERT_EQ(d->differences().size(), 1u);
         EXPECT_EQ(d->differences()[0].remark, Q("O'Brien"));
@@ -376,7 +376,7 @@ TEST(StocktakePrints, SheetSummaryAndHistory)
 
         // The summary shows the warehouse code.
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("8")));
-        auto *d = OpenDifferences(f, w);
+        auto *d = OpenDifferences(w);
         ASSERT_TRUE(d);
         Click(d, "Button_打印");
         EXPECT_EQ(previews.count, 2);

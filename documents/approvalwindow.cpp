@@ -89,6 +89,17 @@ const char kSendingLines[] =
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.数量 < 0) AND (库房明细.单据编号 = ";
 
+// Assembly: the materials (negative lines) and the products (positive
+// lines) of the one warehouse.
+const char kAssemblyHeader[] =
+    "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 仓库名称, 库单信息.仓库编号, 库单信息.编号, 库单信息.用户时间, "
+    "库单信息.备注 FROM  库单信息 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 仓库信息 ON "
+    "库单信息.仓库编号 = 仓库信息.编号 WHERE (库单信息.编号 = ";
+const char kProductLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.数量, 库房明细.单价, "
+    "库房明细.数量 * 库房明细.单价 AS 金额, 库房明细.摘要 FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = "
+    "商品信息.编号 WHERE (库房明细.数量 > 0) AND (库房明细.单据编号 = ";
+
 const std::vector<ApprovalKind> &Kinds()
 {
     static const std::vector<ApprovalKind> kinds = [] {
@@ -187,6 +198,25 @@ const std::vector<ApprovalKind> &Kinds()
             a.inertButtons = {T("Button_添加"), T("Button_删除")};
             k.push_back(a);
         }
+
+        a = in(3, "AssemblyApprovalWindow", "物品装拆", "仓  库：");
+        a.caption = T("物品装拆");
+        a.warehouseColumn = T("仓库名称");
+        a.fields.clear();
+        a.headerQuery = T(kAssemblyHeader);
+        a.lineQueries = {T(kSendingLines), T(kProductLines)};
+        a.frames = {T("外形框3"), T("外形框4")};
+        a.frameLabels = {T("原料物品"), T("产出物品")};
+        a.errorText = T("入库单审核出错！请联系管理员");
+        a.logPrefix = T("审核装拆单据:");
+        a.priceFormat = true;
+        a.totals = false;
+        a.cash = false;
+        a.print = false;
+        a.inFailure = T("更新商品库存信息出错:'");
+        a.inertButtons = {T("Button_添加原料"), T("Button_删除原料"), T("Button_添加"), T("Button_删除"),
+                          T("Button_打印")};
+        k.push_back(a);
 
         a = out(14, "LossReportViewWindow", "报损单", "报损仓：");
         a.caption = T("物品报损");
@@ -288,7 +318,7 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
     if (kind.cash)
         AddCashFields(true);
     for (const QString &name : kind.inertButtons)
-        AddButton(name, name.mid(name.indexOf(u'_') + 1), [] {})->setEnabled(false);
+        AddButton(name, name.mid(name.indexOf(u'_') + 1).remove(T("原料")), [] {})->setEnabled(false);
 
     if (kind.viewOnly) {
         AddButtonGap();
@@ -298,12 +328,16 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
         AddButtonGap();
         AddButton(kind.approveButton, T("审核"), [this] { ApproveDocument(); });
         AddButton(T("Button_拒批"), T("拒批"), [this] { RejectDocument(m_documentNumber); });
-        AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
+        if (kind.print)
+            AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
     }
-    QStringList frames{T("外形框1")};
-    for (qsizetype i = 1; i < kind.lineQueries.size(); ++i)
-        frames << T("外形框") + QString::number(i + 1);
-    LayOutForm(frames);
+    QStringList frames = kind.frames;
+    if (frames.isEmpty()) {
+        frames << T("外形框1");
+        for (qsizetype i = 1; i < kind.lineQueries.size(); ++i)
+            frames << T("外形框") + QString::number(i + 1);
+    }
+    LayOutForm(frames, kind.frameLabels, kind.totals);
     m_lines.resize(m_grids.size());
     LoadApprovalDocument();
 }

@@ -380,7 +380,7 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
     const PendingDocumentOpener &open = CurrentPendingDocumentOpener();
     ASSERT_TRUE(open);
     const std::pair<const char *, const char *> cases[] = {
-        {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", nullptr},
+        {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", "AssemblyApprovalWindow"},
         {"5", "TransferApprovalWindow"}, {"7", nullptr}, {"8", "SalesReturnApprovalWindow"}, {"9", nullptr},
         {"10", "PurchaseReturnApprovalWindow"}, {"11", "ProductionStockInApprovalWindow"},
         {"12", "ProductionIssueApprovalWindow"}, {"13", "GoodsCollectionApprovalWindow"}, {"14", nullptr}, {"4", nullptr},

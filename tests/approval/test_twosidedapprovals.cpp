@@ -210,3 +210,58 @@ TEST(TwoSidedApprovals, CompanySameWarehouseAndDeletedGoods)
     EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X")), 0);
     EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X"), kSecond), 5);
 }
+
+// Assembly: two grids (materials, products) of one warehouse; products are
+// posted IN under the empty batch; without products only the materials are
+// posted; a short material posts no product.
+TEST(TwoSidedApprovals, Assembly)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                      "('20001', '80001', '13000010', 'B1', 10, 2), ('20001', '80001', '13000012', 'B9', 1, 2)"));
+        AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+        StoreDocument(f.c(), Q("ZCD1"), 3, kFlow, 1, Q("{1000002$}"),
+                      {{Q("13000010"), -4, 2, Q("B1")}, {Q("13000011"), 2, 5, QString()}});
+        StoreDocument(f.c(), Q("ZCD2"), 3, kFlow, 1, Q("{1000002$}"), {{Q("13000010"), -1, 2, Q("B1")}});
+        StoreDocument(f.c(), Q("ZCD3"), 3, kFlow, 1, Q("{1000002$}"),
+                      {{Q("13000012"), -2, 2, Q("B9")}, {Q("13000011"), 1, 5, QString()}});
+
+        ApprovalWindow *w = Open(3, Q("ZCD1"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), Q("物品装拆"));
+        ASSERT_EQ(w->lineGrids().size(), 2u);
+        EXPECT_EQ(w->lineGrids()[0]->parentWidget()->objectName(), Q("外形框3"));
+        EXPECT_EQ(w->lineGrids()[0]->Rows(), 2);
+        EXPECT_EQ(w->lineGrids()[0]->TextMatrix(1, w->ColumnByTitle(Q("数量"))), Q("4"));
+        EXPECT_EQ(w->lineGrids()[1]->Rows(), 2);
+        EXPECT_EQ(w->lineGrids()[1]->TextMatrix(1, 0), Q("13000011"));
+        EXPECT_EQ(w->statusText(0), QString());
+        for (const char *inert : {"Button_添加原料", "Button_删除原料", "Button_打印"})
+            EXPECT_FALSE(Control<QPushButton>(w, inert)->isEnabled()) << inert;
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        UiFixture::Flush();
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 6);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 2);
+
+        w = Open(3, Q("ZCD2"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->lineGrids()[1]->Rows(), 1);
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        UiFixture::Flush();
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 5);
+
+        w = Open(3, Q("ZCD3"));
+        ASSERT_TRUE(w);
+        f.boxes.ExpectMessage(Q("饼干:B9库存不足!"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 2);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000012"), Q("B9")), 1);
+        EXPECT_EQ(f.Rows(Q("SELECT 状态 FROM 库单信息 WHERE 编号 = 'ZCD3'")), QStringList{Q("0")});
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 LIKE '审核装拆单据:%'")), QStringList{Q("2")});
+    }
+}

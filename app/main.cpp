@@ -1,7 +1,7 @@
 // The program's entry: the application object, the windows, the start-up
 // sequence, then the event loop until a main window ends the program.
 
-#include "assets/depreciation.h"
+#include "assets/asseteditwindow.h"
 #include "basedata/basedatawindows.h"
 #include "core/assetmainwindow.h"
 #include "core/dataaccess.h"
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     RegisterDocumentWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
-    assets::RegisterAssetReportWindows();
+    assets::RegisterAssetWindows();
     RegisterHomePanel();
     RegisterMaintenanceWindows();
 

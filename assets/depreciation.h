@@ -91,7 +91,8 @@ private:
     QString m_classCodes;
 };
 
-// Registers the depreciation window and the log windows.
+// Registers the depreciation window and the log windows (part of
+// RegisterAssetWindows).
 void RegisterAssetReportWindows();
 
 } // namespace assets

@@ -3,8 +3,11 @@
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
 #include "documents/approvalwindow.h"
+#include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
+#include "documents/stocktakeprint.h"
+#include "documents/stocktakewindow.h"
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
 
@@ -14,6 +17,18 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+    // The kinds without a class of their own open the entry window itself.
+    for (const EntryKind *kind : {&TransferKind(), &GoodsCollectionKind()}) {
+        if (!ui::IsWindowAvailable(kind->windowClass))
+            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
+    }
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
+                           [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });
+    // Stocktake documents are viewed as their print-out.
+    SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();
     RegisterApprovalWindows();
     // The hidden stock-procedure test window of the asset main window posts

@@ -80,7 +80,10 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
         return t;
     }
     t.dialect = Dialect::PostgreSQL;
-    t.database = name;
+    // The server's own maintenance database: "master" there, "postgres" here.
+    t.database = name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
+                     ? QStringLiteral("postgres")
+                     : name;
     QString host = server;
     qsizetype sep = host.lastIndexOf(QLatin1Char(','));
     if (sep < 0 && host.count(QLatin1Char(':')) == 1)
@@ -444,6 +447,21 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
         return false;
     if (affected)
         *affected = q.numRowsAffected();
+    return true;
+}
+
+bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
+{
+    if (!d->open) {
+        d->error = QStringLiteral("The connection is not open.");
+        return false;
+    }
+    d->error.clear();
+    qint64 n = 0;
+    if (!ExecNative(Translate(statement), values, nullptr, &n))
+        return false;
+    if (affected)
+        *affected = qMax<qint64>(0, n);
     return true;
 }
 

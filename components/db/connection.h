@@ -37,7 +37,8 @@ struct ConnectionTarget {
 
 // Parses a connection text ("Key=Value;..."). Keys are matched without
 // regard to case. A relative SQLite file name is taken in `programFolder`
-// and gets ".db" when it has no suffix.
+// and gets ".db" when it has no suffix. On PostgreSQL the catalogue "master"
+// (the maintenance database of the connection texts) names "postgres".
 ConnectionTarget ParseConnectionText(const QString &text, const QString &programFolder);
 
 class Connection {
@@ -65,6 +66,10 @@ public:
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.
     bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
+    // Runs one statement, translated like Execute, with positional values
+    // ("?") bound in order: the way bytes (pictures, documents) reach the
+    // database whole. `affected` as for Execute.
+    bool ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected = nullptr);
 
     bool BeginTrans();
     bool CommitTrans();

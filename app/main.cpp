@@ -10,6 +10,7 @@
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
+#include "reports/documentbrowser.h"
 
 int main(int argc, char **argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
+    RegisterDocumentQueryWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     RegisterHomePanel();

@@ -19,14 +19,17 @@ bool Fail(const QString &text, QString *error)
 } // namespace
 
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
-                         const QString &logLine, const QString &condition, QString *error)
+                         const QString &logLine, const QString &condition, QString *error,
+                         const DeleteBatchStep &withEachBatch)
 {
     return DeleteKeysInBatches({KeyedTable{table, column}}, keys,
-                               logLine.isEmpty() ? QStringList() : QStringList{logLine}, condition, error);
+                               logLine.isEmpty() ? QStringList() : QStringList{logLine}, condition, error,
+                               withEachBatch);
 }
 
 bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
-                         const QStringList &logLines, const QString &condition, QString *error)
+                         const QStringList &logLines, const QString &condition, QString *error,
+                         const DeleteBatchStep &withEachBatch)
 {
     if (error)
         error->clear();
@@ -39,6 +42,11 @@ bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringLis
     }
     for (qsizetype start = 0; start < keys.size(); start += kDeleteBatchSize) {
         const QStringList batch = keys.mid(start, kDeleteBatchSize);
+        if (withEachBatch) {
+            QString stepError;
+            if (!withEachBatch(batch, &stepError))
+                return Fail(stepError, error);
+        }
         QStringList values;
         values.reserve(batch.size());
         for (const QString &key : batch)

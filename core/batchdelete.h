@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // Deletes the rows of `table` whose `column` is one of `keys`: one
@@ -19,9 +20,16 @@
 // provider's (or the count's) text in `error`; nothing is shown and the
 // caller restores its list. On success `logLine`, when not empty, is
 // written to the system log after the commit. No keys: true, nothing runs.
+//
+// `withEachBatch`, when given, runs inside the transaction just before each
+// batch's DELETE with that batch's keys: the statements that belong to those
+// rows (rows of other tables that name them, one log line per row). It
+// returns false, with `error` set, to fail the delete like a failed batch;
+// what it wrote is rolled back with the rest.
+using DeleteBatchStep = std::function<bool(const QStringList &batch, QString *error)>;
 bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
                          const QString &logLine, const QString &condition = QString(),
-                         QString *error = nullptr);
+                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 // A table and the column that holds the keys.
 struct KeyedTable {
@@ -35,6 +43,6 @@ struct KeyedTable {
 // Every log line is written after the commit.
 bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
                          const QStringList &logLines, const QString &condition = QString(),
-                         QString *error = nullptr);
+                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 inline constexpr int kDeleteBatchSize = 100;

@@ -19,6 +19,9 @@ QString SalesStockOutSourceQuery;
 QString PurchaseReturnSourceQuery;
 QString ProductionIssueSourceQuery;
 QString MovementGoodsNumber;
+QString MovementQueryCaption;
+DateRangeRoutine DateRangeCallback;
+PartnerDealingsRequest PartnerDealingsCriteria;
 
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode, QWidget *parent,

@@ -64,6 +64,27 @@ extern QString ProductionIssueSourceQuery;
 // goods window ("流动明细") and the other openers of the movement query.
 extern QString MovementGoodsNumber;
 
+// The goods movement query window ("GoodsMovementQueryWindow") asks for a
+// date range. Its caption is MovementQueryCaption when that is not empty;
+// when DateRangeCallback is set, a query hands (start, end) to it instead of
+// listing goods movements. The partner window sets both before opening it
+// modally for the dealings with one partner.
+extern QString MovementQueryCaption;
+using DateRangeRoutine = std::function<void(const QString &start, const QString &end)>;
+extern DateRangeRoutine DateRangeCallback;
+
+// What "PartnerDealingsWindow" lists when it is created: the purchases
+// (kind 0) or the sales (kind 1) of one partner between two dates (texts as
+// the date dialog gave them).
+struct PartnerDealingsRequest {
+    QString 编号;
+    QString 名称;
+    int kind = 0;
+    QString start;
+    QString end;
+};
+extern PartnerDealingsRequest PartnerDealingsCriteria;
+
 // ---------------------------------------------------------------------------
 // Opening a feature window.
 

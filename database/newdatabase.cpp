@@ -26,6 +26,21 @@ constexpr FirstNumber kDepartment{"部门信息", "3", 4};
 constexpr FirstNumber kWarehouse{"仓库信息", "8", 4};
 constexpr FirstNumber kEmployee{"员工编号", "1", 6};
 
+// The in/out methods every new database has (预置 1: not modified or
+// deleted in the base-data window), numbered 160001 .. 160008 by the
+// counter 操作方式 / "16".
+struct PresetMethod {
+    const char *name;
+    int inbound; // 操作方式.类型
+};
+constexpr PresetMethod kPresetMethods[] = {
+    {"采购入库", 1}, {"生产入库", 1}, {"退货入库", 1}, {"其它入库", 1},
+    {"领用出库", 0}, {"销售出库", 0}, {"退货出库", 0}, {"其它出库", 0},
+};
+constexpr const char *kMethodCounter = "操作方式";
+constexpr const char *kMethodPrefix = "16";
+constexpr int kMethodWidth = 4;
+
 QString FirstCode(const FirstNumber &n)
 {
     return QString::fromUtf8(n.prefix) + QStringLiteral("1").rightJustified(n.width, QLatin1Char('0'));
@@ -292,6 +307,17 @@ bool SeedFirstAccount(db::Connection &c, const FirstAccountOptions &o, NewDataba
             && Exec(c, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
                     {warehouse, employee}, error);
         if (!ok)
+            return false;
+        int method = 0;
+        for (const PresetMethod &m : kPresetMethods) {
+            const QString code = QString::fromUtf8(kMethodPrefix)
+                + QString::number(++method).rightJustified(kMethodWidth, QLatin1Char('0'));
+            if (!Exec(c, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型, 预置) VALUES (?, ?, ?, 1)"),
+                      {code, QString::fromUtf8(m.name), m.inbound}, error))
+                return false;
+        }
+        if (!Exec(c, QStringLiteral("INSERT INTO 编号计数 (编号类型, 编号序列, 当前值) VALUES (?, ?, ?)"),
+                  {QString::fromUtf8(kMethodCounter), QString::fromUtf8(kMethodPrefix), method}, error))
             return false;
         for (const FirstNumber &n : {kCompany, kDepartment, kWarehouse, kEmployee}) {
             if (!Exec(c,

@@ -62,8 +62,9 @@ QStringList AdministratorPermissionCodes();
 QString EmbeddedDatabaseFile(const QString &folder, const QString &name);
 QString EmbeddedClientDatabaseName(const QString &name);
 
-// Adds the first company, department, warehouse and the administrator account
-// to a database that has the schema and no such rows yet; sets the counters
+// Adds the first company, department, warehouse, the preset in/out methods
+// (采购入库, 生产入库, 退货入库, 其它入库, 领用出库, 销售出库, 退货出库,
+// 其它出库 with 预置 1) and the administrator account to a database that has the schema and no such rows yet; sets the counters
 // behind the numbers it used. Runs in the caller's transaction when one is
 // open, else in its own.
 bool SeedFirstAccount(db::Connection &connection, const FirstAccountOptions &options,

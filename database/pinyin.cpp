@@ -112,24 +112,24 @@ QString PostgresPinyinFunctionSql()
     for (const HanziInitial &h : kTable)
         if (h.initial != '-')
             index[h.codePoint - kFirst] = h.initial;
-    const QString lookup = QStringLiteral("get_byte(decode('") + QString::fromLatin1(index.toHex())
-                           + QStringLiteral("', 'hex'), c - %1)").arg(int(kFirst));
+    const QString initials = QStringLiteral("get_byte(decode('") + QString::fromLatin1(index.toHex())
+                             + QStringLiteral("', 'hex'), ascii(ch) - %1)").arg(int(kFirst));
+    // One statement per character: the plain ones stay, the hanzi of the
+    // block with an initial become it, the full-width forms ASCII and the
+    // interior ideographic spaces blanks.
     return QStringLiteral("CREATE OR REPLACE FUNCTION f_GetPy(text) RETURNS text "
                           "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $getpy$ "
-                          "DECLARE s text := btrim($1, ' ' || chr(12288)); r text := ''; ch text; c integer; "
-                          "b integer; "
+                          "DECLARE r text := ''; ch text; "
                           "BEGIN "
-                          "FOR i IN 1 .. length(s) LOOP "
-                          "ch := substr(s, i, 1); c := ascii(ch); "
-                          "IF c BETWEEN %1 AND %2 THEN b := ")
-        .arg(int(kFirst))
-        .arg(int(kLast))
-        + lookup
-        + QStringLiteral("; IF b <> 0 THEN ch := chr(b); END IF; "
-                         "ELSIF c BETWEEN 65281 AND 65374 THEN ch := chr(c - 65248); "
-                         "ELSIF c = 12288 THEN ch := ' '; "
-                         "END IF; "
-                         "r := r || ch; "
+                          "FOREACH ch IN ARRAY string_to_array(btrim($1, ' ' || chr(12288)), NULL) LOOP "
+                          "r := r || CASE WHEN ascii(ch) = 12288 THEN ' ' WHEN ascii(ch) < %1 THEN ch "
+                          "WHEN ascii(ch) <= %2 THEN CASE ")
+               .arg(int(kFirst))
+               .arg(int(kLast))
+        + initials + QStringLiteral(" WHEN 0 THEN ch ELSE chr(") + initials
+        + QStringLiteral(") END "
+                         "WHEN ascii(ch) BETWEEN 65281 AND 65374 THEN chr(ascii(ch) - 65248) "
+                         "ELSE ch END; "
                          "END LOOP; "
                          "RETURN r; "
                          "END $getpy$");

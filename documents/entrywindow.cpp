@@ -3,6 +3,7 @@
 #include "basedata/employeepicker.h"
 
 #include "basedata/goodspicker.h"
+#include "basedata/partnerwindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -292,7 +293,15 @@ void EntryWindow::PickReceiverEmployee()
     basedata::OpenEmployeePicker(this, receiverPick(ReceiverKind::Employee));
 }
 
-void EntryWindow::PickReceiverPartner() { openReceiverPicker(QStringLiteral("PartnerWindow"), ReceiverKind::Partner); }
+void EntryWindow::PickReceiverPartner()
+{
+    // A picker of its own: an open browse "合作伙伴资料" never takes the pick.
+    QPointer<EntryWindow> self(this);
+    basedata::OpenPartnerPicker(this, [self](const QStringList &texts) {
+        if (self && !texts.isEmpty())
+            self->SetDocumentReceiver(ReceiverKind::Partner, texts.value(0), texts.value(1));
+    });
+}
 
 PickerCallback EntryWindow::receiverPick(ReceiverKind kind)
 {

@@ -194,7 +194,25 @@ TEST(NewDatabase, CreatesADatabaseToSignInTo)
                                           "编号序列 = '1'"))
                       .toInt(),
                   1);
-        EXPECT_EQ(Value(c, QStringLiteral("SELECT COUNT(*) FROM 编号计数")).toInt(), 4);
+        EXPECT_EQ(Value(c, QStringLiteral("SELECT COUNT(*) FROM 编号计数")).toInt(), 5);
+
+        // A stock-in or stock-out can be saved at once: the preset in/out
+        // methods, marked 预置, with the counter after them.
+        QStringList methods;
+        QSqlQuery m;
+        ASSERT_TRUE(c.ExecNative(QStringLiteral("SELECT 编号, 名称, 类型, 预置 FROM 操作方式 ORDER BY 编号"), {}, &m));
+        while (m.next())
+            methods << m.value(0).toString() + QLatin1Char(' ') + m.value(1).toString() + QLatin1Char(' ')
+                    + m.value(2).toString() + m.value(3).toString();
+        m = QSqlQuery();
+        EXPECT_EQ(methods, (QStringList{QStringLiteral("160001 采购入库 11"), QStringLiteral("160002 生产入库 11"),
+                                        QStringLiteral("160003 退货入库 11"), QStringLiteral("160004 其它入库 11"),
+                                        QStringLiteral("160005 领用出库 01"), QStringLiteral("160006 销售出库 01"),
+                                        QStringLiteral("160007 退货出库 01"), QStringLiteral("160008 其它出库 01")}));
+        EXPECT_EQ(Value(c, QStringLiteral("SELECT 当前值 FROM 编号计数 WHERE 编号类型 = '操作方式' AND "
+                                          "编号序列 = '16'"))
+                      .toInt(),
+                  8);
         c.Close();
 
         // A second creation with the same name is refused and leaves the

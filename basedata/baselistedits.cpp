@@ -1,0 +1,281 @@
+#include "basedata/baselistedits.h"
+
+#include "basedata/basedatawindow.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/messagebox.h"
+#include "core/batchdelete.h"
+#include "core/dataaccess.h"
+#include "core/gbk.h"
+#include "core/loginrecord.h"
+#include "core/numbering.h"
+#include "core/permissions.h"
+#include "core/pluginentry.h"
+#include "core/plugins.h"
+#include "core/systemlog.h"
+#include "core/texthelpers.h"
+
+#include <QVariant>
+
+namespace basedata {
+
+namespace {
+
+constexpr int kTickColumn = 0;
+constexpr int kCodeColumn = 1;
+
+QString InList(const QStringList &keys)
+{
+    QStringList quoted;
+    quoted.reserve(keys.size());
+    for (const QString &key : keys)
+        quoted << db::SqlQuote(key);
+    return QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void Inform(const QString &text, QWidget *parent)
+{
+    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+}
+
+// The statement failed: its provider text, information icon, grants rolled
+// back.
+void FailGrant(QWidget *parent)
+{
+    const QString text = MainConnection.ErrorDescription();
+    MainConnection.RollbackTrans();
+    Inform(text, parent);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- add / rename
+
+ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound,
+                         QString *number)
+{
+    const QString name = TrimSpaces(typedName);
+    if (name.isEmpty())
+        return ListSave::Nothing;
+    const QString code = NextDocumentNumber(kind.counter, kind.prefix, 4, kind.table, true, QStringLiteral("编号"));
+    if (code.isEmpty()) {
+        ShowNumberFailure(kind.counter);
+        return ListSave::Kept;
+    }
+    if (kind.inOut)
+        SharedCommandText = QStringLiteral("INSERT INTO ") + kind.table + QStringLiteral("([编号],[名称],[类型]) VALUES (")
+            + db::SqlQuote(code) + QLatin1Char(',') + db::SqlQuote(name) + QLatin1Char(',')
+            + (inbound ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char(')');
+    else
+        SharedCommandText = QStringLiteral("INSERT INTO ") + kind.table + QStringLiteral("([编号],[名称]) VALUES (")
+            + db::SqlQuote(code) + QLatin1Char(',') + db::SqlQuote(name) + QLatin1Char(')');
+    if (!MainConnection.Execute(SharedCommandText)) {
+        ui::MsgBox(kind.addFailure, QString(), ui::Icon::None, ui::Buttons::OK, &window);
+        return ListSave::Kept;
+    }
+    window.appendListRow(code, name, inbound);
+    WriteSystemLog(kind.addLog + name);
+    if (number)
+        *number = code;
+    return ListSave::Saved;
+}
+
+ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound)
+{
+    if (typedName.isEmpty()) {
+        Inform(EmptyNameText(), &window);
+        return ListSave::Kept;
+    }
+    const QString key = EditedBaseItem(kind.item);
+    QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(typedName);
+    if (kind.inOut)
+        sql += QStringLiteral(",[类型]=") + (inbound ? QStringLiteral("1") : QStringLiteral("0"));
+    sql += QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(key);
+    if (kind.inOut)
+        sql += QStringLiteral(" AND 预置 = 0");
+    QVariant affected;
+    // A row gone meanwhile (another workstation deleted it) is no rename.
+    if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
+        Inform(kind.editFailure, &window);
+        return ListSave::Kept;
+    }
+    const int row = window.currentRow();
+    const QString oldName = row > 0 ? window.rowName(row) : QString();
+    if (row > 0) {
+        window.setRowName(row, typedName);
+        if (kind.inOut)
+            window.setRowInbound(row, inbound);
+    }
+    WriteSystemLog(RenameLogText(kind, oldName, typedName));
+    return ListSave::Saved;
+}
+
+// ---------------------------------------------------------------- delete
+
+QString BaseRowDeletableCondition(const BaseDataKind &kind)
+{
+    QStringList parts;
+    for (const BaseReader &reader : kind.readers) {
+        QString exists = QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + reader.table + QStringLiteral(" WHERE ")
+            + reader.table + QLatin1Char('.') + reader.column + QStringLiteral(" = ") + kind.table
+            + QStringLiteral(".编号");
+        if (!reader.condition.isEmpty())
+            exists += QStringLiteral(" AND ") + reader.condition;
+        parts << exists + QLatin1Char(')');
+    }
+    if (kind.inOut)
+        parts << QStringLiteral("预置 = 0");
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QStringList BaseRowsInUse(const BaseDataKind &kind, const QStringList &keys, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    const QString condition = BaseRowDeletableCondition(kind);
+    if (condition.isEmpty() || keys.isEmpty())
+        return {};
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(QStringLiteral("SELECT 编号, 名称 FROM ") + kind.table + QStringLiteral(" WHERE 编号 IN ")
+                 + InList(keys) + QStringLiteral(" AND NOT (") + condition + QStringLiteral(") ORDER BY ID"))) {
+        ShowQueryFailure(MainConnection);
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    QStringList names;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        names << rs.Fields(1).ToText();
+    rs.Close();
+    return names;
+}
+
+bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
+{
+    grid::FlexGrid &grid = *window.listGrid();
+    if (ui::MsgBox(QStringLiteral("确定要删除已经选中的数据吗？"), QString(), ui::Icon::Question, ui::Buttons::YesNo,
+                   &window)
+        != ui::Answer::Yes)
+        return false;
+
+    // The ticked rows, last first (the order the rows leave the grid).
+    QList<int> rows;
+    QStringList keys;
+    QHash<QString, QString> names;
+    for (int row = grid.Rows() - 1; row >= 1; --row) {
+        if (qAbs(grid.ValueMatrix(row, kTickColumn) + 1) > 1e-7)
+            continue;
+        rows << row;
+        keys << grid.TextMatrix(row, kCodeColumn);
+        names.insert(keys.back(), window.rowName(row));
+    }
+    if (keys.isEmpty())
+        return true;
+
+    // Presets first (the grid's ticks are not trusted), then rows in use.
+    if (kind.inOut) {
+        db::Recordset rs;
+        NewRecordset(rs);
+        if (!rs.Open(QStringLiteral("SELECT 编号 FROM 操作方式 WHERE 预置 <> 0 AND 编号 IN ") + InList(keys))) {
+            ShowQueryFailure(MainConnection);
+            return false;
+        }
+        const bool preset = !rs.Eof();
+        rs.Close();
+        if (preset) {
+            Inform(PresetRefusalDeleteText(), &window);
+            return false;
+        }
+    }
+    bool ok = true;
+    const QStringList inUse = BaseRowsInUse(kind, keys, &ok);
+    if (!ok)
+        return false;
+    if (!inUse.isEmpty()) {
+        Inform(QStringLiteral("所选数据已被使用，不允许删除！\r\n") + inUse.join(QStringLiteral("\r\n")), &window);
+        return false;
+    }
+
+    // Each batch takes its grant rows and its log lines with it, inside the
+    // one transaction.
+    const auto withBatch = [&kind, &names](const QStringList &batch, QString *error) {
+        if (kind.warehouse) {
+            SharedCommandText = QStringLiteral("DELETE FROM 仓库查看权限 where 仓库编号 IN ") + InList(batch);
+            if (!MainConnection.Execute(SharedCommandText)) {
+                *error = MainConnection.ErrorDescription();
+                return false;
+            }
+        }
+        for (const QString &key : batch)
+            WriteSystemLog(QStringLiteral("删除基础资料信息中的") + kind.table + names.value(key));
+        return true;
+    };
+    QString error;
+    if (!DeleteKeysInBatches(kind.table, QStringLiteral("编号"), keys, QString(), BaseRowDeletableCondition(kind),
+                             &error, withBatch)) {
+        Inform(QStringLiteral("删除数据出错！"), &window);
+        window.reloadList();
+        return false;
+    }
+    for (int row : rows)
+        grid.RemoveItem(row);
+    return true;
+}
+
+// ---------------------------------------------------------------- warehouses
+
+bool RunWarehouseGrantModule(const QString &number, const QString &name)
+{
+    // The texts live until the module returns.
+    const QByteArray code = core::ToGbk(number);
+    const QByteArray title = core::ToGbk(name);
+    VedarudGrantRecord record{code.constData(), title.constData()};
+    return RunPluginModule(PluginModulePath(QStringLiteral("Cksq.dll")), reinterpret_cast<std::intptr_t>(&record));
+}
+
+void GrantNewWarehouse(QWidget *parent, const QString &number, const QString &name)
+{
+    const bool everyone = ui::MsgBox(QStringLiteral("添加仓库成功,是否分配授权到所有员工？"), QString(),
+                                     ui::Icon::Question, ui::Buttons::YesNo, parent)
+        == ui::Answer::Yes;
+    if (!MainConnection.BeginTrans()) {
+        Inform(MainConnection.ErrorDescription(), parent);
+        return;
+    }
+    const QString warehouse = db::SqlQuote(number);
+    if (everyone) {
+        SharedCommandText = QStringLiteral("DELETE FROM 仓库查看权限 where  仓库编号=") + warehouse;
+        if (!MainConnection.Execute(SharedCommandText))
+            return FailGrant(parent);
+        SharedCommandText = QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) SELECT ") + warehouse
+            + QStringLiteral(", 编号 FROM 员工信息");
+        if (!MainConnection.Execute(SharedCommandText))
+            return FailGrant(parent);
+    } else {
+        const QString user = db::SqlQuote(登录信息.员工.编号);
+        SharedCommandText = QStringLiteral("DELETE FROM 仓库查看权限 where 员工编号=") + user
+            + QStringLiteral(" and 仓库编号=") + warehouse;
+        if (!MainConnection.Execute(SharedCommandText))
+            return FailGrant(parent);
+        SharedCommandText = QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号,员工编号) VALUES(") + warehouse
+            + QLatin1Char(',') + user + QLatin1Char(')');
+        if (!MainConnection.Execute(SharedCommandText))
+            return FailGrant(parent);
+    }
+    if (!MainConnection.CommitTrans()) {
+        Inform(MainConnection.ErrorDescription(), parent);
+        return;
+    }
+    if (!everyone)
+        RunWarehouseGrantModule(number, name);
+}
+
+void GrantWarehouseAccess(const QString &number, const QString &name)
+{
+    if (!RequirePermission(QStringLiteral("91")))
+        return;
+    RunWarehouseGrantModule(number, name);
+}
+
+} // namespace basedata

@@ -84,39 +84,21 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
     return true;
 }
 
-bool ReverseDocumentProcedure(db::ProcedureCall &call)
+// 单据反冲: the mark first; a document that is not processed answers 0.
+bool Reverse(db::Connection &c, const QString &number, DocumentResult &answer)
 {
-    call.SetReturn(NothingToDo);
-    if (call.parameters.size() < 2)
-        return true;
-    const QString number = Text(call.In(1));
-    db::Connection &c = call.connection;
-    // Any answer but 1 is rolled back by the caller, whole: no statement
-    // needs a savepoint of its own.
-    const db::StatementSavepointsOff scope(c);
     qint64 affected = 0;
     if (!c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 状态 = 3 WHERE 编号 = ? AND 状态 = 1"), {number}, nullptr,
                       &affected))
         return false;
     if (affected == 0)
         return true;
-    DocumentResult result = NothingToDo;
-    if (!TakeBackLines(c, number, result))
-        return false;
-    call.SetReturn(result);
-    return true;
+    return TakeBackLines(c, number, answer);
 }
 
-bool DeleteDocumentProcedure(db::ProcedureCall &call)
+// 删除单据: the header goes first and tells its state.
+bool Delete(db::Connection &c, const QString &number, DocumentResult &answer)
 {
-    call.SetReturn(NothingToDo);
-    if (call.parameters.size() < 2)
-        return true;
-    const QString number = Text(call.In(1));
-    db::Connection &c = call.connection;
-    // Any answer but 1 is rolled back by the caller, whole: no statement
-    // needs a savepoint of its own.
-    const db::StatementSavepointsOff scope(c);
     int status = -1;
     {
         QSqlQuery q;
@@ -132,17 +114,33 @@ bool DeleteDocumentProcedure(db::ProcedureCall &call)
             return true;
     }
     if (status == 1) {
-        DocumentResult result = NothingToDo;
-        if (!TakeBackLines(c, number, result))
+        if (!TakeBackLines(c, number, answer))
             return false;
-        if (result != Done) {
-            call.SetReturn(result);
+        if (answer != Done)
             return true;
-        }
     }
     if (!c.ExecNative(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {number}))
         return false;
-    call.SetReturn(Done);
+    answer = Done;
+    return true;
+}
+
+// The frame of both: the document number in, the answer out (0 until the
+// body says otherwise); false when a statement failed.
+template <bool (*Body)(db::Connection &, const QString &, DocumentResult &)>
+bool OnDocument(db::ProcedureCall &call)
+{
+    call.SetReturn(NothingToDo);
+    if (call.parameters.size() < 2)
+        return true;
+    db::Connection &c = call.connection;
+    // Any answer but 1 is rolled back by the caller, whole: no statement
+    // needs a savepoint of its own.
+    const db::StatementSavepointsOff scope(c);
+    DocumentResult answer = NothingToDo;
+    if (!Body(c, Text(call.In(1)), answer))
+        return false;
+    call.SetReturn(answer);
     return true;
 }
 
@@ -150,8 +148,8 @@ bool DeleteDocumentProcedure(db::ProcedureCall &call)
 
 void RegisterDocumentProcedures()
 {
-    db::RegisterProcedure(QStringLiteral("单据反冲"), &ReverseDocumentProcedure);
-    db::RegisterProcedure(QStringLiteral("删除单据"), &DeleteDocumentProcedure);
+    db::RegisterProcedure(QStringLiteral("单据反冲"), &OnDocument<&Reverse>);
+    db::RegisterProcedure(QStringLiteral("删除单据"), &OnDocument<&Delete>);
 }
 
 } // namespace database

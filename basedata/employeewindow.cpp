@@ -38,9 +38,6 @@ namespace basedata {
 
 namespace {
 
-constexpr qint64 kSelectionBack = 0x00ACFFFF; // RGB(255,255,172)
-constexpr qint64 kAlternateBack = 0x00FDFAF7; // RGB(247,250,253)
-
 const char *const kToolbarCaptions[] = {"添加部门", "修改部门", "删除部门", nullptr, "添加员工", "修改资料",
                                         "删除资料", "离职员工", nullptr,   "设置公司", nullptr,   "退出"};
 
@@ -171,17 +168,7 @@ void EmployeeWindow::buildWindow()
 
     m_grid = new grid::FlexGrid(gridFrame);
     m_grid->setObjectName(QStringLiteral("Grid_员工"));
-    SetUpGrid(gridFrame, *m_grid, gridFrame, 0);
-    m_grid->SelectionMode(grid::SelectionListBox);
-    m_grid->ForeColorSel(0);
-    m_grid->BackColorSel(kSelectionBack);
-    m_grid->BackColorAlternate(kAlternateBack);
-    m_grid->RowHeight(0, 360);
-    m_grid->RowHeightMin(340);
-    m_grid->ExplorerBar(grid::ExplorerSortShowMove);
-    m_grid->FixedCols(0);
-    m_grid->AllowUserResizing(1);
-    m_grid->ExtendLastCol(true);
+    SetUpPickListGrid(*m_grid, gridFrame);
     connect(m_grid, &grid::FlexGrid::Click, this, [this] {
         // Only a click on a data row counts, not one on the title row.
         if (m_grid->MouseRow() > 0 && m_grid->Row() > 0)

@@ -63,11 +63,6 @@ const QString kStockGoodsGroup = QStringLiteral(
 
 const QString kShadeOfPackages = QStringLiteral("#FEF5FE"); // RGB(254,245,254)
 
-// The list look: whole rows, several selectable, black on pale yellow,
-// alternate rows pale blue.
-constexpr qint64 kSelectionBack = 0x00ACFFFF; // RGB(255,255,172)
-constexpr qint64 kAlternateBack = 0x00FDFAF7; // RGB(247,250,253)
-
 } // namespace
 
 void SetGoodsToolbarHandler(GoodsToolbarHandler handler) { ToolbarHandler() = std::move(handler); }
@@ -197,17 +192,7 @@ void GoodsWindow::buildWindow()
 
     m_grid = new grid::FlexGrid(m_gridFrame);
     m_grid->setObjectName(QStringLiteral("Grid_商品"));
-    SetUpGrid(m_gridFrame, *m_grid, m_gridFrame, 0);
-    m_grid->SelectionMode(grid::SelectionListBox);
-    m_grid->ForeColorSel(0);
-    m_grid->BackColorSel(kSelectionBack);
-    m_grid->BackColorAlternate(kAlternateBack);
-    m_grid->RowHeight(0, 360);
-    m_grid->RowHeightMin(340);
-    m_grid->ExplorerBar(grid::ExplorerSortShowMove);
-    m_grid->FixedCols(0);
-    m_grid->AllowUserResizing(1);
-    m_grid->ExtendLastCol(true);
+    SetUpPickListGrid(*m_grid, m_gridFrame);
     m_grid->AutoResize(true);
     connect(m_grid, &grid::FlexGrid::DblClick, this, [this] { ReturnPickedGoods(); });
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this, [this] { formatGoodsGrid(); }, Qt::DirectConnection);

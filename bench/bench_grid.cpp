@@ -43,21 +43,6 @@ bool FillTable(db::Connection &c, int rows)
         QStringLiteral("INSERT INTO 大表 SELECT %2 FROM generate_series(1::bigint, %1) AS i").arg(rows).arg(values));
 }
 
-// The bare query: every value of every row kept.
-size_t BareQuery(db::Connection &c)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (c.dialect() == db::Dialect::PostgreSQL)
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.exec(kQuery);
-    std::vector<QVariant> cells;
-    while (q.next())
-        for (int col = 0; col < 10; ++col)
-            cells.push_back(q.value(col));
-    return cells.size();
-}
-
 // Open, bind and first paint, as a list window does it.
 void OpenBindPaint(db::Connection &c, db::Recordset &rs, std::unique_ptr<grid::FlexGrid> &g)
 {
@@ -128,8 +113,7 @@ double ChildMemory(const QString &mode, const QString &dialect, const QString &d
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenUnlessSet();
     QApplication app(argc, argv);
     bench::QuietPlatformNotes();
     const QStringList args = app.arguments();
@@ -156,7 +140,7 @@ int main(int argc, char **argv)
             db::Connection &c = t.connection();
             const int rounds = rows > 200000 ? 3 : 7;
             const bench::Paired p = bench::RunPaired(
-                rounds, [&] { BareQuery(c); },
+                rounds, [&] { bench::BareQuery(c, kQuery, 10); },
                 [&] {
                     db::Recordset rs;
                     std::unique_ptr<grid::FlexGrid> g;

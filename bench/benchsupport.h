@@ -3,7 +3,10 @@
 // memory of the process, and the backends to measure (SQLite always,
 // PostgreSQL when VEDARUD_TEST_PG names a server, as for the tests).
 
+#include "components/db/connection.h"
+
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QFile>
 #include <QString>
 
@@ -71,11 +74,34 @@ inline double ResidentMiB()
     return double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Widgets are drawn offscreen unless the environment names a platform.
+inline void OffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The bare Qt SQL loop over a native query, keeping every value of its
+// first `columns` columns: the baseline of the list benchmarks.
+inline size_t BareQuery(db::Connection &c, const QString &sql, int columns)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (c.dialect() == db::Dialect::PostgreSQL)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec(sql);
+    std::vector<QVariant> cells;
+    while (q.next())
+        for (int col = 0; col < columns; ++col)
+            cells.push_back(q.value(col));
+    return cells.size();
+}
+
 // Keeps the offscreen platform's notes about window hints out of the output.
 inline void QuietPlatformNotes()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtDebugMsg || text.contains(QLatin1String("propagateSizeHints"))
+        if (type == QtDebugMsg || text.contains(QLatin1String("This plugin does not support"))
             || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
             return;
         std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -86,7 +112,7 @@ inline bool PostgresConfigured() { return !qEnvironmentVariableIsEmpty("VEDARUD_
 
 inline void PrintRatio(const char *what, const Paired &p, const char *bar)
 {
-    std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %.2f  (bar %s)\n", what, p.measured, p.baseline, p.ratio(), bar);
+    std::printf("%-58s %9.3f ms vs %9.3f ms  ratio %.2f  (bar %s)\n", what, p.measured, p.baseline, p.ratio(), bar);
     std::fflush(stdout);
 }
 

@@ -125,6 +125,21 @@ void SetUpCheckGrid(grid::FlexGrid &grid, QWidget *placeholder)
     grid.Editable(int(grid::EditKeyboardMouse));
 }
 
+void SetUpPickListGrid(grid::FlexGrid &grid, QWidget *placeholder)
+{
+    SetUpGrid(placeholder, grid, placeholder, 0);
+    grid.SelectionMode(grid::SelectionListBox);
+    grid.ForeColorSel(0);
+    grid.BackColorSel(0x00ACFFFF);       // RGB(255,255,172)
+    grid.BackColorAlternate(0x00FDFAF7); // RGB(247,250,253)
+    grid.RowHeight(0, 360);
+    grid.RowHeightMin(340);
+    grid.ExplorerBar(grid::ExplorerSortShowMove);
+    grid.FixedCols(0);
+    grid.AllowUserResizing(1);
+    grid.ExtendLastCol(true);
+}
+
 QString PriceFormat(int decimals, bool useDecimals)
 {
     if (!useDecimals)

@@ -26,6 +26,12 @@ void SetUpGrid(QWidget *parent, grid::FlexGrid &grid, QWidget *placeholder, int 
 // check-list look (pale alternate rows, last column extended, editable).
 void SetUpCheckGrid(grid::FlexGrid &grid, QWidget *placeholder);
 
+// SetUpGrid inside the placeholder without fixed columns, plus the look of
+// the lists that pick records (goods, people): whole rows, several
+// selectable, black on pale yellow, pale blue alternate rows, a tall title
+// row, titles that sort and move, resizable columns, the last one extended.
+void SetUpPickListGrid(grid::FlexGrid &grid, QWidget *placeholder);
+
 // The number format of the columns titled 单价, 金额 and 平均单价: "0#.##"
 // when `useDecimals` is false, no format when `decimals` is -1, otherwise
 // "0#." and `decimals` times "#". The columns are then sized to their texts.

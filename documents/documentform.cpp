@@ -232,10 +232,16 @@ int DocumentForm::ColumnByTitle(const QString &title, int gridIndex) const
     if (gridIndex < 0 || size_t(gridIndex) >= m_grids.size())
         return -1;
     const grid::FlexGrid *g = m_grids[size_t(gridIndex)];
-    for (int c = 0; c < g->Cols(); ++c)
-        if (g->TextMatrix(0, c) == title)
-            return c;
-    return -1;
+    if (m_columnIndexes.size() < m_grids.size())
+        m_columnIndexes.resize(m_grids.size());
+    ColumnIndex &index = m_columnIndexes[size_t(gridIndex)];
+    if (index.layout != g->LayoutRevision()) {
+        index.columns.clear();
+        for (int c = g->Cols() - 1; c >= 0; --c)
+            index.columns.insert(g->TextMatrix(0, c), c); // the first column with a title wins
+        index.layout = g->LayoutRevision();
+    }
+    return index.columns.value(title, -1);
 }
 
 QString DocumentForm::cell(int row, const QString &title, int gridIndex) const
@@ -260,6 +266,53 @@ void DocumentForm::autoSize(const QString &title, int gridIndex)
 
 // ---------------------------------------------------------------- totals
 
+// ---------------------------------------------------------------- line index and running totals
+
+QString DocumentForm::lineKey(const QString &code, const QString &batch) const
+{
+    return m_lineRules.mergeByBatch ? code.trimmed() + QChar(0x1F) + batch : code.trimmed();
+}
+
+void DocumentForm::refreshLineState()
+{
+    grid::FlexGrid *g = documentGrid();
+    if (!g || (m_lineState.content == g->ContentRevision() && m_lineState.layout == g->LayoutRevision()))
+        return;
+    LineState state;
+    const int codeCol = ColumnByTitle(kCode);
+    const int batchCol = ColumnByTitle(kBatch);
+    const int quantityCol = ColumnByTitle(kQuantity);
+    const int amountCol = ColumnByTitle(kAmount);
+    for (int r = 1; r < g->Rows(); ++r) {
+        if (codeCol >= 0) {
+            const QString key = lineKey(g->TextMatrix(r, codeCol), batchCol >= 0 ? g->TextMatrix(r, batchCol) : QString());
+            if (!state.rows.contains(key))
+                state.rows.insert(key, r);
+        }
+        if (quantityCol >= 0)
+            state.quantity += db::ToNumber(g->TextMatrix(r, quantityCol));
+        if (amountCol >= 0)
+            state.amount += db::ToNumber(g->TextMatrix(r, amountCol));
+    }
+    state.content = g->ContentRevision();
+    state.layout = g->LayoutRevision();
+    m_lineState = std::move(state);
+}
+
+void DocumentForm::keepLineState()
+{
+    if (grid::FlexGrid *g = documentGrid()) {
+        m_lineState.content = g->ContentRevision();
+        m_lineState.layout = g->LayoutRevision();
+    }
+}
+
+GridTotals DocumentForm::lineTotals()
+{
+    refreshLineState();
+    return {double(m_lineState.quantity), double(m_lineState.amount)};
+}
+
 GridTotals DocumentForm::SumDocumentGrid() const
 {
     GridTotals totals;
@@ -277,9 +330,10 @@ GridTotals DocumentForm::SumDocumentGrid() const
     return totals;
 }
 
-void DocumentForm::RecalcGridTotals()
+void DocumentForm::RecalcGridTotals() { showTotals(lineTotals()); }
+
+void DocumentForm::showTotals(const GridTotals &totals)
 {
-    const GridTotals totals = SumDocumentGrid();
     if (m_onAccount && m_cash)
         m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
     m_statusParts[0]->setText(T("数量：") + EntryNumberText(totals.quantity));
@@ -304,6 +358,7 @@ void DocumentForm::PrintDocumentGrid(const QString &title)
 void DocumentForm::SetLineRules(const LineRules &rules)
 {
     m_lineRules = rules;
+    m_lineState = LineState(); // its keys follow the rules
     grid::FlexGrid *g = documentGrid();
     if (!g || !rules.editable)
         return;
@@ -355,17 +410,24 @@ void DocumentForm::addPickedRow(const QStringList &picked)
     const QString quantity = texts.at(7);
     const QString batch = texts.at(6);
     const bool batches = m_lineRules.stockBatches;
+    const auto quantityAndAmount = [this](int row) {
+        return std::pair{db::ToNumber(cell(row, kQuantity)), db::ToNumber(cell(row, kAmount))};
+    };
 
-    for (int r = 1; r < documentGrid()->Rows(); ++r) {
-        if (cell(r, kCode).trimmed() != code)
-            continue;
-        if (m_lineRules.mergeByBatch && cell(r, kBatch) != batch)
-            continue;
+    refreshLineState();
+    const QString key = lineKey(code, batch);
+    if (const auto found = m_lineState.rows.constFind(key); found != m_lineState.rows.constEnd()) {
+        const int r = *found;
         if (quantity.isEmpty() || !m_lineRules.mergeAddsQuantity)
             return;
+        const auto [quantityBefore, amountBefore] = quantityAndAmount(r);
         setCell(r, kQuantity, EntryNumberText(db::ToNumber(cell(r, kQuantity)) + db::ToNumber(quantity)));
         // The row keeps its own price: amount, totals and the saved 记账 agree.
         recalcLineAmount(r);
+        const auto [quantityAfter, amountAfter] = quantityAndAmount(r);
+        m_lineState.quantity += (long double)quantityAfter - quantityBefore;
+        m_lineState.amount += (long double)amountAfter - amountBefore;
+        keepLineState();
         RecalcGridTotals();
         return;
     }
@@ -379,10 +441,8 @@ void DocumentForm::addPickedRow(const QStringList &picked)
     setCell(r, T("单位"), texts.at(3));
     setCell(r, kQuantity, quantity);
     setCell(r, kPrice, texts.at(4));
-    if (!quantity.isEmpty()) {
+    if (!quantity.isEmpty())
         recalcLineAmount(r);
-        RecalcGridTotals();
-    }
     if (batches) {
         setCell(r, kBatch, batch);
         const QString separator = basedata::StockRemarkSeparator();
@@ -394,9 +454,27 @@ void DocumentForm::addPickedRow(const QStringList &picked)
     } else if (m_lineRules.remarkFromPick) {
         setCell(r, kLineRemark, texts.at(8));
     }
+    // The new row goes into the index and the sums.
+    if (ColumnByTitle(kCode) >= 0)
+        m_lineState.rows.insert(lineKey(cell(r, kCode), cell(r, kBatch)), r);
+    const auto [quantityAdded, amountAdded] = quantityAndAmount(r);
+    m_lineState.quantity += quantityAdded;
+    m_lineState.amount += amountAdded;
+    keepLineState();
+    if (!quantity.isEmpty())
+        RecalcGridTotals();
     if (m_lineRules.autoSizePrices) {
-        autoSize(kPrice);
-        autoSize(kAmount);
+        // The first row fits the columns to their titles and itself; later
+        // rows only widen them where their texts are longer.
+        for (const QString &title : {kPrice, kAmount}) {
+            const int col = ColumnByTitle(title);
+            if (col < 0 || documentGrid()->ColHidden(col))
+                continue;
+            if (r == 1)
+                documentGrid()->AutoSize(col);
+            else
+                documentGrid()->WidenToFit(col, r);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 // The grid routines find their columns by title (数量, 单价, 金额, 发票号,
 // ...), never by position, so grids of every layout share them.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -152,6 +153,35 @@ private:
     void addPickedRow(const QStringList &texts);
     void recalcLineAmount(int row);
     void renumberRows();
+
+    // ---- the first grid's line index and running totals
+    // Picking the 1,000th line costs what picking the first does: the
+    // columns are found by title once per layout of a grid, the rows by
+    // their merge key (编号, and 发票号 when picks merge by batch) through an
+    // index, and the totals are kept as sums that each change of the form
+    // adjusts. Whatever changed the grid behind the form's back (an edit, a
+    // deleted row, a binding, a sort) is seen by the grid's change counters,
+    // and the index and sums are then made once more from all rows.
+    QString lineKey(const QString &code, const QString &batch) const;
+    void refreshLineState();
+    // The form's own change is in the index and sums: they are current again.
+    void keepLineState();
+    GridTotals lineTotals();
+    void showTotals(const GridTotals &totals);
+
+    struct ColumnIndex {
+        quint64 layout = ~quint64(0); // the grid's LayoutRevision it was made for
+        QHash<QString, int> columns;  // title -> first column with it
+    };
+    struct LineState {
+        quint64 content = ~quint64(0); // the grid's ContentRevision it is current for
+        quint64 layout = ~quint64(0);  // and its LayoutRevision
+        QHash<QString, int> rows;      // merge key -> first row with it
+        long double quantity = 0;
+        long double amount = 0;
+    };
+    mutable std::vector<ColumnIndex> m_columnIndexes; // per line grid
+    LineState m_lineState;
 
     LineRules m_lineRules;
     QString m_textBeforeEdit; // the edited cell's text when the edit began

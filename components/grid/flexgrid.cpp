@@ -1114,6 +1114,23 @@ void FlexGrid::AutoSize(int c1, int c2)
     updateFrozenGeometry();
 }
 
+void FlexGrid::WidenToFit(int col, int row)
+{
+    if (!validCol(col) || !validRow(row) || m_autoSizeMode != 0)
+        return;
+    ColumnInfo &info = m_model->columns()[size_t(col)];
+    if (info.dataType == DataBoolean)
+        return;
+    const QFontMetrics fm(m_view->font());
+    const int needed = qMin(fm.horizontalAdvance(m_model->displayText(row - 1, col)) + 2 * kTextPadding + 2, kAutoSizeMax);
+    const int width = info.width >= 0 ? info.width : kDefaultColumnWidth;
+    if (needed <= width)
+        return;
+    info.width = needed;
+    applyColumn(col);
+    updateFrozenGeometry();
+}
+
 void FlexGrid::ExtendLastCol(bool on)
 {
     m_extendLastCol = on;

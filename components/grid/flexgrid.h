@@ -157,6 +157,9 @@ public:
     void FixedAlignment(int col, int alignment);
     // Fits the widths of columns c1 .. c2 to the title and the longest texts.
     void AutoSize(int c1, int c2 = -1);
+    // Widens column `col` to fit the text of data row `row` (never narrows
+    // it): the cost of one cell, for a row just added or changed.
+    void WidenToFit(int col, int row);
     int AutoSizeMode() const { return m_autoSizeMode; }
     void AutoSizeMode(int mode) { m_autoSizeMode = mode; }
     // Fit the columns when a recordset is bound.
@@ -252,6 +255,9 @@ public:
     int MouseCol() const { return m_mouseCol; }
 
     // ---- for the window layer and tests
+    // Change counters (see FlexGridModel): titles and columns, and cells and rows.
+    quint64 LayoutRevision() const { return m_model->layoutRevision(); }
+    quint64 ContentRevision() const { return m_model->contentRevision(); }
     QTableView *view() const;
     QTableView *frozenView() const;
     FlexGridModel *model() const { return m_model; }

@@ -2,6 +2,7 @@
 
 #include "components/ui/numberformat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace grid {
@@ -103,6 +104,7 @@ QString FlexGridModel::text(int row, int column) const
 
 void FlexGridModel::setText(int row, int column, const QString &text)
 {
+    ++m_contentRevision;
     if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
         return;
     ownRow(row);
@@ -241,6 +243,8 @@ Qt::ItemFlags FlexGridModel::flags(const QModelIndex &index) const
 
 void FlexGridModel::setColumnCount(int count)
 {
+    ++m_layoutRevision;
+    ++m_contentRevision;
     count = qMax(0, count);
     const int old = int(m_columns.size());
     if (count == old)
@@ -268,13 +272,17 @@ void FlexGridModel::setColumnCount(int count)
 
 void FlexGridModel::setRowCount(int count)
 {
+    ++m_contentRevision;
     count = qMax(0, count);
     const int old = int(m_rows.size());
     if (count == old)
         return;
     if (count > old) {
         beginInsertRows(QModelIndex(), old, count - 1);
-        m_rows.reserve(size_t(count));
+        // Grown geometrically: rows added one at a time must not copy every
+        // row each time.
+        if (size_t(count) > m_rows.capacity())
+            m_rows.reserve(std::max(size_t(count), 2 * m_rows.capacity()));
         for (int i = old; i < count; ++i) {
             RowRecord r;
             r.cells.resize(m_columns.size());
@@ -292,6 +300,7 @@ void FlexGridModel::setRowCount(int count)
 
 void FlexGridModel::insertRecord(int row, RowRecord record)
 {
+    ++m_contentRevision;
     row = qBound(0, row, int(m_rows.size()));
     if (record.source < 0)
         record.cells.resize(m_columns.size());
@@ -302,6 +311,7 @@ void FlexGridModel::insertRecord(int row, RowRecord record)
 
 void FlexGridModel::removeRecord(int row)
 {
+    ++m_contentRevision;
     if (row < 0 || row >= int(m_rows.size()))
         return;
     beginRemoveRows(QModelIndex(), row, row);
@@ -312,6 +322,8 @@ void FlexGridModel::removeRecord(int row)
 
 void FlexGridModel::beginReplace()
 {
+    ++m_layoutRevision;
+    ++m_contentRevision;
     beginResetModel();
     m_replacing = true;
 }
@@ -324,6 +336,7 @@ void FlexGridModel::endReplace()
 
 void FlexGridModel::clearRows()
 {
+    ++m_contentRevision;
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
@@ -334,6 +347,7 @@ void FlexGridModel::clearRows()
 
 void FlexGridModel::reorder(const std::vector<int> &newOrder)
 {
+    ++m_contentRevision;
     const int n = int(m_rows.size());
     if (int(newOrder.size()) != n)
         return;
@@ -381,6 +395,7 @@ void FlexGridModel::notifyRangeChanged(int row1, int column1, int row2, int colu
 
 void FlexGridModel::notifyHeaderChanged(int first, int last)
 {
+    ++m_layoutRevision;
     if (m_replacing || m_columns.empty())
         return;
     Q_EMIT headerDataChanged(Qt::Horizontal, qMax(0, first), qMin(last, int(m_columns.size()) - 1));

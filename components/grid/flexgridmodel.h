@@ -156,6 +156,12 @@ public:
     void notifyColumnsChanged(int first, int last);
     void notifyAllChanged();
 
+    // Counters that change whenever the columns or titles change (layout) and
+    // whenever a cell, a row or the order of rows changes (content), so that
+    // callers can keep what they derived from the grid until it changes.
+    quint64 layoutRevision() const { return m_layoutRevision; }
+    quint64 contentRevision() const { return m_contentRevision; }
+
     // Looks every read of data() up: a hook for measuring what a paint asks.
     void setReadObserver(std::function<void(const QModelIndex &, int)> observer)
     {
@@ -173,6 +179,8 @@ private:
     int m_boundRows = 0;
     std::function<void(int row)> m_rowRule;
     mutable bool m_ruling = false;
+    quint64 m_layoutRevision = 0;
+    quint64 m_contentRevision = 0;
     std::vector<ColumnInfo> m_columns;
     bool m_editable = false;
     bool m_replacing = false;

@@ -297,6 +297,50 @@ TEST(EntryWindow, CashRule)
     }
 }
 
+// The merge of a pick and the totals stay right whatever changed the grid
+// between two picks: a deleted row, a sort, an edit, a changed title.
+TEST(EntryWindow, PicksMergeIntoTheRightRowAfterTheGridChanged)
+{
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    EntryWindow *w = f.OpenIn();
+    ASSERT_TRUE(w);
+    grid::FlexGrid *g = Grid(w);
+    w->AddPickedGoodsRow(Goods(Q("13000010"), Q("红茶"), Q("1"), Q("1")));
+    w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("2"), Q("1")));
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("4"), Q("1")));
+
+    g->Row(1);
+    f.boxes.ExpectMessage(Q("是否要删除选中的项目"), ui::Answer::Yes);
+    Click(w, "Button_删除");
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("4"), Q("2")));
+    EXPECT_EQ(Column(w, "名称"), (QStringList{Q("绿茶"), Q("饼干")}));
+    EXPECT_EQ(Column(w, "数量"), (QStringList{Q("1"), Q("3")}));
+    EXPECT_EQ(w->statusText(0), Q("数量：4"));
+    EXPECT_EQ(w->statusText(1), Q("金额：14"));
+
+    g->SortByColumn(w->ColumnByTitle(Q("数量")), grid::SortNumericDescending);
+    EXPECT_EQ(Column(w, "名称"), (QStringList{Q("饼干"), Q("绿茶")}));
+    w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("2"), Q("5")));
+    EXPECT_EQ(Column(w, "数量"), (QStringList{Q("3"), Q("6")}));
+    EXPECT_EQ(w->statusText(1), Q("金额：24"));
+
+    EXPECT_TRUE(EditCell(w, 1, "数量", Q("10")));
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("4"), Q("1")));
+    EXPECT_EQ(Column(w, "数量"), (QStringList{Q("11"), Q("6")}));
+    EXPECT_EQ(w->statusText(0), Q("数量：17"));
+    EXPECT_EQ(w->statusText(1), Q("金额：56"));
+
+    // A grid whose 编号 column is renamed no longer finds the goods by it.
+    const int code = w->ColumnByTitle(Q("编号"));
+    g->TextMatrix(0, code, Q("货号"));
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("4"), Q("1")));
+    EXPECT_EQ(g->Rows(), 4);
+    g->TextMatrix(0, code, Q("编号"));
+    w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("2"), Q("1")));
+    EXPECT_EQ(Column(w, "数量"), (QStringList{Q("11"), Q("7"), Q("1")}));
+}
+
 // Delete asks, renumbers and recomputes; No keeps the row; the title row or
 // no current row asks nothing.
 TEST(EntryWindow, DeleteRow)

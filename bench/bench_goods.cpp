@@ -1,0 +1,103 @@
+// The goods window over 100,000 goods: opening it until the list is first
+// painted, against the bare list query keeping its values; a search (the
+// list for typed initials) against the bare filtered query; and what one
+// keystroke costs the typing (the search itself waits for a pause). SQLite,
+// and PostgreSQL when VEDARUD_TEST_PG is set. Run by hand:
+//   build/bin/bench_goods [goods]
+
+#include "basedata/goodswindow.h"
+#include "bench/benchsupport.h"
+#include "components/grid/flexgrid.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+#include "database/procedures.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kList = QStringLiteral("SELECT 编号, 名称, 规格, 单位, 单价, 产地, 备注,级别 FROM 商品信息 "
+                                     "where ISNULL(隐藏, 0)<>1 and 级别<>0");
+
+// The bare list query, translated as the window's is.
+size_t BareQuery(db::Connection &c, const QString &sql) { return bench::BareQuery(c, c.Translate(sql), 8); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::OffscreenUnlessSet();
+    QApplication app(argc, argv);
+    bench::QuietPlatformNotes();
+    RegisterDatabaseProcedures();
+    const int goods = argc > 1 ? qMax(100, atoi(argv[1])) : 100000;
+    std::printf("Baselines: the bare list query (and the bare filtered query), keeping every value.\n"
+                "Medians of paired runs.\n");
+    for (db::Dialect dialect : testsupport::Backends()) {
+        const char *name = dialect == db::Dialect::SQLite ? "SQLite" : "PostgreSQL";
+        testsupport::TestDatabase t(dialect);
+        db::Connection &c = t.connection();
+        const QString values = QStringLiteral(
+            "'13' || i, '商品' || i, 'M' || (i % 50), '个', 1.5 + i % 10, '产地', '', 1, NULL, "
+            "'sp' || substr('abcdefghijklmnopqrstuvwxyz', 1 + i % 26, 1) || substr('abcdefghijklmnopqrstuvwxyz', 1 + (i / 26) % 26, 1), 0");
+        const QString insert = QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 产地, 备注, 级别, 上级, 简称, 隐藏) ");
+        const bool made = t.ok() && MainConnection.OpenTarget(t.target())
+            && c.ExecNative(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录, 权限, 商品权限, 可搜隐藏商品) "
+                                           "VALUES ('1000002', '张三', 0, 1, '27$34', NULL, 1)"))
+            && c.ExecNative(dialect == db::Dialect::SQLite
+                                ? insert + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                          "WHERE i < %1) SELECT %2 FROM n").arg(goods).arg(values)
+                                : insert + QStringLiteral("SELECT %2 FROM generate_series(1, %1) AS i").arg(goods).arg(values));
+        if (!made) {
+            std::fprintf(stderr, "%s: cannot fill the goods: %s %s\n", name, qPrintable(t.error()),
+                         qPrintable(c.ErrorDescription()));
+            return 1;
+        }
+        登录信息.员工 = {QStringLiteral("1000002"), QStringLiteral("张三")};
+        登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
+
+        const bench::Paired open = bench::RunPaired(
+            5, [&] { BareQuery(c, kList + QStringLiteral(" ORDER BY 编号")); },
+            [&] {
+                basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
+                w.show();
+                w.goodsGrid()->grab();
+            });
+        bench::PrintRatio(qPrintable(QStringLiteral("%1, goods window over %2 goods: open -> first painted list")
+                                         .arg(QLatin1String(name))
+                                         .arg(goods)),
+                          open, "<= 1.2");
+
+        basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
+        w.show();
+        QLineEdit *box = w.searchBox();
+        int typed = 0;
+        const bench::Paired search = bench::RunPaired(
+            5,
+            [&] { BareQuery(c, kList + QStringLiteral(" and CHARINDEX('%1', LOWER(商品信息.简称)) > 0 ORDER BY 编号")
+                                          .arg(QLatin1String(++typed % 2 ? "spa" : "spb"))); },
+            [&] {
+                box->setText(QLatin1String(++typed % 2 ? "spa" : "spb"));
+                w.RunPendingSearch();
+                w.goodsGrid()->grab();
+            });
+        bench::PrintRatio(qPrintable(QStringLiteral("%1, search by initials over %2 goods").arg(QLatin1String(name)).arg(goods)),
+                          search, "<= 1 (the bare filtered query)");
+        // A keystroke only restarts the pause: the typing never waits for the list.
+        std::vector<double> keys;
+        for (int i = 0; i < 20; ++i)
+            keys.push_back(bench::TimeMs([&] { box->setText(box->text() + QLatin1Char('a')); }));
+        std::printf("%-58s %9.3f ms\n", qPrintable(QStringLiteral("%1, one keystroke in Edit_搜索").arg(QLatin1String(name))),
+                    bench::Median(keys));
+        w.close();
+        MainConnection.Close();
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,6 +1,7 @@
 // The program's entry: the application object, the windows, the start-up
 // sequence, then the event loop until a main window ends the program.
 
+#include "assets/asseteditwindow.h"
 #include "basedata/basedatawindows.h"
 #include "core/assetmainwindow.h"
 #include "core/dataaccess.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     RegisterDocumentQueryWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
+    assets::RegisterAssetWindows();
     RegisterHomePanel();
     RegisterMaintenanceWindows();
 

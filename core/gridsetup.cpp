@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 // Keeps a grid on its placeholder's rectangle through layout changes.
@@ -216,13 +218,17 @@ bool GridColumnHoldsNumbers(const grid::FlexGrid &grid, int col)
     }
 }
 
-void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText,
-                      bool selectedRowsOnly, bool preview)
+report::Report &BuildGridReport(grid::FlexGrid &grid, const GridReportHeading &heading, bool selectedRowsOnly)
 {
-    const FlexGridReportSource source(&grid);
+    // The grid as the shared state reads it, kept until the next grid
+    // report (it reads as empty once the grid is gone).
+    static std::unique_ptr<FlexGridReportSource> current;
+    auto next = std::make_unique<FlexGridReportSource>(&grid);
+    const FlexGridReportSource &source = *next;
     // A new report in the shared state; it feeds the grid's rows on FetchRecord.
     report::Report &r = report::ResetSharedGridReport(source, selectedRowsOnly);
-    r.SetTitle(title);
+    current = std::move(next);
+    r.SetTitle(heading.title);
     r.Printer().SetPaperOrientation(1);
 
     report::DetailGrid &detail = r.DetailGrid();
@@ -231,14 +237,22 @@ void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString 
     detail.ColumnTitle().SetRepeatStyle(2);
 
     report::BandModel &header = r.ReportHeader();
-    header.SetHeight(1.59);
     header.SetRepeatOnPage(true);
     constexpr int kCentred = report::AlignCenter | report::AlignMiddle; // 34
-    header.AddCentredTextBox(title, 0, 5.0, 1.2, 18, true, kCentred);
-    header.AddTextBox(QStringLiteral("制表人:") + 登录信息.员工.名称, 0, 1.01, 5.0, 0.61, 10, false);
-    header.AddCentredTextBox(headerText, 1.01, 5.0, 0.61, 10, false, kCentred);
-    header.AddTextBox(QStringLiteral("制作日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), 12.41,
-                      1.01, 3.6, 0.61, 10, false, report::AlignLeft);
+    const QString first = heading.heading.isEmpty() ? heading.title : heading.heading;
+    const QString author = QStringLiteral("制表人:") + 登录信息.员工.名称;
+    const QString date = QStringLiteral("制作日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (heading.stacked) {
+        header.AddTextLine(first, 16.0, 18, true).align = kCentred;
+        for (const QString &line : {author, heading.headerText, date})
+            header.AddTextLine(line, 16.0, 10);
+    } else {
+        header.SetHeight(1.59);
+        header.AddCentredTextBox(first, 0, 5.0, 1.2, 18, true, kCentred);
+        header.AddTextBox(author, 0, 1.01, 5.0, 0.61, 10, false);
+        header.AddCentredTextBox(heading.headerText, 1.01, 5.0, 0.61, 10, false, kCentred);
+        header.AddTextBox(date, 12.41, 1.01, 3.6, 0.61, 10, false, report::AlignLeft);
+    }
 
     // One field and one column per visible column after the fixed ones; a
     // title met again gets a field of its own ("title#2").
@@ -259,7 +273,13 @@ void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString 
         column->ContentCell().SetCanShrink(true);
     }
     detail.SetPrintAdaptFitText(true);
+    return r;
+}
 
+void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText,
+                      bool selectedRowsOnly, bool preview)
+{
+    report::Report &r = BuildGridReport(grid, {title, QString(), headerText, false}, selectedRowsOnly);
     if (preview)
         r.PrintPreview(true);
     else

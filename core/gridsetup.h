@@ -77,3 +77,20 @@ bool GridColumnHoldsNumbers(const grid::FlexGrid &grid, int col);
 // numbers). Uses the one shared grid report.
 void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString &headerText = QString(),
                       bool selectedRowsOnly = false, bool preview = false);
+
+// How a grid report heads its pages. By default one row under the heading:
+// "制表人:" + the user, the header text centred, "制作日期:" + today. With
+// `stacked` those three are lines one under another below the heading.
+struct GridReportHeading {
+    QString title;      // the report's title
+    QString heading;    // the first line, 18 pt bold; empty: the title
+    QString headerText; // the middle line
+    bool stacked = false;
+};
+
+// The one grid report builder (ExportGridReport uses it): the shared grid
+// report rebuilt for the grid with the heading, one field and column per
+// visible column, ready to preview, export or generate. The caller calls
+// report::ReleaseSharedGridSource when done.
+report::Report &BuildGridReport(grid::FlexGrid &grid, const GridReportHeading &heading,
+                                bool selectedRowsOnly = false);

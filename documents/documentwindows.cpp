@@ -5,6 +5,8 @@
 #include "documents/approvalwindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
+#include "documents/stocktakeprint.h"
+#include "documents/stocktakewindow.h"
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
 
@@ -14,6 +16,13 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
+    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
+        ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
+                           [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });
+    // Stocktake documents are viewed as their print-out.
+    SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();
     RegisterApprovalWindows();
     // The hidden stock-procedure test window of the asset main window posts

@@ -1,6 +1,7 @@
 #include "reports/documentview.h"
 
 #include "documents/approvalwindow.h"
+#include "documents/stocktakeprint.h"
 
 void OpenDocumentView(const QString &type, const QString &number)
 {
@@ -8,8 +9,10 @@ void OpenDocumentView(const QString &type, const QString &number)
     const int code = type.toInt(&ok);
     if (!ok || QString::number(code) != type)
         return;
-    if (code == 6)
-        return; // the stocktake viewer
+    if (code == 6) {
+        ViewStocktake(number);
+        return;
+    }
     if (ApprovalWindowClass(code).isEmpty())
         return;
     OpenApprovalWindow(code, number);

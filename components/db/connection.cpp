@@ -447,6 +447,21 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     return true;
 }
 
+bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
+{
+    if (!d->open) {
+        d->error = QStringLiteral("The connection is not open.");
+        return false;
+    }
+    d->error.clear();
+    qint64 n = 0;
+    if (!ExecNative(Translate(statement), values, nullptr, &n))
+        return false;
+    if (affected)
+        *affected = qMax<qint64>(0, n);
+    return true;
+}
+
 bool Connection::Execute(const QString &statement, QVariant *affected, int options)
 {
     Q_UNUSED(options);

@@ -65,6 +65,10 @@ public:
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.
     bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
+    // Runs one statement, translated like Execute, with positional values
+    // ("?") bound in order: the way bytes (pictures, documents) reach the
+    // database whole. `affected` as for Execute.
+    bool ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected = nullptr);
 
     bool BeginTrans();
     bool CommitTrans();

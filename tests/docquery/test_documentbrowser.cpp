@@ -9,6 +9,7 @@
 #include "documents/approvalwindow.h"
 #include "documents/documentremoval.h"
 #include "documents/stockposting.h"
+#include "documents/stocktakeprint.h"
 #include "reports/documentbrowser.h"
 #include "reports/documentview.h"
 #include "tests/docquery/docquerytest.h"
@@ -114,6 +115,10 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     ASSERT_TRUE(f.ok()) << f.error();
     RegisterStandInViews();
     ShownNumbers().clear();
+    // A stocktake opens no window: the stocktake viewer prints it.
+    static QStringList printed;
+    printed.clear();
+    SetStocktakeViewer([](const QString &number) { printed << number; });
     for (int type = 1; type <= 14; ++type) {
         SCOPED_TRACE(type);
         const QString number = Q("N") + QString::number(type);
@@ -131,6 +136,7 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     for (const char *other : {"4", "6", "x", "01", " 1", ""})
         OpenDocumentView(Q(other), Q("N99"));
     EXPECT_EQ(int(ShownNumbers().size()), opened);
+    EXPECT_EQ(printed, (QStringList{Q("N6"), Q("N99")}));
 
     // A second document of an open type: the message, the first stays.
     f.boxes.ExpectMessage(Q("正在查看其它单据,请处理完后再操作!"), ui::Answer::OK);

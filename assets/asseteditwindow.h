@@ -1,0 +1,178 @@
+#pragma once
+// AssetEditWindow "增加固定资产": the form of one fixed asset. It adds a new
+// asset, shows and modifies an existing one ("查看/修改资产信息"), or
+// prepares a copy of one as a new asset; its pages hold the accessories,
+// documents, pictures and custom items, all saved with the asset in one
+// transaction. One instance, modeless.
+//
+// The opener sets EditedAssetNumber (empty: add) and AssetCopyMode before
+// it opens the window; the window clears both when it goes.
+
+#include "assets/assetattachments.h"
+#include "assets/assetgrids.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QDate;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QFrame;
+class ImageListBuilder;
+
+namespace assets {
+
+// 资产编号 of the asset to show; empty for a new asset.
+extern QString EditedAssetNumber;
+// 1: prepare a copy of EditedAssetNumber as a new asset.
+extern int AssetCopyMode;
+
+inline constexpr const char *kAssetEditWindow = "AssetEditWindow";
+inline constexpr const char *kAssetEditCaption = "增加固定资产";
+inline constexpr const char *kAssetViewCaption = "查看/修改资产信息";
+
+class AssetDateField;
+
+class AssetEditWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AssetEditWindow(QWidget *parent = nullptr);
+    ~AssetEditWindow() override;
+
+    // ---- controls (objectNames as the names)
+    QLineEdit *Edit(const QString &name) const; // "Edit_资产编号"
+    QComboBox *Combo(const QString &name) const; // "CB_来源"
+    QTabWidget *Pages() const { return m_pages; } // 资产信息夹
+    AccessoryGrid &Accessories() { return m_accessories; }
+    CustomItemGrid &CustomItems() { return m_customItems; }
+    QListWidget *PictureList() const { return m_pictureList; }
+    QListWidget *DocumentList() const { return m_documentList; }
+    const AssetAttachmentChanges &PendingChanges() const { return m_changes; }
+    AssetDateField *DateField(const QString &name) const; // "生产日期", "过保日期", "入账日期"
+    // The number behind the name a box shows (goods, department, user).
+    static QString Tag(const QLineEdit *edit);
+    static void SetTag(QLineEdit *edit, const QString &tag);
+
+    // ---- handlers
+    void SetupAssetEditWindow(); // first show: combos, grids, the asset
+    bool LoadAssetForEdit(const QString &number);
+    void PickAssetGoods();
+    void ReceiveAssetGoods(const QStringList &texts);
+    void PickAssetDepartment();
+    void ReceiveAssetDepartment(const QStringList &texts);
+    void PickAssetUser();
+    void ReceiveAssetUser(const QStringList &texts);
+    void RecomputeAssetTotal();
+    void LoadAssetEditTab();
+    void ConfirmSaveAsset();
+    void SaveAssetAndAddNext();
+    bool SaveAsset();
+    bool CheckAssetFormChanged() const;
+    void SnapshotAssetForm();
+
+    // pictures and documents
+    void LoadAssetPictureList(const QString &asset);
+    void LoadAssetDocumentList(const QString &asset);
+    void AddAssetPicture();
+    void ModifyAssetPicture();
+    void DeleteAssetPicture();
+    void ReceiveAssetPicture(const QByteArray &jpeg, const QString &caption, int mode);
+    void AddAssetDocument();
+    void ReplaceAssetDocument();
+    void DeleteAssetDocument();
+    void OpenSelectedAssetPicture();
+    void OpenSelectedAssetDocument();
+    // accessories and custom items
+    void PickAccessoryGoods();
+    void OpenAssetCustomItemDialog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildForm(QWidget *page);
+    void buildPages();
+    void setMode(bool viewModify);
+    void startNewAsset();
+    QString selectedNumber(QListWidget *list) const;
+    std::vector<std::pair<QString, QString>> formValues() const;
+    bool checkForm(QString *number) const;
+
+    QTabWidget *m_pages = nullptr;
+    QFrame *m_form = nullptr;
+    std::vector<QWidget *> m_formControls; // the edit and combo boxes of 外形框4, in order
+    std::vector<AssetDateField *> m_dateFields;
+    QPushButton *m_pickDepartment = nullptr;
+    QPushButton *m_pickUser = nullptr;
+    QListWidget *m_pictureList = nullptr;
+    QListWidget *m_documentList = nullptr;
+    QDateEdit *m_accessoryDateBox = nullptr;
+    std::unique_ptr<ImageListBuilder> m_pictureImages;
+    std::unique_ptr<ImageListBuilder> m_documentImages;
+    AccessoryGrid m_accessories;
+    CustomItemGrid m_customItems;
+    AssetAttachmentChanges m_changes;
+    std::vector<std::pair<QString, QString>> m_snapshot;
+    bool m_setUp = false;
+    bool m_picturesLoaded = false;
+    bool m_documentsLoaded = false;
+};
+
+// A date edit box with its date picker of the same place: a left click on
+// the box shows the picker; a date the user picks (or Enter) is written back
+// as "yyyy-MM-dd"; leaving the picker without a change keeps the text.
+class AssetDateField : public QObject {
+public:
+    AssetDateField(QLineEdit *edit, QDateEdit *picker);
+    QLineEdit *EditBox() const { return m_edit; }
+    QDateEdit *Picker() const { return m_picker; }
+    void ShowPicker();                 // ShowAssetDatePicker
+    void TakePickedDate(const QDate &date); // the user changed the picker's date
+    void TakeDateOnEnter();            // Enter in the picker: its date, today included
+    void HidePicker();                 // focus lost: the text stays
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void write(const QDate &date);
+    QLineEdit *m_edit;
+    QDateEdit *m_picker;
+};
+
+// The picture dialog's hand-over: set by the opener before it opens
+// "AssetPictureWindow", cleared when the dialog goes.
+using AssetPictureReceiver = std::function<void(const QByteArray &jpeg, const QString &caption, int mode)>;
+extern AssetPictureReceiver AssetPictureCallback;
+extern int AssetPictureMode; // 1 add, 0 replace
+extern QString AssetPictureCaption;
+inline constexpr const char *kAssetPictureWindow = "AssetPictureWindow";
+
+// AssetPictureWindow "添加资产图片" / "修改资产图片": chooses a picture file
+// and a caption; the picture is stored as JPEG.
+class AssetPictureWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AssetPictureWindow(QWidget *parent = nullptr);
+    ~AssetPictureWindow() override;
+    void ChooseAssetPictureFile(); // Button_选择图片
+    void ConfirmAssetPicture();    // 按钮1
+
+private:
+    QLineEdit *m_path = nullptr;
+    QLineEdit *m_caption = nullptr;
+};
+
+// Registers "AssetEditWindow" and "AssetPictureWindow" and plugs the asset
+// list into the fixed-asset main window.
+void RegisterAssetWindows();
+
+} // namespace assets

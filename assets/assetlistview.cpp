@@ -1,0 +1,266 @@
+#include "assets/assetlistview.h"
+
+#include "assets/assetrecord.h"
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "core/assetmainwindow.h"
+#include "core/controlfill.h"
+#include "core/dataaccess.h"
+#include "core/listcolors.h"
+#include "core/texthelpers.h"
+#include "core/xmlsettings.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <vector>
+
+namespace assets {
+
+using db::SqlQuote;
+
+namespace {
+
+QString Rights() { return AssetDepartmentTest() + QStringLiteral(" or ") + AssetCompanyTest(); }
+
+std::vector<QTreeWidgetItem *> TreeItems(QTreeWidget *tree)
+{
+    std::vector<QTreeWidgetItem *> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items.push_back(*it);
+    return items;
+}
+
+// The tree's type-ahead: a letter moves to the next item of that initial.
+class TreeKeys : public QObject {
+public:
+    explicit TreeKeys(QTreeWidget *tree)
+        : m_tree(tree)
+    {
+        tree->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_tree && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            if (text.size() == 1 && text[0].isLetterOrNumber() && !(key->modifiers() & Qt::ControlModifier)) {
+                SelectTreeItemByInitial(m_tree, text[0]);
+                return true; // instead of the tree's own keyboard search
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTreeWidget> m_tree;
+};
+
+} // namespace
+
+QString AssetListRootCondition()
+{
+    return QStringLiteral("WHERE (固定资产.状态 <= 1) and (") + Rights() + QLatin1Char(')');
+}
+
+QString AssetListCondition(const QString &group, const QString &key, const QString &below)
+{
+    const QString k = SqlQuote(key);
+    const QString state = QStringLiteral("where (固定资产.状态 <= 1) and ");
+    const QString rights = QStringLiteral(" and ((") + Rights() + QStringLiteral("))");
+    if (group == QStringLiteral("资产类别")) {
+        if (below.isEmpty())
+            return state + QStringLiteral("类别信息.编号=") + k + rights;
+        return state + QStringLiteral("类别信息.编号 in (") + k + QLatin1Char(',') + below + QLatin1Char(')') + rights
+               + QStringLiteral(" ORDER BY CASE 类别信息.编号 WHEN ") + k + QStringLiteral(" THEN 1 ELSE 2 END");
+    }
+    if (group == QStringLiteral("资产来源"))
+        return state + QStringLiteral("固定资产.资产来源=") + k + QStringLiteral(" and (") + AssetDepartmentTest()
+               + QStringLiteral(" or (") + AssetCompanyTest() + QStringLiteral(" and 固定资产.使用部门编号 IS NULL))");
+    if (group == QStringLiteral("公司部门")) {
+        if (below.isEmpty())
+            return state + QStringLiteral("固定资产.使用部门编号=") + k + rights;
+        return state + QStringLiteral("固定资产.使用部门编号 in (") + k + QLatin1Char(',') + below + QLatin1Char(')')
+               + rights + QStringLiteral(" ORDER BY CASE 固定资产.使用部门编号 WHEN ") + k
+               + QStringLiteral(" THEN 1 ELSE 2 END,固定资产.使用部门编号 desc");
+    }
+    if (group == QStringLiteral("使用情况"))
+        return state + QStringLiteral("固定资产.使用情况编号=") + k + rights;
+    if (group == QStringLiteral("存放地点"))
+        return state + QStringLiteral("固定资产.存放地点编号=") + k + rights;
+    if (group == QStringLiteral("使用人员"))
+        return state + QStringLiteral("固定资产.使用人编号=") + k + rights;
+    return QString();
+}
+
+QString CollectTreeNodeKeys(QTreeWidget *tree, int index)
+{
+    QTreeWidgetItem *item = TreeItemAt(tree, index);
+    if (!item)
+        return QString();
+    QStringList keys;
+    // Pre-order below the item: its descendants, in tree order.
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem *child = parent->child(i);
+            keys << SqlQuote(QString::number(child->data(0, kItemDataRole).toInt()));
+            walk(child);
+        }
+    };
+    walk(item);
+    return keys.join(QLatin1Char(','));
+}
+
+int SelectTreeItemByInitial(QTreeWidget *tree, QChar key)
+{
+    const std::vector<QTreeWidgetItem *> items = TreeItems(tree);
+    int start = 0;
+    if (QTreeWidgetItem *selected = tree->currentItem(); selected && selected->isSelected())
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[size_t(i)] == selected)
+                start = i;
+    const QString wanted = QString(key).toUpper();
+    for (int i = start + 1; i < int(items.size()); ++i) {
+        const QString initials = ToPinyinInitials(items[size_t(i)]->text(0).trimmed());
+        if (!initials.isEmpty() && initials.left(1).toUpper() == wanted) {
+            tree->setCurrentItem(items[size_t(i)]);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// ---- AssetListView -----------------------------------------------------------------
+
+AssetListView::AssetListView()
+    : m_recordset(std::make_unique<db::Recordset>())
+{
+}
+
+AssetListView::~AssetListView() = default;
+
+grid::FlexGrid *AssetListView::ListGrid() { return m_grid; }
+
+void AssetListView::InitAssetMainList(AssetMainWindow &window)
+{
+    m_window = &window;
+    m_remembered = 0;
+    auto *g = new grid::FlexGrid;
+    g->Create(window.ClientArea(), 0, 0, 10, 10);
+    g->setObjectName(QStringLiteral("AssetListGrid"));
+    g->SelectionMode(grid::SelectionListBox);
+    g->ForeColorSel(0);
+    g->GridLinesFixed(14);
+    g->FrozenCols(FrozenColumnsText.trimmed().toInt());
+    g->RowHeight(0, 360);
+    g->RowHeightMin(340);
+    g->GridLines(2);
+    g->BackColorSel(ListColors[3]);
+    g->BackColorAlternate(ListColors[2]);
+    g->ExplorerBar(grid::ExplorerSortShow);
+    g->AutoSizeMode(0);
+    g->Appearance(2);
+    g->ScrollTrack(true);
+    g->FixedCols(1);
+    g->AllowUserResizing(1);
+    m_grid = g;
+    QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, g, [this] { applyColumns(); });
+    QObject::connect(g, &grid::FlexGrid::FilterData, g,
+                     [this](int row, int col, QString &value, bool &want) { colourRow(row, col, value, want); });
+    if (QTreeWidget *tree = window.FilterTree())
+        m_keys = std::make_unique<TreeKeys>(tree);
+    open(AssetListSelect() + QStringLiteral("WHERE 固定资产.状态 <= 1 and  (") + Rights() + QLatin1Char(')'), 0);
+}
+
+void AssetListView::AssetMainWindowDestroyed()
+{
+    m_keys.reset();
+    m_window = nullptr;
+    m_grid = nullptr;
+    m_recordset->Close();
+}
+
+void AssetListView::LoadAssetList()
+{
+    if (!m_window || !m_grid)
+        return;
+    QTreeWidget *tree = m_window->FilterTree();
+    int index = -1;
+    if (ReloadAtRememberedNode()) {
+        ReloadAtRememberedNode() = 0;
+        index = m_remembered;
+    } else if (QTreeWidgetItem *selected = tree->currentItem()) {
+        const std::vector<QTreeWidgetItem *> items = TreeItems(tree);
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[size_t(i)] == selected)
+                index = i;
+    }
+    QTreeWidgetItem *item = TreeItemAt(tree, index);
+    if (!item)
+        return;
+    if (index == 0) {
+        open(AssetListSelect() + AssetListRootCondition(), index);
+        return;
+    }
+    const int key = item->data(0, kItemDataRole).toInt();
+    if (key == 0)
+        return; // a group item: the list stays
+    QTreeWidgetItem *group = item;
+    while (group->parent() && group->parent() != TreeItemAt(tree, 0))
+        group = group->parent();
+    const QString condition = AssetListCondition(group->text(0), QString::number(key), CollectTreeNodeKeys(tree, index));
+    if (condition.isEmpty())
+        return;
+    open(AssetListSelect() + condition, index);
+}
+
+void AssetListView::open(const QString &statement, int index)
+{
+    QueryText = statement;
+    m_stateCol = -1;
+    if (!m_recordset->Open(statement, &MainConnection)) {
+        ShowQueryFailure(MainConnection);
+        m_recordset->Close();
+    }
+    m_grid->DataSource(m_recordset.get());
+    m_remembered = index;
+    if (m_grid->Rows() > 1)
+        m_grid->Row(1);
+    if (ShowSelectedAssetCard)
+        ShowSelectedAssetCard();
+}
+
+void AssetListView::colourRow(int row, int col, QString &value, bool &wantColumn)
+{
+    if (m_stateCol < 0 && m_grid->ColKey(col) == QStringLiteral("状态"))
+        m_stateCol = col;
+    if (col != m_stateCol)
+        return;
+    if (value == QLatin1String("0")) {
+        const int last = m_grid->Cols() - 1;
+        m_grid->Cell(grid::CellProperty::ForeColor, row, 1, row, last, ListColors[0]);
+        m_grid->Cell(grid::CellProperty::BackColor, row, 1, row, last, ListColors[1]);
+    }
+    wantColumn = true;
+}
+
+void AssetListView::applyColumns()
+{
+    QString visible;
+    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), visible);
+    for (int c = m_grid->FixedCols(); c < m_grid->Cols(); ++c) {
+        const QString title = m_grid->TextMatrix(0, c);
+        const bool listed = visible.isEmpty() || visible.contains(QStringLiteral("[$") + title + QLatin1Char(']'));
+        m_grid->ColHidden(c, !listed || title == QStringLiteral("状态"));
+    }
+    if (m_window)
+        if (QLabel *status = m_window->StatusPart(1))
+            status->setText(AssetListCountText(*m_grid));
+}
+
+} // namespace assets

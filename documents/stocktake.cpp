@@ -1,0 +1,314 @@
+#include "documents/stocktake.h"
+
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/numberformat.h"
+#include "core/dataaccess.h"
+#include "database/postingorder.h"
+#include "documents/stockposting.h"
+
+#include <algorithm>
+#include <cmath>
+
+QString StocktakeNumber;
+
+namespace {
+
+QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// A number rounded to the 4 places of the money columns.
+double Rounded(const QString &text) { return db::ToNumber(db::NumberText(db::ToNumber(text))); }
+
+} // namespace
+
+// ---- The count query
+
+QString StocktakeQuerySql(const StocktakeQuery &query)
+{
+    QStringList columns{T("商品信息.编号 AS 物品编号"), T("商品信息.名称 AS 物品名称"), T("商品信息.规格"),
+                        T("商品信息.单位")};
+    if (query.merged) {
+        // A goods whose batches sum to 0 has no average price (NULL), not a
+        // division by zero.
+        columns << T("SUM(库存信息.数量) AS 数量")
+                << T("SUM(库存信息.数量 * 库存信息.单价) * 1.0 / NULLIF(SUM(库存信息.数量), 0) AS 平均单价")
+                << T("SUM(库存信息.数量 * 库存信息.单价) AS 成本");
+    } else {
+        columns << T("库存信息.数量") << T("库存信息.单价 AS 平均单价") << T("库存信息.数量 * 库存信息.单价 AS 成本")
+                << T("库存信息.发票号");
+    }
+    columns << T("'' AS 盘点数量");
+    if (!query.full)
+        columns << T("'' AS 摘要");
+
+    // The stock of the company (and warehouse) counted.
+    QString stock = T("库存信息.公司编号 = ") + db::SqlQuote(query.company);
+    if (!query.warehouse.isEmpty())
+        stock += T(" AND 库存信息.仓库编号 = ") + db::SqlQuote(query.warehouse);
+
+    QStringList quoted;
+    for (const QString &category : query.categories)
+        quoted << db::SqlQuote(category);
+    const QString categories =
+        quoted.isEmpty() ? QString() : T(" AND 商品信息.上级 IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+
+    QString sql = T("SELECT ") + columns.join(T(", "));
+    if (query.full) {
+        // Goods without stock in that place keep their line (empty 数量).
+        sql += T(" FROM 商品信息 LEFT JOIN (库存信息 JOIN 仓库信息 ON 仓库信息.编号 = 库存信息.仓库编号) "
+                 "ON 商品信息.编号 = 库存信息.商品编号 AND ")
+               + stock + T(" WHERE 商品信息.级别 = 1") + categories;
+    } else {
+        sql += T(" FROM 库存信息 JOIN 商品信息 ON 商品信息.编号 = 库存信息.商品编号 WHERE ") + stock
+               + T(" AND 库存信息.数量 <> 0") + categories;
+    }
+    if (query.merged)
+        sql += T(" GROUP BY 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位");
+    return sql;
+}
+
+// ---- Lines
+
+int StocktakeColumn(const grid::FlexGrid &grid, const QString &title)
+{
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (grid.TextMatrix(0, c) == title)
+            return c;
+    }
+    return -1;
+}
+
+bool IsMergedStocktakeLayout(const grid::FlexGrid &grid)
+{
+    return StocktakeColumn(grid, T("物品编号")) >= 0 && StocktakeColumn(grid, T("发票号")) < 0;
+}
+
+std::vector<StocktakeLine> ReadStocktakeLines(const grid::FlexGrid &grid)
+{
+    const int goods = StocktakeColumn(grid, T("物品编号"));
+    const int name = StocktakeColumn(grid, T("物品名称"));
+    const int spec = StocktakeColumn(grid, T("规格"));
+    const int unit = StocktakeColumn(grid, T("单位"));
+    const int quantity = StocktakeColumn(grid, T("数量"));
+    const int price = StocktakeColumn(grid, T("平均单价"));
+    const int cost = StocktakeColumn(grid, T("成本"));
+    const int batch = StocktakeColumn(grid, T("发票号"));
+    const int counted = StocktakeColumn(grid, T("盘点数量"));
+    const int remark = StocktakeColumn(grid, T("摘要"));
+    std::vector<StocktakeLine> lines;
+    lines.reserve(size_t(std::max(0, grid.Rows() - 1)));
+    for (int r = 1; r < grid.Rows(); ++r) {
+        const auto cell = [&](int c) { return c < 0 ? QString() : grid.TextMatrix(r, c); };
+        lines.push_back({r, cell(goods), cell(name), cell(spec), cell(unit), cell(quantity), cell(price), cell(cost),
+                         cell(batch), cell(counted), cell(remark)});
+    }
+    return lines;
+}
+
+// ---- Cell rules
+
+StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &warehouse, bool fullCount,
+                                          const QString &recordedQuantity)
+{
+    const bool price = title == T("平均单价");
+    if (title != T("盘点数量") && title != T("摘要") && !price)
+        return {};
+    if (warehouse == QLatin1String("-1") || warehouse.isEmpty())
+        return {false, true, price ? QString() : T("未指定仓库，不能盘点。如需盘点，请选定仓库查询后才能盘点！！")};
+    if (!fullCount && price)
+        return {false, true, T("只在全盘的时候才能修改！！")};
+    if (price && !recordedQuantity.isEmpty())
+        return {false, true, T("请不要修改已经记录的物品的平均单价，以免数据出现混乱！！")};
+    return {true, false, QString()};
+}
+
+bool StocktakeValueValid(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    if (!ui::IsNumberText(text))
+        return false;
+    const double value = db::ToNumber(text);
+    return std::isfinite(value) && value >= 0;
+}
+
+QString StocktakeValueRefusalText() { return T("盘点数量和平均单价只能输入不小于0的数字！"); }
+
+// ---- Differences
+
+std::vector<StocktakeDifference> ComputeStocktakeDifferences(const std::vector<StocktakeLine> &lines)
+{
+    std::vector<StocktakeDifference> differences;
+    for (const StocktakeLine &line : lines) {
+        if (line.counted.trimmed().isEmpty())
+            continue;
+        if (line.goods.isEmpty())
+            break;
+        const double difference = Rounded(line.counted) - Rounded(line.quantity);
+        if (db::NumberText(difference) == QLatin1String("0"))
+            continue;
+        differences.push_back({line.goods, line.name, line.spec, line.unit, line.price,
+                               db::NumberText(difference * db::ToNumber(line.price)), line.batch,
+                               db::NumberText(difference), line.remark});
+    }
+    return differences;
+}
+
+// ---- Parked counts
+
+std::optional<QString> WriteTemporaryStocktake(const QString &number, const QString &company,
+                                               const QString &warehouse, const std::vector<StocktakeLine> &lines)
+{
+    const auto fail = [](const QString &text) {
+        if (MainConnection.InTransaction())
+            MainConnection.RollbackTrans();
+        return std::optional<QString>(text);
+    };
+    const db::StatementSavepointsOff scope(MainConnection);
+    if (!MainConnection.BeginTrans())
+        return fail(T("保存临时盘点信息出错！"));
+    SharedCommandText = T("INSERT INTO [临时盘点单据]([编号],[公司编号],[仓库编号]) VALUES(") + db::SqlQuote(number)
+                        + QLatin1Char(',') + db::SqlTextOrNull(company) + QLatin1Char(',')
+                        + db::SqlTextOrNull(warehouse) + QLatin1Char(')');
+    if (!MainConnection.Execute(SharedCommandText))
+        return fail(T("保存临时盘点信息出错！"));
+
+    const QString head = T("INSERT INTO [临时盘点明细]([编号],[物品编号],[物品名称],[规格],[单位],[数量],[平均单价],"
+                           "[成本],[发票号],[盘点数量],[摘要]) VALUES");
+    const QString quotedNumber = db::SqlQuote(number);
+    for (size_t first = 0; first < lines.size(); first += kStocktakeParkBatch) {
+        const size_t end = std::min(lines.size(), first + size_t(kStocktakeParkBatch));
+        QString sql = head;
+        for (size_t i = first; i < end; ++i) {
+            const StocktakeLine &l = lines[i];
+            if (i > first)
+                sql += QLatin1Char(',');
+            sql += QLatin1Char('(') + quotedNumber + QLatin1Char(',') + db::SqlTextOrNull(l.goods) + QLatin1Char(',')
+                   + db::SqlTextOrNull(l.name) + QLatin1Char(',') + db::SqlTextOrNull(l.spec) + QLatin1Char(',')
+                   + db::SqlTextOrNull(l.unit) + QLatin1Char(',') + db::SqlNumberOrNull(l.quantity)
+                   + QLatin1Char(',') + db::SqlNumberOrNull(l.price) + QLatin1Char(',')
+                   + db::SqlNumberOrNull(l.cost) + QLatin1Char(',') + db::SqlTextOrNull(l.batch) + QLatin1Char(',')
+                   + db::SqlNumberOrNull(l.counted) + QLatin1Char(',') + db::SqlTextOrNull(l.remark)
+                   + QLatin1Char(')');
+        }
+        SharedCommandText = sql;
+        if (!MainConnection.Execute(sql))
+            return fail(T("保存临时盘点商品信息'") + lines[first].name + T("'出错！"));
+    }
+    if (!MainConnection.CommitTrans())
+        return fail(T("保存临时盘点信息出错！"));
+    return std::nullopt;
+}
+
+QString TemporaryStocktakeLinesSql(const QString &number)
+{
+    return T("SELECT [物品编号],[物品名称],[规格],[单位],[数量],[平均单价],[成本],[发票号],[盘点数量],[摘要] "
+             "FROM [临时盘点明细] where [编号]=")
+           + db::SqlQuote(number) + T(" ORDER BY ID");
+}
+
+// ---- The stocktake document
+
+QString StocktakeHeaderStatement(const StocktakeDocument &d)
+{
+    return db::NullifyEmptySqlValues(
+        T("INSERT INTO [库单信息]([编号],[经手人],[审核人],[仓库编号],[申请人],[备注],[操作时间],[用户时间],[现付金额],"
+          "[记账],[单据类型],[状态],[方式]) VALUES(")
+        + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(d.employee) + QLatin1Char(',')
+        + db::SqlQuote(d.employee) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
+        + db::SqlQuote(d.applicant) + QLatin1Char(',') + db::SqlQuote(T("仓库盘点")) + QLatin1Char(',')
+        + db::SqlQuote(d.serverTime) + QLatin1Char(',') + db::SqlDate(d.today) + T(",0,0,6,1,")
+        + db::SqlQuote(T("盘点")) + QLatin1Char(')'));
+}
+
+QString StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDifference &line)
+{
+    return db::NullifyEmptySqlValues(
+        T("INSERT INTO [库房明细]([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],"
+          "[操作日期],[发票号]) VALUES(")
+        + db::SqlQuote(d.postingCompany) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
+        + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
+        + db::SqlNumber(line.difference) + QLatin1Char(',') + db::SqlNumberOrNull(line.price) + QLatin1Char(',')
+        + db::SqlQuote(line.remark) + T(",0,2,") + db::SqlQuote(d.serverTime) + QLatin1Char(',')
+        + db::SqlQuote(line.batch) + QLatin1Char(')'));
+}
+
+std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
+                                              const std::vector<StocktakeDifference> &lines)
+{
+    const auto fail = [](const QString &text) {
+        if (MainConnection.InTransaction())
+            MainConnection.RollbackTrans();
+        return std::optional<QString>(text);
+    };
+
+    // The lines saved: up to the first without a name.
+    size_t count = 0;
+    while (count < lines.size() && !lines[count].name.trimmed().isEmpty())
+        ++count;
+
+    const db::StatementSavepointsOff scope(MainConnection);
+    SharedCommandText = StocktakeHeaderStatement(document);
+    if (!MainConnection.BeginTrans() || !MainConnection.Execute(SharedCommandText))
+        return fail(T("保存库单信息出错！"));
+    for (size_t i = 0; i < count; ++i) {
+        SharedCommandText = StocktakeLineStatement(document, lines[i]);
+        if (!MainConnection.Execute(SharedCommandText))
+            return fail(T("保存出库商品信息'") + lines[i].name.trimmed() + T("'出错！"));
+    }
+
+    // Then every difference is posted, in the posting order.
+    std::vector<database::PostingKey> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        keys.push_back({lines[i].goods, document.warehouse, lines[i].batch});
+    for (size_t index : database::PostingOrder(keys)) {
+        const StocktakeDifference &line = lines[index];
+        const QString name = line.name.trimmed();
+        const double q = db::ToNumber(line.difference);
+        const QString price = db::NumberText(db::ToNumber(line.price));
+        if (q >= -0.0000001) {
+            if (UpdateStock(QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods, line.batch,
+                            db::NumberText(q), price)
+                == StockPostingFailed)
+                return fail(T("更新商品信息库存信息出错:") + name);
+        } else {
+            const int result = UpdateStock(QStringLiteral("OUT"), document.postingCompany, document.warehouse,
+                                           line.goods, line.batch, db::NumberText(-q), price);
+            if (result == StockPostingFailed)
+                return fail(T("更新物品库存信息出错:'") + name);
+            if (result == StockInsufficient)
+                return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
+        }
+    }
+    if (!MainConnection.CommitTrans())
+        return fail(T("保存库单信息出错！"));
+    return std::nullopt;
+}
+
+// ---- History
+
+QStringList ListStocktakeHistory(bool *ok)
+{
+    QStringList items;
+    db::Recordset rs;
+    rs.ActiveConnection(&MainConnection);
+    const bool opened =
+        rs.Open(T("SELECT TOP 13 编号, 操作时间 FROM 库单信息 WHERE (单据类型 = 6) ORDER BY 操作时间 DESC, 编号 DESC"));
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return items;
+    for (; !rs.Eof(); rs.MoveNext())
+        items << rs.Fields(1).ToText().left(10) + QLatin1Char('(') + rs.Fields(0).ToText() + QLatin1Char(')');
+    return items;
+}
+
+QString StocktakeHistoryNumber(const QString &item)
+{
+    const qsizetype open = item.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return QString();
+    return item.mid(open + 1, item.size() - open - 2);
+}

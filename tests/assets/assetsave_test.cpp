@@ -1,0 +1,402 @@
+// Saving an asset from the edit window: the stored row and its value forms,
+// the company of the department, modifications with their backups, the
+// checks and their texts, unchanged forms, copies, save-and-add, and the
+// rollback of every step. Both backends where the database decides.
+
+#include "assetfixture.h"
+#include "edittest.h"
+
+#include "assets/assetrecord.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/dialogrecorder.h"
+#include "core/dataaccess.h"
+#include "core/permissions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using assettest::AssetWorld;
+using assettest::EditWindow;
+
+namespace {
+
+// Answers the save's question with Yes and every OK box with OK.
+struct SaveBoxes : ui::DialogRecorder {
+    SaveBoxes()
+    {
+        SetAutoAnswerOk(true);
+        ExpectMessage(ui::Answer::Yes);
+    }
+};
+
+QString Row(AssetWorld &w, const QString &number, const QString &columns)
+{
+    QStringList values;
+    for (const QString &c : columns.split(QLatin1Char(',')))
+        values << w.value(QStringLiteral("SELECT ") + c + QStringLiteral(" FROM 固定资产 WHERE 资产编号=")
+                          + db::SqlQuote(number));
+    return values.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(AssetSave, NewAssetStoresNullsAndTheCompanyOfItsDepartment)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        EditWindow e;
+        const QString number = e.text("Edit_资产编号");
+        EXPECT_TRUE(number.startsWith(assets::AssetNumberPrefix())) << number.toStdString();
+        EXPECT_EQ(number.size(), 14);
+        EXPECT_EQ(e.text("Edit_入账日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        e.fillMinimal();
+        EXPECT_EQ(e.text("Edit_资产总值"), QStringLiteral("3"));
+        e.set("Edit_单价", QString());
+        e.set("Edit_资产总值", QString());
+        e.set("Edit_入账日期", QString());
+        e.combo("CB_供应商")->setEditText(QString());
+        SaveBoxes boxes;
+        e->ConfirmSaveAsset();
+        EXPECT_EQ(boxes.MessageTexts(), (QStringList{"即将保存固定资产,是否继续?", "固定资产保存成功。"}));
+        EXPECT_FALSE(e->isVisible()); // closed
+        EXPECT_EQ(Row(w, number, "公司编号,物品编号,使用部门编号,资产数量,状态,折旧方式,登记人员编号"),
+                  QStringLiteral("20001|102|30003|2|1|-1|1000009"));
+        for (const char *column : {"资产单价", "资产总价", "预计使用年限", "净残值", "备注", "出厂日期", "入帐日期",
+                                   "过保日期", "供应商", "资产规格", "使用人编号", "存放地点编号", "使用情况编号",
+                                   "资产来源"}) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE ") + QString::fromUtf8(column)
+                              + QStringLiteral(" IS NULL")),
+                      1);
+        }
+        EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='添加新的固定资产打印机'")), 1);
+        EXPECT_EQ(assets::EditedAssetNumber, QString());
+    }
+}
+
+TEST(AssetSave, FindDepartmentCompany)
+{
+    AssetWorld w(db::Dialect::SQLite, false);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES ('30050','环甲','30051')")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES ('30051','环乙','30050')")));
+    const struct {
+        const char *department;
+        const char *company;
+    } cases[] = {
+        {"30003", "20001"}, // two steps up
+        {"30004", "20002"},
+        {"20002", "20002"}, // a company itself
+        {"", ""},
+        {"39999", "39999"}, // unknown: as far as it got
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(assets::FindDepartmentCompany(QString::fromUtf8(c.department)), QString::fromUtf8(c.company))
+            << c.department;
+    // A cycle ends instead of hanging.
+    const QString cyc = assets::FindDepartmentCompany(QStringLiteral("30050"));
+    EXPECT_TRUE(cyc == QLatin1String("30050") || cyc == QLatin1String("30051"));
+}
+
+TEST(AssetSave, TextsAreStoredAsTyped)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        EditWindow e;
+        const QString number = e.text("Edit_资产编号");
+        e.fillMinimal();
+        e.set("Edit_备注", QStringLiteral("'; DROP TABLE 固定资产; --"));
+        e.set("Edit_规格", QStringLiteral("a,,b"));
+        e.combo("CB_供应商")->setEditText(QStringLiteral("O'Brien"));
+        e.set("Edit_生产日期", QStringLiteral("2024/3/5"));
+        e.combo("CB_折旧方法")->setCurrentIndex(2);
+        e.combo("CB_来源")->setCurrentIndex(1);
+        SaveBoxes boxes;
+        ASSERT_TRUE(e->SaveAsset());
+        EXPECT_EQ(Row(w, number, "备注,资产规格,供应商,出厂日期,折旧方式,资产来源"),
+                  QStringLiteral("'; DROP TABLE 固定资产; --|a,,b|O'Brien|2024-03-05|2|2"));
+    }
+}
+
+TEST(AssetSave, ChecksRunInOrderWithTheirTexts)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    struct Case {
+        const char *what;
+        std::function<void(EditWindow &)> spoil;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"no number", [](EditWindow &e) { e.set("Edit_资产编号", QStringLiteral("  ")); }, "请设定固定资产编号！！"},
+        {"number taken", [](EditWindow &e) { e.set("Edit_资产编号", QStringLiteral("A1")); },
+         "已经存使用该编号的固定资产,请重新设定!"},
+        {"no goods", [](EditWindow &e) { assets::AssetEditWindow::SetTag(e.edit("Edit_资产名称"), QString()); },
+         "请先选择固定资产！！"},
+        {"no quantity", [](EditWindow &e) { e.set("Edit_数量", QString()); }, "请设定固定资产的数量！！"},
+        {"quantity too small", [](EditWindow &e) { e.set("Edit_数量", QStringLiteral("0.0000001")); },
+         "请设定固定资产的数量！！"},
+        {"no department", [](EditWindow &e) { assets::AssetEditWindow::SetTag(e.edit("Edit_使用部门"), QString()); },
+         "请设定管理部门！！"},
+        {"bad date", [](EditWindow &e) { e.set("Edit_过保日期", QStringLiteral("明年")); }, "过保日期不是有效的日期,请重新输入!"},
+        // The number check comes before the goods check.
+        {"number and goods",
+         [](EditWindow &e) {
+             e.set("Edit_资产编号", QStringLiteral("A1"));
+             assets::AssetEditWindow::SetTag(e.edit("Edit_资产名称"), QString());
+         },
+         "已经存使用该编号的固定资产,请重新设定!"},
+    };
+    const int before = w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EditWindow e;
+        e.fillMinimal();
+        c.spoil(e);
+        ui::DialogRecorder boxes;
+        boxes.SetAutoAnswerOk(true);
+        EXPECT_FALSE(e->SaveAsset());
+        EXPECT_EQ(boxes.MessageTexts(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_TRUE(e->isVisible());
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), before);
+    // Two ten-millionths are enough.
+    EditWindow e;
+    e.fillMinimal();
+    e.set("Edit_数量", QStringLiteral("0.0000002"));
+    ui::DialogRecorder boxes;
+    boxes.SetAutoAnswerOk(true);
+    EXPECT_TRUE(e->SaveAsset()) << boxes.MessageTexts().join('|').toStdString();
+}
+
+TEST(AssetSave, ModificationsAreBackedUpUnderOneNumberEach)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("24"));
+        ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,数量) VALUES ('FSZC1','A1','102',1)")));
+        ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,数量) VALUES ('FSZC2','A1','103',2)")));
+        ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 生产厂家='厂' WHERE 资产编号='A1'")));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            EditWindow e(QStringLiteral("A1"));
+            EXPECT_EQ(e->windowTitle(), QStringLiteral("查看/修改资产信息"));
+            EXPECT_EQ(e.text("Edit_资产编号"), QStringLiteral("A1"));
+            EXPECT_EQ(e.text("Edit_使用部门"), QStringLiteral("财务部"));
+            e.set("Edit_备注", QStringLiteral("第%1次").arg(round));
+            SaveBoxes boxes;
+            e->ConfirmSaveAsset();
+            EXPECT_EQ(boxes.MessageTexts(),
+                      (QStringList{"本次操作将会被记录留档,是否继续保存?", "固定资产保存成功。"}));
+        }
+        const QStringList records = w.column(QStringLiteral("SELECT 备案号 FROM 资产修改备份 WHERE 资产编号='A1' ORDER BY 备案号"));
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_NE(records[0], records[1]);
+        EXPECT_TRUE(records[0].startsWith(QLatin1String("BAH")));
+        // The first backup holds the row before the first change, the second the first change.
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 备注 FROM 资产修改备份 WHERE 备案号='") + records[1] + "'"),
+                  QStringLiteral("第1次"));
+        for (const QString &r : records)
+            EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 附属修改备份 WHERE 备案号='") + r + "'"), 2);
+        EXPECT_EQ(Row(w, "A1", "备注,状态,生产厂家,登记人员编号"), QStringLiteral("第2次|1|厂|1000009"));
+        EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='修改固定资产101->笔记本'")), 2);
+    }
+}
+
+TEST(AssetSave, UnchangedAssetsCopiesAndRights)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(QStringLiteral("24"));
+    const int assets0 = w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产"));
+    {
+        // An unchanged existing asset: nothing written, no box after the question.
+        EditWindow e(QStringLiteral("A1"));
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(ui::Answer::Yes);
+        e->ConfirmSaveAsset();
+        EXPECT_EQ(boxes.MessageTexts().size(), 1);
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+    }
+    {
+        // A copy: the source's fields and 入账日期 with a new number, saved even unchanged.
+        ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 入帐日期='2020-02-03', 资产规格='S' WHERE 资产编号='A1'")));
+        EditWindow e(QStringLiteral("A1"), 1);
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("增加固定资产"));
+        EXPECT_EQ(assets::EditedAssetNumber, QString());
+        const QString number = e.text("Edit_资产编号");
+        EXPECT_NE(number, QStringLiteral("A1"));
+        EXPECT_EQ(e.text("Edit_入账日期"), QStringLiteral("2020-02-03"));
+        EXPECT_EQ(e.text("Edit_规格"), QStringLiteral("S"));
+        SaveBoxes boxes;
+        e->ConfirmSaveAsset();
+        EXPECT_EQ(boxes.MessageTexts(), (QStringList{"即将保存固定资产,是否继续?", "固定资产保存成功。"}));
+        EXPECT_EQ(Row(w, number, "资产规格,入帐日期,物品编号"), QStringLiteral("S|2020-02-03|101"));
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), assets0 + 1);
+    // Modifying needs 24, through either button.
+    w.setPermissions(QString());
+    for (int button = 0; button < 2; ++button) {
+        EditWindow e(QStringLiteral("A1"));
+        e.set("Edit_备注", QStringLiteral("改"));
+        ui::DialogRecorder boxes;
+        boxes.SetAutoAnswerOk(true);
+        if (button == 0)
+            e->ConfirmSaveAsset();
+        else
+            e->SaveAssetAndAddNext();
+        EXPECT_EQ(boxes.MessageTexts(), QStringList{PermissionDeniedText()});
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 备注 FROM 固定资产 WHERE 资产编号='A1'")), QString());
+    }
+}
+
+TEST(AssetSave, SaveAndAddStartsAWhollyNewAsset)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(QStringLiteral("24"));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 全局定义(编号,名称) VALUES ('ZDY1','颜色')")));
+    EditWindow e(QStringLiteral("A1"));
+    // An accessory and a custom value of A1.
+    e->Pages()->setCurrentIndex(1);
+    ASSERT_TRUE(e->Accessories().AddPicked({"103", "轿车", "A6", "辆", "300000", "", "", "1", ""}));
+    e->Pages()->setCurrentIndex(4);
+    grid::FlexGrid *custom = e->CustomItems().Grid();
+    ASSERT_EQ(custom->Rows(), 2);
+    ASSERT_TRUE(custom->EditCell(1, 2, QStringLiteral("红")));
+    {
+        SaveBoxes boxes;
+        e->SaveAssetAndAddNext();
+        EXPECT_EQ(boxes.MessageTexts(), (QStringList{"本次操作将会被记录留档,是否继续保存?", "固定资产保存成功。"}));
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 附属设备 WHERE 主资产编号='A1'")), 1);
+    EXPECT_EQ(w.value(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号='A1'")), QStringLiteral("红"));
+    // Add mode, no locks, empty form with a new number.
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("增加固定资产"));
+    EXPECT_FALSE(e.edit("Edit_资产编号")->isReadOnly());
+    EXPECT_FALSE(e->findChild<QWidget *>(QStringLiteral("Button_选择部门"))->isHidden());
+    EXPECT_TRUE(e.combo("CB_存放地点")->isEnabled());
+    const QString number = e.text("Edit_资产编号");
+    EXPECT_TRUE(number.startsWith(QLatin1String("GDZC")));
+    EXPECT_EQ(e.text("Edit_资产名称"), QString());
+    EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_使用部门")), QString());
+    EXPECT_EQ(assets::EditedAssetNumber, QString());
+    // The next save writes nothing of A1's.
+    e.fillMinimal();
+    {
+        SaveBoxes boxes;
+        e->ConfirmSaveAsset();
+        EXPECT_EQ(boxes.MessageTexts(), (QStringList{"即将保存固定资产,是否继续?", "固定资产保存成功。"}));
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号='") + number + "'"), 1);
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 附属设备 WHERE 主资产编号='") + number + "'"), 0);
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 自定数据 WHERE 资产编号='") + number + "'"), 0);
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 1);
+}
+
+TEST(AssetSave, AFailureAtAnyStepRollsEverythingBack)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("24"));
+        ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 全局定义(编号,名称) VALUES ('ZDY1','颜色')")));
+        const QString missing = QDir::temp().filePath(QStringLiteral("vedarud-missing-document.txt"));
+        QFile::remove(missing);
+        struct Case {
+            const char *what;
+            std::function<void(EditWindow &)> spoil;
+            const char *message;
+        };
+        const Case cases[] = {
+            {"picture replaced that is not stored",
+             [](EditWindow &e) {
+                 // A replacement of a picture number the database does not hold.
+                 auto &changes = const_cast<assets::AssetAttachmentChanges &>(e->PendingChanges());
+                 changes.ReplacePicture(QStringLiteral("1299999999"), QByteArray("x"), QStringLiteral("c"));
+             },
+             "固定资产图片添加失败！错误信息:\r\n图片数据重复,请与管理员联系!"},
+            {"accessory with a bad date",
+             [](EditWindow &e) {
+                 e->Pages()->setCurrentIndex(1);
+                 e->Accessories().AddPicked({"102", "打印机", "", "台", "1", "", "", "1", ""});
+                 e->Accessories().Grid()->TextMatrix(e->Accessories().Grid()->Rows() - 1, 7, QStringLiteral("坏"));
+             },
+             "资产配件保存失败！错误信息:\r\n配件日期格式不正确:坏"},
+            {"document gone",
+             [missing](EditWindow &e) {
+                 auto &changes = const_cast<assets::AssetAttachmentChanges &>(e->PendingChanges());
+                 changes.AddDocument(QStringLiteral("1400000099"), QStringLiteral("x.txt"), missing);
+             },
+             nullptr},
+            {"custom item twice",
+             [](EditWindow &e) {
+                 e->Pages()->setCurrentIndex(4);
+                 e->CustomItems().AddItem({"ZDY9", "产地", "甲"});
+                 e->CustomItems().AddItem({"ZDY9", "产地", "乙"});
+             },
+             nullptr},
+        };
+        for (int modify = 0; modify < 2; ++modify) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (modify ? " (modify)" : " (new)"));
+                const int assets0 = w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产"));
+                EditWindow e(modify ? QStringLiteral("A1") : QString());
+                if (!modify)
+                    e.fillMinimal();
+                e.set("Edit_备注", QStringLiteral("变"));
+                // Something of every step pending, so that each step has work.
+                e->Pages()->setCurrentIndex(1);
+                ASSERT_TRUE(e->Accessories().AddPicked({"103", "轿车", "", "辆", "1", "", "", "1", ""}));
+                e->Pages()->setCurrentIndex(4);
+                ASSERT_TRUE(e->CustomItems().Grid()->EditCell(1, 2, QStringLiteral("蓝")));
+                c.spoil(e);
+                ui::DialogRecorder boxes;
+                boxes.SetAutoAnswerOk(true);
+                EXPECT_FALSE(e->SaveAsset());
+                ASSERT_FALSE(boxes.MessageTexts().isEmpty());
+                if (c.message)
+                    EXPECT_EQ(boxes.MessageTexts().last(), QString::fromUtf8(c.message));
+                EXPECT_FALSE(MainConnection.InTransaction());
+                EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), assets0);
+                EXPECT_EQ(w.value(QStringLiteral("SELECT 备注 FROM 固定资产 WHERE 资产编号='A1'")), QString());
+                EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 附属设备")), 0);
+                EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 自定数据")), 0);
+                EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+                EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 附属修改备份")), 0);
+                // The form, the marks and the pending changes stay for the next try.
+                EXPECT_EQ(e.text("Edit_备注"), QStringLiteral("变"));
+                EXPECT_TRUE(e->Accessories().HasChanges());
+                EXPECT_TRUE(e->CustomItems().HasChanges());
+            }
+        }
+    }
+}
+
+TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(QStringLiteral("24"));
+    EditWindow e(QStringLiteral("A1"));
+    e.set("Edit_备注", QStringLiteral("变"));
+    ASSERT_TRUE(w.exec(QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号='A1'")));
+    ui::DialogRecorder boxes;
+    boxes.SetAutoAnswerOk(true);
+    EXPECT_FALSE(e->SaveAsset());
+    ASSERT_EQ(boxes.MessageTexts().size(), 1);
+    EXPECT_TRUE(boxes.MessageTexts()[0].startsWith(QStringLiteral("固定资产保存失败！错误信息:\r\n")));
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+}

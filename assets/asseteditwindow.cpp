@@ -2,6 +2,7 @@
 
 #include "assets/assetlistview.h"
 #include "assets/assetrecord.h"
+#include "basedata/basedatawindow.h"
 #include "basedata/employeepicker.h"
 #include "basedata/goodspicker.h"
 #include "components/db/sqlvalues.h"
@@ -520,7 +521,8 @@ void AssetEditWindow::ReceiveAssetGoods(const QStringList &texts)
 void AssetEditWindow::PickAssetDepartment()
 {
     QPointer<AssetEditWindow> self(this);
-    basedata::OpenDepartmentPicker(this, [self](const QStringList &texts) {
+    // The picked node alone (mode 2): a company or a department.
+    basedata::OpenCompanyDepartmentPicker(this, 2, [self](const QStringList &texts) {
         if (self)
             self->ReceiveAssetDepartment(texts);
     });
@@ -842,17 +844,19 @@ void AssetEditWindow::LoadAssetDocumentList(const QString &asset)
     }
 }
 
-void AssetEditWindow::AddAssetPicture()
+void AssetEditWindow::openPictureDialog(int mode, const QString &caption)
 {
     QPointer<AssetEditWindow> self(this);
-    AssetPictureCallback = [self](const QByteArray &jpeg, const QString &caption, int mode) {
+    AssetPictureCallback = [self](const QByteArray &jpeg, const QString &text, int pictureMode) {
         if (self)
-            self->ReceiveAssetPicture(jpeg, caption, mode);
+            self->ReceiveAssetPicture(jpeg, text, pictureMode);
     };
-    AssetPictureMode = 1;
-    AssetPictureCaption.clear();
+    AssetPictureMode = mode;
+    AssetPictureCaption = caption;
     ui::OpenWindow(QString::fromUtf8(kAssetPictureWindow), ui::OpenMode::Modal, this);
 }
+
+void AssetEditWindow::AddAssetPicture() { openPictureDialog(1, QString()); }
 
 void AssetEditWindow::ModifyAssetPicture()
 {
@@ -860,14 +864,7 @@ void AssetEditWindow::ModifyAssetPicture()
         ui::MsgBox(QStringLiteral("请先选中需要修改的图片!"), QString(), ui::Icon::Information);
         return;
     }
-    QPointer<AssetEditWindow> self(this);
-    AssetPictureCallback = [self](const QByteArray &jpeg, const QString &caption, int mode) {
-        if (self)
-            self->ReceiveAssetPicture(jpeg, caption, mode);
-    };
-    AssetPictureMode = 0;
-    AssetPictureCaption = m_pictureList->currentItem()->text();
-    ui::OpenWindow(QString::fromUtf8(kAssetPictureWindow), ui::OpenMode::Modal, this);
+    openPictureDialog(0, m_pictureList->currentItem()->text());
 }
 
 void AssetEditWindow::ReceiveAssetPicture(const QByteArray &jpeg, const QString &caption, int mode)
@@ -896,16 +893,21 @@ void AssetEditWindow::ReceiveAssetPicture(const QByteArray &jpeg, const QString 
     m_changes.ReplacePicture(number, jpeg, caption);
 }
 
+QString AssetEditWindow::takeSelected(QListWidget *list, const QString &question)
+{
+    const QString number = selectedNumber(list);
+    if (number.isEmpty()
+        || ui::MsgBox(question, QString(), ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return QString();
+    delete list->takeItem(list->currentRow());
+    return number;
+}
+
 void AssetEditWindow::DeleteAssetPicture()
 {
-    const QString number = selectedNumber(m_pictureList);
-    if (number.isEmpty())
-        return;
-    if (ui::MsgBox(QStringLiteral("是否删除选中的图片?"), QString(), ui::Icon::Question, ui::Buttons::YesNo)
-        != ui::Answer::Yes)
-        return;
-    delete m_pictureList->takeItem(m_pictureList->currentRow());
-    m_changes.DeletePicture(number);
+    const QString number = takeSelected(m_pictureList, QStringLiteral("是否删除选中的图片?"));
+    if (!number.isEmpty())
+        m_changes.DeletePicture(number);
 }
 
 namespace {
@@ -972,14 +974,9 @@ void AssetEditWindow::ReplaceAssetDocument()
 
 void AssetEditWindow::DeleteAssetDocument()
 {
-    const QString number = selectedNumber(m_documentList);
-    if (number.isEmpty())
-        return;
-    if (ui::MsgBox(QStringLiteral("是否删除选中的文档?"), QString(), ui::Icon::Question, ui::Buttons::YesNo)
-        != ui::Answer::Yes)
-        return;
-    delete m_documentList->takeItem(m_documentList->currentRow());
-    m_changes.DeleteDocument(number);
+    const QString number = takeSelected(m_documentList, QStringLiteral("是否删除选中的文档?"));
+    if (!number.isEmpty())
+        m_changes.DeleteDocument(number);
 }
 
 void AssetEditWindow::OpenSelectedAssetPicture()

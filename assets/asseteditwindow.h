@@ -103,6 +103,10 @@ private:
     void setMode(bool viewModify);
     void startNewAsset();
     QString selectedNumber(QListWidget *list) const;
+    // Asks `question` and removes the selected item: its number, "" when
+    // nothing was selected or the answer was No.
+    QString takeSelected(QListWidget *list, const QString &question);
+    void openPictureDialog(int mode, const QString &caption);
     std::vector<std::pair<QString, QString>> formValues() const;
     bool checkForm(QString *number) const;
 

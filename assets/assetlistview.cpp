@@ -168,6 +168,9 @@ void AssetListView::InitAssetMainList(AssetMainWindow &window)
     g->ScrollTrack(true);
     g->FixedCols(1);
     g->AllowUserResizing(1);
+    // Widths come from the title and a sample, not from every row of a
+    // list that may hold a hundred thousand.
+    g->AutoResize(false);
     m_grid = g;
     QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, g, [this] { applyColumns(); });
     QObject::connect(g, &grid::FlexGrid::FilterData, g,
@@ -258,9 +261,12 @@ void AssetListView::applyColumns()
         const bool listed = visible.isEmpty() || visible.contains(QStringLiteral("[$") + title + QLatin1Char(']'));
         m_grid->ColHidden(c, !listed || title == QStringLiteral("状态"));
     }
-    if (m_window)
-        if (QLabel *status = m_window->StatusPart(1))
-            status->setText(AssetListCountText(*m_grid));
+    if (!m_window)
+        return;
+    QLabel *status = m_window->StatusPart(1);
+    if (!status)
+        return;
+    status->setText(AssetListCountText(*m_recordset));
 }
 
 } // namespace assets

@@ -390,13 +390,15 @@ bool SaveAssetCustomData(const QString &asset, const grid::FlexGrid &grid, QStri
     return true;
 }
 
-QString AssetListCountText(const grid::FlexGrid &grid, int quantityCol)
+QString AssetListCountText(const db::Recordset &list)
 {
-    const int rows = qMax(0, grid.Rows() - 1);
+    const bool open = list.State() == 1;
+    const int quantity = open ? list.FieldIndex(QStringLiteral("资产数量")) : -1;
+    const int rows = open ? qMax(0, list.RecordCount()) : 0;
     double sum = 0;
-    if (quantityCol < grid.Cols())
-        for (int r = 1; r <= rows; ++r)
-            sum += db::ToNumber(grid.TextMatrix(r, quantityCol));
+    if (quantity >= 0)
+        for (int r = 0; r < rows; ++r)
+            sum += db::FieldValue(list.Cell(r, quantity)).ToNumber();
     return QStringLiteral("当前显示资产数量:") + db::NumberText(rows) + QLatin1Char('/') + db::NumberText(sum);
 }
 

@@ -11,6 +11,9 @@
 
 #include <vector>
 
+namespace db {
+class Recordset;
+}
 namespace grid {
 class FlexGrid;
 }
@@ -128,8 +131,9 @@ bool SaveAssetCustomData(const QString &asset, const grid::FlexGrid &grid, QStri
 
 // ---- the list's status bar ---------------------------------------------------
 
-// "当前显示资产数量:" + data rows + "/" + the sum of 资产数量 (column
-// `quantityCol`), both as NumberText.
-QString AssetListCountText(const grid::FlexGrid &grid, int quantityCol = 10);
+// "当前显示资产数量:" + the rows of a list recordset + "/" + the sum of its
+// 资产数量, both as NumberText ("0/0" for a closed one); one pass over the
+// rows the list is bound to.
+QString AssetListCountText(const db::Recordset &list);
 
 } // namespace assets

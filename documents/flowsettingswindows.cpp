@@ -1,5 +1,6 @@
 #include "documents/flowsettingswindows.h"
 
+#include "basedata/basedatawindow.h"
 #include "components/db/connection.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -365,8 +367,15 @@ QStringList FlowSettingsWindow::checkedDepartments() const
 
 void FlowSettingsWindow::ChooseBoundDepartments()
 {
-    // TODO(company/department picker): opens through
-    // basedata::OpenCompanyDepartmentPicker once it has landed.
+    // The node with its descendants: their codes joined by "|" in the tag,
+    // the node's name as the text. A pick after this window went is dropped.
+    QPointer<FlowSettingsWindow> self(this);
+    basedata::OpenCompanyDepartmentPicker(this, 1, [self](const QStringList &texts) {
+        if (!self || texts.isEmpty())
+            return;
+        self->m_boundDepartments->setProperty(kFlowStepSpecProperty, texts.value(0));
+        self->m_boundDepartments->setText(texts.value(1));
+    });
 }
 
 bool FlowSettingsWindow::SaveFlow()

@@ -2,6 +2,7 @@
 // 流程控制 and 流程绑定 rows, reloading and saving again, the duplicate
 // binding question, the refusals, and the older per-type editor.
 
+#include "basedata/basedatawindow.h"
 #include "components/grid/flexgrid.h"
 #include "core/openers.h"
 #include "core/permissions.h"
@@ -439,4 +440,34 @@ TEST(FlowSettings, DeletingIsRefusedWithoutPermissionOrWithPendingDocuments)
     f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
     EXPECT_TRUE(w->DeleteCheckedFlows());
     EXPECT_EQ(f.Rows(Q("SELECT DISTINCT 新流程类型 FROM 流程控制")), QStringList{Q("20240105001")});
+}
+
+// 选择部门: the company/department picker's node with its departments goes
+// to Edit_绑定部门 (codes in the tag, the name as text); the bindings still
+// come from the tree alone.
+TEST(FlowSettings, ChoosingBoundDepartments)
+{
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    FlowSettingsWindow *w = OpenEditor(QString());
+    ASSERT_TRUE(w);
+    Click(w, "Button_选择部门");
+    auto *picker = qobject_cast<basedata::BaseDataWindow *>(
+        ui::LoadedWindow(basedata::CompanyDepartmentPickerClass()));
+    ASSERT_TRUE(picker);
+    const QList<QTreeWidgetItem *> nodes =
+        picker->tree()->findItems(Q("总公司"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    Q_EMIT picker->tree()->itemActivated(nodes.front(), 0);
+    UiFixture::Flush();
+    QLineEdit *bound = Edit(w, "Edit_绑定部门");
+    EXPECT_EQ(bound->text(), Q("总公司"));
+    EXPECT_EQ(bound->property(kFlowStepSpecProperty).toString(), Q("20001|30001|30002"));
+
+    // Nothing ticked in the tree: the picked departments bind nothing.
+    Edit(w, "Edit_流程名称")->setText(Q("甲"));
+    ChooseKind(w, 7);
+    f.boxes.ExpectMessage(Q("请选择绑定到哪些部门！"), ui::Answer::OK);
+    EXPECT_FALSE(w->SaveFlow());
+    w->close();
 }

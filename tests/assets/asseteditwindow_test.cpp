@@ -1,0 +1,275 @@
+// The asset edit window: its modes, the receivers of the pickers, the date
+// fields, the total, the marks of both grids, and the road from the
+// fixed-asset main window's menu to the stored asset.
+
+#include "assetfixture.h"
+#include "edittest.h"
+
+#include "assets/assetlistview.h"
+#include "assets/assetrecord.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/windowregistry.h"
+#include "core/assetmainwindow.h"
+#include "core/dataaccess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using assettest::AssetWorld;
+using assettest::EditWindow;
+
+TEST(AssetEditWindow, Modes)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 入帐日期='2021-05-06', 折旧方式=3, 资产规格='S1' WHERE 资产编号='A1'")));
+    ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 资产来源='2', 存放地点编号='2' WHERE 资产编号='A7'")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    struct Case {
+        const char *number;
+        int copy;
+        const char *caption;
+        bool numberIsSource; // the number box shows the source's number
+        bool locked;
+        const char *booked;
+        const char *editedAfter;
+    };
+    const Case cases[] = {
+        {"", 0, "增加固定资产", false, false, nullptr, ""},
+        {"A1", 0, "查看/修改资产信息", true, true, "2021-05-06", "A1"},
+        {"A1", 1, "增加固定资产", false, false, "2021-05-06", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.number) + (c.copy ? " copy" : ""));
+        EditWindow e(QString::fromUtf8(c.number), c.copy);
+        EXPECT_EQ(e->windowTitle(), QString::fromUtf8(c.caption));
+        if (c.numberIsSource)
+            EXPECT_EQ(e.text("Edit_资产编号"), QStringLiteral("A1"));
+        else
+            EXPECT_TRUE(e.text("Edit_资产编号").startsWith(assets::AssetNumberPrefix()));
+        EXPECT_EQ(e.edit("Edit_资产编号")->isReadOnly(), c.locked);
+        EXPECT_EQ(e.edit("Edit_使用人员")->isReadOnly(), c.locked);
+        EXPECT_EQ(e->findChild<QPushButton *>(QStringLiteral("Button_选择部门"))->isHidden(), c.locked);
+        EXPECT_EQ(e->findChild<QPushButton *>(QStringLiteral("Button_选择人员"))->isHidden(), c.locked);
+        EXPECT_EQ(e.combo("CB_存放地点")->isEnabled(), !c.locked);
+        EXPECT_EQ(e.text("Edit_入账日期"), c.booked ? QString::fromUtf8(c.booked) : today);
+        EXPECT_EQ(assets::EditedAssetNumber, QString::fromUtf8(c.editedAfter));
+        if (*c.number) {
+            EXPECT_EQ(e.text("Edit_资产名称"), QStringLiteral("笔记本"));
+            EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_资产名称")), QStringLiteral("101"));
+            EXPECT_EQ(e.text("Edit_使用人员"), QStringLiteral("张三"));
+            EXPECT_EQ(e.text("Edit_规格"), QStringLiteral("S1"));
+            EXPECT_EQ(e.combo("CB_折旧方法")->currentText(), QStringLiteral("双倍余额递减法"));
+            EXPECT_EQ(e.combo("CB_来源")->currentText(), QStringLiteral("购置"));
+        }
+    }
+    EXPECT_EQ(assets::EditedAssetNumber, QString());
+    EXPECT_EQ(assets::AssetCopyMode, 0);
+    // A department number that names a company shows the company.
+    EditWindow company(QStringLiteral("A7"));
+    EXPECT_EQ(company.text("Edit_使用部门"), QStringLiteral("分公司"));
+    EXPECT_EQ(company.combo("CB_来源")->currentText(), QStringLiteral("调入"));
+    EXPECT_EQ(company.combo("CB_存放地点")->currentText(), QStringLiteral("二号库"));
+    // A number that no longer exists leaves the form empty.
+    EditWindow gone(QStringLiteral("A99"));
+    EXPECT_EQ(gone.text("Edit_资产编号"), QString());
+    EXPECT_EQ(gone.text("Edit_资产名称"), QString());
+}
+
+TEST(AssetEditWindow, ReceiversTotalAndDates)
+{
+    AssetWorld w(db::Dialect::SQLite, false);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    EditWindow e;
+    // Goods: name, tag, unit, price, supplier; 规格 only for an existing asset.
+    e->ReceiveAssetGoods({"101", "笔记本", "T14", "台", "1.5", "联想", "", "", ""});
+    EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_资产名称")), QStringLiteral("101"));
+    EXPECT_EQ(e.text("Edit_单位"), QStringLiteral("台"));
+    EXPECT_EQ(e.combo("CB_供应商")->currentText(), QStringLiteral("联想"));
+    EXPECT_EQ(e.text("Edit_规格"), QString());
+    // The total follows quantity x price.
+    e.set("Edit_数量", QStringLiteral("2"));
+    EXPECT_EQ(e.text("Edit_资产总值"), QStringLiteral("3"));
+    e.set("Edit_单价", QStringLiteral("0.1"));
+    e.set("Edit_数量", QStringLiteral("3"));
+    EXPECT_EQ(e.text("Edit_资产总值"), QStringLiteral("0.3"));
+    // Number boxes take only numbers.
+    e.edit("Edit_数量")->setFocus();
+    e.edit("Edit_数量")->selectAll();
+    QTest::keyClicks(e.edit("Edit_数量"), QStringLiteral("1x2"));
+    EXPECT_EQ(e.text("Edit_数量"), QStringLiteral("12"));
+
+    // A user sets the department; another department clears the user.
+    e->ReceiveAssetUser({"1000010", "李四", "30003", "行政一科"});
+    EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_使用部门")), QStringLiteral("30003"));
+    EXPECT_EQ(e.text("Edit_使用部门"), QStringLiteral("行政一科"));
+    e->ReceiveAssetDepartment({"30003", "行政一科"});
+    EXPECT_EQ(e.text("Edit_使用人员"), QStringLiteral("李四"));
+    e->ReceiveAssetDepartment({"30001", "财务部"});
+    EXPECT_EQ(e.text("Edit_使用人员"), QString());
+    EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_使用人员")), QString());
+
+    // Date fields: the picker shows over the box; a picked date is written,
+    // leaving without a change keeps the text; Enter writes, today included.
+    assets::AssetDateField *made = e->DateField(QStringLiteral("生产日期"));
+    ASSERT_NE(made, nullptr);
+    e.set("Edit_生产日期", QString());
+    made->ShowPicker();
+    EXPECT_TRUE(made->Picker()->isVisible());
+    EXPECT_FALSE(made->EditBox()->isVisible());
+    EXPECT_EQ(made->Picker()->date(), QDate::currentDate());
+    made->HidePicker(); // focus lost without a change
+    EXPECT_EQ(e.text("Edit_生产日期"), QString());
+    made->ShowPicker();
+    made->Picker()->setDate(QDate::currentDate()); // no change: nothing happens
+    EXPECT_TRUE(made->Picker()->isVisible());
+    made->Picker()->setDate(QDate(2023, 7, 8)); // the user picks
+    EXPECT_EQ(e.text("Edit_生产日期"), QStringLiteral("2023-07-08"));
+    EXPECT_FALSE(made->Picker()->isVisible());
+    made->ShowPicker();
+    EXPECT_EQ(made->Picker()->date(), QDate(2023, 7, 8));
+    {
+        const QSignalBlocker quiet(made->Picker());
+        made->Picker()->setDate(QDate::currentDate());
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(made->Picker(), &enter);
+    EXPECT_EQ(e.text("Edit_生产日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(made->EditBox()->isVisible());
+}
+
+TEST(AssetEditWindow, GridMarks)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,数量,单价) VALUES ('FSZC1','A1','102',1,2)")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 全局定义(编号,名称) VALUES ('ZDY1','颜色')")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 全局定义(编号,名称) VALUES ('ZDY2','尺寸')")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 自定数据(资产编号,自定编号,自定名称,自定数据) VALUES ('A1','ZDY1','颜色','红')")));
+    ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 自定数据(资产编号,自定编号,自定名称,自定数据) VALUES ('A1','ZDY9','产地','北京')")));
+    EditWindow e(QStringLiteral("A1"));
+    e->Pages()->setCurrentIndex(1);
+    grid::FlexGrid &a = *e->Accessories().Grid();
+    ASSERT_EQ(a.Rows(), 2);
+    EXPECT_TRUE(a.ColHidden(0));
+    EXPECT_TRUE(a.ColHidden(1));
+    EXPECT_EQ(a.TextMatrix(1, 2), QStringLiteral("打印机"));
+    EXPECT_EQ(assets::RowState(a, 1), assets::RowUnchanged);
+    // 名称 and 规格 refuse typing; 数量 marks the loaded row.
+    EXPECT_FALSE(a.EditCell(1, 2, QStringLiteral("改名")));
+    EXPECT_FALSE(a.EditCell(1, 3, QStringLiteral("改")));
+    EXPECT_EQ(assets::RowState(a, 1), assets::RowUnchanged);
+    // The date box over a date cell: a picked date marks the loaded row.
+    a.Row(1);
+    a.Col(7);
+    ASSERT_TRUE(e->Accessories().ShowDatePicker());
+    e->Accessories().TakePickedDate(QDate(2024, 1, 2));
+    EXPECT_EQ(a.TextMatrix(1, 7), QStringLiteral("2024-01-02"));
+    EXPECT_EQ(assets::RowState(a, 1), assets::RowModified);
+    a.Col(3);
+    EXPECT_FALSE(e->Accessories().ShowDatePicker());
+    // Picked lines (a package's members one by one) are added rows with their own numbers.
+    ASSERT_TRUE(e->Accessories().AddPicked({"101", "笔记本", "T14", "台", "5000", "", "", "2", "成员一"}));
+    ASSERT_TRUE(e->Accessories().AddPicked({"103", "轿车", "A6", "辆", "9", "", "", "4", "成员二"}));
+    ASSERT_EQ(a.Rows(), 4);
+    EXPECT_NE(a.TextMatrix(2, 0), a.TextMatrix(3, 0));
+    EXPECT_TRUE(a.TextMatrix(2, 0).startsWith(QLatin1String("FSZC")));
+    EXPECT_EQ(a.TextMatrix(3, 6), QStringLiteral("4"));
+    EXPECT_TRUE(a.EditCell(2, 6, QStringLiteral("3")));
+    EXPECT_EQ(assets::RowState(a, 2), assets::RowAdded);
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(QStringLiteral("将删除选中的配件,是否继续?"), ui::Answer::Yes);
+    a.Row(3);
+    e->Accessories().DeleteCurrent();
+    EXPECT_TRUE(a.RowHidden(3));
+    EXPECT_EQ(assets::RowState(a, 3), assets::RowDeleted);
+
+    // Custom items: every global item, the asset's own item, marks by origin.
+    e->Pages()->setCurrentIndex(4);
+    grid::FlexGrid &c = *e->CustomItems().Grid();
+    ASSERT_EQ(c.Rows(), 4);
+    std::map<QString, int> row;
+    for (int r = 1; r < c.Rows(); ++r)
+        row[c.TextMatrix(r, 0)] = r;
+    EXPECT_EQ(c.TextMatrix(row["ZDY1"], 2), QStringLiteral("红"));
+    EXPECT_EQ(c.TextMatrix(row["ZDY1"], 3), QStringLiteral("2"));
+    EXPECT_EQ(c.TextMatrix(row["ZDY2"], 3), QStringLiteral("1"));
+    EXPECT_EQ(c.TextMatrix(row["ZDY9"], 1), QStringLiteral("产地"));
+    EXPECT_FALSE(c.EditCell(row["ZDY2"], 1, QStringLiteral("改")));
+    EXPECT_TRUE(c.EditCell(row["ZDY2"], 2, QStringLiteral("大")));
+    EXPECT_EQ(assets::RowState(c, row["ZDY2"]), assets::RowModified);
+    e->CustomItems().AddItem({"ZDY5", "编码", "X"});
+    const int added = c.Rows() - 1;
+    EXPECT_TRUE(c.EditCell(added, 2, QStringLiteral("Y")));
+    EXPECT_EQ(assets::RowState(c, added), assets::RowAdded);
+    boxes.ExpectMessage(QStringLiteral("将删除选中项,是否继续?"), ui::Answer::Yes);
+    c.Row(added);
+    e->CustomItems().DeleteCurrent();
+    EXPECT_EQ(c.Rows(), 4); // removed at once
+    boxes.ExpectMessage(QStringLiteral("将删除选中项,是否继续?"), ui::Answer::Yes);
+    c.Row(row["ZDY9"]);
+    e->CustomItems().DeleteCurrent();
+    EXPECT_TRUE(c.RowHidden(row["ZDY9"]));
+    EXPECT_EQ(assets::RowState(c, row["ZDY9"]), assets::RowDeleted);
+
+    // Saved: each row by its mark.
+    w.setPermissions(QStringLiteral("24"));
+    boxes.SetAutoAnswerOk(true);
+    ASSERT_TRUE(e->SaveAsset()) << boxes.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(w.column(QStringLiteral("SELECT 物品编号 FROM 附属设备 WHERE 主资产编号='A1' ORDER BY 物品编号")),
+              (QStringList{"101", "102"}));
+    EXPECT_EQ(w.value(QStringLiteral("SELECT 入帐日期 FROM 附属设备 WHERE 编号='FSZC1'")), QStringLiteral("2024-01-02"));
+    EXPECT_EQ(w.value(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 物品编号='101'")), QStringLiteral("3"));
+    EXPECT_EQ(w.column(QStringLiteral("SELECT 自定编号 FROM 自定数据 WHERE 资产编号='A1' ORDER BY 自定编号")),
+              (QStringList{"ZDY1", "ZDY2"}));
+    EXPECT_EQ(w.value(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 自定编号='ZDY2'")), QStringLiteral("大"));
+}
+
+TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        // An asset of another department, so the list counts two.
+        ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 固定资产(资产编号,使用部门编号,公司编号,状态,物品编号,资产数量) "
+                                          "VALUES ('A0','30001','20001',1,'101',1)")));
+        w.setPermissions(QStringLiteral("11"));
+        assets::RegisterAssetWindows();
+        auto main = std::make_unique<AssetMainWindow>();
+        main->show();
+        EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:1/1"));
+        QAction *add = main->MenuItem(QStringLiteral("资产管理/增加资产"));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("增加固定资产"));
+        const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
+        // The goods and the department as the pickers hand them over.
+        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
+        e->ReceiveAssetDepartment({"30003", "行政一科"});
+        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("2"));
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        e->findChild<QPushButton *>(QStringLiteral("Button_保存"))->click();
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 资产总价 FROM 固定资产 WHERE 资产编号='") + number + "'"), QStringLiteral("3"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='") + number + "'"), QStringLiteral("1"));
+        EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 LIKE '添加新的固定资产%'")), 1);
+        // The list reloaded the item shown: the root.
+        EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:2/3"));
+        main.reset();
+        SetAssetList(nullptr);
+    }
+}

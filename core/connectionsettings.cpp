@@ -23,13 +23,11 @@ bool IsLocalServer(const QString &server)
         || server.toLower() == QLatin1String("(local)");
 }
 
-QString BuildConnectionString(const ConnectionSettingsData &settings)
+namespace {
+
+// The substitutions both connection texts share.
+QString FillConnectionTemplate(QString text, const ConnectionSettingsData &settings)
 {
-    QString text = QStringLiteral(
-        "Provider=SQLOLEDB.1;Password={$密码};Persist Security Info=True;User ID={$登录名};"
-        "Initial Catalog={$数据库名};Data Source={$服务器};Use Procedure for Prepare=1;"
-        "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
-        "Tag with column collation when possible=False{$本地验证}");
     if (IsLocalServer(settings.server)) {
         text.replace(QStringLiteral("{$本地验证}"), QStringLiteral(";Integrated Security=SSPI"),
                      Qt::CaseSensitive);
@@ -42,6 +40,35 @@ QString BuildConnectionString(const ConnectionSettingsData &settings)
     text.replace(QStringLiteral("{$密码}"), settings.password, Qt::CaseSensitive);
     text.replace(QStringLiteral("{$数据库名}"), settings.databaseName, Qt::CaseSensitive);
     return text;
+}
+
+} // namespace
+
+QString BuildConnectionString(const ConnectionSettingsData &settings)
+{
+    return FillConnectionTemplate(
+        QStringLiteral(
+            "Provider=SQLOLEDB.1;Password={$密码};Persist Security Info=True;User ID={$登录名};"
+            "Initial Catalog={$数据库名};Data Source={$服务器};Use Procedure for Prepare=1;"
+            "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
+            "Tag with column collation when possible=False{$本地验证}"),
+        settings);
+}
+
+QString BuildMasterConnectionString(const ConnectionSettingsData &settings)
+{
+    return FillConnectionTemplate(
+        QStringLiteral(
+            "Provider=SQLOLEDB.1;Password={$密码};Persist Security Info=True;User ID={$登录名};"
+            "Initial Catalog=master;Data Source={$服务器};Use Procedure for Prepare=1;"
+            "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
+            "Tag with column collation when possible=False{$本地验证}"),
+        settings);
+}
+
+QString BuildMasterConnectionString()
+{
+    return BuildMasterConnectionString(ConnectionSettings);
 }
 
 QString BuildConnectionString()

@@ -24,5 +24,12 @@ void LoadConnectionSettings();
 QString BuildConnectionString();
 QString BuildConnectionString(const ConnectionSettingsData &settings);
 
-// The Part's local-server rule: "", "." or "(local)" in any case.
+// The same text for the server's maintenance database: "Initial Catalog=master"
+// in place of the database name (on PostgreSQL the access layer reads the
+// catalogue "master" as the server's "postgres" database). Used by the
+// restore, which cannot work on the database it replaces.
+QString BuildMasterConnectionString();
+QString BuildMasterConnectionString(const ConnectionSettingsData &settings);
+
+// The local-server rule: "", "." or "(local)" in any case.
 bool IsLocalServer(const QString &server);

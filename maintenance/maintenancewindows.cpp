@@ -1,11 +1,16 @@
 #include "maintenance/maintenancewindows.h"
 
 #include "core/openers.h"
+#include "maintenance/backup.h"
+#include "maintenance/backuplistwindow.h"
 #include "maintenance/smallcommands.h"
 #include "maintenance/updatewindow.h"
 
 void RegisterMaintenanceWindows()
 {
+    RegisterRoutine(QString::fromLatin1(routines::RequestDatabaseBackup), RequestDatabaseBackup);
+    RegisterRoutine(QString::fromLatin1(routines::ShrinkDatabase), ShrinkDatabase);
+    RegisterBackupListWindow();
     RegisterRoutine(QString::fromLatin1(routines::RunDataInitModule), RunDataInitModule);
     RegisterRoutine(QString::fromLatin1(routines::OpenHomePage), OpenHomePage);
     RegisterUpdateWindows();

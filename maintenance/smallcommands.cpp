@@ -1,9 +1,15 @@
 #include "maintenance/smallcommands.h"
 
 #include "components/ui/desktop.h"
+#include "components/ui/messagebox.h"
+#include "core/dataaccess.h"
 #include "core/permissions.h"
 #include "core/plugins.h"
+#include "core/systemlog.h"
 #include "core/xmlsettings.h"
+#include "maintenance/databasemaintenance.h"
+
+#include <QApplication>
 
 void RunDataInitModule()
 {
@@ -26,4 +32,16 @@ void OpenHomePage()
     if (address.isEmpty())
         return;
     ui::OpenWithDesktop(address);
+}
+
+void ShrinkDatabase()
+{
+    if (!RequirePermission(QStringLiteral("88")))
+        return;
+    WriteSystemLog(QStringLiteral("执行了压缩数据库"));
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = maintenance::DatabaseMaintenance::For(MainConnection.target())->Shrink(MainConnection, &error);
+    QApplication::restoreOverrideCursor();
+    ui::MsgBox(ok ? QStringLiteral("恭喜！数据库压缩完毕") : error, QString(), ui::Icon::Information);
 }

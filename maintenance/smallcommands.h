@@ -17,3 +17,9 @@ QString HomePageAddress();
 // happens (and nothing is reported) when the address is empty, there is no
 // desktop or the browser cannot be started.
 void OpenHomePage();
+
+// 压缩数据库: permission 88, the log line "执行了压缩数据库" (written before,
+// so it stands for the attempt), then the backend's shrink on
+// MainConnection under a wait cursor. Success: "恭喜！数据库压缩完毕";
+// failure: the database's text alone.
+void ShrinkDatabase();

@@ -80,7 +80,10 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
         return t;
     }
     t.dialect = Dialect::PostgreSQL;
-    t.database = name;
+    // The server's own maintenance database: "master" there, "postgres" here.
+    t.database = name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0
+                     ? QStringLiteral("postgres")
+                     : name;
     QString host = server;
     qsizetype sep = host.lastIndexOf(QLatin1Char(','));
     if (sep < 0 && host.count(QLatin1Char(':')) == 1)

@@ -37,7 +37,8 @@ struct ConnectionTarget {
 
 // Parses a connection text ("Key=Value;..."). Keys are matched without
 // regard to case. A relative SQLite file name is taken in `programFolder`
-// and gets ".db" when it has no suffix.
+// and gets ".db" when it has no suffix. On PostgreSQL the catalogue "master"
+// (the maintenance database of the connection texts) names "postgres".
 ConnectionTarget ParseConnectionText(const QString &text, const QString &programFolder);
 
 class Connection {

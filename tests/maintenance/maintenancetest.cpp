@@ -2,7 +2,10 @@
 
 #include "core/xmlsettings.h"
 
+#include <QDate>
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace maintenancetest {
 
@@ -59,6 +62,52 @@ void Fixture::WriteConfig(const QList<std::pair<QString, QString>> &settings)
 int Fixture::LogRows(const QString &event)
 {
     return Count(MainConnection, QStringLiteral("SELECT ID FROM 系统日志 WHERE 操作事件 = ?"), {event});
+}
+
+QString Fixture::SetBackupFolder(const QString &setting, bool create)
+{
+    WriteConfig({{QStringLiteral("Bakpath"), setting}});
+    QString folder = setting.trimmed();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(folder))
+        folder = QDir(this->folder()).filePath(folder);
+    if (create)
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QStringList Fixture::BackupDays()
+{
+    QStringList days;
+    QSqlQuery q;
+    if (MainConnection.ExecNative(QStringLiteral("SELECT 备份记录 FROM 备份信息 ORDER BY ID"), {}, &q))
+        while (q.next())
+            days << q.value(0).toString();
+    return days;
+}
+
+QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
+
+QStringList TableRows(db::Connection &connection, const QString &table, const QString &orderBy)
+{
+    QStringList rows;
+    QSqlQuery q;
+    if (!connection.ExecNative(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy), {}, &q)) {
+        ADD_FAILURE() << S(connection.ErrorDescription());
+        return rows;
+    }
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 } // namespace maintenancetest

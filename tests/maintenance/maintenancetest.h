@@ -40,10 +40,27 @@ public:
 
     int LogRows(const QString &event);
 
+    // Bakpath = `setting` in "config.dat"; the folder (relative to the
+    // program folder) is created unless `create` is false. Returns the
+    // absolute folder.
+    QString SetBackupFolder(const QString &setting = QStringLiteral("backups"), bool create = true);
+    // The backup days in 备份信息, in ID order.
+    QStringList BackupDays();
+
 private:
     testsupport::TestDatabase m_database;
     bool m_open = false;
 };
+
+// Today as the backup names it.
+QString Today();
+
+// Every row of a table as text ("a|b|NULL"), in the order of `orderBy`;
+// numbers exactly as the database gives them.
+QStringList TableRows(db::Connection &connection, const QString &table, const QString &orderBy);
+
+// The files of a folder (names only, sorted).
+QStringList FilesIn(const QString &folder);
 
 // A recorder that fails the test on any box the script did not expect.
 class Boxes : public ui::DialogRecorder {

@@ -1,0 +1,202 @@
+#include "maintenance/backup.h"
+
+#include "components/base/programfolder.h"
+#include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
+#include "components/ui/messagebox.h"
+#include "core/dataaccess.h"
+#include "core/permissions.h"
+#include "core/systemlog.h"
+#include "core/texthelpers.h"
+#include "core/xmlsettings.h"
+#include "maintenance/progresswindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace maintenance {
+
+namespace {
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Makes the file's bytes (or a folder's entries) durable before it is named
+// as the day's backup.
+bool SyncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void RemovePart(const QString &part)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(part + QLatin1String(suffix));
+}
+
+} // namespace
+
+QString BackupFolderSetting()
+{
+    QString value;
+    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
+    return value;
+}
+
+QString ResolveBackupFolder(const QString &setting)
+{
+    QString folder = setting;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(folder))
+        folder = base::ProgramFolder() + QLatin1Char('/') + folder;
+    return folder;
+}
+
+QString BackupFilePath(const QString &folder, const QString &day)
+{
+    return folder + QLatin1Char('/') + day + QStringLiteral(".trn");
+}
+
+bool RecordBackupDay(db::Connection &connection, const QString &day)
+{
+    QVariant affected;
+    return connection.Execute(QStringLiteral("INSERT INTO [备份信息]([备份记录]) VALUES(") + db::SqlQuote(day)
+                                  + QStringLiteral(")"),
+                              &affected)
+        && affected.toInt() == 1;
+}
+
+bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, const QString &day,
+                     const Progress &progress, QString *error)
+{
+    if (!QFileInfo(folder).isDir()) {
+        SetError(error, QStringLiteral("备份目录不存在：") + folder);
+        return false;
+    }
+    const QString target = BackupFilePath(folder, day);
+    QString part;
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            SetError(error, file.errorString() + QStringLiteral("：") + target);
+            return false;
+        }
+        part = file.fileName();
+    }
+    if (!maintenance.Backup(part, ScaledProgress(progress, 0, 80), error)) {
+        RemovePart(part);
+        return false;
+    }
+    if (Hooks().backupWritten)
+        Hooks().backupWritten(part);
+    if (!maintenance.VerifyBackup(part, error)) {
+        RemovePart(part);
+        return false;
+    }
+    if (!SyncToDisk(part) || std::rename(QFile::encodeName(part).constData(),
+                                         QFile::encodeName(target).constData()) != 0) {
+        SetError(error, QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("：") + target);
+        RemovePart(part);
+        return false;
+    }
+    SyncToDisk(folder);
+    if (progress)
+        progress(100);
+    return true;
+}
+
+bool RestoreBackupFile(DatabaseMaintenance &maintenance, const QString &file, const Progress &progress,
+                       QString *error)
+{
+    if (!QFileInfo(file).isFile()) {
+        SetError(error, QStringLiteral("找不到备份文件：") + file);
+        return false;
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        SetError(error, in.errorString() + QStringLiteral("：") + file);
+        return false;
+    }
+    const QByteArray magic = maintenance.FileMagic();
+    if (in.read(magic.size()) != magic) {
+        SetError(error, QStringLiteral("备份文件不是当前数据库类型的备份"));
+        return false;
+    }
+    in.close();
+    return maintenance.Restore(file, progress, error);
+}
+
+} // namespace maintenance
+
+using namespace maintenance;
+
+void RequestDatabaseBackup()
+{
+    if (!RequirePermission(QStringLiteral("50")))
+        return;
+    if (ui::MsgBox(QStringLiteral("将备份数据库，请确定要这么做吗？"), QString(), ui::Icon::Question,
+                   ui::Buttons::YesNo)
+        == ui::Answer::Yes)
+        BackupDatabase();
+}
+
+void BackupDatabase()
+{
+    const QString setting = BackupFolderSetting();
+    const QString day = FormatDateTime(QStringLiteral("yyyyMMdd"));
+    if (setting.trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("备份目录未设置，请先设定。"), QString(), ui::Icon::Information);
+        return;
+    }
+    // A failed lookup counts as no row for today.
+    int rows = 0;
+    db::Recordset recordset;
+    NewRecordset(recordset);
+    if (recordset.Open(QStringLiteral("SELECT 1 FROM [备份信息] where [备份记录]=") + db::SqlQuote(day))) {
+        rows = recordset.RecordCount();
+        recordset.Close();
+    }
+    if (Hooks().dayRowChecked)
+        Hooks().dayRowChecked();
+    if (rows > 0
+        && ui::MsgBox(QStringLiteral("今天已做备份，是否重新备份？"), QString(), ui::Icon::Question,
+                      ui::Buttons::YesNo)
+               != ui::Answer::Yes)
+        return;
+    const bool inserted = rows < 1 && RecordBackupDay(MainConnection, day);
+
+    const QString folder = ResolveBackupFolder(setting);
+    const std::unique_ptr<DatabaseMaintenance> maintenance = DatabaseMaintenance::For(MainConnection.target());
+    const JobResult result = RunWithProgress(
+        QStringLiteral("数据备份"), QStringLiteral("正在备份数据库,请稍候......"),
+        [&](const Progress &progress, QString *error) {
+            return WriteBackupFile(*maintenance, folder, day, progress, error);
+        });
+    if (result.ok) {
+        WriteSystemLog(QStringLiteral("备份数据库：成功"));
+        ui::MsgBox(QStringLiteral("备份成功"), QString(), ui::Icon::Information);
+        return;
+    }
+    if (inserted)
+        MainConnection.Execute(QStringLiteral("DELETE FROM [备份信息] WHERE [备份记录]=") + db::SqlQuote(day));
+    WriteSystemLog(QStringLiteral("备份数据库：失败"));
+    ui::MsgBox(QStringLiteral("备份失败") + QStringLiteral("\r\n") + result.error, QString(),
+               ui::Icon::Information);
+}

@@ -1,0 +1,307 @@
+#include "maintenance/postgresmaintenance.h"
+
+#include "components/base/programfolder.h"
+#include "components/db/sqlvalues.h"
+#include "maintenance/pgtools.h"
+
+#include <QDeadlineTimer>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace maintenance {
+
+namespace {
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString Identifier(QString name)
+{
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+bool PublicTables(const db::ConnectionTarget &target, QStringList *tables, QString *error)
+{
+    db::Connection connection;
+    QSqlQuery query;
+    if (!connection.OpenTarget(target)
+        || !connection.ExecNative(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
+                                                 "'public' ORDER BY tablename"),
+                                  {}, &query)) {
+        SetError(error, connection.ErrorDescription());
+        return false;
+    }
+    while (query.next())
+        tables->append(query.value(0).toString());
+    return true;
+}
+
+// Counts the tool's lines that announce the next table and turns them into
+// a percentage of `tables`.
+std::function<void(const QString &)> TableProgress(const Progress &progress, const QString &announcement,
+                                                   int tables)
+{
+    auto done = std::make_shared<int>(0);
+    return [progress, announcement, tables, done](const QString &line) {
+        if (!progress || tables <= 0 || !line.contains(announcement))
+            return;
+        ++*done;
+        progress(qMin(99, *done * 100 / tables));
+    };
+}
+
+// Waits until no session is connected to any of `databases` (sessions that
+// were just ended, or our own staging connection, take a moment to go).
+void WaitForSessionsToEnd(db::Connection &master, const QStringList &databases)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QSqlQuery query;
+        bool any = false;
+        for (const QString &name : databases) {
+            if (master.ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                                 "AND pid <> pg_backend_pid()"),
+                                  {name}, &query)
+                && query.next() && query.value(0).toInt() > 0)
+                any = true;
+        }
+        if (!any)
+            return;
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
+QByteArray PostgresMaintenance::FileMagic() const { return QByteArrayLiteral("PGDMP"); }
+
+bool PostgresMaintenance::Backup(const QString &file, const Progress &progress, QString *error)
+{
+    m_snapshotTables.clear();
+    QStringList tables;
+    if (!PublicTables(m_live, &tables, error))
+        return false;
+    if (progress)
+        progress(0);
+    PgToolRun run;
+    run.tool = QStringLiteral("pg_dump");
+    run.connection = &m_live;
+    run.database = m_live.database;
+    run.arguments = {QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
+                     QStringLiteral("--file=") + file};
+    run.onMessage = TableProgress(progress, QStringLiteral("dumping contents of table"), int(tables.size()));
+    const PgToolResult result = RunPgTool(run);
+    if (!result.ok) {
+        SetError(error, result.error);
+        return false;
+    }
+    if (progress)
+        progress(100);
+    m_snapshotTables = tables;
+    return true;
+}
+
+bool PostgresMaintenance::VerifyBackup(const QString &file, QString *error)
+{
+    const QString failed = QStringLiteral("备份文件校验失败");
+    // The table of contents alone passes a truncated archive: the data of
+    // every table must be listed, and the archive must read to its end.
+    PgToolRun list;
+    list.tool = QStringLiteral("pg_restore");
+    list.arguments = {QStringLiteral("--list"), file};
+    const PgToolResult listed = RunPgTool(list);
+    if (!listed.ok) {
+        SetError(error, listed.error.startsWith(QStringLiteral("找不到")) ? listed.error : failed);
+        return false;
+    }
+    const QStringList archived = ArchiveDataTables(listed.output);
+    for (const QString &table : m_snapshotTables) {
+        if (!archived.contains(table)) {
+            SetError(error, failed);
+            return false;
+        }
+    }
+    PgToolRun read;
+    read.tool = QStringLiteral("pg_restore");
+    read.arguments = {QStringLiteral("--file=/dev/null"), file};
+    if (!RunPgTool(read).ok) {
+        SetError(error, failed);
+        return false;
+    }
+    return true;
+}
+
+bool PostgresMaintenance::Restore(const QString &file, const Progress &progress, QString *error)
+{
+    const Progress report = progress ? progress : [](int) {};
+    report(0);
+    db::ConnectionTarget masterTarget = m_live;
+    masterTarget.database = QStringLiteral("postgres");
+    if (!m_options.masterConnectionText.isEmpty())
+        masterTarget = db::ParseConnectionText(m_options.masterConnectionText, base::ProgramFolder());
+    db::Connection master;
+    if (!master.OpenTarget(masterTarget)) {
+        SetError(error, master.ErrorDescription());
+        return false;
+    }
+
+    // 1. Rights first: nothing may change for a login that cannot finish.
+    const QString name = m_live.database;
+    QSqlQuery rights;
+    if (!master.ExecNative(
+            QStringLiteral("SELECT r.rolsuper, r.rolcreatedb, pg_has_role(d.datdba, 'MEMBER'), d.oid, "
+                           "pg_encoding_to_char(d.encoding), d.datcollate, d.datctype "
+                           "FROM pg_database d, pg_roles r WHERE d.datname = ? AND r.rolname = current_user"),
+            {name}, &rights)) {
+        SetError(error, master.ErrorDescription());
+        return false;
+    }
+    if (!rights.next()) {
+        SetError(error, QStringLiteral("database \"%1\" does not exist").arg(name));
+        return false;
+    }
+    const bool superuser = rights.value(0).toBool();
+    const bool createdb = rights.value(1).toBool();
+    const bool owner = rights.value(2).toBool();
+    const QString oid = rights.value(3).toString();
+    const QString encoding = rights.value(4).toString();
+    const QString collate = rights.value(5).toString();
+    const QString ctype = rights.value(6).toString();
+    rights = QSqlQuery();
+    if (!superuser && !(createdb && owner)) {
+        SetError(error, QStringLiteral("登录名没有建库权限或不是数据库的所有者"));
+        return false;
+    }
+
+    // 2. The archive's table of contents.
+    PgToolRun list;
+    list.tool = QStringLiteral("pg_restore");
+    list.arguments = {QStringLiteral("--list"), file};
+    const PgToolResult listed = RunPgTool(list);
+    if (!listed.ok) {
+        SetError(error, listed.error);
+        return false;
+    }
+    const int dataEntries = int(ArchiveDataTables(listed.output).size());
+
+    // 3. The staging database beside the live one, like it in encoding and
+    // sort order.
+    const QString staging = QStringLiteral("restore_") + oid;
+    const QString replaced = QStringLiteral("replaced_") + oid;
+    const auto dropStaging = [&] {
+        master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(staging)));
+    };
+    dropStaging();
+    if (!master.ExecNative(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING %2 LC_COLLATE %3 "
+                                          "LC_CTYPE %4")
+                               .arg(Identifier(staging), db::SqlQuote(encoding), db::SqlQuote(collate),
+                                    db::SqlQuote(ctype)))) {
+        SetError(error, master.ErrorDescription());
+        return false;
+    }
+    report(5);
+
+    // 4. Load the archive into it, all or nothing.
+    PgToolRun load;
+    load.tool = QStringLiteral("pg_restore");
+    load.connection = &masterTarget;
+    load.database = staging;
+    load.arguments = {QStringLiteral("--no-owner"),       QStringLiteral("--no-privileges"),
+                      QStringLiteral("--exit-on-error"),  QStringLiteral("--single-transaction"),
+                      QStringLiteral("--verbose"),        file};
+    load.onMessage = TableProgress(ScaledProgress(report, 5, 80), QStringLiteral("processing data for table"),
+                                   dataEntries);
+    const PgToolResult loaded = RunPgTool(load);
+    if (!loaded.ok) {
+        SetError(error, loaded.error);
+        dropStaging();
+        return false;
+    }
+    report(80);
+
+    // 5. Our schema at a version this program knows, migrated, with the
+    // live backup list carried over.
+    {
+        db::ConnectionTarget target = masterTarget;
+        target.database = staging;
+        db::Connection connection;
+        if (!connection.OpenTarget(target)) {
+            SetError(error, connection.ErrorDescription());
+            dropStaging();
+            return false;
+        }
+        if (!PrepareStaging(connection, error)) {
+            connection.Close();
+            dropStaging();
+            return false;
+        }
+        connection.Close();
+    }
+    report(85);
+    if (Hooks().beforeSwap) {
+        const QString fault = Hooks().beforeSwap();
+        if (!fault.isEmpty()) {
+            SetError(error, fault);
+            dropStaging();
+            return false;
+        }
+    }
+
+    // 6. The swap. Every step done is undone in reverse when a later one
+    // fails, so the live database is never left closed or renamed.
+    int done = 0;
+    const auto undo = [&](const QString &reason) {
+        if (done >= 3)
+            master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(staging)));
+        if (done >= 2)
+            master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(replaced), Identifier(name)));
+        if (done >= 1)
+            master.ExecNative(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(Identifier(name)));
+        dropStaging();
+        SetError(error, reason);
+        return false;
+    };
+    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(Identifier(name))))
+        return undo(master.ErrorDescription());
+    done = 1;
+    // Other workstations' sessions are ended, as taking the database offline
+    // did; a session this login may not end stops the restore.
+    if (!master.ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE datname = ? AND pid <> pg_backend_pid()"),
+                           {name}))
+        return undo(master.ErrorDescription());
+    WaitForSessionsToEnd(master, {name, staging});
+    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(replaced))))
+        return undo(master.ErrorDescription());
+    done = 2;
+    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(staging), Identifier(name))))
+        return undo(master.ErrorDescription());
+    done = 3;
+    report(95);
+
+    // 7. The replaced database goes; a failed drop leaves it behind, the
+    // restore stands.
+    master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced)));
+    report(100);
+    return true;
+}
+
+bool PostgresMaintenance::Shrink(db::Connection &connection, QString *error)
+{
+    // FULL gives the space back (a plain VACUUM keeps it for reuse); it locks
+    // one table at a time, and the lock timeout keeps a busy workstation
+    // from holding the window for good.
+    bool ok = connection.ExecNative(QStringLiteral("SET lock_timeout = '30s'"))
+              && connection.ExecNative(QStringLiteral("VACUUM (FULL, ANALYZE)"));
+    const QString text = connection.ErrorDescription();
+    connection.ExecNative(QStringLiteral("RESET lock_timeout"));
+    if (!ok)
+        SetError(error, text);
+    return ok;
+}
+
+} // namespace maintenance

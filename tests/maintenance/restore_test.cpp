@@ -1,0 +1,506 @@
+// 数据恢复: the round trip through the window on both backends, every
+// failure leaving the live data as it was, migration of an older backup and
+// the carried-over backup list.
+
+#include "tests/maintenance/maintenancetest.h"
+
+#include "components/ui/process.h"
+#include "components/ui/windowregistry.h"
+#include "core/startup.h"
+#include "core/warehousemainwindow.h"
+#include "database/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/backuplistwindow.h"
+#include "maintenance/databasemaintenance.h"
+#include "maintenance/maintenancewindows.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+using namespace maintenancetest;
+using maintenance::BackupFilePath;
+
+namespace {
+
+const QString kWarning = QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？");
+
+void FillFixtureRows()
+{
+    Exec(MainConnection,
+         QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 单价, 上限, 下限, 备注) VALUES "
+                        "('G001', '中文名称', 'O''Brien', 1, '0', 12345678901234.5678, -0.0001, 0, NULL), "
+                        "('G002', '第二', '', 1, '0', 0.5, NULL, NULL, 'x,,y')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                                        "('20001', '80001', 'G001', 'B1', 12345678901234.5678, 0), "
+                                        "('20001', '80001', 'G002', '', -0.0001, NULL)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 系统日志 (公司, 部门, 操作员, 操作事件, 时间) VALUES "
+                                        "('总公司', '信息部', 'O''Brien', '中文', '2024-02-29 23:59:59')"));
+}
+
+struct Snapshot {
+    QStringList goods, stock, log;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot Take()
+{
+    return {TableRows(MainConnection, QStringLiteral("商品信息"), QStringLiteral("ID")),
+            TableRows(MainConnection, QStringLiteral("库存信息"), QStringLiteral("商品编号, 发票号")),
+            TableRows(MainConnection, QStringLiteral("系统日志"), QStringLiteral("ID"))};
+}
+
+// A backup of the live database into folder/day.trn, written by the worker
+// side directly (no window, no row).
+void WriteBackup(const QString &folder, const QString &day)
+{
+    QString error;
+    auto maintenance = maintenance::DatabaseMaintenance::For(MainConnection.target());
+    ASSERT_TRUE(maintenance::WriteBackupFile(*maintenance, folder, day, {}, &error)) << S(error);
+}
+
+void AddDay(const QString &day)
+{
+    Exec(MainConnection, QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {day});
+}
+
+QTreeWidgetItem *RowOf(QTreeWidget *list, const QString &day)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(1) == day)
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// Highlights the day's row and clicks 还原.
+void ClickRestore(BackupListWindow &window, const QString &day)
+{
+    QTreeWidgetItem *row = RowOf(window.List(), day);
+    ASSERT_TRUE(row) << S(day);
+    window.List()->setCurrentItem(row);
+    window.findChild<QPushButton *>(QStringLiteral("Button_增加"))->click();
+}
+
+QByteArray RandomBytes(int n)
+{
+    QByteArray bytes(n, '\0');
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The database's id on the server (the staging and replaced databases of a
+// restore are named after it); 0 on SQLite.
+QString DatabaseOid(Fixture &f)
+{
+    if (f.dialect() == db::Dialect::SQLite)
+        return QString();
+    return Value(MainConnection, QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()"))
+        .toString();
+}
+
+// Staging files or databases a restore left behind.
+QStringList StagingLeftovers(Fixture &f, const QString &oid)
+{
+    if (f.dialect() == db::Dialect::SQLite)
+        return QDir(f.folder()).entryList({QStringLiteral("*.restore.*")}, QDir::Files);
+    QStringList names;
+    db::Connection admin;
+    db::ConnectionTarget t = f.database().target();
+    t.user = QStringLiteral("postgres");
+    t.database = QStringLiteral("postgres");
+    QSqlQuery q;
+    if (admin.OpenTarget(t)
+        && admin.ExecNative(QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (?, ?)"),
+                            {QString(QStringLiteral("restore_") + oid), QString(QStringLiteral("replaced_") + oid)}, &q))
+        while (q.next())
+            names << q.value(0).toString();
+    return names;
+}
+
+struct HookGuard {
+    ~HookGuard() { maintenance::SetMaintenanceHooks({}); }
+};
+
+// A login role of the test server, dropped when the test ends (declare it
+// before the fixture, so that the database goes first).
+class Role {
+public:
+    Role(db::Dialect dialect, const QString &options)
+    {
+        m_name = QStringLiteral("vt_role_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        if (dialect == db::Dialect::PostgreSQL && Admin())
+            Exec(m_admin, QStringLiteral("CREATE ROLE %1 LOGIN %2").arg(m_name, options));
+    }
+    ~Role()
+    {
+        if (m_admin.IsOpen())
+            m_admin.ExecNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    }
+    const QString &name() const { return m_name; }
+
+private:
+    bool Admin()
+    {
+        testsupport::TestDatabase probe(db::Dialect::PostgreSQL, false);
+        db::ConnectionTarget t = probe.target();
+        t.database = QStringLiteral("postgres");
+        return m_admin.OpenTarget(t);
+    }
+    QString m_name;
+    db::Connection m_admin;
+};
+
+// Lets `role` use every table of the fixture's database (run as postgres).
+void Grant(const QString &role)
+{
+    Exec(MainConnection, QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    Exec(MainConnection, QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+}
+
+// Signs the program in as `role`.
+void SignInAs(const QString &role)
+{
+    ConnectionSettings.loginName = role;
+    MainConnection.Close();
+    ASSERT_TRUE(MainConnection.Open(BuildConnectionString())) << S(MainConnection.ErrorDescription());
+}
+
+} // namespace
+
+TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        RegisterMaintenanceWindows();
+        ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+        f.SetPermissions({QStringLiteral("50"), QStringLiteral("51")});
+        f.SetBackupFolder();
+        FillFixtureRows();
+        const Snapshot before = Take();
+        {
+            Boxes boxes;
+            boxes.ExpectMessage(QStringLiteral("备份成功"), ui::Answer::OK);
+            BackupDatabase();
+            ASSERT_TRUE(boxes.Clean());
+        }
+        const QString oid = DatabaseOid(f);
+        const int lastGoodsId = Value(MainConnection, QStringLiteral("SELECT MAX(ID) FROM 商品信息")).toInt();
+
+        // Work goes on after the backup; a later day is recorded.
+        Exec(MainConnection, QStringLiteral("UPDATE 商品信息 SET 名称 = '改过', 单价 = 1 WHERE 编号 = 'G001'"));
+        Exec(MainConnection, QStringLiteral("DELETE FROM 库存信息 WHERE 商品编号 = 'G002'"));
+        Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES ('G009', '新加', 1)"));
+        AddDay(QStringLiteral("20991231"));
+        // Another session of the same login is ended by the restore.
+        auto other = f.database().openSecond();
+        ASSERT_TRUE(other->IsOpen());
+
+        WarehouseMainWindow main;
+        main.findChild<QAction *>(QStringLiteral("系统维护/数据恢复"))->trigger();
+        QPointer<BackupListWindow> window = qobject_cast<BackupListWindow *>(ui::LoadedWindow(QStringLiteral("BackupListWindow")));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("备份信息"));
+        ASSERT_EQ(window->List()->topLevelItemCount(), 2);
+        EXPECT_EQ(window->List()->topLevelItem(0)->text(1), QStringLiteral("20991231")) << "newest first";
+        {
+            Boxes boxes;
+            boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+            ClickRestore(*window, Today());
+            EXPECT_TRUE(boxes.Clean()) << "no box on success";
+            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_EQ(boxes.Messages()[0].request.title, QStringLiteral("警告"));
+        }
+        EXPECT_TRUE(!window || !window->isVisible()) << "the list closes after a restore";
+        ui::UnloadWindow(QStringLiteral("BackupListWindow"));
+        ASSERT_TRUE(MainConnection.IsOpen());
+
+        const Snapshot after = Take();
+        EXPECT_EQ(after.goods, before.goods);
+        EXPECT_EQ(after.stock, before.stock);
+        EXPECT_EQ(after.log.mid(0, before.log.size()), before.log);
+        EXPECT_EQ(f.LogRows(QStringLiteral("还原数据库：成功")), 1);
+        EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), 0) << "written into the replaced database";
+        EXPECT_EQ(f.BackupDays(), (QStringList{Today(), QStringLiteral("20991231")}));
+        Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES ('G010', '再加', 1)"));
+        EXPECT_GT(Value(MainConnection, QStringLiteral("SELECT ID FROM 商品信息 WHERE 编号 = 'G010'")).toInt(),
+                  lastGoodsId);
+        if (dialect == db::Dialect::PostgreSQL)
+            EXPECT_FALSE(other->ExecNative(QStringLiteral("SELECT 1"))) << "the other session was ended";
+        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+    }
+}
+
+TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        f.SetPermissions({QStringLiteral("51")});
+        const QString folder = f.SetBackupFolder();
+        FillFixtureRows();
+        HookGuard guard;
+        const bool sqlite = dialect == db::Dialect::SQLite;
+
+        WriteBackup(folder, QStringLiteral("20000107"));
+        // A backup whose schema is newer than this program.
+        Exec(MainConnection, QStringLiteral("INSERT INTO 数据库版本 (版本, 说明) VALUES (?, 'newer')"),
+             {database::SchemaVersion() + 1});
+        WriteBackup(folder, QStringLiteral("20000106"));
+        Exec(MainConnection, QStringLiteral("DELETE FROM 数据库版本 WHERE 版本 = ?"), {database::SchemaVersion() + 1});
+        {
+            QFile good(BackupFilePath(folder, QStringLiteral("20000107")));
+            ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+            const QByteArray bytes = good.readAll();
+            WriteFile(BackupFilePath(folder, QStringLiteral("20000102")), bytes.left(bytes.size() / 2));
+        }
+        WriteFile(BackupFilePath(folder, QStringLiteral("20000103")), RandomBytes(8192));
+        WriteFile(BackupFilePath(folder, QStringLiteral("20000104")),
+                  (sqlite ? QByteArray("PGDMP") : QByteArray("SQLite format 3\0", 16)) + RandomBytes(4096));
+        {
+            // An SQLite database, but not one of ours.
+            db::ConnectionTarget t;
+            t.database = BackupFilePath(folder, QStringLiteral("20000105"));
+            WriteFile(t.database, QByteArray());
+            db::Connection foreign;
+            ASSERT_TRUE(foreign.OpenTarget(t));
+            Exec(foreign, QStringLiteral("CREATE TABLE 别的 (a TEXT)"));
+            Exec(foreign, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        for (const char *day : {"20000101", "20000102", "20000103", "20000104", "20000105", "20000106", "20000107"})
+            AddDay(QString::fromLatin1(day));
+        const Snapshot before = Take();
+        const QString oid = DatabaseOid(f);
+        const QString notOurs = QStringLiteral("备份文件不是本系统的数据库，或版本比程序新");
+        const QString otherKind = QStringLiteral("备份文件不是当前数据库类型的备份");
+
+        const struct {
+            const char *day;
+            QString reason; // empty: any text from the database's own tools
+            bool faultBeforeSwap;
+        } cases[] = {
+            {"20000101", QStringLiteral("找不到备份文件：") + BackupFilePath(folder, QStringLiteral("20000101")), false},
+            {"20000102", QString(), false},
+            {"20000103", otherKind, false},
+            {"20000104", otherKind, false},
+            {"20000105", sqlite ? notOurs : otherKind, false},
+            {"20000106", notOurs, false},
+            {"20000107", QStringLiteral("模拟的故障"), true},
+        };
+        BackupListWindow window;
+        window.show();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.day);
+            maintenance::MaintenanceHooks hooks;
+            if (c.faultBeforeSwap)
+                hooks.beforeSwap = [] { return QStringLiteral("模拟的故障"); };
+            maintenance::SetMaintenanceHooks(hooks);
+            Boxes boxes;
+            boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+            boxes.ExpectMessage(ui::Answer::OK);
+            ClickRestore(window, QString::fromLatin1(c.day));
+            ASSERT_EQ(boxes.Messages().size(), 2u);
+            const ui::MessageRequest &box = boxes.Messages()[1].request;
+            EXPECT_EQ(box.title, QStringLiteral("还原失败！"));
+            if (c.reason.isEmpty()) {
+                EXPECT_TRUE(box.text.startsWith(QStringLiteral("失败描述:\r\n"))) << S(box.text);
+                EXPECT_GT(box.text.size(), 8) << "the tool's own reason follows";
+            } else {
+                EXPECT_EQ(box.text, QStringLiteral("失败描述:\r\n") + c.reason);
+            }
+            ASSERT_TRUE(MainConnection.IsOpen()) << "the program's connection is back";
+            EXPECT_TRUE(window.isVisible()) << "the list stays open";
+            const Snapshot now = Take();
+            EXPECT_EQ(now.goods, before.goods);
+            EXPECT_EQ(now.stock, before.stock);
+            EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+        }
+        EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), int(std::size(cases)));
+    }
+}
+
+TEST(Restore, SQLiteGivesUpWhenAnotherConnectionHoldsTheWriteLock)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    FillFixtureRows();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    Exec(MainConnection, QStringLiteral("DELETE FROM 库存信息"));
+    const Snapshot before = Take();
+
+    // Another workstation starts writing once the checks are done, just
+    // before the copy into the live file.
+    HookGuard guard;
+    sqlite3 *writer = nullptr;
+    maintenance::MaintenanceHooks hooks;
+    hooks.beforeSwap = [&] {
+        sqlite3_open_v2(QFile::encodeName(f.database().target().database).constData(), &writer,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        return QString();
+    };
+    maintenance::SetMaintenanceHooks(hooks);
+    const int saved = RestoreBusyTimeoutMs;
+    RestoreBusyTimeoutMs = 200;
+    BackupListWindow window;
+    window.show();
+    Boxes boxes;
+    boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+    boxes.ExpectMessage(ui::Answer::OK);
+    ClickRestore(window, QStringLiteral("20000107"));
+    RestoreBusyTimeoutMs = saved;
+    EXPECT_TRUE(boxes.LastMessageText().startsWith(QStringLiteral("失败描述:\r\n"))) << S(boxes.LastMessageText());
+    EXPECT_TRUE(boxes.LastMessageText().contains(QStringLiteral("locked"))) << S(boxes.LastMessageText());
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_EQ(Take().stock, before.stock);
+    EXPECT_EQ(Take().goods, before.goods);
+    EXPECT_TRUE(StagingLeftovers(f, QString()).isEmpty());
+}
+
+TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    const db::Dialect pg = db::Dialect::PostgreSQL;
+    Role clerk(pg, QString());
+    Role owner(pg, QStringLiteral("CREATEDB"));
+    Role other(pg, QString());
+    Fixture f(pg);
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    FillFixtureRows();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    Exec(MainConnection, QStringLiteral("DELETE FROM 库存信息"));
+    Exec(MainConnection, QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(f.database().target().database, owner.name()));
+    Grant(clerk.name());
+    Grant(owner.name());
+    const Snapshot before = Take();
+    const QString oid = DatabaseOid(f);
+
+    const auto restoreFails = [&](const QString &expected) {
+        Boxes boxes;
+        BackupListWindow window;
+        window.show();
+        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+        boxes.ExpectMessage(ui::Answer::OK);
+        ClickRestore(window, QStringLiteral("20000107"));
+        EXPECT_TRUE(boxes.LastMessageText().contains(expected)) << S(boxes.LastMessageText());
+        ASSERT_TRUE(MainConnection.IsOpen());
+        EXPECT_EQ(Take().stock, before.stock);
+        EXPECT_EQ(Take().goods, before.goods);
+        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+    };
+
+    // A login without CREATEDB that does not own the database: refused
+    // before anything changes.
+    SignInAs(clerk.name());
+    restoreFails(QStringLiteral("登录名没有建库权限或不是数据库的所有者"));
+
+    // The owner with CREATEDB may restore, but cannot end another role's
+    // session: the swap is undone and the database takes connections again.
+    SignInAs(owner.name());
+    db::ConnectionTarget otherTarget = f.database().target();
+    otherTarget.user = other.name();
+    db::Connection otherSession;
+    ASSERT_TRUE(otherSession.OpenTarget(otherTarget)) << S(otherSession.ErrorDescription());
+    f.database().connection().Close(); // the fixture's own superuser session
+    restoreFails(QStringLiteral("terminate"));
+    EXPECT_TRUE(otherSession.ExecNative(QStringLiteral("SELECT 1"))) << "that session goes on";
+    db::Connection fresh;
+    EXPECT_TRUE(fresh.OpenTarget(f.database().target())) << S(fresh.ErrorDescription());
+    fresh.Close();
+    otherSession.Close();
+}
+
+TEST(Restore, AnOlderBackupIsMigratedAndTheProgressRisesToTheEnd)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        const QString folder = f.SetBackupFolder();
+        FillFixtureRows();
+        WriteBackup(folder, QStringLiteral("20000201"));
+        AddDay(QStringLiteral("20000202"));
+
+        std::vector<database::MigrationStep> steps = database::MigrationSteps();
+        const int newer = database::SchemaVersion() + 1;
+        steps.push_back({newer, QStringLiteral("备份说明"), QStringLiteral("ALTER TABLE 备份信息 ADD COLUMN 备注 TEXT;")});
+        maintenance::MaintenanceOptions options;
+        options.migrationSteps = steps;
+        const db::ConnectionTarget live = MainConnection.target();
+        MainConnection.Close();
+        auto maintenance = maintenance::DatabaseMaintenance::For(live, options);
+        QList<int> progress;
+        QString error;
+        EXPECT_TRUE(maintenance::RestoreBackupFile(*maintenance, BackupFilePath(folder, QStringLiteral("20000201")),
+                                                   [&](int p) { progress << p; }, &error))
+            << S(error);
+        ASSERT_TRUE(MainConnection.Open(BuildConnectionString()));
+        QString versionError;
+        EXPECT_EQ(database::StoredSchemaVersion(MainConnection, &versionError), newer);
+        EXPECT_EQ(Count(MainConnection, QStringLiteral("SELECT 备注 FROM 备份信息")), 1);
+        EXPECT_EQ(f.BackupDays(), QStringList{QStringLiteral("20000202")}) << "the live list is carried over";
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.first(), 0);
+        EXPECT_EQ(progress.last(), 100);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+}
+
+TEST(Restore, WhenTheDatabaseCannotBeOpenedAgainTheProgramStartsAfresh)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    HookGuard guard;
+    maintenance::MaintenanceHooks hooks;
+    // The program's settings name a database that is gone by the time it
+    // reconnects.
+    hooks.beforeSwap = [] {
+        ConnectionSettings.databaseName = QStringLiteral("gone");
+        return QString();
+    };
+    maintenance::SetMaintenanceHooks(hooks);
+    BackupListWindow window;
+    window.show();
+    ui::ProcessRecorder starts;
+    Boxes boxes;
+    boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+    ClickRestore(window, QStringLiteral("20000107"));
+    EXPECT_TRUE(boxes.Clean());
+    ASSERT_EQ(starts.Starts().size(), 1u);
+    EXPECT_EQ(starts.Starts()[0].program, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_FALSE(MainConnection.IsOpen());
+}

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include <array>
 #include <optional>
@@ -75,6 +76,29 @@ const char kOutboundLines[] =
     "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ";
+
+// Transfers and goods collections: both warehouses in the header; each
+// item once, by its sending (negative) line.
+const char kTransferHeader[] =
+    "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 出货仓名称, 库单信息.仓库编号 AS 仓库编号, 库单信息.编号, "
+    "库单信息.用户时间, 库单信息.备注, 库单信息.收货仓编号, 收货仓库.名称 AS 收货仓名称 FROM 库单信息 LEFT OUTER JOIN "
+    "仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 "
+    "LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 WHERE (库单信息.编号 = ";
+const char kSendingLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
+    "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
+    "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.数量 < 0) AND (库房明细.单据编号 = ";
+
+// Assembly: the materials (negative lines) and the products (positive
+// lines) of the one warehouse.
+const char kAssemblyHeader[] =
+    "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 仓库名称, 库单信息.仓库编号, 库单信息.编号, 库单信息.用户时间, "
+    "库单信息.备注 FROM  库单信息 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 仓库信息 ON "
+    "库单信息.仓库编号 = 仓库信息.编号 WHERE (库单信息.编号 = ";
+const char kProductLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.数量, 库房明细.单价, "
+    "库房明细.数量 * 库房明细.单价 AS 金额, 库房明细.摘要 FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = "
+    "商品信息.编号 WHERE (库房明细.数量 > 0) AND (库房明细.单据编号 = ";
 
 const std::vector<ApprovalKind> &Kinds()
 {
@@ -152,6 +176,46 @@ const std::vector<ApprovalKind> &Kinds()
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "领料方");
         a.errorText = T("领料单审核出错！请联系管理员");
         a.logPrefix = T("审核生产领料单:");
+        k.push_back(a);
+
+        // Transfer (5) and goods collection (13): every stored line posts
+        // OUT or IN by its sign, so one line of the grid moves out of the
+        // sending and into the receiving warehouse.
+        for (const int type : {5, 13}) {
+            const bool transfer = type == 5;
+            a = in(type, transfer ? "TransferApprovalWindow" : "GoodsCollectionApprovalWindow",
+                   transfer ? "调拨单" : "领货单", "出货仓：");
+            a.caption = transfer ? T("物品调拨") : T("物品领用");
+            a.warehouseColumn = T("出货仓名称");
+            a.fields = {{T("收货仓："), T("CB_收货仓"), T("收货仓名称"), Control::Combo, T("收货仓编号")}};
+            a.headerQuery = T(kTransferHeader);
+            a.lineQueries = {T(kSendingLines)};
+            a.errorText = T("调拨单审核出错！请联系管理员");
+            a.logPrefix = transfer ? T("审核调拨单:") : T("审核领货单:");
+            a.priceFormat = true;
+            a.cash = false;
+            a.inFailure = transfer ? T("更新物品库存信息出错:'") : T("更新物品库存信息出错:");
+            a.inertButtons = {T("Button_添加"), T("Button_删除")};
+            k.push_back(a);
+        }
+
+        a = in(3, "AssemblyApprovalWindow", "物品装拆", "仓  库：");
+        a.caption = T("物品装拆");
+        a.warehouseColumn = T("仓库名称");
+        a.fields.clear();
+        a.headerQuery = T(kAssemblyHeader);
+        a.lineQueries = {T(kSendingLines), T(kProductLines)};
+        a.frames = {T("外形框3"), T("外形框4")};
+        a.frameLabels = {T("原料物品"), T("产出物品")};
+        a.errorText = T("入库单审核出错！请联系管理员");
+        a.logPrefix = T("审核装拆单据:");
+        a.priceFormat = true;
+        a.totals = false;
+        a.cash = false;
+        a.print = false;
+        a.inFailure = T("更新商品库存信息出错:'");
+        a.inertButtons = {T("Button_添加原料"), T("Button_删除原料"), T("Button_添加"), T("Button_删除"),
+                          T("Button_打印")};
         k.push_back(a);
 
         a = out(14, "LossReportViewWindow", "报损单", "报损仓：");
@@ -251,7 +315,10 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
         AddHeaderField(f.caption, w);
         m_fields.emplace_back(&f, w);
     }
-    AddCashFields(true);
+    if (kind.cash)
+        AddCashFields(true);
+    for (const QString &name : kind.inertButtons)
+        AddButton(name, name.mid(name.indexOf(u'_') + 1).remove(T("原料")), [] {})->setEnabled(false);
 
     if (kind.viewOnly) {
         AddButtonGap();
@@ -261,12 +328,16 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
         AddButtonGap();
         AddButton(kind.approveButton, T("审核"), [this] { ApproveDocument(); });
         AddButton(T("Button_拒批"), T("拒批"), [this] { RejectDocument(m_documentNumber); });
-        AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
+        if (kind.print)
+            AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
     }
-    QStringList frames{T("外形框1")};
-    for (qsizetype i = 1; i < kind.lineQueries.size(); ++i)
-        frames << T("外形框") + QString::number(i + 1);
-    LayOutForm(frames);
+    QStringList frames = kind.frames;
+    if (frames.isEmpty()) {
+        frames << T("外形框1");
+        for (qsizetype i = 1; i < kind.lineQueries.size(); ++i)
+            frames << T("外形框") + QString::number(i + 1);
+    }
+    LayOutForm(frames, kind.frameLabels, kind.totals);
     m_lines.resize(m_grids.size());
     LoadApprovalDocument();
 }
@@ -297,8 +368,11 @@ void ApprovalWindow::LoadApprovalDocument()
         const QDate date = QDate::fromString(text(T("用户时间")).left(10), QStringLiteral("yyyy-MM-dd"));
         if (date.isValid())
             m_date->setDate(date);
-        m_cash->setText(text(T("现付金额")));
+        if (m_cash)
+            m_cash->setText(text(T("现付金额")));
         for (const auto &[field, widget] : m_fields) {
+            if (!field->tagColumn.isEmpty())
+                widget->setProperty("Tag", text(field->tagColumn));
             if (auto *combo = qobject_cast<QComboBox *>(widget))
                 combo->addItem(text(field->column));
             else if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -387,10 +461,8 @@ int ApprovalWindow::ApproveDocument()
                 fail(m_kind.errorText);
             else if (failure->shortage)
                 fail(failure->goods + u':' + failure->batch + T("库存不足!"));
-            else if (failure->out)
-                fail(T("更新物品库存信息出错:'") + failure->goods);
             else
-                fail(T("更新商品信息库存信息出错:") + failure->goods);
+                fail((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods);
             return r;
         }
         finish(T("更新库存信息成功！"));

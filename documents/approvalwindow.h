@@ -34,6 +34,7 @@ struct ApprovalField {
     QString objectName; // "CB_供应商"
     QString column;     // of the header query
     Control control = Control::Edit;
+    QString tagColumn;  // of the header query, kept in the field's Tag; empty: none
 };
 
 struct ApprovalKind {
@@ -47,6 +48,8 @@ struct ApprovalKind {
     std::vector<ApprovalField> fields;
     QString headerQuery; // up to "WHERE (库单信息.编号 = "; the number follows, then ")"
     QStringList lineQueries; // one per grid, each up to "WHERE (库房明细.单据编号 = "
+    QStringList frames;      // the grids' placeholders; empty: 外形框1, 外形框2, ...
+    QStringList frameLabels; // captions above the grids; empty: none
     bool outbound = false;   // hides the goods 编号 column; its posting text
     QString approveButton;   // objectName of the approve button; empty: none
     QString errorText;       // answer 1 and every failure of the call
@@ -55,6 +58,15 @@ struct ApprovalKind {
     bool totals = true;
     QString printTemplate; // empty: the grid
     bool viewOnly = false; // no 审核 and 拒批; Button_保存 (确定) closes
+    bool cash = true;      // Edit_现金付款 and Edit_记账
+    bool print = true;     // Button_打印 prints
+    // The texts of a stored line that failed to post (result 1), followed by
+    // the goods' name: OUT lines and IN lines.
+    QString outFailure = QStringLiteral("更新物品库存信息出错:'");
+    QString inFailure = QStringLiteral("更新商品信息库存信息出错:");
+    // Buttons the form carries without an action (shown disabled), before
+    // the approval buttons.
+    QStringList inertButtons;
 };
 
 // The kinds of this window, by document type; null for a type without one.

@@ -158,7 +158,7 @@ QPushButton *DocumentForm::AddButton(const QString &objectName, const QString &c
 
 void DocumentForm::AddButtonGap() { m_buttons->addStretch(1); }
 
-void DocumentForm::LayOutForm(const QStringList &frames)
+void DocumentForm::LayOutForm(const QStringList &frames, const QStringList &frameLabels, bool totals)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +196,12 @@ void DocumentForm::LayOutForm(const QStringList &frames)
     body->addLayout(form);
 
     for (const QString &name : frames) {
+        const QString caption = frameLabels.value(frames.indexOf(name));
+        if (!caption.isEmpty()) {
+            auto *label = new QLabel(caption, this);
+            label->setObjectName(QStringLiteral("Label_") + name);
+            body->addWidget(label);
+        }
         auto *frame = new QFrame(this);
         frame->setObjectName(name);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -219,6 +225,7 @@ void DocumentForm::LayOutForm(const QStringList &frames)
         m_statusParts[part]->setObjectName(T("状态条1_") + QString::number(part));
         m_statusParts[part]->setMinimumWidth(200);
         m_statusBar->addWidget(m_statusParts[part], part);
+        m_statusParts[part]->setVisible(totals);
     }
     outer->addWidget(m_statusBar);
 

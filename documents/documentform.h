@@ -129,7 +129,10 @@ protected:
     // Lays the form out once its fields and buttons are added: header,
     // remark, one grid over each placeholder (objectNames `frames`, the first
     // "外形框1", its grid "DocumentGrid"), buttons, status bar.
-    void LayOutForm(const QStringList &frames = {QStringLiteral("外形框1")});
+    // `frameLabels` (when given) are captions shown above their frames;
+    // `totals` false leaves the status bar without panels.
+    void LayOutForm(const QStringList &frames = {QStringLiteral("外形框1")}, const QStringList &frameLabels = {},
+                    bool totals = true);
 
     // Turns line editing on for the first grid: its edit events follow the
     // rules from now on.

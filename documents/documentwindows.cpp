@@ -3,6 +3,7 @@
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
 #include "documents/approvalwindow.h"
+#include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
@@ -16,6 +17,11 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+    // The kinds without a class of their own open the entry window itself.
+    for (const EntryKind *kind : {&TransferKind(), &GoodsCollectionKind()}) {
+        if (!ui::IsWindowAvailable(kind->windowClass))
+            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
+    }
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
         ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))

@@ -1,5 +1,7 @@
 #include "documents/entrykind.h"
 
+#include "documents/documenttypes.h"
+
 namespace {
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -8,6 +10,29 @@ QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 QStringList DocumentEditableTitles()
 {
     return {S("单价"), S("数量"), S("入帐日期"), S("过保日期"), S("摘要")};
+}
+
+// A kind of the DocumentType `code`: what its row holds is taken from it.
+EntryKind KindOfType(int code)
+{
+    EntryKind k;
+    const DocumentType *type = FindDocumentType(code);
+    Q_ASSERT(type);
+    k.type = type->code;
+    k.windowClass = type->windowClass;
+    k.counterName = type->counterName;
+    k.prefix = type->prefix;
+    k.numberTable = type->numberTable;
+    if (type->methodFromCombo) {
+        k.method = MethodField::Combo;
+        k.flowKind = FlowKindSource::MethodCode;
+    } else if (!type->method.isEmpty()) {
+        k.method = MethodField::Fixed;
+        k.fixedMethod = type->method;
+    }
+    if (!type->looksUpFlow)
+        k.flowKind = FlowKindSource::AlwaysPosted;
+    return k;
 }
 
 // The header columns shared by the kinds up to 仓库编号, and those after 记账.
@@ -31,14 +56,9 @@ QList<HeaderColumn> HeaderEnd()
 
 EntryKind MakeStockInKind()
 {
-    EntryKind k;
-    k.windowClass = S("StockInWindow");
+    EntryKind k = KindOfType(1);
     k.caption = S("物品入库");
     k.titleLabel = S("入库单");
-    k.type = 1;
-    k.counterName = S("入库单");
-    k.prefix = S("RKD");
-    k.numberTable = S("库单信息");
     k.grids = {InboundLineLayout()};
     k.editableTitles = DocumentEditableTitles();
     k.warehouseLabel = S("进货仓：");
@@ -46,9 +66,7 @@ EntryKind MakeStockInKind()
     k.partyControl = S("CB_供应商");
     k.partyLabel = S("供应商：");
     k.partyRequired = true;
-    k.method = MethodField::Combo;
     k.methodType = 1;
-    k.flowKind = FlowKindSource::MethodCode;
     k.hasInvoice = true;
     k.hasCash = true;
     k.pick = PickSource::Goods;
@@ -76,14 +94,9 @@ EntryKind MakeStockInKind()
 
 EntryKind MakeStockOutKind()
 {
-    EntryKind k;
-    k.windowClass = S("StockOutWindow");
+    EntryKind k = KindOfType(2);
     k.caption = S("物品出库");
     k.titleLabel = S("出库单");
-    k.type = 2;
-    k.counterName = S("出库单");
-    k.prefix = S("CKD");
-    k.numberTable = S("库单信息");
     k.grids = {OutboundLineLayout()};
     k.editableTitles = DocumentEditableTitles();
     k.warehouseLabel = S("出货仓：");
@@ -91,9 +104,7 @@ EntryKind MakeStockOutKind()
     k.partyControl = S("Edit_收货方");
     k.partyLabel = S("收货方：");
     k.partyRequired = true;
-    k.method = MethodField::Combo;
     k.methodType = 0;
-    k.flowKind = FlowKindSource::MethodCode;
     k.hasCash = true;
     k.pick = PickSource::StockBatches;
     k.mergeByBatch = true;
@@ -119,6 +130,46 @@ EntryKind MakeStockOutKind()
     k.lineBatch = LineBatch::LineColumn;
     k.lineSign = -1;
     k.posting = LinePosting::Out;
+    return k;
+}
+
+// Transfer (5) and goods collection (13): batches leave CB_仓库 and arrive
+// in CB_收货仓 under the same 发票号 and 单价.
+EntryKind MakeTwoWarehouseKind(int type)
+{
+    EntryKind k = KindOfType(type);
+    const bool transfer = type == 5;
+    k.caption = transfer ? S("物品调拨") : S("物品领用");
+    k.titleLabel = transfer ? S("调拨单") : S("领货单");
+    k.grids = {OutboundLineLayout()};
+    k.editableTitles = DocumentEditableTitles();
+    k.warehouseLabel = S("出货仓：");
+    k.receivingWarehouseLabel = S("收货仓：");
+    k.pick = PickSource::StockBatches;
+    k.mergeByBatch = true;
+    k.limitToStock = true;
+    k.totalsAfterDelete = !transfer;
+    k.restoreDate = !transfer;
+    k.print = PrintStyle::GridByTitleLabel;
+    k.texts.incomplete = S("请完整填写调拨单据信息！");
+    k.texts.confirm = transfer ? S("请确认本次调拨明细是否正确,继续请点击是。")
+                               : S("请确认本次领用明细是否正确,继续请点击是。");
+    k.texts.headerFailure = transfer ? S("保存调拨单据信息出错！") : S("保存领货单据信息出错！");
+    k.texts.lineFailure = {S("保存出库商品信息'"), S("'出错！")};
+    k.texts.receivingLineFailure = {S("保存入库商品信息'"), S("'出错！")};
+    k.texts.postingFailure = {S("更新物品库存信息出错:'"), QString()};
+    k.texts.success = transfer ? S("调拨单据保存成功！") : S("领货单据保存成功！");
+    k.texts.noWarehouse = S("请先选择出货仓库!");
+    k.header = HeaderStart()
+        + QList<HeaderColumn>{{S("收货仓编号"), HeaderValue::ReceivingWarehouse},
+                              {S("备注"), HeaderValue::Remark},
+                              {S("操作时间"), HeaderValue::ServerTime},
+                              {S("用户时间"), HeaderValue::Date}}
+        + HeaderEnd();
+    k.lineBatch = LineBatch::LineColumn;
+    k.lineSign = -1;
+    k.posting = LinePosting::Out;
+    k.receivingLine = true;
     return k;
 }
 
@@ -160,14 +211,27 @@ const EntryKind &StockOutKind()
     return kind;
 }
 
+const EntryKind &TransferKind()
+{
+    static const EntryKind kind = MakeTwoWarehouseKind(5);
+    return kind;
+}
+
+const EntryKind &GoodsCollectionKind()
+{
+    static const EntryKind kind = MakeTwoWarehouseKind(13);
+    return kind;
+}
+
+QList<const EntryKind *> EntryKinds()
+{
+    return {&StockInKind(), &StockOutKind(), &TransferKind(), &GoodsCollectionKind()};
+}
+
 const EntryKind *FindEntryKind(int type)
 {
-    switch (type) {
-    case 1:
-        return &StockInKind();
-    case 2:
-        return &StockOutKind();
-    default:
-        return nullptr;
-    }
+    for (const EntryKind *kind : EntryKinds())
+        if (kind->type == type)
+            return kind;
+    return nullptr;
 }

@@ -127,12 +127,15 @@ struct EntryTexts {
     QString confirm;        // Yes/No before the save
     QString headerFailure;  // the header failed (also: no server time, failed flow lookup, failed commit)
     NamedText lineFailure;  // a line failed (also: its quantity is no number above 0)
+    NamedText receivingLineFailure; // the receiving line of a transfer failed
     NamedText postingFailure; // the posting answered 1
     QString success;        // saved
     QString successWaiting; // saved waiting for approval; empty: success
     QString noWarehouse;    // 添加 of a batch pick without a warehouse
 };
 
+// Type, window class, number prefix, counter, number table and a fixed
+// 方式 come from the kind's DocumentType row (documenttypes.h).
 struct EntryKind {
     // Window
     QString windowClass;
@@ -195,14 +198,21 @@ struct EntryKind {
     LineBatch lineBatch = LineBatch::None;
     int lineSign = 1; // stored quantity = sign × the typed quantity
     LinePosting posting = LinePosting::None;
+    // Each row also plans a receiving line after its sending line: CB_收货仓,
+    // + the quantity, posted IN to the same batch at the same price.
+    bool receivingLine = false;
 };
 
 // The prefill slot of StockOutWindow (the document lists' menu 其它出库),
 // StockOutSourceQuery, is one of the hand-over globals of core/openers.h.
 
-// Stock-in (1) and stock-out (2).
+// Stock-in (1), stock-out (2), transfer (5) and goods collection (13).
 const EntryKind &StockInKind();
 const EntryKind &StockOutKind();
+const EntryKind &TransferKind();
+const EntryKind &GoodsCollectionKind();
 
 // The description of a DocumentType; null for a kind without one.
 const EntryKind *FindEntryKind(int type);
+// Every entry kind, in type order.
+QList<const EntryKind *> EntryKinds();

@@ -10,6 +10,7 @@
 #include "core/showtime.h"
 #include "core/texthelpers.h"
 #include "database/postingorder.h"
+#include "database/stockprocedure.h"
 #include "documents/entrywindow.h"
 #include "documents/stockposting.h"
 
@@ -152,62 +153,85 @@ QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, con
                                      + values.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
-QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft, const std::vector<const EntryLine *> &lines,
-                            const QString &company, const QString &serverTime)
+std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft)
+{
+    std::vector<PlannedLine> plan;
+    plan.reserve(draft.lines.size() * (kind.receivingLine ? 2 : 1));
+    for (const EntryLine &line : draft.lines) {
+        if (line.name.trimmed().isEmpty())
+            break; // this row and every row below it are not saved
+        PlannedLine planned;
+        planned.line = &line;
+        planned.warehouse = draft.warehouse;
+        planned.sign = kind.lineSign;
+        planned.direction = kind.posting;
+        planned.storedBatch = line.batch;
+        planned.postingBatch =
+            database::StoredLineBatch(kind.type, line.batch.isEmpty() ? QVariant() : QVariant(line.batch));
+        planned.insertFailure = kind.texts.lineFailure;
+        planned.postingFailure = kind.texts.postingFailure;
+        plan.push_back(planned);
+        if (kind.receivingLine) {
+            // The same batch and price arrive in the receiving warehouse.
+            planned.warehouse = draft.receivingWarehouse;
+            planned.sign = 1;
+            planned.direction = LinePosting::In;
+            planned.insertFailure = kind.texts.receivingLineFailure;
+            plan.push_back(planned);
+        }
+    }
+    return plan;
+}
+
+QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
+                            const std::vector<const PlannedLine *> &lines, const QString &company,
+                            const QString &serverTime)
 {
     QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
         + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES");
     sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const EntryLine &line = *lines[i];
-        const double quantity = kind.lineSign * std::fabs(db::ToNumber(line.quantity));
+        const PlannedLine &planned = *lines[i];
+        const EntryLine &line = *planned.line;
+        const double quantity = planned.sign * std::fabs(db::ToNumber(line.quantity));
         if (i > 0)
             sql += QLatin1Char(',');
-        sql += QLatin1Char('(') + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(draft.warehouse)
+        sql += QLatin1Char('(') + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(planned.warehouse)
             + QLatin1Char(',') + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods)
             + QLatin1Char(',') + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price))
             + QLatin1Char(',') + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type)
-            + QLatin1Char(',') + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(line.batch)
+            + QLatin1Char(',') + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(planned.storedBatch)
             + QLatin1Char(')');
     }
     return db::NullifyEmptySqlValues(sql);
 }
 
-QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
-                           const QString &company, const QString &serverTime)
+std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company)
 {
-    return EntryLinesStatement(kind, draft, {&line}, company, serverTime);
-}
-
-std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind &kind, const EntryLine &line,
-                                     const QString &company, const QString &warehouse)
-{
-    if (kind.posting == LinePosting::None)
+    if (planned.direction == LinePosting::None)
         return std::nullopt;
-    const bool out = kind.posting == LinePosting::Out;
+    const EntryLine &line = *planned.line;
+    const bool out = planned.direction == LinePosting::Out;
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), company,
-                                   warehouse, line.goods, line.batch,
+                                   planned.warehouse, line.goods, planned.postingBatch,
                                    db::NumberText(std::fabs(db::ToNumber(line.quantity))),
                                    db::NumberText(db::ToNumber(line.price)));
     if (result == StockPostingFailed)
-        return WithProviderText(kind.texts.postingFailure(line.name), connection);
+        return WithProviderText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
-        return line.name + QLatin1Char(':') + line.batch + QStringLiteral("库存不足!");
+        return line.name + QLatin1Char(':') + planned.postingBatch + QStringLiteral("库存不足!");
     return std::nullopt;
 }
 
-std::optional<QString> PostEntryLines(db::Connection &connection, const EntryKind &kind,
-                                      const std::vector<EntryLine> &lines, const QString &company,
-                                      const QString &warehouse)
+std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
+                                        const QString &company)
 {
     std::vector<database::PostingKey> keys;
-    for (const EntryLine &line : lines) {
-        if (line.name.trimmed().isEmpty())
-            break;
-        keys.push_back({line.goods, warehouse, line.batch});
-    }
+    keys.reserve(lines.size());
+    for (const PlannedLine &line : lines)
+        keys.push_back({line.line->goods, line.warehouse, line.postingBatch});
     for (const std::size_t i : database::PostingOrder(keys)) {
-        if (std::optional<QString> failure = PostEntryLine(connection, kind, lines[i], company, warehouse))
+        if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company))
             return failure;
     }
     return std::nullopt;
@@ -241,32 +265,35 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 
-    // Every line is stored first, in grid order (the stored lines keep it),
-    // a few hundred lines to a statement; a failed statement names the goods
-    // of its first line. The postings follow in the posting order.
+    // Every planned line is stored first, in plan order (the stored lines
+    // keep it), a few hundred lines to a statement; a failed statement
+    // names the goods of its first line. The postings follow in the posting
+    // order.
     const QString company = 登录信息.公司.编号;
-    std::vector<const EntryLine *> batch;
-    const auto storeBatch = [&] {
-        const bool stored = batch.empty()
-            || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime));
-        return stored;
-    };
     for (const EntryLine &line : draft.lines) {
         if (line.name.trimmed().isEmpty())
-            break; // this row and every row below it are not saved
+            break;
         if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
             return fail(Stage::Line, *refusal);
-        batch.push_back(&line);
-        if (batch.size() == kLinesPerInsert) {
-            if (!storeBatch())
-                return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(batch.front()->name), connection));
+    }
+    const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
+    std::vector<const PlannedLine *> batch;
+    const auto storeBatch = [&] {
+        if (batch.empty() || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime))) {
             batch.clear();
+            return true;
         }
+        return false;
+    };
+    for (const PlannedLine &line : plan) {
+        batch.push_back(&line);
+        if (batch.size() == kLinesPerInsert && !storeBatch())
+            return fail(Stage::Line, WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection));
     }
     if (!storeBatch())
-        return fail(Stage::Line, WithProviderText(kind.texts.lineFailure(batch.front()->name), connection));
+        return fail(Stage::Line, WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection));
     if (!flow.Waits()) {
-        if (std::optional<QString> failure = PostEntryLines(connection, kind, draft.lines, company, draft.warehouse))
+        if (std::optional<QString> failure = PostPlannedLines(connection, plan, company))
             return fail(Stage::Posting, *failure);
     }
 

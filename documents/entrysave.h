@@ -78,28 +78,43 @@ bool EntryQuantityValid(const QString &quantity);
 // stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
 
+// One stored line as a grid row plans it. Most kinds plan one line per
+// row; a transfer plans a sending line (OUT) and then a receiving line (IN)
+// for each row. The plan order is the order the lines are stored in, and
+// it breaks the ties of the posting order (database/postingorder.h).
+struct PlannedLine {
+    const EntryLine *line = nullptr;
+    QString warehouse;
+    int sign = 1;                              // stored quantity = sign × |typed quantity|
+    LinePosting direction = LinePosting::None; // the posting when the document takes effect
+    QString storedBatch;                       // 发票号 stored ("" stores NULL)
+    QString postingBatch;                      // the batch posted to (the stored-line batch rule)
+    NamedText insertFailure;                   // the INSERT failed
+    NamedText postingFailure;                  // the posting answered 1
+};
+
+// The lines of the draft's rows, up to the first row without a name, in
+// plan order.
+std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft);
+
 // The statements, built with the quoting and number writers and passed
 // through the empty-value rule ('' becomes NULL).
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                              const EntryFlow &flow);
-QString EntryLineStatement(const EntryKind &kind, const EntryDraft &draft, const EntryLine &line,
-                           const QString &company, const QString &serverTime);
-// One INSERT of several lines (VALUES (...),(...)), in the given order.
-QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft, const std::vector<const EntryLine *> &lines,
-                            const QString &company, const QString &serverTime);
+// One INSERT of several planned lines (VALUES (...),(...)), in the given order.
+QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
+                            const std::vector<const PlannedLine *> &lines, const QString &company,
+                            const QString &serverTime);
 
-// Posts one line (kind's direction, the absolute quantity, the line's batch
+// Posts one planned line (its direction, the absolute quantity, its batch
 // and price) on `connection` inside the caller's transaction. Returns the
 // failure text (with the provider's text when a statement failed), or
-// nothing when the line was posted (or the kind posts nothing).
-std::optional<QString> PostEntryLine(db::Connection &connection, const EntryKind &kind, const EntryLine &line,
-                                     const QString &company, const QString &warehouse);
-// Posts the lines up to the first one without a name, in the posting order
-// (database/postingorder.h); stops at the first failure and returns its
-// text.
-std::optional<QString> PostEntryLines(db::Connection &connection, const EntryKind &kind,
-                                      const std::vector<EntryLine> &lines, const QString &company,
-                                      const QString &warehouse);
+// nothing when the line was posted (or the line posts nothing).
+std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &line, const QString &company);
+// Posts the planned lines in the posting order; stops at the first failure
+// and returns its text.
+std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
+                                        const QString &company);
 
 // A failure text of the save followed by the provider's text of the
 // connection's last failure (on its own line), when there is one.

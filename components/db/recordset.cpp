@@ -36,18 +36,31 @@ bool IsNumberType(int type)
 }
 
 // PostgreSQL hands numeric values over as exact text ("12.5000"); show them
-// like every other number.
-QVariant NormaliseNumericText(const QVariant &v)
+// like every other number. The text is trimmed where it lies, without a copy
+// (the driver's string is the cell's own); a value of more than four decimals
+// is rounded as every other number is.
+void NormaliseNumericText(QVariant &cell)
 {
-    if (v.isNull() || v.typeId() != QMetaType::QString)
-        return v;
-    QString s = v.toString();
+    if (cell.isNull() || cell.typeId() != QMetaType::QString)
+        return;
+    QString &s = *static_cast<QString *>(cell.data());
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     if (dot < 0)
-        return s;
-    if (s.size() - dot - 1 > 4)
-        return NumberText(s.toDouble());
-    return TrimDecimalText(s);
+        return;
+    if (s.size() - dot - 1 > 4) {
+        s = NumberText(s.toDouble());
+        return;
+    }
+    const QChar *text = s.constData();
+    qsizetype end = s.size();
+    while (text[end - 1] == QLatin1Char('0')) // stops at the dot at the latest
+        --end;
+    if (end - 1 == dot)
+        --end;
+    if (end == 2 && text[0] == QLatin1Char('-') && text[1] == QLatin1Char('0'))
+        s = QStringLiteral("0");
+    else if (end < s.size())
+        s.truncate(end);
 }
 
 // A select item "CAST(x AS bit)" / "CONVERT(bit, x)" of the statement's
@@ -306,8 +319,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             for (int c = 0; c < columns; ++c)
                 cells.push_back(q.value(c));
             for (int c : numericColumns) {
-                QVariant &cell = cells[cells.size() - size_t(columns) + size_t(c)];
-                cell = NormaliseNumericText(cell);
+                NormaliseNumericText(cells[cells.size() - size_t(columns) + size_t(c)]);
             }
             for (int c : castColumns) {
                 QVariant &cell = cells[cells.size() - size_t(columns) + size_t(c)];

@@ -1004,8 +1004,7 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
     using Weighted = std::pair<int, int>; // (weight, id): id >= 0 a stored row, < 0 grid row -id - 1
     using Longest = std::priority_queue<Weighted, std::vector<Weighted>, std::greater<Weighted>>;
     std::vector<Longest> longest(static_cast<size_t>(count));
-    const auto offer = [&](int c, int weight, int id) {
-        Longest &heap = longest[size_t(c - c1)];
+    const auto offerTo = [](Longest &heap, int weight, int id) {
         if (weight <= 0)
             return;
         if (int(heap.size()) < kAutoSizeSample)
@@ -1015,26 +1014,53 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
             heap.emplace(weight, id);
         }
     };
+    const auto offer = [&](int c, int weight, int id) { offerTo(longest[size_t(c - c1)], weight, id); };
     std::vector<char> measured(size_t(count), 0);
     for (int c = c1; c <= c2; ++c)
         measured[size_t(c - c1)] = m_model->columns()[size_t(c)].dataType != DataBoolean;
 
     // Every row of a list up to kAutoSizeScan rows, an even spread of a
-    // longer one.
+    // longer one. The stored values do not change while they are bound: each
+    // field is weighed once per binding, the fields asked for first together.
     const db::RecordsetData *source = m_model->source();
     const int first = m_model->sourceFirstColumn();
     if (source && m_model->boundRowCount() > 0) {
         const int fields = source->columnCount();
+        if (m_weighedSource != source || m_weighedFirst != first) {
+            m_weighedSource = source;
+            m_weighedFirst = first;
+            m_storedLongest.assign(size_t(fields), {});
+            m_storedWeighed.assign(size_t(fields), 0);
+        }
         const qsizetype stored = source->rowCount;
         const qsizetype step = stored > kAutoSizeScan ? (stored + kAutoSizeScan - 1) / kAutoSizeScan : 1;
         const int from = qMax(c1, first);
         const int to = qMin(c2, first + fields - 1);
-        for (qsizetype r = 0; r < stored; r += step) {
-            const QVariant *row = source->cells.data() + r * fields;
-            for (int c = from; c <= to; ++c) {
-                if (measured[size_t(c - c1)])
-                    offer(c, ValueWeight(row[c - first]), int(r));
+        std::vector<int> pending; // fields
+        for (int c = from; c <= to; ++c) {
+            if (measured[size_t(c - c1)] && !m_storedWeighed[size_t(c - first)])
+                pending.push_back(c - first);
+        }
+        if (!pending.empty()) {
+            std::vector<Longest> weighed(pending.size());
+            for (qsizetype r = 0; r < stored; r += step) {
+                const QVariant *row = source->cells.data() + r * fields;
+                for (size_t i = 0; i < pending.size(); ++i)
+                    offerTo(weighed[i], ValueWeight(row[pending[i]]), int(r));
             }
+            for (size_t i = 0; i < pending.size(); ++i) {
+                std::vector<std::pair<int, int>> &kept = m_storedLongest[size_t(pending[i])];
+                kept.clear();
+                for (Longest &heap = weighed[i]; !heap.empty(); heap.pop())
+                    kept.push_back(heap.top());
+                m_storedWeighed[size_t(pending[i])] = 1;
+            }
+        }
+        for (int c = from; c <= to; ++c) {
+            if (!measured[size_t(c - c1)])
+                continue;
+            for (const auto &[weight, r] : m_storedLongest[size_t(c - first)])
+                offer(c, weight, r);
         }
     }
     if (n > m_model->boundRowCount()) {
@@ -1641,6 +1667,7 @@ void FlexGrid::bind(bool fireEvents)
     for (int r = 0; r < count; ++r)
         rows[size_t(r)].source = r;
     m_model->setSource(count > 0 ? std::move(data) : nullptr, first);
+    m_weighedSource = nullptr;
     m_nodeCount = 0;
     m_sortColumn = -1;
     // FilterData runs for a row when it is first painted or read, for the

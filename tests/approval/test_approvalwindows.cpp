@@ -380,10 +380,10 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
     const PendingDocumentOpener &open = CurrentPendingDocumentOpener();
     ASSERT_TRUE(open);
     const std::pair<const char *, const char *> cases[] = {
-        {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", nullptr},
-        {"5", nullptr}, {"7", nullptr}, {"8", "SalesReturnApprovalWindow"}, {"9", nullptr},
+        {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", "AssemblyApprovalWindow"},
+        {"5", "TransferApprovalWindow"}, {"7", nullptr}, {"8", "SalesReturnApprovalWindow"}, {"9", nullptr},
         {"10", "PurchaseReturnApprovalWindow"}, {"11", "ProductionStockInApprovalWindow"},
-        {"12", "ProductionIssueApprovalWindow"}, {"13", nullptr}, {"14", nullptr}, {"4", nullptr},
+        {"12", "ProductionIssueApprovalWindow"}, {"13", "GoodsCollectionApprovalWindow"}, {"14", nullptr}, {"4", nullptr},
         {"6", nullptr}, {"0", nullptr}, {"15", nullptr}, {"01", nullptr}, {" 1", nullptr}, {"", nullptr},
     };
     for (const auto &[type, cls] : cases) {

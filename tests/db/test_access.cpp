@@ -135,6 +135,49 @@ TEST(Recordset, ReadsChineseNamesAndValues)
     }
 }
 
+// Stored numbers read back as the same texts on both backends (PostgreSQL
+// hands NUMERIC over as exact text, SQLite as a double), grid and reports
+// alike; on PostgreSQL money keeps every stored digit.
+TEST(Recordset, NumberTextsAreTheSameOnEveryBackend)
+{
+    const struct {
+        const char *stored;
+        const char *text;
+    } cases[] = {
+        {"12.5", "12.5"},       {"3", "3"},         {"0", "0"},           {"-0.0000", "0"},
+        {"-7.25", "-7.25"},     {"0.0001", "0.0001"}, {"100", "100"},     {"1000.1", "1000.1"},
+        {"-0.5", "-0.5"},       {"12345678.9012", "12345678.9012"},       {"NULL", ""},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        Connection &c = t.connection();
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE 库存 (ID INTEGER, 数量 NUMERIC(19,4))")));
+        int id = 0;
+        for (const auto &row : cases)
+            ASSERT_TRUE(c.Execute(QStringLiteral("insert into 库存 (ID, 数量) values (%1, %2)").arg(++id).arg(QLatin1String(row.stored))));
+        Recordset rs;
+        // A computed value of more decimals than stored is rounded to four.
+        ASSERT_TRUE(rs.Open(QStringLiteral("select 数量, 数量 / 3 as 三分 from 库存 order by ID"), &c));
+        ASSERT_EQ(rs.RecordCount(), int(std::size(cases)));
+        for (const auto &row : cases) {
+            EXPECT_EQ(rs.Fields(0).ToText(), QLatin1String(row.text)) << row.stored;
+            EXPECT_EQ(rs.Fields(0).IsNull(), QLatin1String(row.stored) == QLatin1String("NULL")) << row.stored;
+            rs.MoveNext();
+        }
+        rs.MoveFirst();
+        EXPECT_EQ(rs.Fields(1).ToText(), QStringLiteral("4.1667"));
+        rs.Move(1);
+        EXPECT_EQ(rs.Fields(1).ToText(), QStringLiteral("1"));
+        if (dialect == Dialect::PostgreSQL) {
+            ASSERT_TRUE(c.Execute(QStringLiteral("insert into 库存 (ID, 数量) values (99, 987654321012345.6789)")));
+            ASSERT_TRUE(rs.Open(QStringLiteral("select 数量 from 库存 where ID = 99"), &c));
+            EXPECT_EQ(rs.Fields(0).ToText(), QStringLiteral("987654321012345.6789"));
+        }
+    }
+}
+
 TEST(Recordset, EmptyResultAndReopen)
 {
     FOR_EACH_BACKEND(dialect)

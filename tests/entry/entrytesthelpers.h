@@ -82,6 +82,8 @@ public:
         ui::UnloadWindow(basedata::GoodsPickerWindowClass());
         ui::UnloadWindow(QStringLiteral("StockInWindow"));
         ui::UnloadWindow(QStringLiteral("StockOutWindow"));
+        ui::UnloadWindow(QStringLiteral("TransferWindow"));
+        ui::UnloadWindow(QStringLiteral("GoodsCollectionWindow"));
         Flush();
         ui::SetModalStyle(ui::ModalStyle::Blocking);
         EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));

@@ -80,7 +80,17 @@ int ValueWeight(const QVariant &value)
         // Integer digits and sign, plus room for the decimals.
         static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double number = value.toDouble();
+        // Read in place: a conversion through the variant costs more than
+        // the weighing itself.
+        double number = 0;
+        switch (value.typeId()) {
+        case QMetaType::Int: number = *static_cast<const int *>(value.constData()); break;
+        case QMetaType::LongLong: number = double(*static_cast<const qlonglong *>(value.constData())); break;
+        case QMetaType::UInt: number = *static_cast<const uint *>(value.constData()); break;
+        case QMetaType::ULongLong: number = double(*static_cast<const qulonglong *>(value.constData())); break;
+        case QMetaType::Double: number = *static_cast<const double *>(value.constData()); break;
+        default: number = *static_cast<const float *>(value.constData()); break;
+        }
         const double v = std::fabs(number);
         int digits = 1;
         while (digits <= 15 && v >= kPowers[digits - 1])

@@ -16,6 +16,8 @@
 #include "components/ui/windowregistry.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
+#include "core/worktipswindow.h"
+#include "components/grid/flexgrid.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "tests/database/dbtesthelpers.h"
@@ -25,6 +27,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QWidget>
 
 #include <QSqlQuery>
@@ -243,6 +247,22 @@ inline void Click(QWidget *w, const char *name)
 {
     if (QAbstractButton *b = Control<QAbstractButton>(w, name))
         b->click();
+}
+
+// 工作提示 opened from the main window (图形按钮4), listing one document,
+// and a double click on it; the work tips window, or null.
+inline WorkTipsWindow *OpenFirstPendingDocument(QWidget &main)
+{
+    Click(&main, "图形按钮4");
+    auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
+    if (!tips || tips->listGrid()->Rows() != 2) {
+        ADD_FAILURE() << "work tips do not list one document";
+        return nullptr;
+    }
+    QTableView *view = tips->listGrid()->view();
+    view->resize(400, 300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    return tips;
 }
 
 } // namespace approvaltest

@@ -56,13 +56,6 @@ QStringList Column(ApprovalWindow *w, const char *title)
     return texts;
 }
 
-void DoubleClickFirstRow(WorkTipsWindow *w)
-{
-    QTableView *view = w->listGrid()->view();
-    view->resize(400, 300);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-}
-
 } // namespace
 
 // A saves a stock-in in its entry window (opened from the main window);
@@ -111,12 +104,9 @@ TEST(ApprovalWindows, MainRoadFromTheEntryWindowToTheStock)
         for (const auto &[employee, answer] : approvers) {
             SCOPED_TRACE(employee);
             f.SignIn(Q(employee));
-            Click(&main, "图形按钮4");
-            auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
+            WorkTipsWindow *tips = OpenFirstPendingDocument(main);
             ASSERT_TRUE(tips);
-            ASSERT_EQ(tips->listGrid()->Rows(), 2);
             EXPECT_EQ(tips->listGrid()->TextMatrix(1, 0), number);
-            DoubleClickFirstRow(tips);
             auto *approval = qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q("StockInApprovalWindow")));
             ASSERT_TRUE(approval);
             EXPECT_EQ(approval->windowTitle(), Q("物品入库"));

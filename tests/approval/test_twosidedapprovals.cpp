@@ -102,14 +102,8 @@ TEST(TwoSidedApprovals, MainRoadFromTheTransferWindowToTheStock)
         for (const auto &[employee, answer] : approvers) {
             SCOPED_TRACE(employee);
             f.SignIn(Q(employee));
-            Click(&main, "图形按钮4");
-            auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
+            WorkTipsWindow *tips = OpenFirstPendingDocument(main);
             ASSERT_TRUE(tips);
-            ASSERT_EQ(tips->listGrid()->Rows(), 2);
-            QTableView *view = tips->listGrid()->view();
-            view->resize(400, 300);
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
-                               view->visualRect(view->model()->index(0, 0)).center());
             auto *approval = qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q("TransferApprovalWindow")));
             ASSERT_TRUE(approval);
             EXPECT_EQ(approval->windowTitle(), Q("物品调拨"));

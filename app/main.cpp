@@ -11,6 +11,7 @@
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
+#include "reports/documentbrowser.h"
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     RegisterCoreWindows();
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
+    RegisterDocumentQueryWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     assets::RegisterAssetWindows();

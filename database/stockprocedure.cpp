@@ -13,8 +13,6 @@ namespace database {
 
 namespace {
 
-enum StockResult { Posted = 0, Failed = 1, Insufficient = 2 };
-
 // A quantity or price as the procedure accepts it: a finite number, read
 // from a number or from its text, rounded to the 4 places of the money
 // columns. Anything else (an empty or NULL value, "abc") is refused.
@@ -57,7 +55,7 @@ const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
 
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {
-    call.SetReturn(Failed);
+    call.SetReturn(StockFailed);
     if (call.parameters.size() < 8)
         return true;
 
@@ -80,20 +78,31 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
     if (warehouse.isEmpty() || goods.isEmpty())
         return true;
 
-    const QString q = db::NumberText(*quantity);
-    const QString p = db::NumberText(*price);
-    db::Connection &c = call.connection;
+    const int result = PostStock(call.connection, direction == QLatin1String("OUT"), company, warehouse, goods,
+                                 batch, *quantity, *price);
+    if (result == StockStatementFailed)
+        return false;
+    call.SetReturn(result);
+    return true;
+}
+
+} // namespace
+
+int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
+              const QString &goods, const QString &batch, double quantity, double price)
+{
+    const QString q = db::NumberText(quantity);
+    const QString p = db::NumberText(price);
     qint64 affected = 0;
 
-    if (direction == QLatin1String("OUT")) {
+    if (out) {
         const QString sql = QStringLiteral(
             "UPDATE 库存信息 SET 数量 = ROUND(数量 - %1, 4) "
             "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
             "AND ROUND(数量, 4) >= %1").arg(QLatin1String(kMoney));
         if (!c.ExecNative(sql, {q, company, warehouse, goods, batch, q}, nullptr, &affected))
-            return false;
-        call.SetReturn(affected > 0 ? Posted : Insufficient);
-        return true;
+            return StockStatementFailed;
+        return affected > 0 ? StockPosted : StockShort;
     }
 
     const QString sql = QStringLiteral(
@@ -107,12 +116,9 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
         "WHERE ABS(库存信息.数量 + excluded.数量) <= %2")
         .arg(QLatin1String(kMoney), db::NumberText(db::kMoneyLimit));
     if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
-        return false;
-    call.SetReturn(affected > 0 ? Posted : Failed);
-    return true;
+        return StockStatementFailed;
+    return affected > 0 ? StockPosted : StockFailed;
 }
-
-} // namespace
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)
 {

@@ -31,6 +31,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace db {
+class Connection;
+}
+
 namespace database {
 
 // The batch a stored document line (库房明细) posts to, wherever stored
@@ -38,6 +42,21 @@ namespace database {
 // line's 发票号, NULL read as "", except production receipts (type 11),
 // whose lines always post to "".
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
+
+// Answers of PostStock (the first three are 更新库存's RETURN).
+enum StockPostingResult : int {
+    StockPosted = 0,
+    StockFailed = 1,
+    StockShort = 2,            // "OUT" and the batch does not hold the quantity
+    StockStatementFailed = -1, // reported on the connection
+};
+
+// The posting itself, for the procedures of this module (更新库存, 删除单据,
+// 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
+// "IN" adds it at `price` (weighted average, see above). The values are
+// taken as valid (>= 0, within the money bound).
+int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
+              const QString &goods, const QString &batch, double quantity, double price);
 
 // Registers 更新库存 in the procedure registry (idempotent).
 void RegisterStockProcedures();

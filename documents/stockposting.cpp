@@ -104,6 +104,26 @@ int RunRejectProcedure(db::Connection &connection, const QString &number, const 
                          RejectError);
 }
 
+int RunDeleteDocumentProcedure(const QString &number)
+{
+    return RunDeleteDocumentProcedure(MainConnection, number);
+}
+
+int RunDeleteDocumentProcedure(db::Connection &connection, const QString &number)
+{
+    return CallProcedure(connection, QStringLiteral("删除单据"), {{"@单据编号", {db::adVarChar, number}}}, 0);
+}
+
+int RunReverseDocumentProcedure(const QString &number)
+{
+    return RunReverseDocumentProcedure(MainConnection, number);
+}
+
+int RunReverseDocumentProcedure(db::Connection &connection, const QString &number)
+{
+    return CallProcedure(connection, QStringLiteral("单据反冲"), {{"@单据编号", {db::adVarChar, number}}}, 0);
+}
+
 std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number)
 {
     return PostStoredDocumentLines(MainConnection, number);

@@ -65,6 +65,14 @@ int RunRejectProcedure(const QString &number, const QString &employee, const QSt
 int RunRejectProcedure(db::Connection &connection, const QString &number, const QString &employee,
                        const QString &department, const QString &position);
 
+// 删除单据 and 单据反冲 (database/documentprocedures.h): 1 done; anything
+// else (also a call that failed or gave no answer, read as 0) is a failure
+// the caller rolls back.
+int RunDeleteDocumentProcedure(const QString &number);
+int RunDeleteDocumentProcedure(db::Connection &connection, const QString &number);
+int RunReverseDocumentProcedure(const QString &number);
+int RunReverseDocumentProcedure(db::Connection &connection, const QString &number);
+
 // The line that stopped a posting of stored lines.
 struct StoredLineFailure {
     QString goods; // 名称 of the goods; its 编号 when the goods are gone

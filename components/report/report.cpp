@@ -336,6 +336,7 @@ void Report::Clear()
     m_model = ReportModel();
     m_detailGrid->Recordset().clearRecords();
     m_pages.clear();
+    m_pagesDue = false;
     m_filePath.clear();
     m_failedPath.clear();
     m_loadFailure.clear();
@@ -346,6 +347,7 @@ void Report::SetModel(const ReportModel &model)
     m_model = model;
     m_detailGrid->Recordset().clearRecords();
     m_pages.clear();
+    m_pagesDue = false;
     m_failedPath.clear();
     m_loadFailure.clear();
 }
@@ -516,18 +518,45 @@ bool Report::Generate()
     return ok;
 }
 
-void Report::Relayout()
+void Report::Relayout() { m_pagesDue = true; }
+
+namespace {
+
+QStringList FieldNames(const ReportRecordset &rs)
 {
-    const ReportRecordset &rs = m_detailGrid->Recordset();
     QStringList names;
     for (int i = 0; i < rs.FieldCount(); ++i)
         names.append(rs.FieldName(i));
-    m_pages = LayoutReport(m_model, names, rs.Records());
+    return names;
+}
+
+} // namespace
+
+const std::vector<LaidOutPage> &Report::Pages() const
+{
+    if (m_pagesDue) {
+        const ReportRecordset &rs = m_detailGrid->Recordset();
+        m_pages = LayoutReport(m_model, FieldNames(rs), rs.Records());
+        m_pagesDue = false;
+    }
+    return m_pages;
+}
+
+LaidOutPage Report::HeaderPage() const
+{
+    if (!m_pagesDue)
+        return m_pages.empty() ? LaidOutPage() : m_pages.front();
+    const ReportRecordset &rs = m_detailGrid->Recordset();
+    std::vector<QStringList> first;
+    if (!rs.Records().empty())
+        first.push_back(rs.Records().front());
+    const std::vector<LaidOutPage> pages = LayoutReport(m_model, FieldNames(rs), first);
+    return pages.empty() ? LaidOutPage() : pages.front();
 }
 
 bool Report::WritePdf(const QString &fileName) const
 {
-    return WritePdfFile(m_pages, fileName);
+    return WritePdfFile(Pages(), fileName);
 }
 
 QWidget *Report::PreviewWindow() const { return m_preview.data(); }

@@ -9,8 +9,12 @@
 // A run (Generate, and every preview, export or viewer Start/Refresh that
 // starts one) emits Initialize; then, when the record set has a query, runs
 // it on the report's own read-only connection, otherwise emits FetchRecord
-// once for the handler to append records; lays the pages out; and emits
-// ProcessEnd, also after a failed query.
+// once for the handler to append records; and emits ProcessEnd, also after
+// a failed query. A run fetches records only: the pages are laid out when
+// they are first asked for (Pages(), WritePdf, a preview or print), so a
+// spreadsheet export or a viewer showing the records never lays out pages
+// it does not need. The viewer's header band lays out the report header
+// alone (HeaderPage).
 //
 // Failures are reported with message boxes, never as an empty page that
 // looks like "no data": a template that did not load makes the next run show
@@ -230,9 +234,13 @@ public:
     // Runs the report (see the top of this file). False when the template
     // did not load or the query was refused or failed.
     bool Generate();
-    const std::vector<LaidOutPage> &Pages() const { return m_pages; }
-    // Lays the pages out again from the current records (after a column
-    // change), without running the query.
+    // The pages of the last run, laid out at the first call after it.
+    const std::vector<LaidOutPage> &Pages() const;
+    // The first page as far as the report header goes: the header band laid
+    // out over the first record alone.
+    LaidOutPage HeaderPage() const;
+    // The pages are laid out again from the current records (after a column
+    // change) at the next Pages(), without running the query.
     void Relayout();
 
     // Runs the report and shows the print preview: modal, or modeless and
@@ -273,7 +281,8 @@ private:
     std::unique_ptr<report::DetailGrid> m_detailGrid;
     std::unique_ptr<db::Connection> m_connection;
     QString m_connectionOpenedWith;
-    std::vector<LaidOutPage> m_pages;
+    mutable std::vector<LaidOutPage> m_pages;
+    mutable bool m_pagesDue = false; // records changed since the last layout
     QString m_filePath;
     QString m_failedPath;
     QString m_loadFailure;

@@ -154,10 +154,11 @@ public:
     {
         m_page = LaidOutPage();
         double height = 0;
-        if (report && !report->Pages().empty()) {
+        const LaidOutPage first = report ? report->HeaderPage() : LaidOutPage();
+        if (report && !first.items.empty()) {
             const ReportModel &m = report->Model();
             const double top = m.page.topMargin + m.pageHeader.height;
-            for (PageItem item : report->Pages().front().items) {
+            for (PageItem item : first.items) {
                 if (item.band != QLatin1String("reportHeader"))
                     continue;
                 item.rect.translate(-m.page.leftMargin + 0.2, -top + 0.1);

@@ -318,3 +318,34 @@ TEST(ReportLayout, PdfRenderWritesAPdfFile)
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2)
         << "page objects in the file";
 }
+
+// The pages are laid out when first asked for, from the records of the last
+// run; the header band alone needs only the first record.
+TEST(ReportLayout, PagesFollowTheLastRunAndTheHeaderNeedsNoPages)
+{
+    report::Report r;
+    ListTemplate(r, false, 0);
+    QList<QStringList> records = NumberedRecords(60);
+    QObject::connect(&r, &report::Report::FetchRecord, [&] {
+        report::ReportRecordset &rs = r.DetailGrid().Recordset();
+        for (const QStringList &row : records) {
+            rs.Append();
+            for (int i = 0; i < row.size(); ++i)
+                rs.Fields().Item(i + 1).SetAsString(row.at(i));
+            rs.Post();
+        }
+    });
+    r.Model().recordset.fields = {{QStringLiteral("编号"), 1}, {QStringLiteral("名称"), 1}};
+    ASSERT_TRUE(r.Generate());
+    const report::LaidOutPage header = r.HeaderPage();
+    EXPECT_EQ(TextItems(header, QStringLiteral("reportHeader")).size(), 1u);
+    ASSERT_EQ(r.Pages().size(), 2u);
+    EXPECT_EQ(TextItems(header, QStringLiteral("reportHeader")).front().text,
+              TextItems(r.Pages().front(), QStringLiteral("reportHeader")).front().text);
+
+    // A second run with fewer records: its own pages, not the first run's.
+    records = NumberedRecords(10);
+    ASSERT_TRUE(r.Generate());
+    ASSERT_EQ(r.Pages().size(), 1u);
+    EXPECT_EQ(TextItems(r.Pages().front(), QStringLiteral("detail")).size(), 20u);
+}

@@ -1,0 +1,155 @@
+#include "database/documentprocedures.h"
+
+#include "components/db/command.h"
+#include "components/db/connection.h"
+#include "database/postingorder.h"
+#include "database/stockprocedure.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace database {
+
+namespace {
+
+enum DocumentResult { NothingToDo = 0, Done = 1, LineNotTakenBack = 2 };
+
+QString Text(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
+
+// A stored money value as a number; NULL reads as 0.
+double Number(const QVariant &value)
+{
+    if (value.isNull())
+        return 0;
+    const double number = value.toString().toDouble();
+    return std::isfinite(number) ? std::round(number * 10000.0) / 10000.0 : 0;
+}
+
+// Posts every stored line of the document the other way. Answers Done,
+// LineNotTakenBack, or false when a statement failed.
+bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &result)
+{
+    struct Line {
+        qint64 id;
+        QString company, warehouse, goods, batch;
+        double quantity, price;
+    };
+    std::vector<Line> lines;
+    {
+        QSqlQuery q;
+        if (!c.ExecNative(QStringLiteral("SELECT ID, 店面编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 单据类型 "
+                                         "FROM 库房明细 WHERE 单据编号 = ? ORDER BY ID"),
+                          {number}, &q))
+            return false;
+        while (q.next()) {
+            Line line;
+            line.id = q.value(0).toLongLong();
+            line.company = Text(q.value(1));
+            line.warehouse = Text(q.value(2));
+            line.goods = Text(q.value(3));
+            line.quantity = Number(q.value(4));
+            line.price = Number(q.value(5));
+            line.batch = StoredLineBatch(q.value(7).toInt(), q.value(6));
+            if (line.company.isNull())
+                line.company = QStringLiteral("");
+            lines.push_back(line);
+        }
+        q.finish();
+    }
+
+    std::vector<PostingKey> keys;
+    keys.reserve(lines.size());
+    for (const Line &line : lines)
+        keys.push_back({line.goods, line.warehouse, line.batch});
+
+    for (const std::size_t i : PostingOrder(keys)) {
+        const Line &line = lines[i];
+        if (line.quantity == 0)
+            continue;
+        // What came in leaves, what left comes back.
+        const int posted = PostStock(c, line.quantity > 0, line.company, line.warehouse, line.goods, line.batch,
+                                     std::fabs(line.quantity), std::max(line.price, 0.0));
+        if (posted == StockStatementFailed)
+            return false;
+        if (posted != StockPosted) {
+            result = LineNotTakenBack;
+            return true;
+        }
+    }
+    result = Done;
+    return true;
+}
+
+// 单据反冲: the mark first; a document that is not processed answers 0.
+bool Reverse(db::Connection &c, const QString &number, DocumentResult &answer)
+{
+    qint64 affected = 0;
+    if (!c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 状态 = 3 WHERE 编号 = ? AND 状态 = 1"), {number}, nullptr,
+                      &affected))
+        return false;
+    if (affected == 0)
+        return true;
+    return TakeBackLines(c, number, answer);
+}
+
+// 删除单据: the header goes first and tells its state.
+bool Delete(db::Connection &c, const QString &number, DocumentResult &answer)
+{
+    int status = -1;
+    {
+        QSqlQuery q;
+        if (!c.ExecNative(QStringLiteral("DELETE FROM 库单信息 WHERE 编号 = ? RETURNING 状态"), {number}, &q))
+            return false;
+        bool found = false;
+        while (q.next()) { // one row: 编号 is the key
+            found = true;
+            status = q.value(0).toInt();
+        }
+        q.finish();
+        if (!found)
+            return true;
+    }
+    if (status == 1) {
+        if (!TakeBackLines(c, number, answer))
+            return false;
+        if (answer != Done)
+            return true;
+    }
+    if (!c.ExecNative(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {number}))
+        return false;
+    answer = Done;
+    return true;
+}
+
+// The frame of both: the document number in, the answer out (0 until the
+// body says otherwise); false when a statement failed.
+template <bool (*Body)(db::Connection &, const QString &, DocumentResult &)>
+bool OnDocument(db::ProcedureCall &call)
+{
+    call.SetReturn(NothingToDo);
+    if (call.parameters.size() < 2)
+        return true;
+    db::Connection &c = call.connection;
+    // Any answer but 1 is rolled back by the caller, whole: no statement
+    // needs a savepoint of its own.
+    const db::StatementSavepointsOff scope(c);
+    DocumentResult answer = NothingToDo;
+    if (!Body(c, Text(call.In(1)), answer))
+        return false;
+    call.SetReturn(answer);
+    return true;
+}
+
+} // namespace
+
+void RegisterDocumentProcedures()
+{
+    db::RegisterProcedure(QStringLiteral("单据反冲"), &OnDocument<&Reverse>);
+    db::RegisterProcedure(QStringLiteral("删除单据"), &OnDocument<&Delete>);
+}
+
+} // namespace database

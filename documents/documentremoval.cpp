@@ -1,0 +1,57 @@
+#include "documents/documentremoval.h"
+
+#include "components/ui/messagebox.h"
+#include "core/dataaccess.h"
+#include "core/permissions.h"
+#include "documents/stockposting.h"
+
+namespace {
+
+QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct Removal {
+    const char *permission;
+    const char *question; // between the number and the end
+    int (*procedure)(const QString &);
+    const char *done;
+    const char *failed;
+};
+
+bool Run(const Removal &r, const QString &number, QWidget *parent)
+{
+    if (!RequirePermission(T(r.permission)))
+        return false;
+    if (number.isEmpty())
+        return false;
+    if (ui::MsgBox(T("将对单号为：") + number + T(r.question), T("确认"), ui::Icon::Question, ui::Buttons::YesNo,
+                   parent)
+        != ui::Answer::Yes)
+        return false;
+    bool done = false;
+    if (MainConnection.BeginTrans()) {
+        if (r.procedure(number) == 1)
+            done = MainConnection.CommitTrans();
+        if (!done && MainConnection.InTransaction())
+            MainConnection.RollbackTrans();
+    }
+    ui::MsgBox(T(done ? r.done : r.failed), QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+    return done;
+}
+
+} // namespace
+
+bool DeleteDocument(const QString &number, QWidget *parent)
+{
+    static const Removal removal{"95", "的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？",
+                                 &RunDeleteDocumentProcedure, "所选单据成功删除，相应物料库存也被恢复。",
+                                 "删除失败了，麻烦通知管理员作个记录，谢谢。"};
+    return Run(removal, number, parent);
+}
+
+bool ReverseDocument(const QString &number, QWidget *parent)
+{
+    static const Removal removal{"94", "的单据反冲，反冲后将恢复库存，你确定要反冲吗？",
+                                 &RunReverseDocumentProcedure, "所选单据反冲成功，相应物料库存被恢复。",
+                                 "反冲单据失败了，麻烦通知管理员作个记录，谢谢。"};
+    return Run(removal, number, parent);
+}

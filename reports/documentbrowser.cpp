@@ -1,0 +1,525 @@
+#include "reports/documentbrowser.h"
+
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/windowregistry.h"
+#include "core/controlfill.h"
+#include "core/dataaccess.h"
+#include "core/gridsetup.h"
+#include "core/loginrecord.h"
+#include "core/openers.h"
+#include "core/systemlog.h"
+#include "documents/documentremoval.h"
+#include "reports/documentview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QString GoodsSummaryQuery;
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+const char kBrowserClass[] = "DocumentBrowserWindow";
+const char kMineClass[] = "MyDocumentsWindow";
+
+QString WindowClass(DocumentListKind kind)
+{
+    return QString::fromLatin1(kind == DocumentListKind::Browser ? kBrowserClass : kMineClass);
+}
+
+// The groups of the tree, in their order; states under all but the last two.
+struct TreeGroup {
+    const char *text;
+    int group;
+};
+const TreeGroup kTreeGroups[] = {{"申领单据", 13}, {"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
+                                 {"调拨单据", 5},  {"盘点单据", 6}, {"报损单据", 14}};
+
+int GroupOfText(const QString &text)
+{
+    for (const TreeGroup &g : kTreeGroups)
+        if (text == U(g.text))
+            return g.group;
+    return 0;
+}
+
+const char kAlignLeftCenter = 1;
+
+QString QuotedList(const QStringList &numbers)
+{
+    QStringList quoted;
+    for (const QString &n : numbers)
+        quoted << db::SqlQuote(n);
+    return quoted.join(u',');
+}
+
+} // namespace
+
+void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
+{
+    int amountCol = -1;
+    for (int c = 0; c < grid.Cols(); ++c) {
+        const QString title = grid.TextMatrix(0, c);
+        if (title == U("单据类型") || title == U("状态"))
+            grid.ColHidden(c, true);
+        QString format = grid.ColFormat(c);
+        format.remove(u'$');
+        format.replace(U("Currency"), U("0#.##"));
+        if (title == U("金额")) {
+            format = U("0#.##");
+            amountCol = c;
+        }
+        grid.ColFormat(c, format);
+    }
+    if (grid.Cols() > 3)
+        grid.ColAlignment(3, kAlignLeftCenter);
+    if (status) {
+        QString text;
+        if (amountCol >= 0) {
+            double sum = 0;
+            for (int r = 1; r < grid.Rows(); ++r)
+                sum += grid.ValueMatrix(r, amountCol);
+            text = U("金额总计:") + db::NumberText(std::round(sum * 10000.0) / 10000.0);
+        }
+        status->setText(text);
+    }
+    FormatPriceColumns(grid, 2, true);
+    if (grid.Cols() > 0)
+        grid.AutoSize(0, grid.Cols() - 1);
+}
+
+QString DocumentGoodsSummaryQuery(const QStringList &numbers)
+{
+    // A goods item without a category is listed without goods name and
+    // category, as the nested join of the first lists did.
+    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
+             "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额, 商品类别.名称 AS 商品类别, 单据类型.名称 AS 单据类型 "
+             "FROM 库单信息 INNER JOIN 库房明细 ON 库单信息.编号 = 库房明细.单据编号 AND 库单信息.仓库编号 = 库房明细.仓库编号 "
+             "INNER JOIN 单据类型 ON 单据类型.编号 = 库单信息.单据类型 "
+             "LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+             "AND EXISTS (SELECT 1 FROM 商品信息 AS 上级商品 WHERE 上级商品.编号 = 商品信息.上级) "
+             "LEFT OUTER JOIN 商品信息 AS 商品类别 ON 商品类别.编号 = 商品信息.上级 "
+             "where 库单信息.编号 in (")
+        + QuotedList(numbers) + U(") GROUP BY 库房明细.商品编号, 商品信息.名称, 商品类别.名称, 单据类型.名称");
+}
+
+QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &company)
+{
+    return U("SELECT 1 AS 行号, 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, "
+             "SUM(ABS(库房明细.数量)) AS 数量, "
+             "SUM(ABS(库房明细.数量) * 库房明细.单价) * 1.0 / SUM(ABS(库房明细.数量)) AS 单价, "
+             "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额, 库房明细.发票号, 库房明细.摘要, 库存信息.数量 AS 库存数量 "
+             "FROM 库房明细 INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+             "LEFT OUTER JOIN 库存信息 ON 库房明细.商品编号 = 库存信息.商品编号 "
+             "AND ISNULL(库房明细.发票号, '') = 库存信息.发票号 AND 库房明细.仓库编号 = 库存信息.仓库编号 "
+             "AND 库存信息.公司编号 = ")
+        + db::SqlQuote(company)
+        + U(" INNER JOIN 库单信息 ON 库房明细.仓库编号 = 库单信息.仓库编号 AND 库房明细.单据编号 = 库单信息.编号 "
+            "WHERE (ABS(库房明细.数量) <> 0) AND (库单信息.编号 IN (")
+        + QuotedList(numbers)
+        + U(")) GROUP BY 库房明细.商品编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.发票号, "
+            "库房明细.摘要, 库存信息.数量");
+}
+
+// ---------------------------------------------------------------------------
+
+DocumentListFrame::DocumentListFrame(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+}
+
+QString DocumentListFrame::statusText(int part) const
+{
+    return part >= 0 && part < 2 && m_statusParts[part] ? m_statusParts[part]->text() : QString();
+}
+
+void DocumentListFrame::buildFrame(const QStringList &captions)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(U("工具条1"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setMovable(false);
+    for (const QString &caption : captions) {
+        QAction *action = m_toolBar->addAction(caption);
+        action->setObjectName(U("Button_") + caption);
+        connect(action, &QAction::triggered, this, [this, caption] { runCommand(caption); });
+    }
+    outer->addWidget(m_toolBar);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(2, 2, 2, 2);
+    body->setSpacing(4);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(U("树型框1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setFixedWidth(150);
+    body->addWidget(m_tree);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(0, 0, 13, 0); // 15 pixels from the right edge
+    searchRow->addStretch(1);
+    m_searchLabel = new QLabel(U("搜索单号"), this);
+    m_searchLabel->setObjectName(U("标签21"));
+    searchRow->addWidget(m_searchLabel);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(U("Edit_搜索"));
+    m_search->setFixedWidth(150);
+    searchRow->addWidget(m_search);
+    right->addLayout(searchRow);
+    m_gridFrame = new QFrame(this);
+    m_gridFrame->setObjectName(U("外形框1"));
+    right->addWidget(m_gridFrame, 1);
+    body->addLayout(right, 1);
+    outer->addLayout(body, 1);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(U("状态条1"));
+    m_statusBar->setSizeGripEnabled(false);
+    for (int part = 0; part < 2; ++part) {
+        m_statusParts[part] = new QLabel(this);
+        m_statusParts[part]->setObjectName(U("状态条1_") + QString::number(part));
+        m_statusBar->addWidget(m_statusParts[part], part == 0 ? 0 : 1);
+    }
+    outer->addWidget(m_statusBar);
+
+    setMinimumWidth(637);
+    resize(900, 560);
+
+    m_grid = new grid::FlexGrid(m_gridFrame);
+    m_grid->setObjectName(U("Grid_单据"));
+    SetUpGrid(m_gridFrame, *m_grid, m_gridFrame, 0);
+}
+
+// ---------------------------------------------------------------------------
+
+DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
+    : DocumentListFrame(parent), m_kind(kind)
+{
+    const bool browser = kind == DocumentListKind::Browser;
+    setObjectName(WindowClass(kind));
+    setWindowTitle(browser ? U("单据查询") : U("我的单据"));
+    m_list.ActiveConnection(&MainConnection);
+
+    QStringList captions{U("仓库盘点"), U("物品调拨"), U("查看明细"), U("查找单据"), U("打印列表")};
+    if (browser)
+        captions << U("单据反冲") << U("删除单据");
+    else
+        captions << U("设置列数");
+    captions << U("退出");
+    buildFrame(captions);
+
+    // The tree: the groups with their states, 盘点单据 and 报损单据 alone.
+    auto *root = new QTreeWidgetItem(m_tree, {U("所有分类")});
+    for (const TreeGroup &g : kTreeGroups) {
+        auto *item = new QTreeWidgetItem(root, {U(g.text)});
+        if (g.group == 6 || g.group == 14)
+            continue;
+        new QTreeWidgetItem(item, {U("已处理")});
+        new QTreeWidgetItem(item, {U("被拒绝")});
+        if (!browser)
+            new QTreeWidgetItem(item, {U("未处理")});
+    }
+    m_tree->expandAll();
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { LoadDocumentListNode(item); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { SearchDocumentsByNumber(text); });
+
+    m_grid->SelectionMode(grid::SelectionListBox);
+    m_grid->AutoSizeMode(0);
+    m_grid->ExtendLastCol(true);
+    m_grid->Editable(false);
+    connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
+            [this] { FormatDocumentListGrid(*m_grid, m_statusParts[1]); }, Qt::DirectConnection);
+    connect(m_grid, &grid::FlexGrid::FilterData, this,
+            [this](int row, int col, QString &value, bool &wantColumn) {
+                highlightReversedRow(row, col, value, wantColumn);
+            },
+            Qt::DirectConnection);
+    connect(m_grid, &grid::FlexGrid::DblClick, this, [this] { OpenCurrentDocument(); });
+    connect(m_grid, &grid::FlexGrid::BeforeMouseDown, this, [this](int button, int, int, int, bool &) {
+        if (button == 2 && m_popup)
+            m_popup->popup(QCursor::pos());
+    });
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(U("Menu_单据"));
+    auto add = [this](QMenu *menu, const QString &text, auto action) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(U("Menu_") + text);
+        connect(a, &QAction::triggered, this, action);
+    };
+    add(m_popup, U("选中汇总"), [this] { SummarizeDocumentGoods(true); });
+    add(m_popup, U("全部汇总"), [this] { SummarizeDocumentGoods(false); });
+    QMenu *issue = m_popup->addMenu(U("转出库单"));
+    issue->setObjectName(U("Menu_转出库单"));
+    const char *targets[] = {"销售出库", "采购退货", "生产资料", "其它出库"};
+    for (int i = 0; i < 4; ++i)
+        add(issue, U(targets[i]), [this, i] { IssueSelectedLines(i); });
+    if (browser) {
+        m_popup->addSeparator();
+        add(m_popup, U("单据反冲"), [this] { ReverseDocument(currentNumber(), this); });
+        add(m_popup, U("删除单据"), [this] { DeleteDocument(currentNumber(), this); });
+    }
+
+    ReloadDocumentList();
+}
+
+DocumentListWindow::~DocumentListWindow() { m_list.Close(); }
+
+void DocumentListWindow::runList(const QString &sql)
+{
+    if (sql.isEmpty())
+        return;
+    QueryText = sql;
+    if (!m_list.Open(sql))
+        return; // the grid keeps what it showed
+    m_grid->DataSource(m_list);
+}
+
+void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_kind)); }
+
+void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return;
+    const QString text = item->text(0);
+    const int ownGroup = GroupOfText(text);
+    if (ownGroup == 6 || ownGroup == 14) {
+        runList(DocumentListQuery(m_kind, ownGroup, DocumentState::Processed));
+        return;
+    }
+    const int group = GroupOfText(item->parent()->text(0));
+    if (group == 0)
+        return;
+    DocumentState state;
+    if (text == U("已处理"))
+        state = DocumentState::Processed;
+    else if (text == U("被拒绝"))
+        state = DocumentState::Rejected;
+    else if (text == U("未处理"))
+        state = DocumentState::Pending;
+    else
+        return;
+    runList(DocumentListQuery(m_kind, group, state));
+}
+
+void DocumentListWindow::SearchDocumentsByNumber(const QString &text)
+{
+    runList(DocumentSearchQuery(m_kind, text));
+}
+
+QString DocumentListWindow::currentNumber() const
+{
+    const int row = m_grid->Row();
+    return row >= 1 && row < m_grid->Rows() ? m_grid->TextMatrix(row, 1) : QString();
+}
+
+QStringList DocumentListWindow::listedNumbers(bool selectedOnly) const
+{
+    QStringList numbers;
+    if (selectedOnly) {
+        for (int i = 0; i < m_grid->SelectedRows(); ++i) {
+            const int row = m_grid->SelectedRow(i);
+            if (row >= 1)
+                numbers << m_grid->TextMatrix(row, 1);
+        }
+    } else {
+        for (int row = 1; row < m_grid->Rows(); ++row)
+            numbers << m_grid->TextMatrix(row, 1);
+    }
+    return numbers;
+}
+
+void DocumentListWindow::highlightReversedRow(int row, int col, const QString &value, bool &wantColumn)
+{
+    if (m_grid->ColKey(col) != U("状态"))
+        return;
+    wantColumn = true;
+    if (value == QLatin1String("3"))
+        m_grid->Cell(grid::CellProperty::ForeColor, row, 0, row, m_grid->Cols() - 1, 255);
+}
+
+void DocumentListWindow::OpenCurrentDocument()
+{
+    // Below the title row only.
+    if (m_grid->MouseRow() < 1 || m_grid->Row() < 1)
+        return;
+    OpenDocumentView(m_grid->TextMatrix(m_grid->Row(), 0), m_grid->TextMatrix(m_grid->Row(), 1));
+}
+
+void DocumentListWindow::RunDocumentListCommand(const QString &caption)
+{
+    const bool browser = m_kind == DocumentListKind::Browser;
+    if (caption == U("打印列表")) {
+        if (browser)
+            ExportGridReport(*m_grid, U("单据查询"));
+    } else if (caption == U("物品调拨")) {
+        OpenFeatureWindow(U("33"), U("TransferWindow"));
+    } else if (caption == U("仓库盘点")) {
+        OpenFeatureWindow(U("36"), U("StocktakeWindow"));
+    } else if (caption == U("退出")) {
+        close();
+    } else if (caption == U("查找单据")) {
+        // The dialog queries the browser it was opened from.
+        DocumentQueryMode = browser ? 1 : 2;
+        OpenFeatureWindow(QString(), U("DocumentQueryWindow"), ui::OpenMode::Modal, this);
+    } else if (caption == U("查看明细")) {
+        const int row = m_grid->Row();
+        if (row >= 1 && row < m_grid->Rows())
+            OpenDocumentView(m_grid->TextMatrix(row, 0), m_grid->TextMatrix(row, 1));
+    } else if (caption == U("单据反冲") && browser) {
+        ReverseDocument(currentNumber(), this);
+    } else if (caption == U("删除单据") && browser) {
+        DeleteDocument(currentNumber(), this);
+    }
+}
+
+void DocumentListWindow::SummarizeDocumentGoods(bool selectedOnly)
+{
+    const QStringList numbers = listedNumbers(selectedOnly);
+    if (numbers.isEmpty())
+        return;
+    QueryText = GoodsSummaryQuery = DocumentGoodsSummaryQuery(numbers);
+    OpenFeatureWindow(QString(), U("GoodsSummaryWindow"));
+}
+
+void DocumentListWindow::IssueSelectedLines(int target)
+{
+    struct Target {
+        const char *permission;
+        const char *windowClass;
+        QString *prefill;
+    };
+    const Target targets[] = {{"56", "SalesStockOutWindow", &SalesStockOutSourceQuery},
+                              {"57", "PurchaseReturnWindow", &PurchaseReturnSourceQuery},
+                              {"58", "ProductionIssueWindow", &ProductionIssueSourceQuery},
+                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow", &StockOutSourceQuery}};
+    if (target < 0 || target > 3)
+        return;
+    const Target &t = targets[target];
+    const QStringList numbers = listedNumbers(true);
+    const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
+    QString *prefill = t.prefill;
+    OpenFeatureWindow(U(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
+                      [prefill, sql] {
+                          QueryText = sql;
+                          *prefill = sql;
+                      });
+}
+
+// ---------------------------------------------------------------------------
+
+DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(U("DocumentQueryWindow"));
+    setWindowTitle(U("单据查询"));
+    auto *layout = new QGridLayout(this);
+    auto *start = new QDateEdit(this);
+    start->setObjectName(U("Time_开始时间"));
+    start->setCalendarPopup(true);
+    start->setDisplayFormat(U("yyyy-MM-dd"));
+    start->setDate(QDate::fromString(QDate::currentDate().toString(U("yyyy-MM-01")), U("yyyy-MM-dd")));
+    auto *end = new QDateEdit(QDate::currentDate(), this);
+    end->setObjectName(U("Time_结束时间"));
+    end->setCalendarPopup(true);
+    end->setDisplayFormat(U("yyyy-MM-dd"));
+    auto *warehouse = new QComboBox(this);
+    warehouse->setObjectName(U("CB_仓库"));
+    FillComboFromTable(warehouse,
+                       U("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
+                         "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
+                           + db::SqlQuote(登录信息.员工.编号) + U(")"),
+                       1);
+    warehouse->insertItem(0, U("所有仓库"), -1);
+    warehouse->setCurrentIndex(0);
+    auto *group = new QComboBox(this);
+    group->setObjectName(U("CB_单据类型"));
+    const std::pair<const char *, int> groups[] = {{"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
+                                                    {"调拨单据", 5}, {"盘点单据", 6}, {"报损单报", 14}};
+    for (const auto &[text, code] : groups)
+        group->addItem(U(text), code);
+    group->setCurrentIndex(0);
+    auto *query = new QPushButton(U("查询"), this);
+    query->setObjectName(U("Button_查询"));
+    auto *closeButton = new QPushButton(U("关闭"), this);
+    closeButton->setObjectName(U("Button_关闭"));
+
+    layout->addWidget(new QLabel(U("开始时间"), this), 0, 0);
+    layout->addWidget(start, 0, 1);
+    layout->addWidget(new QLabel(U("结束时间"), this), 1, 0);
+    layout->addWidget(end, 1, 1);
+    layout->addWidget(new QLabel(U("仓库"), this), 2, 0);
+    layout->addWidget(warehouse, 2, 1);
+    layout->addWidget(new QLabel(U("单据类型"), this), 3, 0);
+    layout->addWidget(group, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(query);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+
+    connect(query, &QPushButton::clicked, this, [this] { RunDocumentQuery(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void DocumentQueryWindow::RunDocumentQuery()
+{
+    const int mode = DocumentQueryMode;
+    if (mode == 1 || mode == 2) {
+        const auto kind = mode == 1 ? DocumentListKind::Browser : DocumentListKind::Mine;
+        auto *start = findChild<QDateEdit *>(U("Time_开始时间"));
+        auto *end = findChild<QDateEdit *>(U("Time_结束时间"));
+        auto *warehouse = findChild<QComboBox *>(U("CB_仓库"));
+        auto *group = findChild<QComboBox *>(U("CB_单据类型"));
+        DocumentListCriteria &criteria = DocumentCriteria(kind);
+        criteria.start = start->date();
+        criteria.end = end->date();
+        criteria.warehouse = QString::number(warehouse->currentData().toInt());
+        criteria.group = group->currentData().toInt();
+        const QString cls = WindowClass(kind);
+        for (QWidget *open : ui::LoadedWindows(cls))
+            if (auto *list = dynamic_cast<DocumentListWindow *>(open))
+                list->ReloadDocumentList();
+        const QString from = start->date().toString(U("yyyy-MM-dd"));
+        const QString to = end->date().toString(U("yyyy-MM-dd"));
+        if (mode == 1)
+            WriteSystemLog(U("查看") + warehouse->currentText() + group->currentText() + U("单据:") + from + U(" 至 ")
+                           + to);
+        else
+            WriteSystemLog(U("查看私人单据:") + from + U(" 至 ") + to);
+        ui::OpenWindow(cls, ui::OpenMode::Modeless);
+    }
+    close();
+}
+
+void RegisterDocumentQueryWindows()
+{
+    ui::RegisterWindow(U("DocumentQueryWindow"), [](QWidget *parent) { return new DocumentQueryWindow(parent); });
+    ui::RegisterWindow(WindowClass(DocumentListKind::Browser),
+                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Browser, parent); });
+    ui::RegisterWindow(WindowClass(DocumentListKind::Mine),
+                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Mine, parent); });
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The document browsers: DocumentBrowserWindow ("单据查询", every user's
+// documents within the user's rights) and MyDocumentsWindow ("我的单据", the
+// user's own, pending ones included). One class; DocumentListKind is the
+// difference. They list the criteria the query dialog stored, switch group
+// and state by the tree, search by number, open, summarise and re-issue
+// documents, and (the browser) reverse and delete them.
+
+#include "components/db/recordset.h"
+#include "reports/documentqueries.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace grid {
+class FlexGrid;
+}
+
+// The statement GoodsSummaryWindow lists when it is created.
+extern QString GoodsSummaryQuery;
+
+// After a list is bound: 单据类型 and 状态 hidden, currency formats as
+// "0#.##", 金额 summed into `status` as "金额总计:" + sum (empty when the
+// list has no 金额), column 3 left-aligned, prices with 2 decimals, every
+// column sized to its texts. One pass over the rows.
+void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status);
+
+// The goods of the documents, summed per goods, category and document type.
+QString DocumentGoodsSummaryQuery(const QStringList &numbers);
+// The lines of the documents merged per goods, batch and remark, with the
+// quantity-weighted price and the stock `company` holds of that batch.
+QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &company);
+
+// The frame of a list window: toolbar (acting by caption), tree, search
+// box, grid over its placeholder and status bar, at least 637 pixels wide.
+class DocumentListFrame : public QDialog {
+public:
+    explicit DocumentListFrame(QWidget *parent = nullptr);
+
+    grid::FlexGrid *listGrid() const { return m_grid; }
+    QTreeWidget *tree() const { return m_tree; }
+    QLineEdit *searchBox() const { return m_search; }
+    QString statusText(int part) const;
+
+protected:
+    void buildFrame(const QStringList &captions);
+    virtual void runCommand(const QString &caption) = 0;
+
+    QToolBar *m_toolBar = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QLabel *m_searchLabel = nullptr;
+    QLineEdit *m_search = nullptr;
+    QFrame *m_gridFrame = nullptr;
+    grid::FlexGrid *m_grid = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusParts[2] = {nullptr, nullptr};
+};
+
+class DocumentListWindow : public DocumentListFrame {
+public:
+    explicit DocumentListWindow(DocumentListKind kind, QWidget *parent = nullptr);
+    ~DocumentListWindow() override;
+
+    DocumentListKind kind() const { return m_kind; }
+
+    // The list of the stored criteria, again (the query dialog's refresh).
+    void ReloadDocumentList();
+    // The tree item's list; nothing for the root or a group with states.
+    void LoadDocumentListNode(QTreeWidgetItem *item);
+    void SearchDocumentsByNumber(const QString &text);
+    void RunDocumentListCommand(const QString &caption);
+    void OpenCurrentDocument(); // the double click
+    // 选中汇总 (selectedOnly) and 全部汇总.
+    void SummarizeDocumentGoods(bool selectedOnly);
+    // 转出库单: 0 销售出库, 1 采购退货, 2 生产资料, 3 其它出库.
+    void IssueSelectedLines(int target);
+
+    QMenu *popupMenu() const { return m_popup; }
+
+protected:
+    void runCommand(const QString &caption) override { RunDocumentListCommand(caption); }
+
+private:
+    void runList(const QString &sql);
+    QString currentNumber() const;
+    QStringList listedNumbers(bool selectedOnly) const;
+    void highlightReversedRow(int row, int col, const QString &value, bool &wantColumn);
+
+    DocumentListKind m_kind;
+    db::Recordset m_list;
+    QMenu *m_popup = nullptr;
+};
+
+// The criteria dialog "单据查询" (DocumentQueryWindow) in front of both
+// browsers; DocumentQueryMode says which.
+class DocumentQueryWindow : public QDialog {
+public:
+    explicit DocumentQueryWindow(QWidget *parent = nullptr);
+    void RunDocumentQuery();
+};
+
+// Registers DocumentQueryWindow, DocumentBrowserWindow and MyDocumentsWindow.
+void RegisterDocumentQueryWindows();

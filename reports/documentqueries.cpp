@@ -1,0 +1,166 @@
+#include "reports/documentqueries.h"
+
+#include "components/db/sqlvalues.h"
+#include "core/gbk.h"
+#include "core/loginrecord.h"
+#include "core/permissions.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+#include <vector>
+
+namespace {
+
+// 金额 of the lists and searches: what was booked and what was paid at
+// once, a missing part counting 0.
+const char kAmount[] = "ISNULL(库单信息.记账, 0) + ISNULL(库单信息.现付金额, 0) AS 金额";
+
+const char kHandler[] = "经手人信息.名称 AS 经手人";
+const char kApprover[] = "审核人信息.名称 AS 审核人";
+const char kJoinWarehouse[] = " LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号";
+const char kJoinApprover[] = " LEFT OUTER JOIN 员工信息 AS 审核人信息 ON 库单信息.审核人 = 审核人信息.编号";
+const char kJoinHandler[] = " LEFT OUTER JOIN 员工信息 AS 经手人信息 ON 库单信息.经手人 = 经手人信息.编号";
+const char kJoinReceiving[] = " LEFT OUTER JOIN 仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号";
+const char kJoinSupplier[] = " LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号";
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct GroupList {
+    int group;
+    const char *types;   // after 单据类型
+    bool allStates;      // rejected and pending lists too
+    QString columns;     // between 编号 and 备注
+    QString joins;
+};
+
+const std::vector<GroupList> &Groups()
+{
+    static const std::vector<GroupList> groups = [] {
+        const QString handler = U(kHandler), approver = U(kApprover), amount = U(kAmount);
+        const QString transferColumns = handler + ", " + approver
+            + U(", 仓库信息.名称 AS 出货仓库, 收货仓库.名称 AS 收货仓库, 库单信息.用户时间 AS 调拨日期");
+        const QString transferJoins =
+            U(kJoinReceiving) + U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler);
+        return std::vector<GroupList>{
+            {1, "in (1,7,8,11)", true,
+             handler + ", " + approver
+                 + U(", 仓库信息.名称 AS 进货仓库, 供应商信息.名称 AS 供应商, 库单信息.用户时间 AS 入库日期, "
+                     "库单信息.发票号, 库单信息.方式 AS 入库方式, ")
+                 + amount,
+             U(kJoinWarehouse) + U(kJoinSupplier) + U(kJoinApprover) + U(kJoinHandler)},
+            {2, "in (2,9,10,12)", true,
+             U("ISNULL(申请人信息.名称, 供应商信息.名称) AS 收货方, ") + handler + ", " + approver
+                 + U(", 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, 库单信息.方式 AS 出库方式, ")
+                 + amount,
+             U(kJoinSupplier) + U(" LEFT OUTER JOIN 员工信息 AS 申请人信息 ON 库单信息.申请人 = 申请人信息.编号")
+                 + U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler)},
+            {3, "= 3", true, handler + ", " + approver + U(", 仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期"),
+             U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler)},
+            {5, "= 5", true, transferColumns, transferJoins},
+            {6, "= 6", false, handler + U(", 仓库信息.名称 AS 盘点仓库, 库单信息.用户时间 AS 盘点日期"),
+             U(kJoinWarehouse) + U(kJoinHandler)},
+            {14, "= 14", false, handler + U(", 仓库信息.名称 AS 报损仓库, 库单信息.用户时间 AS 上报日期, ") + amount,
+             U(kJoinWarehouse) + U(kJoinHandler)},
+            {13, "= 13", true, transferColumns, transferJoins},
+        };
+    }();
+    return groups;
+}
+
+QString UserMatch(const QString &user) { return U(" and 库单信息.经手人=") + db::SqlQuote(user); }
+
+QString WarehouseRights(const QString &user)
+{
+    return U("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
+        + db::SqlQuote(user) + U("))");
+}
+
+bool SeeOthers() { return HasPermission(登录信息.员工.编号, QStringLiteral("37")); }
+
+} // namespace
+
+DocumentListCriteria &DocumentCriteria(DocumentListKind kind)
+{
+    static DocumentListCriteria browser, mine;
+    return kind == DocumentListKind::Browser ? browser : mine;
+}
+
+QString DocumentListBase(int group, DocumentState state)
+{
+    for (const GroupList &g : Groups()) {
+        if (g.group != group)
+            continue;
+        if (state != DocumentState::Processed && !g.allStates)
+            return QString();
+        const char *states = state == DocumentState::Processed ? "in (1,3)"
+            : state == DocumentState::Rejected                 ? "= 2"
+                                                               : "= 0";
+        return U("SELECT 库单信息.单据类型, 库单信息.编号, ") + g.columns + U(", 库单信息.备注, 库单信息.状态 FROM 库单信息")
+            + g.joins + U(" WHERE (库单信息.状态 ") + U(states) + U(") AND (库单信息.单据类型 ") + U(g.types)
+            + U(")");
+    }
+    return QString();
+}
+
+QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind kind, const QString &user,
+                          bool seeOthers)
+{
+    QStringList parts;
+    if (criteria.start.isValid())
+        parts << U("(库单信息.用户时间 between ") + db::SqlDate(criteria.start) + U(" and ")
+                + db::SqlDateTime(QDateTime(criteria.end, QTime(23, 59, 59))) + U(")");
+    if (criteria.warehouse != QLatin1String("-1"))
+        parts << U("(库单信息.仓库编号=") + db::SqlQuote(criteria.warehouse) + U(")");
+    else if (kind == DocumentListKind::Browser)
+        parts << WarehouseRights(user);
+    QString where = parts.isEmpty() ? QString() : U(" and ") + parts.join(U(" and "));
+    if (kind == DocumentListKind::Mine || !seeOthers)
+        where += UserMatch(user);
+    return where;
+}
+
+QString DocumentListQuery(DocumentListKind kind, int group, DocumentState state)
+{
+    const QString base = DocumentListBase(group, state);
+    if (base.isEmpty())
+        return QString();
+    return base
+        + DocumentListWhere(DocumentCriteria(kind), kind, 登录信息.员工.编号,
+                            kind == DocumentListKind::Browser && SeeOthers());
+}
+
+QString DocumentListQuery(DocumentListKind kind)
+{
+    return DocumentListQuery(kind, DocumentCriteria(kind).group, DocumentState::Processed);
+}
+
+QString DocumentSearchQuery(DocumentListKind kind, const QString &text)
+{
+    if (core::ToGbk(text).size() < 3)
+        return QString();
+    return DocumentSearchQuery(kind, text, 登录信息.员工.编号, kind == DocumentListKind::Browser && SeeOthers());
+}
+
+QString DocumentSearchQuery(DocumentListKind kind, const QString &text, const QString &user, bool seeOthers)
+{
+    if (core::ToGbk(text).size() < 3)
+        return QString();
+    QString sql = U("SELECT top 999 库单信息.单据类型, 库单信息.编号, 仓库信息.名称 AS 操作仓库, 经手人.名称 AS 经手人, "
+                    "库单信息.用户时间 AS 处理时间, ")
+        + U(kAmount) + U(", 库单信息.方式 AS 单据名称, 库单信息.备注");
+    if (kind == DocumentListKind::Browser)
+        sql += U(", 库单信息.状态");
+    sql += U(" FROM 库单信息 INNER JOIN 员工信息 AS 经手人 ON 库单信息.经手人 = 经手人.编号 "
+             "INNER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 where ");
+    const QString match = U("CHARINDEX(") + db::SqlQuote(text.toLower()) + U(", LOWER(库单信息.编号)) > 0");
+    if (kind == DocumentListKind::Browser) {
+        sql += U("库单信息.状态 >0 and ") + match + U(" and ") + WarehouseRights(user);
+        if (!seeOthers)
+            sql += UserMatch(user);
+    } else {
+        sql += U("库单信息.经手人=") + db::SqlQuote(user) + U(" and ") + match;
+    }
+    return sql;
+}

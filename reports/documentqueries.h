@@ -1,0 +1,51 @@
+#pragma once
+// The statements of the document lists: one base statement per document
+// group and state, the criteria the query dialog stored, and the number
+// searches. The dialog, the browsers' lists and their trees all build their
+// statements here.
+//
+// Groups (DocumentGroup): 1 入库单据 (types 1, 7, 8, 11), 2 出库单据
+// (2, 9, 10, 12), 3 装拆单据, 5 调拨单据, 6 盘点单据, 14 报损单据; the
+// trees also list 13 申领单据 (type 13), which the dialog does not offer.
+// 盘点单据 and 报损单据 have processed lists only.
+
+#include <QDate>
+#include <QString>
+
+enum class DocumentState { Processed, Rejected, Pending }; // 状态 in (1,3), = 2, = 0
+
+// DocumentBrowserWindow lists every user's documents within the user's
+// rights; MyDocumentsWindow the user's own, pending ones included.
+enum class DocumentListKind { Browser, Mine };
+
+struct DocumentListCriteria {
+    QDate start;                       // null: no date range
+    QDate end;                         // the whole end day counts
+    QString warehouse = QStringLiteral("-1"); // 编号; "-1" all warehouses
+    int group = 1;
+};
+
+// The criteria of each browser, written by the query dialog, read by the
+// browser at every list and tree click.
+DocumentListCriteria &DocumentCriteria(DocumentListKind kind);
+
+// The base statement of a group in a state; "" for a group or state that
+// has no list.
+QString DocumentListBase(int group, DocumentState state);
+
+// The WHERE extension of a browser for `user` (starts with " and ").
+// `seeOthers` is the user's permission 37 (the browser only).
+QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind kind, const QString &user,
+                          bool seeOthers);
+
+// A whole list statement for the signed-in user: base + extension; ""
+// when the group or state has no list. Reads permission 37 once.
+QString DocumentListQuery(DocumentListKind kind, int group, DocumentState state);
+// The list of the stored criteria (processed documents of their group).
+QString DocumentListQuery(DocumentListKind kind);
+
+// The number search of a browser for the signed-in user; "" when the text
+// is shorter than 3 bytes in GBK (one Chinese character is 2). The text is
+// matched anywhere in the number, without regard to case, as plain text.
+QString DocumentSearchQuery(DocumentListKind kind, const QString &text);
+QString DocumentSearchQuery(DocumentListKind kind, const QString &text, const QString &user, bool seeOthers);

@@ -72,18 +72,14 @@ QString AssetListSelect()
         "LEFT OUTER JOIN 公司信息 ON 固定资产.使用部门编号 = 公司信息.编号 ");
 }
 
-namespace {
-
-QString RightsTest(const QString &column)
+QString AssetRightsTest(const QString &column)
 {
     return QStringLiteral("EXISTS (SELECT  部门编号  FROM 资产查看权限 WHERE 部门编号 = ") + column
            + QStringLiteral(" AND 员工编号 = ") + SqlQuote(登录信息.员工.编号) + QLatin1Char(')');
 }
 
-} // namespace
-
-QString AssetDepartmentTest() { return RightsTest(QStringLiteral("固定资产.使用部门编号")); }
-QString AssetCompanyTest() { return RightsTest(QStringLiteral("固定资产.公司编号")); }
+QString AssetDepartmentTest() { return AssetRightsTest(QStringLiteral("固定资产.使用部门编号")); }
+QString AssetCompanyTest() { return AssetRightsTest(QStringLiteral("固定资产.公司编号")); }
 
 // ---- one asset -------------------------------------------------------------
 

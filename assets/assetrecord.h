@@ -52,6 +52,8 @@ QString AssetListSelect();
 // CT on its company.
 QString AssetDepartmentTest();
 QString AssetCompanyTest();
+// The same test on any column holding a department or company code.
+QString AssetRightsTest(const QString &column);
 
 // ---- one asset -------------------------------------------------------------
 

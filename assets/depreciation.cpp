@@ -1,12 +1,12 @@
 #include "assets/depreciation.h"
 
 #include "assets/assetlogs.h"
+#include "assets/assetrecord.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/connectionsettings.h"
-#include "core/loginrecord.h"
 #include "core/skinbutton.h"
 #include "core/systemlog.h"
 #include "core/treepickerwindow.h"
@@ -43,20 +43,14 @@ QString QuotedCodeList(const QString &codes)
     return out.join(QLatin1Char(','));
 }
 
-QString RightsTest(const QString &column)
-{
-    return QStringLiteral("EXISTS (SELECT  部门编号  FROM 资产查看权限 WHERE 部门编号 = ") + column
-           + QStringLiteral(" AND 员工编号 = ") + db::SqlQuote(登录信息.员工.编号) + QLatin1Char(')');
-}
-
 QString DateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 } // namespace
 
 QString DepreciationRightsCondition()
 {
-    return RightsTest(QStringLiteral("折旧查询.部门编号")) + QStringLiteral(" or ")
-           + RightsTest(QStringLiteral("折旧查询.公司编号"));
+    return AssetRightsTest(QStringLiteral("折旧查询.部门编号")) + QStringLiteral(" or ")
+           + AssetRightsTest(QStringLiteral("折旧查询.公司编号"));
 }
 
 QString BuildDepreciationFilter(const DepreciationFilter &f)

@@ -6,6 +6,7 @@
 #include "tests/warehousemain/warehousetest.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace warehousetest;
@@ -68,7 +69,9 @@ TEST(Process, RealDetachedStartAndFailure)
     qputenv("VEDARUD_PROCESS_TEST", "same environment");
 
     EXPECT_TRUE(ui::StartDetachedProgram(script));
-    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+    // The tool runs on its own: wait until it has written its line, not only
+    // created the file (a loaded machine may take a while).
+    for (int i = 0; i < 500 && QFileInfo(marker).size() == 0; ++i)
         QThread::msleep(20);
     QFile result(marker);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));

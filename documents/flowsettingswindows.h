@@ -49,7 +49,7 @@ public:
     FlowStepEdits(QWidget *window, QGridLayout *layout, int row);
 
     // The picker's answer: for step 1..5 the display text into the step's
-    // edit and the spec into its property; any other step is ignored.
+    // edit and the approver text into its property; any other step is ignored.
     void SetFlowStepApprover(const QString &display, const QString &spec, int step);
     QString Display(int step) const;
     QString Spec(int step) const;

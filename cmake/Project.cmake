@@ -59,14 +59,21 @@ endfunction()
 
 # vedarud_add_test(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable; every TEST becomes a ctest entry.
+# SERIAL: the tests run alone, with no other test at the same time (for
+# tests that watch the whole database server, such as VACUUM giving space
+# back, which another session's snapshot can hold up).
 function(vedarud_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vedarud_testsupport ${ARG_LIBS})
   vedarud_target_defaults(${name})
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${properties})
 endfunction()
 
 include(GoogleTest)

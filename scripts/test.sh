@@ -28,12 +28,10 @@ stop_pg() {
 trap stop_pg EXIT
 
 pg_ok=0
-# autovacuum off: an automatic ANALYZE holding an old snapshot would keep
-# deleted rows that the shrink test expects VACUUM FULL to give back.
 if "${runas[@]}" "$pgbin/initdb" -D "$pgdir/data" -U postgres --auth=trust \
       --encoding=UTF8 --locale=C.UTF-8 >"$pgdir/initdb.log" 2>&1 \
    && "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -w -t 60 -l "$pgdir/server.log" \
-      -o "-p $port -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off -c autovacuum=off -c max_connections=200" \
+      -o "-p $port -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" \
       start >/dev/null; then
   pg_ok=1
   export VEDARUD_TEST_PG="127.0.0.1:$port"

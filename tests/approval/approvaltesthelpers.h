@@ -212,20 +212,7 @@ public:
     // Rows of a query, fields joined by "|", NULL as "NULL".
     QStringList Rows(const QString &sql)
     {
-        db::Recordset rs;
-        rs.ActiveConnection(&MainConnection);
-        if (!rs.Open(sql)) {
-            ADD_FAILURE() << S(sql) << "\n" << S(MainConnection.ErrorDescription());
-            return {};
-        }
-        QStringList rows;
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs.FieldCount(); ++i)
-                fields << (rs.Fields(i).IsNull() ? QStringLiteral("NULL") : rs.Fields(i).ToText());
-            rows << fields.join(QLatin1Char('|'));
-        }
-        return rows;
+        return testsupport::QueryRows(MainConnection, sql);
     }
 
     testsupport::TestDatabase t;

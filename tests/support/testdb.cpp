@@ -1,5 +1,6 @@
 #include "tests/support/testdb.h"
 
+#include "components/db/recordset.h"
 #include "database/schema.h"
 
 #include <QCryptographicHash>
@@ -213,6 +214,24 @@ QString TestDatabase::connectionText() const
                           "column collation when possible=False")
         .arg(m_target.password, m_target.user, m_target.database, m_target.host)
         .arg(m_target.port);
+}
+
+QStringList QueryRows(db::Connection &connection, const QString &sql)
+{
+    db::Recordset rs;
+    rs.ActiveConnection(&connection);
+    if (!rs.Open(sql)) {
+        ADD_FAILURE() << sql.toStdString() << "\n" << connection.ErrorDescription().toStdString();
+        return {};
+    }
+    QStringList rows;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            fields << (rs.Fields(i).IsNull() ? QStringLiteral("NULL") : rs.Fields(i).ToText());
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 } // namespace testsupport

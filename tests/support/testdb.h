@@ -8,6 +8,7 @@
 #include "components/db/connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -53,6 +54,11 @@ private:
     QString m_pgName;
     std::unique_ptr<db::Connection> m_connection;
 };
+
+// The rows of a query on `connection`, fields joined by "|", NULL as "NULL",
+// numbers in the access layer's form ("12.5"). A failing query is a test
+// failure naming the statement and the database's text.
+QStringList QueryRows(db::Connection &connection, const QString &sql);
 
 } // namespace testsupport
 

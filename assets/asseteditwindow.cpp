@@ -1,6 +1,7 @@
 #include "assets/asseteditwindow.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetoperationwindow.h"
 #include "assets/assetrecord.h"
 #include "assets/depreciation.h"
 #include "basedata/basedatawindow.h"
@@ -1091,6 +1092,7 @@ void RegisterAssetWindows()
     static AssetListView list;
     SetAssetList(&list);
     RegisterAssetReportWindows();
+    RegisterAssetOperationWindows();
 }
 
 } // namespace assets

@@ -105,49 +105,59 @@ void EntryWindow::buildWindow()
         connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
     }
 
-    AddButton(T("Button_添加"), T("添加"), [this] { AddDocumentLines(); });
-    AddButton(T("Button_删除"), T("删除"), [this] { DeleteDocumentRow(); });
+    QStringList frames;
+    QStringList frameLabels;
+    for (int g = 0; g < int(m_kind.grids.size()); ++g) {
+        const EntryGrid &lines = m_kind.grids.at(g);
+        AddButton(lines.addButton, T("添加"), [this, g] { AddDocumentLines(g); });
+        AddButton(lines.deleteButton, T("删除"), [this, g] { DeleteDocumentRow(g); });
+        frames << lines.frame;
+        frameLabels << lines.label;
+    }
     AddButtonGap();
     AddButton(T("Button_保存"), T("保存"), [this] { SaveDocument(); });
     if (m_kind.print != PrintStyle::None)
         AddButton(T("Button_打印"), T("打印"), [this] { PrintDocumentLines(); });
-    LayOutForm({T("外形框1")}, {}, m_kind.totals);
+    LayOutForm(frames, frameLabels, m_kind.totals);
 }
 
-void EntryWindow::setUpGrid()
+void EntryWindow::setUpGrids()
 {
-    m_grid = documentGrid();
-    LineRules rules;
-    rules.editable = true;
-    rules.editableTitles = m_kind.editableTitles;
-    rules.stockBatches = m_kind.pick == PickSource::StockBatches;
-    rules.mergeByBatch = m_kind.mergeByBatch;
-    rules.mergeAddsQuantity = m_kind.mergeAddsQuantity;
-    rules.remarkFromPick = m_kind.remarkFromPick;
-    rules.limitToStock = m_kind.limitToStock;
-    rules.totalsAfterDelete = m_kind.totalsAfterDelete;
-    rules.autoSizePrices = m_kind.autoSizePrices;
-    SetLineRules(rules);
+    for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
+        const EntryGrid &lines = m_kind.grids.at(gridIndex);
+        grid::FlexGrid *g = lineGrid(gridIndex);
+        LineRules rules;
+        rules.editable = true;
+        rules.editableTitles = m_kind.editableTitles;
+        rules.stockBatches = lines.pick == PickSource::StockBatches;
+        rules.mergeByBatch = lines.mergeByBatch;
+        rules.mergeAddsQuantity = lines.mergeAddsQuantity;
+        rules.remarkFromPick = lines.remarkFromPick;
+        rules.limitToStock = lines.limitToStock;
+        rules.totals = m_kind.totals && gridIndex == 0;
+        rules.totalsAfterDelete = m_kind.totalsAfterDelete;
+        rules.autoSizePrices = m_kind.autoSizePrices;
+        SetLineRules(rules, gridIndex);
 
-    m_grid->ExtendLastCol(true);
-    m_grid->Editable(int(grid::EditKeyboardMouse));
-    m_grid->Clear();
-    const LineLayout &layout = m_kind.grids.isEmpty() ? InboundLineLayout() : m_kind.grids.first();
-    m_grid->FormatString(layout.titles.join(QLatin1Char('|')));
-    for (int c = 0; c < layout.widths.size() && c < m_grid->Cols(); ++c) {
-        m_grid->ColWidth(c, layout.widths.at(c) * 15);
-        if (layout.widths.at(c) == 0)
-            m_grid->ColHidden(c, true);
+        g->ExtendLastCol(true);
+        g->Editable(int(grid::EditKeyboardMouse));
+        g->Clear();
+        g->FormatString(lines.layout.titles.join(QLatin1Char('|')));
+        for (int c = 0; c < lines.layout.widths.size() && c < g->Cols(); ++c) {
+            g->ColWidth(c, lines.layout.widths.at(c) * 15);
+            if (lines.layout.widths.at(c) == 0)
+                g->ColHidden(c, true);
+        }
+        if (m_kind.priceFormat)
+            FormatPriceColumns(*g, 2, true);
     }
-    if (m_kind.priceFormat)
-        FormatPriceColumns(*m_grid, 2, true);
 }
 
 void EntryWindow::InitEntryWindow()
 {
     if (m_kind.restoreDate)
         RestoreDocumentDate(m_date);
-    setUpGrid();
+    setUpGrids();
     RenewDocumentNumber();
     m_handler->setText(登录信息.员工.名称);
     // A requisition is the user's own until another requester is picked.
@@ -155,7 +165,7 @@ void EntryWindow::InitEntryWindow()
         SetDocumentReceiver(ReceiverKind::Employee, 登录信息.员工.编号, 登录信息.员工.名称);
     if (m_kind.sourceQuery && !m_kind.sourceQuery->isEmpty())
         LoadSourceLines(*m_kind.sourceQuery);
-    else
+    else if (m_kind.totals)
         RecalcGridTotals();
 }
 
@@ -207,36 +217,38 @@ QString EntryWindow::comboCode(const QComboBox *combo) const
 
 // ---------------------------------------------------------------- lines
 
-void EntryWindow::AddDocumentLines()
+void EntryWindow::AddDocumentLines(int gridIndex)
 {
-    if (m_kind.pick == PickSource::StockBatches)
-        PickStockForDocument();
+    if (gridIndex < 0 || gridIndex >= int(m_kind.grids.size()))
+        return;
+    if (m_kind.grids.at(gridIndex).pick == PickSource::StockBatches)
+        PickStockForDocument(gridIndex);
     else
-        PickGoodsForDocument();
+        PickGoodsForDocument(gridIndex);
 }
 
-void EntryWindow::PickGoodsForDocument()
+void EntryWindow::PickGoodsForDocument(int gridIndex)
 {
     QPointer<EntryWindow> self(this);
-    basedata::OpenGoodsPicker(this, [self](const QStringList &texts) {
+    basedata::OpenGoodsPicker(this, [self, gridIndex](const QStringList &texts) {
         if (self)
-            self->AddPickedGoodsRow(texts);
+            self->AddPickedGoodsRow(texts, gridIndex);
     });
 }
 
-void EntryWindow::PickStockForDocument()
+void EntryWindow::PickStockForDocument(int gridIndex)
 {
     const QString warehouse = comboCode(m_warehouse);
     if (warehouse == QLatin1String("-1")) {
-        ui::MsgBox(m_kind.texts.noWarehouse, QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        ui::MsgBox(m_kind.grids.at(gridIndex).noWarehouse, QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;
     }
     QPointer<EntryWindow> self(this);
     basedata::OpenGoodsPicker(
         this,
-        [self](const QStringList &texts) {
+        [self, gridIndex](const QStringList &texts) {
             if (self)
-                self->AddPickedStockRow(texts);
+                self->AddPickedStockRow(texts, gridIndex);
         },
         warehouse);
 }
@@ -278,7 +290,7 @@ void EntryWindow::PrintDocumentLines()
         texts.parameter3 = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
         texts.parameter4 = partyEdit() ? partyEdit()->text() : QString();
         texts.parameter5 = 登录信息.公司.名称;
-        const FlexGridReportSource source(m_grid);
+        const FlexGridReportSource source(documentGrid());
         PrintDocumentTemplate(source, base::ProgramFolder() + T("/Reports/") + m_kind.printTemplate, texts, true);
         return;
     }
@@ -334,7 +346,7 @@ void EntryWindow::LoadSourceDocument()
             "数量, 库房明细.单价, ABS(库房明细.数量 * 库房明细.单价) AS 金额, 库房明细.摘要 FROM  库房明细 INNER JOIN "
             "商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ")
             + source + T(") ORDER BY 库房明细.ID"));
-    m_grid->Rows(1);
+    documentGrid()->Rows(1);
     LoadSourceLines(lines);
 
     SetDocumentReceiver(byEmployee ? ReceiverKind::Employee : ReceiverKind::Partner, partyCode, partyName);
@@ -383,32 +395,36 @@ EntryDraft EntryWindow::ReadDraft() const
     if (m_productionDate)
         d.productionDate = m_productionDate->date().toString(QStringLiteral("yyyy-MM-dd"));
 
-    d.lineCount = m_grid->Rows() - 1;
-    for (int r = 1; r < m_grid->Rows(); ++r) {
-        EntryLine line;
-        line.row = r;
-        line.goods = cell(r, kCode);
-        line.name = cell(r, kName).trimmed();
-        line.quantity = cell(r, kQuantity);
-        line.price = cell(r, kPrice);
-        line.remark = cell(r, kLineRemark);
-        switch (m_kind.lineBatch) {
-        case LineBatch::HeaderInvoice:
-            line.batch = d.invoice;
-            break;
-        case LineBatch::LineColumn:
-            line.batch = cell(r, kBatch);
-            break;
-        case LineBatch::SourceNumber:
-            line.batch = d.sourceNumber;
-            break;
-        case LineBatch::ProductionDate:
-            line.batch = d.productionDate;
-            break;
-        case LineBatch::None:
-            break;
+    for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
+        const grid::FlexGrid *g = lineGrid(gridIndex);
+        d.gridRows.push_back(g->Rows() - 1);
+        for (int r = 1; r < g->Rows(); ++r) {
+            EntryLine line;
+            line.grid = gridIndex;
+            line.row = r;
+            line.goods = cell(r, kCode, gridIndex);
+            line.name = cell(r, kName, gridIndex).trimmed();
+            line.quantity = cell(r, kQuantity, gridIndex);
+            line.price = cell(r, kPrice, gridIndex);
+            line.remark = cell(r, kLineRemark, gridIndex);
+            switch (m_kind.grids.at(gridIndex).batch) {
+            case LineBatch::HeaderInvoice:
+                line.batch = d.invoice;
+                break;
+            case LineBatch::LineColumn:
+                line.batch = cell(r, kBatch, gridIndex);
+                break;
+            case LineBatch::SourceNumber:
+                line.batch = d.sourceNumber;
+                break;
+            case LineBatch::ProductionDate:
+                line.batch = d.productionDate;
+                break;
+            case LineBatch::None:
+                break;
+            }
+            d.lines.push_back(line);
         }
-        d.lines.push_back(line);
     }
     return d;
 }

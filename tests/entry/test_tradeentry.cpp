@@ -259,7 +259,7 @@ TEST(TradeEntry, ShortThirdLineAndIncompleteForms)
             const QStringList stock = f.Stock();
             EntryWindow *w = f.Open(Q(cls));
             ASSERT_TRUE(w);
-            f.boxes.ExpectMessage(w->kind().texts.noWarehouse, ui::Answer::OK);
+            f.boxes.ExpectMessage(w->kind().grids.at(0).noWarehouse, ui::Answer::OK);
             Click(w, "Button_添加");
             Choose(w, "CB_仓库", kMain);
             w->AddPickedStockRow(Batch(Q("13000010"), Q("红茶"), Q("12"), Q("B1"), Q("10")));

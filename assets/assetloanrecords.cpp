@@ -61,7 +61,7 @@ AssetLoanRecordsWindow::AssetLoanRecordsWindow(QWidget *parent)
     auto *canvas = new QWidget(this);
     canvas->setObjectName(QStringLiteral("画板"));
     auto *bar = new QHBoxLayout(canvas);
-    const auto date = [this, canvas, bar](const QString &name, const QString &caption) {
+    const auto date = [canvas, bar](const QString &name, const QString &caption) {
         bar->addWidget(new QLabel(caption, canvas));
         auto *d = new QDateEdit(QDate::currentDate(), canvas);
         d->setObjectName(name);

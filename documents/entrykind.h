@@ -32,10 +32,11 @@ const LineLayout &RequisitionLineLayout();
 enum class PartyField {
     None,
     SupplierCombo,  // CB_供应商: all of 供应商信息 -> 供应商编号
-    SupplierPicker, // Edit_供应商 filled by the partner picker -> 供应商编号
+    SupplierPicker, // Edit_供应商 filled by the partner picker (Button_选择供应商) -> 供应商编号
     Receiver,       // Edit_收货方 (or the kind's own edit) with the menu 内部人员 / 合作伙伴
-                    // -> 申请人 for an employee, else 供应商编号
-    Requester,      // Edit_申请人 filled by the employee picker -> 申请人
+                    // (Button_选择收货方) -> 申请人 for an employee, else 供应商编号
+    Requester,      // Edit_申请人 filled by the employee picker (Button_选择人员) -> 申请人;
+                    // the signed-in user until a pick
 };
 
 // Where 方式 comes from.
@@ -64,6 +65,7 @@ enum class LineBatch {
     HeaderInvoice,  // Edit_发票号 of the header
     LineColumn,     // the line's column 发票号
     SourceNumber,   // Edit_原单号
+    ProductionDate, // Time_生产日期 as "yyyy-MM-dd" (posted to "": the stored-line batch rule)
     None,           // no batch
 };
 
@@ -79,7 +81,8 @@ enum class PrintStyle {
     GridByMethod,     // the grid report titled with the text of CB_方式
     GridByTitleLabel, // ... titled with the caption of 标签7
     GridFixedTitle,   // ... titled printTitle
-    Template,         // a report template (printTitle = the template file)
+    Template,         // the report template printTemplate: 参数1 printTitle, 参数2 Edit_单号,
+                      // 参数3 the date, 参数4 the party's name, 参数5 the user's company
     None,
 };
 
@@ -109,6 +112,31 @@ enum class HeaderValue {
     Null,               // NULL
 };
 
+// The value a column of a stored line takes.
+enum class LineValue {
+    Company,    // 登录信息.公司.编号
+    Warehouse,  // the planned line's warehouse
+    Number,     // Edit_单号
+    Goods,      // 编号
+    Quantity,   // sign × the typed quantity, a number
+    Price,      // 单价, a number
+    Remark,     // 摘要
+    Zero,       // 0 (状态)
+    Type,       // the DocumentType code
+    ServerTime, // GetServerTime at the save
+    Batch,      // the planned line's stored batch ('' stores NULL)
+    Null,       // NULL
+};
+
+struct LineColumn {
+    QString column;
+    LineValue value;
+};
+
+// 店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期,
+// 发票号: the columns of 库房明细.
+const QList<LineColumn> &StockLineColumns();
+
 struct HeaderColumn {
     QString column;
     HeaderValue value;
@@ -126,12 +154,39 @@ struct EntryTexts {
     QString incomplete;     // refused as incomplete
     QString confirm;        // Yes/No before the save
     QString headerFailure;  // the header failed (also: no server time, failed flow lookup, failed commit)
-    NamedText lineFailure;  // a line failed (also: its quantity is no number above 0)
-    NamedText receivingLineFailure; // the receiving line of a transfer failed
-    NamedText postingFailure; // the posting answered 1
     QString success;        // saved
     QString successWaiting; // saved waiting for approval; empty: success
-    QString noWarehouse;    // 添加 of a batch pick without a warehouse
+};
+
+// A line grid of an entry window: where it sits, how its rows are picked
+// and edited, and the lines each of its rows plans at the save.
+struct EntryGrid {
+    LineLayout layout;
+    QString frame = QStringLiteral("外形框1"); // the placeholder the grid covers
+    QString label;                             // caption above the grid; empty: none
+    QString addButton = QStringLiteral("Button_添加");    // objectName; caption 添加
+    QString deleteButton = QStringLiteral("Button_删除"); // objectName; caption 删除
+
+    // Picks and edits
+    PickSource pick = PickSource::Goods;
+    bool mergeByBatch = false;     // a pick merges with a row of the same 编号 and 发票号
+    bool mergeAddsQuantity = true; // a merge adds the picked quantity
+    bool remarkFromPick = true;    // 摘要 = the goods' 备注
+    bool limitToStock = false;     // 数量 at most 库存数量
+    QString noWarehouse;           // 添加 of a batch pick without a warehouse
+
+    // Save: each row plans one line in CB_仓库 (sign × the typed quantity,
+    // posted `posting`, batch `batch`); with receivingLine a second one
+    // follows it in CB_收货仓: + the quantity, posted IN to the same batch
+    // at the same price.
+    LineBatch batch = LineBatch::None;
+    int sign = 1;
+    LinePosting posting = LinePosting::None;
+    bool receivingLine = false;
+    NamedText lineFailure;          // the INSERT failed (also: its quantity is no number above 0)
+    NamedText receivingLineFailure; // the receiving line's INSERT failed
+    NamedText postingFailure;       // the posting answered 1
+    bool shortageNamesBatch = true; // the shortage text: 名称:发票号库存不足! or 名称:库存不足!
 };
 
 // Type, window class, number prefix, counter, number table and a fixed
@@ -141,6 +196,7 @@ struct EntryKind {
     QString windowClass;
     QString caption;
     QString titleLabel; // 标签7
+    QString numberCaption = QStringLiteral("单据号："); // label of Edit_单号
 
     // Number
     int type = 0;
@@ -148,8 +204,9 @@ struct EntryKind {
     QString prefix;      // followed by yyMMdd and a 3-digit tail
     QString numberTable; // the table whose 编号 the number must not repeat
 
-    // Line grids (the first is DocumentGrid) and the cells a user may edit
-    QList<LineLayout> grids;
+    // Line grids, in form and save order (the first is DocumentGrid), and
+    // the cells a user may edit in them. Every grid needs a row to save.
+    QList<EntryGrid> grids;
     QStringList editableTitles;
     bool priceFormat = true;    // 单价 and 金额 as "0#.##"
     bool autoSizePrices = true; // 单价 and 金额 sized after a pick
@@ -171,46 +228,53 @@ struct EntryKind {
     bool hasProductionDate = false; // Time_生产日期
     bool hasSourceNumber = false;   // Edit_原单号
 
-    // Lines
-    PickSource pick = PickSource::Goods;
-    bool mergeByBatch = false;      // a pick merges with a row of the same 编号 and 发票号
-    bool mergeAddsQuantity = true;  // a merge adds the picked quantity
-    bool remarkFromPick = true;     // 摘要 = the goods' 备注
-    bool limitToStock = false;      // 数量 at most 库存数量
+    // Totals of the first grid in 状态条1; without them the status bar stays
+    // empty.
+    bool totals = true;
     bool totalsAfterDelete = true;
 
     // Date of the document
     bool restoreDate = true;
     bool rememberDate = true;
 
-    PrintStyle print = PrintStyle::GridByMethod;
+    PrintStyle print = PrintStyle::GridByMethod; // None: no 打印 button
     QString printTitle;
+    QString printTemplate; // PrintStyle::Template: the file in the program folder's Reports
 
     // The prefill slot of the document lists (an outbound query of the
     // eleven columns), consumed at creation, cleared when the window goes.
     QString *sourceQuery = nullptr;
 
     EntryTexts texts;
+    bool confirmFirst = false; // the question comes before the completeness check
 
     // Save
     QList<HeaderColumn> header; // in statement order, waiting columns at their place
     QString lineTable = QStringLiteral("库房明细");
-    LineBatch lineBatch = LineBatch::None;
-    int lineSign = 1; // stored quantity = sign × the typed quantity
-    LinePosting posting = LinePosting::None;
-    // Each row also plans a receiving line after its sending line: CB_收货仓,
-    // + the quantity, posted IN to the same batch at the same price.
-    bool receivingLine = false;
+    QList<LineColumn> lineColumns = StockLineColumns(); // in statement order
 };
 
 // The prefill slot of StockOutWindow (the document lists' menu 其它出库),
 // StockOutSourceQuery, is one of the hand-over globals of core/openers.h.
 
-// Stock-in (1), stock-out (2), transfer (5) and goods collection (13).
+// Stock-in (1), stock-out (2), assembly (3), transfer (5) and goods
+// collection (13).
 const EntryKind &StockInKind();
 const EntryKind &StockOutKind();
+const EntryKind &AssemblyKind();
 const EntryKind &TransferKind();
 const EntryKind &GoodsCollectionKind();
+// Requisition (4), purchase (7), sales return (8), sales (9), purchase
+// return (10), production receipt (11), production issue (12), loss report
+// (14).
+const EntryKind &RequisitionKind();
+const EntryKind &PurchaseKind();
+const EntryKind &SalesReturnKind();
+const EntryKind &SalesKind();
+const EntryKind &PurchaseReturnKind();
+const EntryKind &ProductionStockInKind();
+const EntryKind &ProductionIssueKind();
+const EntryKind &LossReportKind();
 
 // The description of a DocumentType; null for a kind without one.
 const EntryKind *FindEntryKind(int type);

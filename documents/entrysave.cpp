@@ -62,7 +62,8 @@ QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QS
     case HeaderValue::Type:
         return QString::number(kind.type);
     case HeaderValue::Status:
-        return flow.Waits() ? QStringLiteral("0") : QStringLiteral("1");
+        // A kind without a flow (requisitions) is stored unprocessed.
+        return flow.Waits() || kind.flowKind == FlowKindSource::NoFlow ? QStringLiteral("0") : QStringLiteral("1");
     case HeaderValue::Flow:
         return db::SqlQuote(flow.start.approver);
     case HeaderValue::Method:
@@ -84,8 +85,11 @@ QString Bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin
 bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
 {
     const QString none = QStringLiteral("-1");
-    if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty() || draft.lineCount < 1)
+    if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty())
         return false;
+    for (qsizetype g = 0; g < kind.grids.size(); ++g)
+        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
+            return false;
     if (kind.hasWarehouse && (draft.warehouse == none || draft.warehouse.isEmpty()))
         return false;
     if (!kind.receivingWarehouseLabel.isEmpty() && (draft.receivingWarehouse == none || draft.receivingWarehouse.isEmpty()))
@@ -122,7 +126,7 @@ bool EntryQuantityValid(const QString &quantity)
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
 {
     if (!EntryQuantityValid(line.quantity))
-        return kind.texts.lineFailure(line.name);
+        return kind.grids.value(line.grid).lineFailure(line.name);
     const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
     if (!quantity)
         return NumberCellRefusal(NumberCell::Quantity);
@@ -153,33 +157,54 @@ QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, con
                                      + values.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
+namespace {
+
+// The rows of the draft that are saved: in each grid, those above its
+// first row without a name. Calls `row` for each, grid by grid.
+template <typename Row>
+void ForEachSavedRow(const EntryDraft &draft, Row row)
+{
+    int stoppedGrid = -1;
+    for (const EntryLine &line : draft.lines) {
+        if (line.grid == stoppedGrid)
+            continue;
+        if (line.name.trimmed().isEmpty()) {
+            stoppedGrid = line.grid; // this row and every row below it are not saved
+            continue;
+        }
+        row(line);
+    }
+}
+
+} // namespace
+
 std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft)
 {
     std::vector<PlannedLine> plan;
-    plan.reserve(draft.lines.size() * (kind.receivingLine ? 2 : 1));
-    for (const EntryLine &line : draft.lines) {
-        if (line.name.trimmed().isEmpty())
-            break; // this row and every row below it are not saved
+    plan.reserve(draft.lines.size() * 2);
+    ForEachSavedRow(draft, [&](const EntryLine &line) {
+        const EntryGrid &rows = kind.grids.at(line.grid);
         PlannedLine planned;
         planned.line = &line;
         planned.warehouse = draft.warehouse;
-        planned.sign = kind.lineSign;
-        planned.direction = kind.posting;
+        planned.sign = rows.sign;
+        planned.direction = rows.posting;
         planned.storedBatch = line.batch;
         planned.postingBatch =
             database::StoredLineBatch(kind.type, line.batch.isEmpty() ? QVariant() : QVariant(line.batch));
-        planned.insertFailure = kind.texts.lineFailure;
-        planned.postingFailure = kind.texts.postingFailure;
+        planned.insertFailure = rows.lineFailure;
+        planned.postingFailure = rows.postingFailure;
+        planned.shortageNamesBatch = rows.shortageNamesBatch;
         plan.push_back(planned);
-        if (kind.receivingLine) {
+        if (rows.receivingLine) {
             // The same batch and price arrive in the receiving warehouse.
             planned.warehouse = draft.receivingWarehouse;
             planned.sign = 1;
             planned.direction = LinePosting::In;
-            planned.insertFailure = kind.texts.receivingLineFailure;
+            planned.insertFailure = rows.receivingLineFailure;
             plan.push_back(planned);
         }
-    }
+    });
     return plan;
 }
 
@@ -187,21 +212,65 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                             const std::vector<const PlannedLine *> &lines, const QString &company,
                             const QString &serverTime)
 {
-    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
-        + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES");
+    QStringList columns;
+    for (const LineColumn &c : kind.lineColumns)
+        columns << Bracketed(c.column);
+    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
+        + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
     sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
+    const QString quotedCompany = db::SqlQuote(company);
+    const QString quotedNumber = db::SqlQuote(draft.number);
+    const QString quotedTime = db::SqlQuote(serverTime);
+    const QString type = QString::number(kind.type);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PlannedLine &planned = *lines[i];
         const EntryLine &line = *planned.line;
-        const double quantity = planned.sign * std::fabs(db::ToNumber(line.quantity));
         if (i > 0)
             sql += QLatin1Char(',');
-        sql += QLatin1Char('(') + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(planned.warehouse)
-            + QLatin1Char(',') + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods)
-            + QLatin1Char(',') + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price))
-            + QLatin1Char(',') + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type)
-            + QLatin1Char(',') + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(planned.storedBatch)
-            + QLatin1Char(')');
+        sql += QLatin1Char('(');
+        for (qsizetype c = 0; c < kind.lineColumns.size(); ++c) {
+            if (c > 0)
+                sql += QLatin1Char(',');
+            switch (kind.lineColumns.at(c).value) {
+            case LineValue::Company:
+                sql += quotedCompany;
+                break;
+            case LineValue::Warehouse:
+                sql += db::SqlQuote(planned.warehouse);
+                break;
+            case LineValue::Number:
+                sql += quotedNumber;
+                break;
+            case LineValue::Goods:
+                sql += db::SqlQuote(line.goods);
+                break;
+            case LineValue::Quantity:
+                sql += Number(planned.sign * std::fabs(db::ToNumber(line.quantity)));
+                break;
+            case LineValue::Price:
+                sql += Number(db::ToNumber(line.price));
+                break;
+            case LineValue::Remark:
+                sql += db::SqlQuote(line.remark);
+                break;
+            case LineValue::Zero:
+                sql += QLatin1Char('0');
+                break;
+            case LineValue::Type:
+                sql += type;
+                break;
+            case LineValue::ServerTime:
+                sql += quotedTime;
+                break;
+            case LineValue::Batch:
+                sql += db::SqlQuote(planned.storedBatch);
+                break;
+            case LineValue::Null:
+                sql += QStringLiteral("NULL");
+                break;
+            }
+        }
+        sql += QLatin1Char(')');
     }
     return db::NullifyEmptySqlValues(sql);
 }
@@ -219,7 +288,8 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
     if (result == StockPostingFailed)
         return WithProviderText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
-        return line.name + QLatin1Char(':') + planned.postingBatch + QStringLiteral("库存不足!");
+        return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
+            + QStringLiteral("库存不足!");
     return std::nullopt;
 }
 
@@ -270,12 +340,13 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     // names the goods of its first line. The postings follow in the posting
     // order.
     const QString company = 登录信息.公司.编号;
-    for (const EntryLine &line : draft.lines) {
-        if (line.name.trimmed().isEmpty())
-            break;
-        if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
-            return fail(Stage::Line, *refusal);
-    }
+    std::optional<QString> refusal;
+    ForEachSavedRow(draft, [&](const EntryLine &line) {
+        if (!refusal)
+            refusal = EntryLineRefusal(kind, line);
+    });
+    if (refusal)
+        return fail(Stage::Line, *refusal);
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     std::vector<const PlannedLine *> batch;
     const auto storeBatch = [&] {
@@ -355,11 +426,17 @@ bool SaveEntryDocument(EntryWindow &window)
         ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, &window);
     };
 
+    const auto confirmed = [&] {
+        return ui::MsgBox(kind.texts.confirm, QString(), ui::Icon::Question, ui::Buttons::YesNo, &window)
+            == ui::Answer::Yes;
+    };
+    if (kind.confirmFirst && !confirmed())
+        return false;
     if (!EntryDraftComplete(kind, draft)) {
         inform(kind.texts.incomplete);
         return false;
     }
-    if (ui::MsgBox(kind.texts.confirm, QString(), ui::Icon::Question, ui::Buttons::YesNo, &window) != ui::Answer::Yes)
+    if (!kind.confirmFirst && !confirmed())
         return false;
 
     // A save without the server's time or with an unanswered flow lookup

@@ -3,9 +3,9 @@
 //
 // On the document form (documentform.h): a header of fields (number,
 // handler, warehouse, partner, method, date, remark, invoice, cash and on
-// account - whichever the kind has), the line grid DocumentGrid over
-// 外形框1, the buttons 添加, 删除, 保存 and 打印 and the running totals in
-// 状态条1. The EntryKind (entrykind.h) says what the window of a
+// account - whichever the kind has), the kind's line grids (DocumentGrid
+// over 外形框1 for most), an add and a delete button per grid, 保存 and 打印
+// and the running totals in 状态条1. The EntryKind (entrykind.h) says what the window of a
 // DocumentType holds; StockInWindow, StockOutWindow and the other entry
 // windows only pass their description.
 
@@ -35,18 +35,6 @@ namespace grid {
 class FlexGrid;
 }
 
-// A picker window opened for a receiver finds its routine (core/picker.h) in
-// its dynamic property kPickerCallbackProperty.
-Q_DECLARE_METATYPE(PickerCallback)
-inline constexpr const char *kPickerCallbackProperty = "PickerCallback";
-
-// Who the receiver of Edit_收货方 is.
-enum class ReceiverKind : int {
-    None = 0,
-    Employee = 1, // 内部人员: stored as 申请人
-    Partner = 2,  // 合作伙伴: stored as 供应商编号
-};
-
 class EntryWindow : public DocumentForm {
     Q_OBJECT
 public:
@@ -54,31 +42,28 @@ public:
     ~EntryWindow() override;
 
     const EntryKind &kind() const { return m_kind; }
-    ReceiverKind receiverKind() const { return m_receiverKind; }
-    QString receiverCode() const { return m_receiverCode; }
 
     // ---- handlers
     // Creation: remembered date, grid, number, handler, prefilled lines.
     void InitEntryWindow();
     // First show: the warehouses the user may see, the partners, the methods.
     void LoadDocumentChoices();
-    // 添加: the goods picker, bound to the chosen warehouse for batch picks.
-    void AddDocumentLines();
-    void PickGoodsForDocument();
-    void PickStockForDocument();
+    // 添加 of a grid: the goods picker, bound to the chosen warehouse for
+    // batch picks; the picks go to that grid.
+    void AddDocumentLines(int gridIndex = 0);
+    void PickGoodsForDocument(int gridIndex = 0);
+    void PickStockForDocument(int gridIndex = 0);
     // 保存
     bool SaveDocument();
-    // 打印: the grid report in preview, under the kind's print title.
+    // 打印: the grid report in preview, under the kind's print title, or
+    // the kind's template.
     void PrintDocumentLines();
     // Edit_现金付款 changed.
     void RecalcOnAccountAmount();
-
-    // ---- receiver
-    void ChooseReceiver();
-    void PickReceiverEmployee();
-    void PickReceiverPartner();
-    // A picker's answer: the kind comes with the pick.
-    void SetDocumentReceiver(ReceiverKind kind, const QString &code, const QString &name);
+    // Enter in Edit_原单号: the lines, party and warehouse of the stored
+    // document of that number replace the form's (nothing changes when
+    // there is none).
+    void LoadSourceDocument();
 
     // ---- save support
     EntryDraft ReadDraft() const;
@@ -90,23 +75,17 @@ protected:
 
 private:
     void buildWindow();
-    void setUpGrid();
-    PickerCallback receiverPick(ReceiverKind kind);
-    void openReceiverPicker(const QString &className, ReceiverKind kind);
+    void setUpGrids();
     QString comboCode(const QComboBox *combo) const;
 
     const EntryKind &m_kind;
     bool m_choicesLoaded = false;
-    ReceiverKind m_receiverKind = ReceiverKind::None;
-    QString m_receiverCode;
 
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;
     QComboBox *m_supplier = nullptr;
-    QLineEdit *m_receiver = nullptr;
-    QPushButton *m_chooseReceiver = nullptr;
-    QMenu *m_receiverMenu = nullptr;
     QComboBox *m_method = nullptr;
     QLineEdit *m_invoice = nullptr;
-    grid::FlexGrid *m_grid = nullptr;
+    QLineEdit *m_sourceNumber = nullptr;
+    QDateEdit *m_productionDate = nullptr;
 };

@@ -59,15 +59,6 @@ struct Road {
     }
 };
 
-const assets::PickerRow &Picker(AssetOperationKind kind, const char *button)
-{
-    for (const assets::PickerRow &p : assets::OperationDescription(kind).pickers)
-        if (qstrcmp(p.button, button) == 0)
-            return p;
-    static assets::PickerRow none{};
-    return none;
-}
-
 } // namespace
 
 TEST(AssetOperationRoads, TransferFromTheToolbar)
@@ -104,7 +95,7 @@ TEST(AssetOperationRoads, LendTwiceThenReturnThroughTheLoanList)
         ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=3 WHERE 资产编号='A1'")));
         Road road(QStringLiteral("A1"));
 
-        for (const QString expected : {QStringLiteral("固定资产借用申请成功,请等待上级的审核！"),
+        for (const QString &expected : {QStringLiteral("固定资产借用申请成功,请等待上级的审核！"),
                                        QStringLiteral("现在数量不足,请重新设定!")}) {
             t.boxes.Clear();
             t.boxes.SetAutoAnswerOk(true);

@@ -5,10 +5,12 @@
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "core/dataaccess.h"
+#include "core/imagelist.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 
 #include <algorithm>
 
@@ -275,6 +277,49 @@ QString OpenAssetDocument(const QString &number)
         return QString();
     }
     return WriteAndOpen(name, bytes);
+}
+
+// ---- the page lists ------------------------------------------------------------------
+
+int FillAssetPictureList(QListWidget *list, ImageListBuilder &images, const QString &asset)
+{
+    list->clear();
+    images.RemoveAll();
+    db::Recordset rs;
+    QueryText = QStringLiteral("select 图片编号, 图片说明, 图片数据 from 图片信息 where 资产编号=") + SqlQuote(asset);
+    if (!rs.Open(QueryText, &MainConnection)) {
+        ShowQueryFailure(MainConnection);
+        return -1;
+    }
+    int count = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++count) {
+        const int image = images.AddPicture(rs.Fields(QStringLiteral("图片数据")).Value().toByteArray());
+        auto *item = new QListWidgetItem(images.Icon(image), rs.Fields(QStringLiteral("图片说明")).ToText());
+        item->setData(Qt::UserRole, rs.Fields(QStringLiteral("图片编号")).ToText());
+        list->addItem(item);
+    }
+    return count;
+}
+
+int FillAssetDocumentList(QListWidget *list, ImageListBuilder &icons, const QString &asset)
+{
+    list->clear();
+    icons.RemoveAll();
+    db::Recordset rs;
+    QueryText = QStringLiteral("select 编号,名称 from 文档信息 where 资产编号=") + SqlQuote(asset);
+    if (!rs.Open(QueryText, &MainConnection)) {
+        ShowQueryFailure(MainConnection);
+        return -1;
+    }
+    int count = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++count) {
+        const QString name = rs.Fields(QStringLiteral("名称")).ToText();
+        const int icon = icons.AddFileTypeIcon(name);
+        auto *item = new QListWidgetItem(icons.Icon(icon), name);
+        item->setData(Qt::UserRole, rs.Fields(QStringLiteral("编号")).ToText());
+        list->addItem(item);
+    }
+    return count;
 }
 
 } // namespace assets

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+class ImageListBuilder;
+class QListWidget;
+
 namespace assets {
 
 // What a pending change does.
@@ -83,5 +86,14 @@ QString SafeDocumentFileName(const QString &name);
 // gets a message. Returns the written path ("" when nothing was written).
 QString OpenAssetPicture(const QString &number);
 QString OpenAssetDocument(const QString &number);
+
+// Fills a list with the stored pictures of an asset (thumbnails in `images`,
+// the caption as text) or its documents (the icon of each file's type in
+// `icons`, the name as text), in the order the database gives; each item
+// holds its 图片编号 / 编号 as Qt::UserRole text. The list and the image list
+// are emptied first. The number of items, or -1 when the query failed (the
+// failure was shown).
+int FillAssetPictureList(QListWidget *list, ImageListBuilder &images, const QString &asset);
+int FillAssetDocumentList(QListWidget *list, ImageListBuilder &icons, const QString &asset);
 
 } // namespace assets

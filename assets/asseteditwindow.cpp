@@ -2,6 +2,7 @@
 
 #include "assets/assetlistview.h"
 #include "assets/assetrecord.h"
+#include "assets/customdefinitions.h"
 #include "assets/depreciation.h"
 #include "basedata/basedatawindow.h"
 #include "basedata/employeepicker.h"
@@ -819,40 +820,13 @@ QString AssetEditWindow::selectedNumber(QListWidget *list) const
 void AssetEditWindow::LoadAssetPictureList(const QString &asset)
 {
     m_picturesLoaded = true;
-    m_pictureList->clear();
-    m_pictureImages->RemoveAll();
-    db::Recordset rs;
-    QueryText = QStringLiteral("select 图片编号, 图片说明, 图片数据 from 图片信息 where 资产编号=") + db::SqlQuote(asset);
-    if (!rs.Open(QueryText, &MainConnection)) {
-        ShowQueryFailure(MainConnection);
-        return;
-    }
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const int image = m_pictureImages->AddPicture(rs.Fields(QStringLiteral("图片数据")).Value().toByteArray());
-        auto *item = new QListWidgetItem(m_pictureImages->Icon(image), rs.Fields(QStringLiteral("图片说明")).ToText());
-        item->setData(Qt::UserRole, rs.Fields(QStringLiteral("图片编号")).ToText());
-        m_pictureList->addItem(item);
-    }
+    FillAssetPictureList(m_pictureList, *m_pictureImages, asset);
 }
 
 void AssetEditWindow::LoadAssetDocumentList(const QString &asset)
 {
     m_documentsLoaded = true;
-    m_documentList->clear();
-    m_documentImages->RemoveAll();
-    db::Recordset rs;
-    QueryText = QStringLiteral("select 编号,名称 from 文档信息 where 资产编号=") + db::SqlQuote(asset);
-    if (!rs.Open(QueryText, &MainConnection)) {
-        ShowQueryFailure(MainConnection);
-        return;
-    }
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString name = rs.Fields(QStringLiteral("名称")).ToText();
-        const int icon = m_documentImages->AddFileTypeIcon(name);
-        auto *item = new QListWidgetItem(m_documentImages->Icon(icon), name);
-        item->setData(Qt::UserRole, rs.Fields(QStringLiteral("编号")).ToText());
-        m_documentList->addItem(item);
-    }
+    FillAssetDocumentList(m_documentList, *m_documentImages, asset);
 }
 
 void AssetEditWindow::openPictureDialog(int mode, const QString &caption)
@@ -1101,6 +1075,7 @@ void RegisterAssetWindows()
     static AssetListView list;
     SetAssetList(&list);
     RegisterAssetReportWindows();
+    RegisterCustomDefinitionWindows();
 }
 
 } // namespace assets

@@ -196,8 +196,11 @@ bool AccessoryGrid::ShowDatePicker()
     QWidget *host = m_dateBox->parentWidget();
     const QPoint topLeft = view->viewport()->mapTo(host, cell.topLeft());
     {
+        // The cell's date, today when it holds none.
+        const QDate cellDate = QDate::fromString(m_grid->TextMatrix(m_grid->Row(), m_grid->Col()).left(10),
+                                                 QStringLiteral("yyyy-MM-dd"));
         const QSignalBlocker block(m_dateBox);
-        m_dateBox->setDate(QDate::currentDate());
+        m_dateBox->setDate(cellDate.isValid() ? cellDate : QDate::currentDate());
     }
     m_dateBox->setGeometry(QRect(topLeft, QSize(qMax(cell.width(), 100), qMax(cell.height(), 22))));
     m_dateBox->show();

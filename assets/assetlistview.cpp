@@ -4,15 +4,21 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "components/report/report.h"
 #include "core/assetmainwindow.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/listcolors.h"
+#include "core/skinbutton.h"
 #include "core/texthelpers.h"
 #include "core/xmlsettings.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -139,6 +145,7 @@ int SelectTreeItemByInitial(QTreeWidget *tree, QChar key)
 
 AssetListView::AssetListView()
     : m_recordset(std::make_unique<db::Recordset>())
+    , m_infoTab(std::make_unique<db::Recordset>())
 {
 }
 
@@ -150,6 +157,8 @@ void AssetListView::InitAssetMainList(AssetMainWindow &window)
 {
     m_window = &window;
     m_remembered = 0;
+    createCardGrid();
+    createPlainPageGrid(4); // RepairGrid: the repair columns, no rows until the first card
     auto *g = new grid::FlexGrid;
     g->Create(window.ClientArea(), 0, 0, 10, 10);
     g->setObjectName(QStringLiteral("AssetListGrid"));
@@ -175,17 +184,73 @@ void AssetListView::InitAssetMainList(AssetMainWindow &window)
     QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, g, [this] { applyColumns(); });
     QObject::connect(g, &grid::FlexGrid::FilterData, g,
                      [this](int row, int col, QString &value, bool &want) { colourRow(row, col, value, want); });
+    QObject::connect(g, &grid::FlexGrid::DblClick, g, [this] { OpenAssetFromList(); });
+    QObject::connect(g, &grid::FlexGrid::BeforeMouseDown, g, [this](int button, int, int, int, bool &) {
+        if (button == 2) {
+            ShowReportMenu();
+        } else if (button == 1) {
+            // The row change this press makes comes before the press is
+            // done; the mark goes with the press.
+            m_mousePress = true;
+            QTimer::singleShot(0, m_grid, [this] { m_mousePress = false; });
+        }
+    });
+    QObject::connect(g, &grid::FlexGrid::AfterRowColChange, g,
+                     [this](int oldRow, int, int newRow, int newCol) { ShowCardOnRowChange(oldRow, newRow, newCol); });
+    if (QTabWidget *pages = window.AssetInfoTab())
+        QObject::connect(pages, &QTabWidget::currentChanged, g, [this](int page) { LoadAssetInfoTab(page); });
+    if (QListWidget *pictures = window.PictureList())
+        QObject::connect(pictures, &QListWidget::itemDoubleClicked, g, [this] { OpenPictureFromList(); });
+    if (QListWidget *documents = window.DocumentList())
+        QObject::connect(documents, &QListWidget::itemDoubleClicked, g, [this] { OpenDocumentFromList(); });
+    const std::pair<int, std::function<void()>> buttons[] = {
+        {1, [this] { OpenAssetRepair(); }},
+        {5, [this] { MarkAccessoryDeleted(); }},
+        {6, [this] { PickListAccessoryGoods(); }},
+        {7, [this] { SaveAccessoryPage(); }},
+        {29, [this] { SaveCustomInfoPage(); }},
+        {32, [this] { OpenPageCustomItemDialog(); }},
+        {4, [this] { PrintPageGrid(4); }},
+        {8, [this] { PrintPageGrid(8); }},
+        {12, [this] { PrintPageGrid(12); }},
+        {20, [this] { PrintPageGrid(20); }},
+        {30, [this] { PrintPageGrid(30); }},
+    };
+    for (const auto &[number, action] : buttons)
+        if (QAbstractButton *button = window.PageButton(number))
+            QObject::connect(button, &QAbstractButton::clicked, g, action);
     if (QTreeWidget *tree = window.FilterTree())
         m_keys = std::make_unique<TreeKeys>(tree);
     open(AssetListSelect() + QStringLiteral("WHERE 固定资产.状态 <= 1 and  (") + Rights() + QLatin1Char(')'), 0);
+    HideUnpermittedToolButtons();
 }
 
 void AssetListView::AssetMainWindowDestroyed()
 {
     m_keys.reset();
+    // The page controllers let go of their grids while the grids still live.
+    m_accessories.reset();
+    m_customItems.reset();
+    for (QPointer<grid::FlexGrid> &g : m_plainGrids)
+        if (g)
+            g->DataSource(nullptr);
+    m_infoTab->Close();
+    m_infoRows = 0;
     m_window = nullptr;
     m_grid = nullptr;
+    m_card = nullptr;
     m_recordset->Close();
+}
+
+grid::FlexGrid *AssetListView::CardGrid() { return m_card; }
+
+grid::FlexGrid *AssetListView::ShapeBoxGrid(int box)
+{
+    if (box == 5)
+        return m_accessories ? m_accessories->Grid() : nullptr;
+    if (box == 12)
+        return m_customItems ? m_customItems->Grid() : nullptr;
+    return box >= 0 && box < 9 ? m_plainGrids[box].data() : nullptr;
 }
 
 void AssetListView::LoadAssetList()
@@ -230,12 +295,15 @@ void AssetListView::open(const QString &statement, int index)
         ShowQueryFailure(MainConnection);
         m_recordset->Close();
     }
+    // Binding and the first row move the current row: the card follows once,
+    // below.
+    m_loading = true;
     m_grid->DataSource(m_recordset.get());
     m_remembered = index;
     if (m_grid->Rows() > 1)
         m_grid->Row(1);
-    if (ShowSelectedAssetCard)
-        ShowSelectedAssetCard();
+    m_loading = false;
+    ShowSelectedAssetCard();
 }
 
 void AssetListView::colourRow(int row, int col, QString &value, bool &wantColumn)

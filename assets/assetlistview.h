@@ -3,11 +3,15 @@
 // in-service assets the signed-in user may see, filtered by the item chosen
 // in the tree 树型框1. Plugged into the window's shell through SetAssetList.
 //
-// The card, the information pages and the asset actions are not part of it
-// yet: those members do nothing, and ShowSelectedAssetCard is the hook the
-// card hangs on.
+// Beside the list it runs what hangs on the list's current row: the card
+// (CardGrid), the pages of 资产信息夹 with their grids and saves
+// (assetpages.cpp), the asset actions of the toolbar, the menus and the
+// list's mouse (assetactions.cpp) and the asset cards (assetcards.cpp).
 
+#include "assets/assetactiontargets.h"
+#include "assets/assetgrids.h"
 #include "core/assetlist.h"
+#include "core/imagelist.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,8 +26,13 @@ class QTreeWidgetItem;
 namespace db {
 class Recordset;
 }
+namespace report {
+class Report;
+}
 
 namespace assets {
+
+struct AssetOpener;
 
 // The view-rights condition and the tree condition of an item, as the list
 // loads them (without the SELECT). `group` is the caption of the item's group
@@ -48,45 +57,100 @@ public:
     ~AssetListView() override;
 
     void InitAssetMainList(AssetMainWindow &window) override;
-    void CreateShapeBox5Grid() override {}
-    void CreateShapeBox6Grid() override {}
-    void CreateShapeBox7Grid() override {}
-    void CreateShapeBox8Grid() override {}
-    void CreateShapeBox12Grid() override {}
+    void CreateShapeBox5Grid() override;
+    void CreateShapeBox6Grid() override;
+    void CreateShapeBox7Grid() override;
+    void CreateShapeBox8Grid() override;
+    void CreateShapeBox12Grid() override;
     void LoadAssetList() override;
-    void RunAssetToolbarCommand(int, const QString &) override {}
-    void OpenAssetRepair() override {}
-    void OpenAssetTransfer() override {}
-    void OpenAssetForEdit() override {}
-    void OpenAssetLend() override {}
-    void OpenAssetDisposal() override {}
-    void OpenAssetCopy() override {}
-    void GroupAssetList() override {}
-    void PrintSelectedAssetCards(int) override {}
-    void PrintAllAssetCards(int) override {}
+    void RunAssetToolbarCommand(int index, const QString &caption) override;
+    void OpenAssetRepair() override;
+    void OpenAssetTransfer() override;
+    void OpenAssetForEdit() override;
+    void OpenAssetLend() override;
+    void OpenAssetDisposal() override;
+    void OpenAssetCopy() override;
+    void GroupAssetList() override;
+    // PrintAssetCards of the selected rows.
+    void PrintSelectedAssetCards(int size) override;
+    void PrintAllAssetCards(int size) override;
     grid::FlexGrid *ListGrid() override;
-    grid::FlexGrid *CardGrid() override { return nullptr; }
-    grid::FlexGrid *ShapeBoxGrid(int) override { return nullptr; }
+    grid::FlexGrid *CardGrid() override;
+    grid::FlexGrid *ShapeBoxGrid(int box) override;
     void AssetMainWindowDestroyed() override;
 
-    // The card hook: called after each load (the card of the current row,
-    // or the folded pages of an empty list).
-    std::function<void()> ShowSelectedAssetCard;
     // The tree item loaded last.
     int RememberedAssetNode() const { return m_remembered; }
     db::Recordset &ListRecordset() { return *m_recordset; }
+
+    // ---- the card and the pages (assetpages.cpp)
+    // The card of the current row and its open page; an empty list folds
+    // the pages (the card keeps its values).
+    void ShowSelectedAssetCard();
+    // AfterRowColChange of the list: a new row shows its card; a row reached
+    // by the keyboard is scrolled into view, one clicked is not.
+    void ShowCardOnRowChange(int oldRow, int newRow, int newCol);
+    // Loads page `page` of 资产信息夹 for the current row and opens (192) or
+    // folds (49) the pages by what it shows.
+    void LoadAssetInfoTab(int page);
+    void OpenPictureFromList();
+    void OpenDocumentFromList();
+    // The accessory and custom-item pages (null before the window's first show).
+    AccessoryGrid *Accessories() { return m_accessories.get(); }
+    CustomItemGrid *CustomItems() { return m_customItems.get(); }
+    void MarkAccessoryDeleted();        // 超级按钮5
+    void PickListAccessoryGoods();      // 超级按钮6
+    void AddListAccessory(const QStringList &texts);
+    bool SaveAccessoryPage();           // 超级按钮7
+    void OpenPageCustomItemDialog();    // 超级按钮32
+    void AppendPageCustomItem(const QStringList &texts);
+    bool SaveCustomInfoPage();          // 超级按钮29
+    // The 打印 button of a page: its grid previewed as a grid report.
+    void PrintPageGrid(int button);
+
+    // ---- the actions (assetactions.cpp)
+    // 资产编号 and 资产名称 of the current row (empty without one).
+    AssetTarget GetSelectedAsset() const;
+    // A double click on a list row: the asset in the edit window.
+    void OpenAssetFromList();
+    // 删除 of 工具条1.
+    void OpenAssetDelete();
+    // The right button on the list: the window's menu 报表中心 at the mouse.
+    void ShowReportMenu();
+    // Hides the buttons of both toolbars the signed-in user holds no code for.
+    void HideUnpermittedToolButtons();
+
+    // ---- the cards (assetcards.cpp)
+    // The card query: the list's columns without 状态 under `condition`.
+    static QString AssetCardQuery(const QString &condition);
+    // Size 1 "Card.grf", 2 "Cardmini.grf" over the assets `condition` picks.
+    void PrintAssetCards(int size, const QString &condition);
 
 private:
     void open(const QString &statement, int index);
     void applyColumns();
     void colourRow(int row, int col, QString &value, bool &wantColumn);
+    void createCardGrid();
+    void createPlainPageGrid(int box);
+    void setInfoHeight(int rows);
+    void runOpener(const AssetOpener &opener);
 
     QPointer<AssetMainWindow> m_window;
     QPointer<grid::FlexGrid> m_grid;
+    QPointer<grid::FlexGrid> m_card;
+    QPointer<grid::FlexGrid> m_plainGrids[9]; // by box: 4 repairs, 6 loans, 7 acceptance, 8 transfers
     std::unique_ptr<db::Recordset> m_recordset;
+    std::unique_ptr<db::Recordset> m_infoTab;  // InfoTabRecordset of the plain page grids
+    int m_infoRows = 0;                        // the rows the last grid page showed
+    std::unique_ptr<AccessoryGrid> m_accessories;
+    std::unique_ptr<CustomItemGrid> m_customItems;
+    ImageListBuilder m_documentIcons;          // DocumentIconList
+    std::unique_ptr<report::Report> m_cardReport; // CardReport: the last card print
     std::unique_ptr<QObject> m_keys; // the tree's type-ahead
     int m_remembered = 0;
     int m_stateCol = -1;
+    bool m_mousePress = false; // a mouse press on the list started this row change
+    bool m_loading = false;    // a load sets the first row: the load shows the card itself
 };
 
 } // namespace assets

@@ -48,6 +48,9 @@ QString NextChangeRecordNumber(); // "BAH" + 8 digits
 // The list SELECT with its FROM, ending with a blank; a condition follows.
 // Column 0 is 资产编号 (grid column 1 of the list), the last 状态.
 QString AssetListSelect();
+// The same columns without 状态 and the same FROM, ending with a blank: the
+// query of the asset cards.
+QString AssetCardSelect();
 // The view-rights tests of the signed-in user: DT on the asset's department,
 // CT on its company.
 QString AssetDepartmentTest();

@@ -38,7 +38,7 @@ EntryDraft MakeDraft(const QString &number, int lines)
     d.methodCode = QStringLiteral("1");
     d.methodName = QStringLiteral("采购入库");
     d.date = QDate(2024, 12, 1);
-    d.lineCount = lines;
+    d.gridRows = {lines};
     for (int i = 0; i < lines; ++i) {
         EntryLine l;
         l.row = i + 1;

@@ -271,28 +271,43 @@ void DocumentForm::autoSize(const QString &title, int gridIndex)
         m_grids[size_t(gridIndex)]->AutoSize(col);
 }
 
-// ---------------------------------------------------------------- totals
-
 // ---------------------------------------------------------------- line index and running totals
 
-QString DocumentForm::lineKey(const QString &code, const QString &batch) const
+const LineRules &DocumentForm::rules(int gridIndex) const
 {
-    return m_lineRules.mergeByBatch ? code.trimmed() + QChar(0x1F) + batch : code.trimmed();
+    static const LineRules none;
+    return gridIndex >= 0 && size_t(gridIndex) < m_lineRules.size() ? m_lineRules[size_t(gridIndex)] : none;
 }
 
-void DocumentForm::refreshLineState()
+DocumentForm::LineState &DocumentForm::lineState(int gridIndex)
 {
-    grid::FlexGrid *g = documentGrid();
-    if (!g || (m_lineState.content == g->ContentRevision() && m_lineState.layout == g->LayoutRevision()))
+    if (m_lineStates.size() < m_grids.size())
+        m_lineStates.resize(m_grids.size());
+    return m_lineStates[size_t(gridIndex)];
+}
+
+QString DocumentForm::lineKey(int gridIndex, const QString &code, const QString &batch) const
+{
+    return rules(gridIndex).mergeByBatch ? code.trimmed() + QChar(0x1F) + batch : code.trimmed();
+}
+
+void DocumentForm::refreshLineState(int gridIndex)
+{
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g)
+        return;
+    LineState &current = lineState(gridIndex);
+    if (current.content == g->ContentRevision() && current.layout == g->LayoutRevision())
         return;
     LineState state;
-    const int codeCol = ColumnByTitle(kCode);
-    const int batchCol = ColumnByTitle(kBatch);
-    const int quantityCol = ColumnByTitle(kQuantity);
-    const int amountCol = ColumnByTitle(kAmount);
+    const int codeCol = ColumnByTitle(kCode, gridIndex);
+    const int batchCol = ColumnByTitle(kBatch, gridIndex);
+    const int quantityCol = ColumnByTitle(kQuantity, gridIndex);
+    const int amountCol = ColumnByTitle(kAmount, gridIndex);
     for (int r = 1; r < g->Rows(); ++r) {
         if (codeCol >= 0) {
-            const QString key = lineKey(g->TextMatrix(r, codeCol), batchCol >= 0 ? g->TextMatrix(r, batchCol) : QString());
+            const QString key =
+                lineKey(gridIndex, g->TextMatrix(r, codeCol), batchCol >= 0 ? g->TextMatrix(r, batchCol) : QString());
             if (!state.rows.contains(key))
                 state.rows.insert(key, r);
         }
@@ -303,31 +318,35 @@ void DocumentForm::refreshLineState()
     }
     state.content = g->ContentRevision();
     state.layout = g->LayoutRevision();
-    m_lineState = std::move(state);
+    current = std::move(state);
 }
 
-void DocumentForm::keepLineState()
+void DocumentForm::keepLineState(int gridIndex)
 {
-    if (grid::FlexGrid *g = documentGrid()) {
-        m_lineState.content = g->ContentRevision();
-        m_lineState.layout = g->LayoutRevision();
+    if (grid::FlexGrid *g = lineGrid(gridIndex)) {
+        LineState &state = lineState(gridIndex);
+        state.content = g->ContentRevision();
+        state.layout = g->LayoutRevision();
     }
 }
 
 GridTotals DocumentForm::lineTotals()
 {
-    refreshLineState();
-    return {double(m_lineState.quantity), double(m_lineState.amount)};
+    if (!documentGrid())
+        return {};
+    refreshLineState(0);
+    const LineState &state = lineState(0);
+    return {double(state.quantity), double(state.amount)};
 }
 
-GridTotals DocumentForm::SumDocumentGrid() const
+GridTotals DocumentForm::SumDocumentGrid(int gridIndex) const
 {
     GridTotals totals;
-    const grid::FlexGrid *g = documentGrid();
+    const grid::FlexGrid *g = lineGrid(gridIndex);
     if (!g)
         return totals;
-    const int quantityCol = ColumnByTitle(T("数量"));
-    const int amountCol = ColumnByTitle(T("金额"));
+    const int quantityCol = ColumnByTitle(kQuantity, gridIndex);
+    const int amountCol = ColumnByTitle(kAmount, gridIndex);
     for (int r = 1; r < g->Rows(); ++r) {
         if (quantityCol >= 0)
             totals.quantity += db::ToNumber(g->TextMatrix(r, quantityCol));
@@ -362,220 +381,255 @@ void DocumentForm::PrintDocumentGrid(const QString &title)
 
 // ---------------------------------------------------------------- lines
 
-void DocumentForm::SetLineRules(const LineRules &rules)
+void DocumentForm::SetLineRules(const LineRules &rules, int gridIndex)
 {
-    m_lineRules = rules;
-    m_lineState = LineState(); // its keys follow the rules
-    grid::FlexGrid *g = documentGrid();
-    if (!g || !rules.editable)
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g)
         return;
+    if (m_lineRules.size() < m_grids.size())
+        m_lineRules.resize(m_grids.size());
+    m_lineRules[size_t(gridIndex)] = rules;
+    lineState(gridIndex) = LineState(); // its keys follow the rules
+    if (!rules.editable)
+        return;
+    // Each grid's events carry their grid.
     connect(g, &grid::FlexGrid::BeforeEdit, this,
-            [this](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel); }, Qt::DirectConnection);
+            [this, gridIndex](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel, gridIndex); },
+            Qt::DirectConnection);
     connect(g, &grid::FlexGrid::AfterEdit, this,
-            [this](int row, int col) {
-                if (!KeepTypedNumber(row, col))
+            [this, gridIndex](int row, int col) {
+                if (!KeepTypedNumber(row, col, gridIndex))
                     return;
-                if (m_lineRules.limitToStock)
-                    ClampLineToStock(row, col);
+                if (this->rules(gridIndex).limitToStock)
+                    ClampLineToStock(row, col, gridIndex);
                 else
-                    RecalcDocumentLine(row, col);
+                    RecalcDocumentLine(row, col, gridIndex);
             },
             Qt::DirectConnection);
-    connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatBoundDocumentGrid(); },
+    connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this, gridIndex] { FormatBoundDocumentGrid(gridIndex); },
             Qt::DirectConnection);
 }
 
-void DocumentForm::renumberRows()
+bool DocumentForm::isDataCell(int row, int col, int gridIndex) const
 {
-    const int col = ColumnByTitle(kLineNumber);
+    const grid::FlexGrid *g = lineGrid(gridIndex);
+    return g && row >= 1 && row < g->Rows() && col >= 0 && col < g->Cols();
+}
+
+void DocumentForm::renumberRows(int gridIndex)
+{
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    const int col = ColumnByTitle(kLineNumber, gridIndex);
     if (col == 0) {
-        RenumberGridRows(*documentGrid());
+        RenumberGridRows(*g);
         return;
     }
     if (col > 0)
-        for (int r = 1; r < documentGrid()->Rows(); ++r)
-            documentGrid()->TextMatrix(r, col, QString::number(r));
+        for (int r = 1; r < g->Rows(); ++r)
+            g->TextMatrix(r, col, QString::number(r));
 }
 
-void DocumentForm::recalcLineAmount(int row)
+void DocumentForm::recalcLineAmount(int row, int gridIndex)
 {
-    if (ColumnByTitle(kAmount) < 0)
+    if (ColumnByTitle(kAmount, gridIndex) < 0)
         return;
-    setCell(row, kAmount, EntryNumberText(db::ToNumber(cell(row, kPrice)) * db::ToNumber(cell(row, kQuantity))));
+    setCell(row, kAmount,
+            EntryNumberText(db::ToNumber(cell(row, kPrice, gridIndex)) * db::ToNumber(cell(row, kQuantity, gridIndex))),
+            gridIndex);
 }
 
-void DocumentForm::AddPickedGoodsRow(const QStringList &texts) { addPickedRow(texts); }
+void DocumentForm::AddPickedGoodsRow(const QStringList &texts, int gridIndex) { addPickedRow(texts, gridIndex); }
 
-void DocumentForm::AddPickedStockRow(const QStringList &texts) { addPickedRow(texts); }
+void DocumentForm::AddPickedStockRow(const QStringList &texts, int gridIndex) { addPickedRow(texts, gridIndex); }
 
-void DocumentForm::addPickedRow(const QStringList &picked)
+void DocumentForm::addPickedRow(const QStringList &picked, int gridIndex)
 {
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g)
+        return;
+    const LineRules &lineRules = rules(gridIndex);
     QStringList texts = picked;
     while (texts.size() < basedata::kGoodsPickTexts)
         texts << QString();
     const QString code = texts.at(0).trimmed();
     const QString quantity = texts.at(7);
     const QString batch = texts.at(6);
-    const bool batches = m_lineRules.stockBatches;
-    const auto quantityAndAmount = [this](int row) {
-        return std::pair{db::ToNumber(cell(row, kQuantity)), db::ToNumber(cell(row, kAmount))};
+    const auto cellOf = [this, gridIndex](int row, const QString &title) { return cell(row, title, gridIndex); };
+    const auto setCellOf = [this, gridIndex](int row, const QString &title, const QString &text) {
+        setCell(row, title, text, gridIndex);
+    };
+    const auto quantityAndAmount = [&cellOf](int row) {
+        return std::pair{db::ToNumber(cellOf(row, kQuantity)), db::ToNumber(cellOf(row, kAmount))};
     };
 
-    refreshLineState();
-    const QString key = lineKey(code, batch);
-    if (const auto found = m_lineState.rows.constFind(key); found != m_lineState.rows.constEnd()) {
+    refreshLineState(gridIndex);
+    LineState &state = lineState(gridIndex);
+    const QString key = lineKey(gridIndex, code, batch);
+    if (const auto found = state.rows.constFind(key); found != state.rows.constEnd()) {
         const int r = *found;
-        if (quantity.isEmpty() || !m_lineRules.mergeAddsQuantity)
+        if (quantity.isEmpty() || !lineRules.mergeAddsQuantity)
             return;
         const auto [quantityBefore, amountBefore] = quantityAndAmount(r);
-        setCell(r, kQuantity, EntryNumberText(db::ToNumber(cell(r, kQuantity)) + db::ToNumber(quantity)));
+        setCellOf(r, kQuantity, EntryNumberText(db::ToNumber(cellOf(r, kQuantity)) + db::ToNumber(quantity)));
         // The row keeps its own price: amount, totals and the saved 记账 agree.
-        recalcLineAmount(r);
+        recalcLineAmount(r, gridIndex);
         const auto [quantityAfter, amountAfter] = quantityAndAmount(r);
-        m_lineState.quantity += (long double)quantityAfter - quantityBefore;
-        m_lineState.amount += (long double)amountAfter - amountBefore;
-        keepLineState();
-        RecalcGridTotals();
+        state.quantity += (long double)quantityAfter - quantityBefore;
+        state.amount += (long double)amountAfter - amountBefore;
+        keepLineState(gridIndex);
+        if (lineRules.totals)
+            RecalcGridTotals();
         return;
     }
 
-    const int r = documentGrid()->Rows();
-    documentGrid()->Rows(r + 1);
-    setCell(r, kLineNumber, QString::number(r));
-    setCell(r, kCode, texts.at(0));
-    setCell(r, kName, texts.at(1));
-    setCell(r, T("规格"), texts.at(2));
-    setCell(r, T("单位"), texts.at(3));
-    setCell(r, kQuantity, quantity);
-    setCell(r, kPrice, texts.at(4));
+    const int r = g->Rows();
+    g->Rows(r + 1);
+    setCellOf(r, kLineNumber, QString::number(r));
+    setCellOf(r, kCode, texts.at(0));
+    setCellOf(r, kName, texts.at(1));
+    setCellOf(r, T("规格"), texts.at(2));
+    setCellOf(r, T("单位"), texts.at(3));
+    setCellOf(r, kQuantity, quantity);
+    setCellOf(r, kPrice, texts.at(4));
     if (!quantity.isEmpty())
-        recalcLineAmount(r);
-    if (batches) {
-        setCell(r, kBatch, batch);
+        recalcLineAmount(r, gridIndex);
+    if (lineRules.stockBatches) {
+        setCellOf(r, kBatch, batch);
         const QString separator = basedata::StockRemarkSeparator();
         const QString stockText = texts.at(8);
         const int at = stockText.indexOf(separator);
-        setCell(r, kStock, at < 0 ? stockText : stockText.left(at));
-        if (at >= 0 && m_lineRules.remarkFromPick)
-            setCell(r, kLineRemark, stockText.mid(at + separator.size()));
-    } else if (m_lineRules.remarkFromPick) {
-        setCell(r, kLineRemark, texts.at(8));
+        setCellOf(r, kStock, at < 0 ? stockText : stockText.left(at));
+        if (at >= 0 && lineRules.remarkFromPick)
+            setCellOf(r, kLineRemark, stockText.mid(at + separator.size()));
+    } else if (lineRules.remarkFromPick) {
+        setCellOf(r, kLineRemark, texts.at(8));
     }
     // The new row goes into the index and the sums.
-    if (ColumnByTitle(kCode) >= 0)
-        m_lineState.rows.insert(lineKey(cell(r, kCode), cell(r, kBatch)), r);
+    if (ColumnByTitle(kCode, gridIndex) >= 0)
+        state.rows.insert(lineKey(gridIndex, cellOf(r, kCode), cellOf(r, kBatch)), r);
     const auto [quantityAdded, amountAdded] = quantityAndAmount(r);
-    m_lineState.quantity += quantityAdded;
-    m_lineState.amount += amountAdded;
-    keepLineState();
-    if (!quantity.isEmpty())
+    state.quantity += quantityAdded;
+    state.amount += amountAdded;
+    keepLineState(gridIndex);
+    if (!quantity.isEmpty() && lineRules.totals)
         RecalcGridTotals();
-    if (m_lineRules.autoSizePrices) {
+    if (lineRules.autoSizePrices) {
         // The first row fits the columns to their titles and itself; later
         // rows only widen them where their texts are longer.
         for (const QString &title : {kPrice, kAmount}) {
-            const int col = ColumnByTitle(title);
-            if (col < 0 || documentGrid()->ColHidden(col))
+            const int col = ColumnByTitle(title, gridIndex);
+            if (col < 0 || g->ColHidden(col))
                 continue;
             if (r == 1)
-                documentGrid()->AutoSize(col);
+                g->AutoSize(col);
             else
-                documentGrid()->WidenToFit(col, r);
+                g->WidenToFit(col, r);
         }
     }
 }
 
-void DocumentForm::DeleteDocumentRow()
+void DocumentForm::DeleteDocumentRow(int gridIndex)
 {
+    grid::FlexGrid *g = lineGrid(gridIndex);
     // Only a data row: the title row cannot go.
-    const int row = documentGrid()->Row();
-    if (row < 1 || row >= documentGrid()->Rows())
+    if (!g || g->Row() < 1 || g->Row() >= g->Rows())
         return;
+    const int row = g->Row();
     if (ui::MsgBox(T("是否要删除选中的项目"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this) != ui::Answer::Yes)
         return;
-    documentGrid()->RemoveItem(row);
-    renumberRows();
-    if (m_lineRules.totalsAfterDelete)
+    g->RemoveItem(row);
+    renumberRows(gridIndex);
+    if (rules(gridIndex).totals && rules(gridIndex).totalsAfterDelete)
         RecalcGridTotals();
 }
 
-void DocumentForm::AllowDocumentCellEdit(int row, int col, bool &cancel)
+void DocumentForm::AllowDocumentCellEdit(int row, int col, bool &cancel, int gridIndex)
 {
-    if (row < 1 || col < 0 || col >= documentGrid()->Cols() || !m_lineRules.editableTitles.contains(documentGrid()->TextMatrix(0, col)))
+    if (!isDataCell(row, col, gridIndex)
+        || !rules(gridIndex).editableTitles.contains(lineGrid(gridIndex)->TextMatrix(0, col)))
         cancel = true;
     else
-        m_textBeforeEdit = documentGrid()->TextMatrix(row, col);
+        m_textBeforeEdit = lineGrid(gridIndex)->TextMatrix(row, col);
 }
 
-bool DocumentForm::KeepTypedNumber(int row, int col)
+bool DocumentForm::KeepTypedNumber(int row, int col, int gridIndex)
 {
-    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+    if (!isDataCell(row, col, gridIndex))
         return true;
-    const std::optional<NumberCell> rule = NumberCellOf(documentGrid()->TextMatrix(0, col));
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    const std::optional<NumberCell> rule = NumberCellOf(g->TextMatrix(0, col));
     if (!rule)
         return true;
-    const QString typed = documentGrid()->TextMatrix(row, col);
+    const QString typed = g->TextMatrix(row, col);
     std::optional<double> value = NumberCellValue(*rule, typed);
     if (value) {
         // The line's amount must fit the money columns as well.
-        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity));
+        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity, gridIndex));
         if (!db::WithinMoneyLimit(*value * other))
             value.reset();
     }
     if (!value) {
         ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
-        documentGrid()->TextMatrix(row, col, m_textBeforeEdit);
+        g->TextMatrix(row, col, m_textBeforeEdit);
         return false;
     }
     // More than 4 decimals: the cell shows what will be stored.
     if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
-        documentGrid()->TextMatrix(row, col, db::NumberText(*value));
+        g->TextMatrix(row, col, db::NumberText(*value));
     return true;
 }
 
-void DocumentForm::RecalcDocumentLine(int row, int col)
+void DocumentForm::RecalcDocumentLine(int row, int col, int gridIndex)
 {
-    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+    if (!isDataCell(row, col, gridIndex))
         return;
-    const QString title = documentGrid()->TextMatrix(0, col);
+    const QString title = lineGrid(gridIndex)->TextMatrix(0, col);
     if (title != kQuantity && title != kPrice)
         return;
-    recalcLineAmount(row);
-    RecalcGridTotals();
-    autoSize(kAmount);
+    recalcLineAmount(row, gridIndex);
+    if (rules(gridIndex).totals)
+        RecalcGridTotals();
+    autoSize(kAmount, gridIndex);
 }
 
-void DocumentForm::ClampLineToStock(int row, int col)
+void DocumentForm::ClampLineToStock(int row, int col, int gridIndex)
 {
-    if (row < 1 || row >= documentGrid()->Rows() || col < 0 || col >= documentGrid()->Cols())
+    if (!isDataCell(row, col, gridIndex))
         return;
-    const QString title = documentGrid()->TextMatrix(0, col);
+    const QString title = lineGrid(gridIndex)->TextMatrix(0, col);
     if (title != kQuantity && title != kPrice)
         return;
-    if (ColumnByTitle(kStock) >= 0
-        && db::ToNumber(cell(row, kQuantity)) - db::ToNumber(cell(row, kStock)) > kTolerance) {
+    if (ColumnByTitle(kStock, gridIndex) >= 0
+        && db::ToNumber(cell(row, kQuantity, gridIndex)) - db::ToNumber(cell(row, kStock, gridIndex)) > kTolerance) {
         ui::MsgBox(T("现有库存不足,系统将自动设置成现有数量!"), QString(), ui::Icon::Warning, ui::Buttons::OK, this);
-        setCell(row, kQuantity, cell(row, kStock));
+        setCell(row, kQuantity, cell(row, kStock, gridIndex), gridIndex);
     }
-    recalcLineAmount(row);
-    RecalcGridTotals();
-    autoSize(kAmount);
+    recalcLineAmount(row, gridIndex);
+    if (rules(gridIndex).totals)
+        RecalcGridTotals();
+    autoSize(kAmount, gridIndex);
 }
 
-void DocumentForm::FormatBoundDocumentGrid()
+void DocumentForm::FormatBoundDocumentGrid(int gridIndex)
 {
-    for (int c = 0; c < documentGrid()->Cols(); ++c) {
-        if (documentGrid()->TextMatrix(0, c) == kStock)
-            documentGrid()->ColHidden(c, true);
-        QString format = documentGrid()->ColFormat(c);
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g)
+        return;
+    for (int c = 0; c < g->Cols(); ++c) {
+        if (g->TextMatrix(0, c) == kStock)
+            g->ColHidden(c, true);
+        QString format = g->ColFormat(c);
         format.remove(QLatin1Char('$'));
         format.remove(QStringLiteral("Currency"));
-        documentGrid()->ColFormat(c, format);
+        g->ColFormat(c, format);
     }
 }
 
-void DocumentForm::LoadSourceLines(const QString &sql)
+void DocumentForm::LoadSourceLines(const QString &sql, int gridIndex)
 {
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g)
+        return;
     db::Recordset lines;
     NewRecordset(lines);
     QueryText = sql;
@@ -583,16 +637,16 @@ void DocumentForm::LoadSourceLines(const QString &sql)
         ShowQueryFailure(MainConnection);
         return;
     }
-    const int cols = std::min(lines.FieldCount(), documentGrid()->Cols());
+    const int cols = std::min(lines.FieldCount(), g->Cols());
     for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
-        const int r = documentGrid()->Rows();
-        documentGrid()->Rows(r + 1);
+        const int r = g->Rows();
+        g->Rows(r + 1);
         for (int c = 0; c < cols; ++c)
-            documentGrid()->TextMatrix(r, c, lines.Fields(c).ToText());
+            g->TextMatrix(r, c, lines.Fields(c).ToText());
     }
     lines.Close();
-    FormatBoundDocumentGrid();
-    renumberRows();
-    RecalcGridTotals();
+    FormatBoundDocumentGrid(gridIndex);
+    renumberRows(gridIndex);
+    if (rules(gridIndex).totals)
+        RecalcGridTotals();
 }
-

@@ -5,9 +5,10 @@
 // From top to bottom: the title label 标签7; the header fields, three to a
 // row, each with its label ("单据号：" at Edit_单号, "经手人：" at Edit_经手人,
 // "日  期：" at Time_日期, then whatever the window adds), the remark
-// Edit_备注 across the form; the line grids, the first over 外形框1; the
-// window's buttons; the status bar 状态条1 with the totals of the first grid
-// ("数量：" and "金额：").
+// Edit_备注 across the form; the line grids, each over its placeholder (the
+// first usually 外形框1), optionally captioned; the window's buttons; the
+// status bar 状态条1 with the totals of the first grid ("数量：" and
+// "金额：") or empty.
 //
 // The grid routines find their columns by title (数量, 单价, 金额, 发票号,
 // ...), never by position, so grids of every layout share them.
@@ -58,7 +59,7 @@ std::optional<double> NumberCellValue(NumberCell cell, const QString &text);
 // "数量必须是大于0的数字！" / "单价必须是不小于0的数字！"
 QString NumberCellRefusal(NumberCell cell);
 
-// How the lines of a form's first grid are edited. A form without rules
+// How the lines of one grid of a form are edited. A grid without rules
 // (the default) keeps its lines read-only.
 struct LineRules {
     bool editable = false;
@@ -68,6 +69,7 @@ struct LineRules {
     bool mergeAddsQuantity = true;  // a merge adds the picked quantity
     bool remarkFromPick = true;     // 摘要 = the goods' 备注
     bool limitToStock = false;      // 数量 at most 库存数量
+    bool totals = true;             // changes show the form's totals (those of the first grid)
     bool totalsAfterDelete = true;
     bool autoSizePrices = true;     // 单价 and 金额 sized after a pick
 };
@@ -76,7 +78,12 @@ class DocumentForm : public QWidget {
     Q_OBJECT
 public:
     // The first line grid (DocumentGrid over 外形框1).
-    grid::FlexGrid *documentGrid() const { return m_grids.empty() ? nullptr : m_grids.front(); }
+    grid::FlexGrid *documentGrid() const { return lineGrid(0); }
+    // The line grid `gridIndex` (0 the first); null when the form has none.
+    grid::FlexGrid *lineGrid(int gridIndex) const
+    {
+        return gridIndex < 0 || size_t(gridIndex) >= m_grids.size() ? nullptr : m_grids[size_t(gridIndex)];
+    }
     const std::vector<grid::FlexGrid *> &lineGrids() const { return m_grids; }
     // The status bar's panels: 0 quantity, 1 amount.
     QString statusText(int panel) const;
@@ -84,33 +91,34 @@ public:
     // The column of a line grid with that title; -1 when none.
     int ColumnByTitle(const QString &title, int gridIndex = 0) const;
 
-    // Totals of the first grid: 数量 and 金额 over its data rows.
-    GridTotals SumDocumentGrid() const;
-    // The status bar's totals and, when the form has them, 记账 = total
-    // amount − 现金付款.
+    // Totals of a grid: 数量 and 金额 over its data rows.
+    GridTotals SumDocumentGrid(int gridIndex = 0) const;
+    // The status bar's totals (of the first grid) and, when the form has
+    // them, 记账 = total amount − 现金付款.
     void RecalcGridTotals();
     // The first grid as a report in preview, under `title`.
     void PrintDocumentGrid(const QString &title);
 
-    // ---- editing the lines of the first grid (by the LineRules)
+    // ---- editing the lines of a grid (by that grid's LineRules); every
+    // routine acts on the grid given, the first by default.
     // A goods picker's answer (nine texts, see basedata/goodspicker.h): a
     // new row, or more of a row of the same goods (and batch).
-    void AddPickedGoodsRow(const QStringList &texts);
-    void AddPickedStockRow(const QStringList &texts);
+    void AddPickedGoodsRow(const QStringList &texts, int gridIndex = 0);
+    void AddPickedStockRow(const QStringList &texts, int gridIndex = 0);
     // 删除: removes the current data row after a Yes.
-    void DeleteDocumentRow();
+    void DeleteDocumentRow(int gridIndex = 0);
     // Grid events.
-    void AllowDocumentCellEdit(int row, int col, bool &cancel);
+    void AllowDocumentCellEdit(int row, int col, bool &cancel, int gridIndex = 0);
     // After an edit of 数量 or 单价: the cell rule (NumberCellValue, also on
     // the line's amount). A refused text is answered with the rule's
     // message and the cell gets its text from before the edit back; false
     // then. Other cells: true.
-    bool KeepTypedNumber(int row, int col);
-    void RecalcDocumentLine(int row, int col);
-    void ClampLineToStock(int row, int col);
-    void FormatBoundDocumentGrid();
+    bool KeepTypedNumber(int row, int col, int gridIndex = 0);
+    void RecalcDocumentLine(int row, int col, int gridIndex = 0);
+    void ClampLineToStock(int row, int col, int gridIndex = 0);
+    void FormatBoundDocumentGrid(int gridIndex = 0);
     // Lines from a query of the grid's layout (the document lists' prefill).
-    void LoadSourceLines(const QString &sql);
+    void LoadSourceLines(const QString &sql, int gridIndex = 0);
 
 protected:
     // `numberCaption` labels Edit_单号.
@@ -134,9 +142,9 @@ protected:
     void LayOutForm(const QStringList &frames = {QStringLiteral("外形框1")}, const QStringList &frameLabels = {},
                     bool totals = true);
 
-    // Turns line editing on for the first grid: its edit events follow the
-    // rules from now on.
-    void SetLineRules(const LineRules &rules);
+    // Turns line editing on for a grid: its edit events follow the rules
+    // from now on, each handled on the grid that raised it.
+    void SetLineRules(const LineRules &rules, int gridIndex = 0);
 
     QString cell(int row, const QString &title, int gridIndex = 0) const;
     void setCell(int row, const QString &title, const QString &text, int gridIndex = 0);
@@ -153,11 +161,13 @@ protected:
     std::vector<grid::FlexGrid *> m_grids;
 
 private:
-    void addPickedRow(const QStringList &texts);
-    void recalcLineAmount(int row);
-    void renumberRows();
+    void addPickedRow(const QStringList &texts, int gridIndex);
+    void recalcLineAmount(int row, int gridIndex);
+    void renumberRows(int gridIndex);
+    // Rows 1.. of grid `gridIndex` are a valid data row and column.
+    bool isDataCell(int row, int col, int gridIndex) const;
 
-    // ---- the first grid's line index and running totals
+    // ---- each grid's line index and running totals
     // Picking the 1,000th line costs what picking the first does: the
     // columns are found by title once per layout of a grid, the rows by
     // their merge key (编号, and 发票号 when picks merge by batch) through an
@@ -165,17 +175,6 @@ private:
     // adjusts. Whatever changed the grid behind the form's back (an edit, a
     // deleted row, a binding, a sort) is seen by the grid's change counters,
     // and the index and sums are then made once more from all rows.
-    QString lineKey(const QString &code, const QString &batch) const;
-    void refreshLineState();
-    // The form's own change is in the index and sums: they are current again.
-    void keepLineState();
-    GridTotals lineTotals();
-    void showTotals(const GridTotals &totals);
-
-    struct ColumnIndex {
-        quint64 layout = ~quint64(0); // the grid's LayoutRevision it was made for
-        QHash<QString, int> columns;  // title -> first column with it
-    };
     struct LineState {
         quint64 content = ~quint64(0); // the grid's ContentRevision it is current for
         quint64 layout = ~quint64(0);  // and its LayoutRevision
@@ -183,10 +182,24 @@ private:
         long double quantity = 0;
         long double amount = 0;
     };
-    mutable std::vector<ColumnIndex> m_columnIndexes; // per line grid
-    LineState m_lineState;
+    // The rules and line state of a grid (made on first use).
+    const LineRules &rules(int gridIndex) const;
+    LineState &lineState(int gridIndex);
+    QString lineKey(int gridIndex, const QString &code, const QString &batch) const;
+    void refreshLineState(int gridIndex);
+    // The form's own change is in the index and sums: they are current again.
+    void keepLineState(int gridIndex);
+    GridTotals lineTotals();
+    void showTotals(const GridTotals &totals);
 
-    LineRules m_lineRules;
+    struct ColumnIndex {
+        quint64 layout = ~quint64(0); // the grid's LayoutRevision it was made for
+        QHash<QString, int> columns;  // title -> first column with it
+    };
+    mutable std::vector<ColumnIndex> m_columnIndexes; // per line grid
+    std::vector<LineState> m_lineStates;              // per line grid
+    std::vector<LineRules> m_lineRules;               // per line grid
+
     QString m_textBeforeEdit; // the edited cell's text when the edit began
     std::vector<std::pair<QString, QWidget *>> m_fields;
     QHBoxLayout *m_buttons = nullptr;

@@ -18,7 +18,7 @@ void RegisterDocumentWindows()
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
     // The kinds without a class of their own open the entry window itself.
-    for (const EntryKind *kind : {&TransferKind(), &GoodsCollectionKind()}) {
+    for (const EntryKind *kind : {&AssemblyKind(), &TransferKind(), &GoodsCollectionKind()}) {
         if (!ui::IsWindowAvailable(kind->windowClass))
             ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
     }

@@ -54,12 +54,37 @@ QList<HeaderColumn> HeaderEnd()
             {S("当前步骤"), HeaderValue::CurrentStep, true}};
 }
 
+// The grid of stock batches leaving CB_仓库 (stock-out, transfer, collection).
+EntryGrid OutboundGrid()
+{
+    EntryGrid g;
+    g.layout = OutboundLineLayout();
+    g.pick = PickSource::StockBatches;
+    g.mergeByBatch = true;
+    g.limitToStock = true;
+    g.noWarehouse = S("请先选择出货仓库!");
+    g.batch = LineBatch::LineColumn;
+    g.sign = -1;
+    g.posting = LinePosting::Out;
+    g.lineFailure = {S("保存出库商品信息'"), S("'出错！")};
+    g.postingFailure = {S("更新物品库存信息出错:'"), QString()};
+    return g;
+}
+
 EntryKind MakeStockInKind()
 {
     EntryKind k = KindOfType(1);
     k.caption = S("物品入库");
     k.titleLabel = S("入库单");
-    k.grids = {InboundLineLayout()};
+    EntryGrid lines;
+    lines.layout = InboundLineLayout();
+    lines.pick = PickSource::Goods;
+    lines.batch = LineBatch::HeaderInvoice;
+    lines.sign = 1;
+    lines.posting = LinePosting::In;
+    lines.lineFailure = {S("保存入库商品信息'"), S("'出错！")};
+    lines.postingFailure = {S("更新商品信息库存信息出错:"), QString()};
+    k.grids = {lines};
     k.editableTitles = DocumentEditableTitles();
     k.warehouseLabel = S("进货仓：");
     k.party = PartyField::SupplierCombo;
@@ -69,13 +94,10 @@ EntryKind MakeStockInKind()
     k.methodType = 1;
     k.hasInvoice = true;
     k.hasCash = true;
-    k.pick = PickSource::Goods;
     k.print = PrintStyle::GridByMethod;
     k.texts.incomplete = S("请完整填写入库单据信息！");
     k.texts.confirm = S("请确认本次入库明细是否正确,继续请点击是。");
     k.texts.headerFailure = S("保存库单信息出错！");
-    k.texts.lineFailure = {S("保存入库商品信息'"), S("'出错！")};
-    k.texts.postingFailure = {S("更新商品信息库存信息出错:"), QString()};
     k.texts.success = S("入库单保存成功！");
     k.header = HeaderStart()
         + QList<HeaderColumn>{{S("供应商编号"), HeaderValue::Partner},
@@ -86,9 +108,6 @@ EntryKind MakeStockInKind()
                               {S("记账"), HeaderValue::OnAccount},
                               {S("发票号"), HeaderValue::Invoice}}
         + HeaderEnd();
-    k.lineBatch = LineBatch::HeaderInvoice;
-    k.lineSign = 1;
-    k.posting = LinePosting::In;
     return k;
 }
 
@@ -97,7 +116,7 @@ EntryKind MakeStockOutKind()
     EntryKind k = KindOfType(2);
     k.caption = S("物品出库");
     k.titleLabel = S("出库单");
-    k.grids = {OutboundLineLayout()};
+    k.grids = {OutboundGrid()};
     k.editableTitles = DocumentEditableTitles();
     k.warehouseLabel = S("出货仓：");
     k.party = PartyField::Receiver;
@@ -106,18 +125,12 @@ EntryKind MakeStockOutKind()
     k.partyRequired = true;
     k.methodType = 0;
     k.hasCash = true;
-    k.pick = PickSource::StockBatches;
-    k.mergeByBatch = true;
-    k.limitToStock = true;
     k.print = PrintStyle::GridByMethod;
     k.sourceQuery = &StockOutSourceQuery;
     k.texts.incomplete = S("请完整填写出库单据信息！");
     k.texts.confirm = S("请确认本次出库明细是否正确,继续请点击是。");
     k.texts.headerFailure = S("保存库单信息出错！");
-    k.texts.lineFailure = {S("保存出库商品信息'"), S("'出错！")};
-    k.texts.postingFailure = {S("更新物品库存信息出错:'"), QString()};
     k.texts.success = S("出库单据保存成功！");
-    k.texts.noWarehouse = S("请先选择出货仓库!");
     k.header = HeaderStart()
         + QList<HeaderColumn>{{S("申请人"), HeaderValue::EmployeeReceiver},
                               {S("供应商编号"), HeaderValue::Partner},
@@ -127,9 +140,61 @@ EntryKind MakeStockOutKind()
                               {S("现付金额"), HeaderValue::Cash},
                               {S("记账"), HeaderValue::OnAccount}}
         + HeaderEnd();
-    k.lineBatch = LineBatch::LineColumn;
-    k.lineSign = -1;
-    k.posting = LinePosting::Out;
+    return k;
+}
+
+// Assembly and dismantling (3): in the one warehouse, materials picked from
+// its batches leave them (原料物品 over 外形框3), products picked from the
+// goods list arrive under the empty batch (产出物品 over 外形框4). No
+// totals, no print; the question comes first.
+EntryKind MakeAssemblyKind()
+{
+    EntryKind k = KindOfType(3);
+    k.caption = S("物品装拆");
+    k.titleLabel = S("装拆单");
+    EntryGrid materials = OutboundGrid();
+    materials.frame = S("外形框3");
+    materials.label = S("原料物品");
+    materials.addButton = S("Button_添加原料");
+    materials.deleteButton = S("Button_删除原料");
+    materials.noWarehouse = S("请先选择仓库!");
+    materials.lineFailure = {S("提取材料商品信息'"), S("'出错！")};
+    materials.postingFailure = {S("提取原料数据出错:'"), QString()};
+    materials.shortageNamesBatch = false;
+    EntryGrid products;
+    products.layout = InboundLineLayout();
+    products.frame = S("外形框4");
+    products.label = S("产出物品");
+    products.pick = PickSource::Goods;
+    products.mergeAddsQuantity = false;
+    products.remarkFromPick = false;
+    products.batch = LineBatch::None;
+    products.sign = 1;
+    products.posting = LinePosting::In;
+    products.lineFailure = {S("保存产出商品信息'"), S("'出错！")};
+    products.postingFailure = {S("更新商品库存信息出错:'"), QString()};
+    k.grids = {materials, products};
+    k.editableTitles = DocumentEditableTitles();
+    k.warehouseLabel = S("仓  库：");
+    k.totals = false;
+    k.totalsAfterDelete = false;
+    k.print = PrintStyle::None;
+    k.confirmFirst = true;
+    k.texts.incomplete = S("请完整填写单据信息！");
+    k.texts.confirm = S("请确认本次装拆信息是否正确,继续请点击是。");
+    k.texts.headerFailure = S("保存库单信息出错！");
+    k.texts.success = S("商品装拆成功！");
+    k.texts.successWaiting = S("商品装拆信息保存成功,请等待审核！");
+    k.header = HeaderStart()
+        + QList<HeaderColumn>{{S("备注"), HeaderValue::Remark},
+                              {S("操作时间"), HeaderValue::ServerTime},
+                              {S("用户时间"), HeaderValue::Date},
+                              {S("单据类型"), HeaderValue::Type},
+                              {S("状态"), HeaderValue::Status},
+                              {S("流程"), HeaderValue::Flow, true},
+                              {S("流程类型"), HeaderValue::FlowId, true},
+                              {S("方式"), HeaderValue::Method},
+                              {S("当前步骤"), HeaderValue::CurrentStep, true}};
     return k;
 }
 
@@ -141,13 +206,13 @@ EntryKind MakeTwoWarehouseKind(int type)
     const bool transfer = type == 5;
     k.caption = transfer ? S("物品调拨") : S("物品领用");
     k.titleLabel = transfer ? S("调拨单") : S("领货单");
-    k.grids = {OutboundLineLayout()};
+    EntryGrid lines = OutboundGrid();
+    lines.receivingLine = true;
+    lines.receivingLineFailure = {S("保存入库商品信息'"), S("'出错！")};
+    k.grids = {lines};
     k.editableTitles = DocumentEditableTitles();
     k.warehouseLabel = S("出货仓：");
     k.receivingWarehouseLabel = S("收货仓：");
-    k.pick = PickSource::StockBatches;
-    k.mergeByBatch = true;
-    k.limitToStock = true;
     k.totalsAfterDelete = !transfer;
     k.restoreDate = !transfer;
     k.print = PrintStyle::GridByTitleLabel;
@@ -155,21 +220,13 @@ EntryKind MakeTwoWarehouseKind(int type)
     k.texts.confirm = transfer ? S("请确认本次调拨明细是否正确,继续请点击是。")
                                : S("请确认本次领用明细是否正确,继续请点击是。");
     k.texts.headerFailure = transfer ? S("保存调拨单据信息出错！") : S("保存领货单据信息出错！");
-    k.texts.lineFailure = {S("保存出库商品信息'"), S("'出错！")};
-    k.texts.receivingLineFailure = {S("保存入库商品信息'"), S("'出错！")};
-    k.texts.postingFailure = {S("更新物品库存信息出错:'"), QString()};
     k.texts.success = transfer ? S("调拨单据保存成功！") : S("领货单据保存成功！");
-    k.texts.noWarehouse = S("请先选择出货仓库!");
     k.header = HeaderStart()
         + QList<HeaderColumn>{{S("收货仓编号"), HeaderValue::ReceivingWarehouse},
                               {S("备注"), HeaderValue::Remark},
                               {S("操作时间"), HeaderValue::ServerTime},
                               {S("用户时间"), HeaderValue::Date}}
         + HeaderEnd();
-    k.lineBatch = LineBatch::LineColumn;
-    k.lineSign = -1;
-    k.posting = LinePosting::Out;
-    k.receivingLine = true;
     return k;
 }
 
@@ -211,6 +268,12 @@ const EntryKind &StockOutKind()
     return kind;
 }
 
+const EntryKind &AssemblyKind()
+{
+    static const EntryKind kind = MakeAssemblyKind();
+    return kind;
+}
+
 const EntryKind &TransferKind()
 {
     static const EntryKind kind = MakeTwoWarehouseKind(5);
@@ -225,7 +288,7 @@ const EntryKind &GoodsCollectionKind()
 
 QList<const EntryKind *> EntryKinds()
 {
-    return {&StockInKind(), &StockOutKind(), &TransferKind(), &GoodsCollectionKind()};
+    return {&StockInKind(), &StockOutKind(), &AssemblyKind(), &TransferKind(), &GoodsCollectionKind()};
 }
 
 const EntryKind *FindEntryKind(int type)

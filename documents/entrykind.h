@@ -126,12 +126,39 @@ struct EntryTexts {
     QString incomplete;     // refused as incomplete
     QString confirm;        // Yes/No before the save
     QString headerFailure;  // the header failed (also: no server time, failed flow lookup, failed commit)
-    NamedText lineFailure;  // a line failed (also: its quantity is no number above 0)
-    NamedText receivingLineFailure; // the receiving line of a transfer failed
-    NamedText postingFailure; // the posting answered 1
     QString success;        // saved
     QString successWaiting; // saved waiting for approval; empty: success
-    QString noWarehouse;    // 添加 of a batch pick without a warehouse
+};
+
+// A line grid of an entry window: where it sits, how its rows are picked
+// and edited, and the lines each of its rows plans at the save.
+struct EntryGrid {
+    LineLayout layout;
+    QString frame = QStringLiteral("外形框1"); // the placeholder the grid covers
+    QString label;                             // caption above the grid; empty: none
+    QString addButton = QStringLiteral("Button_添加");    // objectName; caption 添加
+    QString deleteButton = QStringLiteral("Button_删除"); // objectName; caption 删除
+
+    // Picks and edits
+    PickSource pick = PickSource::Goods;
+    bool mergeByBatch = false;     // a pick merges with a row of the same 编号 and 发票号
+    bool mergeAddsQuantity = true; // a merge adds the picked quantity
+    bool remarkFromPick = true;    // 摘要 = the goods' 备注
+    bool limitToStock = false;     // 数量 at most 库存数量
+    QString noWarehouse;           // 添加 of a batch pick without a warehouse
+
+    // Save: each row plans one line in CB_仓库 (sign × the typed quantity,
+    // posted `posting`, batch `batch`); with receivingLine a second one
+    // follows it in CB_收货仓: + the quantity, posted IN to the same batch
+    // at the same price.
+    LineBatch batch = LineBatch::None;
+    int sign = 1;
+    LinePosting posting = LinePosting::None;
+    bool receivingLine = false;
+    NamedText lineFailure;          // the INSERT failed (also: its quantity is no number above 0)
+    NamedText receivingLineFailure; // the receiving line's INSERT failed
+    NamedText postingFailure;       // the posting answered 1
+    bool shortageNamesBatch = true; // the shortage text: 名称:发票号库存不足! or 名称:库存不足!
 };
 
 // Type, window class, number prefix, counter, number table and a fixed
@@ -148,8 +175,9 @@ struct EntryKind {
     QString prefix;      // followed by yyMMdd and a 3-digit tail
     QString numberTable; // the table whose 编号 the number must not repeat
 
-    // Line grids (the first is DocumentGrid) and the cells a user may edit
-    QList<LineLayout> grids;
+    // Line grids, in form and save order (the first is DocumentGrid), and
+    // the cells a user may edit in them. Every grid needs a row to save.
+    QList<EntryGrid> grids;
     QStringList editableTitles;
     bool priceFormat = true;    // 单价 and 金额 as "0#.##"
     bool autoSizePrices = true; // 单价 and 金额 sized after a pick
@@ -171,19 +199,16 @@ struct EntryKind {
     bool hasProductionDate = false; // Time_生产日期
     bool hasSourceNumber = false;   // Edit_原单号
 
-    // Lines
-    PickSource pick = PickSource::Goods;
-    bool mergeByBatch = false;      // a pick merges with a row of the same 编号 and 发票号
-    bool mergeAddsQuantity = true;  // a merge adds the picked quantity
-    bool remarkFromPick = true;     // 摘要 = the goods' 备注
-    bool limitToStock = false;      // 数量 at most 库存数量
+    // Totals of the first grid in 状态条1; without them the status bar stays
+    // empty.
+    bool totals = true;
     bool totalsAfterDelete = true;
 
     // Date of the document
     bool restoreDate = true;
     bool rememberDate = true;
 
-    PrintStyle print = PrintStyle::GridByMethod;
+    PrintStyle print = PrintStyle::GridByMethod; // None: no 打印 button
     QString printTitle;
 
     // The prefill slot of the document lists (an outbound query of the
@@ -191,24 +216,21 @@ struct EntryKind {
     QString *sourceQuery = nullptr;
 
     EntryTexts texts;
+    bool confirmFirst = false; // the question comes before the completeness check
 
     // Save
     QList<HeaderColumn> header; // in statement order, waiting columns at their place
     QString lineTable = QStringLiteral("库房明细");
-    LineBatch lineBatch = LineBatch::None;
-    int lineSign = 1; // stored quantity = sign × the typed quantity
-    LinePosting posting = LinePosting::None;
-    // Each row also plans a receiving line after its sending line: CB_收货仓,
-    // + the quantity, posted IN to the same batch at the same price.
-    bool receivingLine = false;
 };
 
 // The prefill slot of StockOutWindow (the document lists' menu 其它出库),
 // StockOutSourceQuery, is one of the hand-over globals of core/openers.h.
 
-// Stock-in (1), stock-out (2), transfer (5) and goods collection (13).
+// Stock-in (1), stock-out (2), assembly (3), transfer (5) and goods
+// collection (13).
 const EntryKind &StockInKind();
 const EntryKind &StockOutKind();
+const EntryKind &AssemblyKind();
 const EntryKind &TransferKind();
 const EntryKind &GoodsCollectionKind();
 

@@ -84,8 +84,11 @@ QString Bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin
 bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
 {
     const QString none = QStringLiteral("-1");
-    if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty() || draft.lineCount < 1)
+    if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty())
         return false;
+    for (qsizetype g = 0; g < kind.grids.size(); ++g)
+        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
+            return false;
     if (kind.hasWarehouse && (draft.warehouse == none || draft.warehouse.isEmpty()))
         return false;
     if (!kind.receivingWarehouseLabel.isEmpty() && (draft.receivingWarehouse == none || draft.receivingWarehouse.isEmpty()))
@@ -122,7 +125,7 @@ bool EntryQuantityValid(const QString &quantity)
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
 {
     if (!EntryQuantityValid(line.quantity))
-        return kind.texts.lineFailure(line.name);
+        return kind.grids.value(line.grid).lineFailure(line.name);
     const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
     if (!quantity)
         return NumberCellRefusal(NumberCell::Quantity);
@@ -153,33 +156,54 @@ QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, con
                                      + values.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
+namespace {
+
+// The rows of the draft that are saved: in each grid, those above its
+// first row without a name. Calls `row` for each, grid by grid.
+template <typename Row>
+void ForEachSavedRow(const EntryDraft &draft, Row row)
+{
+    int stoppedGrid = -1;
+    for (const EntryLine &line : draft.lines) {
+        if (line.grid == stoppedGrid)
+            continue;
+        if (line.name.trimmed().isEmpty()) {
+            stoppedGrid = line.grid; // this row and every row below it are not saved
+            continue;
+        }
+        row(line);
+    }
+}
+
+} // namespace
+
 std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft)
 {
     std::vector<PlannedLine> plan;
-    plan.reserve(draft.lines.size() * (kind.receivingLine ? 2 : 1));
-    for (const EntryLine &line : draft.lines) {
-        if (line.name.trimmed().isEmpty())
-            break; // this row and every row below it are not saved
+    plan.reserve(draft.lines.size() * 2);
+    ForEachSavedRow(draft, [&](const EntryLine &line) {
+        const EntryGrid &rows = kind.grids.at(line.grid);
         PlannedLine planned;
         planned.line = &line;
         planned.warehouse = draft.warehouse;
-        planned.sign = kind.lineSign;
-        planned.direction = kind.posting;
+        planned.sign = rows.sign;
+        planned.direction = rows.posting;
         planned.storedBatch = line.batch;
         planned.postingBatch =
             database::StoredLineBatch(kind.type, line.batch.isEmpty() ? QVariant() : QVariant(line.batch));
-        planned.insertFailure = kind.texts.lineFailure;
-        planned.postingFailure = kind.texts.postingFailure;
+        planned.insertFailure = rows.lineFailure;
+        planned.postingFailure = rows.postingFailure;
+        planned.shortageNamesBatch = rows.shortageNamesBatch;
         plan.push_back(planned);
-        if (kind.receivingLine) {
+        if (rows.receivingLine) {
             // The same batch and price arrive in the receiving warehouse.
             planned.warehouse = draft.receivingWarehouse;
             planned.sign = 1;
             planned.direction = LinePosting::In;
-            planned.insertFailure = kind.texts.receivingLineFailure;
+            planned.insertFailure = rows.receivingLineFailure;
             plan.push_back(planned);
         }
-    }
+    });
     return plan;
 }
 
@@ -219,7 +243,8 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
     if (result == StockPostingFailed)
         return WithProviderText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
-        return line.name + QLatin1Char(':') + planned.postingBatch + QStringLiteral("库存不足!");
+        return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
+            + QStringLiteral("库存不足!");
     return std::nullopt;
 }
 
@@ -270,12 +295,13 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     // names the goods of its first line. The postings follow in the posting
     // order.
     const QString company = 登录信息.公司.编号;
-    for (const EntryLine &line : draft.lines) {
-        if (line.name.trimmed().isEmpty())
-            break;
-        if (std::optional<QString> refusal = EntryLineRefusal(kind, line))
-            return fail(Stage::Line, *refusal);
-    }
+    std::optional<QString> refusal;
+    ForEachSavedRow(draft, [&](const EntryLine &line) {
+        if (!refusal)
+            refusal = EntryLineRefusal(kind, line);
+    });
+    if (refusal)
+        return fail(Stage::Line, *refusal);
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     std::vector<const PlannedLine *> batch;
     const auto storeBatch = [&] {
@@ -355,11 +381,17 @@ bool SaveEntryDocument(EntryWindow &window)
         ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, &window);
     };
 
+    const auto confirmed = [&] {
+        return ui::MsgBox(kind.texts.confirm, QString(), ui::Icon::Question, ui::Buttons::YesNo, &window)
+            == ui::Answer::Yes;
+    };
+    if (kind.confirmFirst && !confirmed())
+        return false;
     if (!EntryDraftComplete(kind, draft)) {
         inform(kind.texts.incomplete);
         return false;
     }
-    if (ui::MsgBox(kind.texts.confirm, QString(), ui::Icon::Question, ui::Buttons::YesNo, &window) != ui::Answer::Yes)
+    if (!kind.confirmFirst && !confirmed())
         return false;
 
     // A save without the server's time or with an unanswered flow lookup

@@ -33,6 +33,7 @@ struct EntryLine {
     QString price;    // 单价 as typed
     QString batch;    // 发票号 of the line and of its posting ("" = none)
     QString remark;   // 摘要
+    int grid = 0;     // the kind's grid (EntryKind::grids) of the row
 };
 
 // The form's values at the save. Codes of unselected combos are "-1".
@@ -52,8 +53,8 @@ struct EntryDraft {
     QString invoice;
     QString productionDate;
     QString sourceNumber;
-    int lineCount = 0;             // data rows of the grid
-    std::vector<EntryLine> lines;  // every data row, in grid order
+    std::vector<int> gridRows;     // data rows of each grid of the kind
+    std::vector<EntryLine> lines;  // every data row, grid by grid, in row order
 };
 
 // The flow a save found: "admin" (posted at once) or the starting step.
@@ -64,7 +65,8 @@ struct EntryFlow {
 };
 
 // The completeness rule of the kind: number, handler, warehouse(s), the
-// required party, the method of a method combo, at least one line.
+// required party, the method of a method combo, at least one line in each
+// grid.
 bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
 
 // A line quantity that may be stored: a number above 0 (after the 4-decimal
@@ -72,16 +74,18 @@ bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
 bool EntryQuantityValid(const QString &quantity);
 
 // The save's own check of a line, for what bypassed the cells: a quantity
-// that is no number above 0 gives the kind's line failure; a quantity or
+// that is no number above 0 gives the line failure of its grid; a quantity or
 // price beyond the cell rules (documentform.h: bounds, a negative price, an
 // amount beyond the bound) the cell's message. Nothing when the line may be
 // stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
 
-// One stored line as a grid row plans it. Most kinds plan one line per
-// row; a transfer plans a sending line (OUT) and then a receiving line (IN)
-// for each row. The plan order is the order the lines are stored in, and
-// it breaks the ties of the posting order (database/postingorder.h).
+// One stored line as a grid row plans it. Most grids plan one line per
+// row; a transfer's plans a sending line (OUT) and then a receiving line
+// (IN) for each row. The grids are planned in order (an assembly's
+// materials before its products). The plan order is the order the lines
+// are stored in, and it breaks the ties of the posting order
+// (database/postingorder.h).
 struct PlannedLine {
     const EntryLine *line = nullptr;
     QString warehouse;
@@ -91,10 +95,11 @@ struct PlannedLine {
     QString postingBatch;                      // the batch posted to (the stored-line batch rule)
     NamedText insertFailure;                   // the INSERT failed
     NamedText postingFailure;                  // the posting answered 1
+    bool shortageNamesBatch = true;            // the shortage text names the batch
 };
 
-// The lines of the draft's rows, up to the first row without a name, in
-// plan order.
+// The lines of the draft's rows, in each grid up to its first row without
+// a name, in plan order.
 std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft);
 
 // The statements, built with the quoting and number writers and passed

@@ -111,53 +111,64 @@ void EntryWindow::buildWindow()
         connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
     }
 
-    AddButton(T("Button_添加"), T("添加"), [this] { AddDocumentLines(); });
-    AddButton(T("Button_删除"), T("删除"), [this] { DeleteDocumentRow(); });
+    QStringList frames;
+    QStringList frameLabels;
+    for (int g = 0; g < int(m_kind.grids.size()); ++g) {
+        const EntryGrid &lines = m_kind.grids.at(g);
+        AddButton(lines.addButton, T("添加"), [this, g] { AddDocumentLines(g); });
+        AddButton(lines.deleteButton, T("删除"), [this, g] { DeleteDocumentRow(g); });
+        frames << lines.frame;
+        frameLabels << lines.label;
+    }
     AddButtonGap();
     AddButton(T("Button_保存"), T("保存"), [this] { SaveDocument(); });
-    AddButton(T("Button_打印"), T("打印"), [this] { PrintDocumentLines(); });
-    LayOutForm();
+    if (m_kind.print != PrintStyle::None)
+        AddButton(T("Button_打印"), T("打印"), [this] { PrintDocumentLines(); });
+    LayOutForm(frames, frameLabels, m_kind.totals);
 }
 
-void EntryWindow::setUpGrid()
+void EntryWindow::setUpGrids()
 {
-    m_grid = documentGrid();
-    LineRules rules;
-    rules.editable = true;
-    rules.editableTitles = m_kind.editableTitles;
-    rules.stockBatches = m_kind.pick == PickSource::StockBatches;
-    rules.mergeByBatch = m_kind.mergeByBatch;
-    rules.mergeAddsQuantity = m_kind.mergeAddsQuantity;
-    rules.remarkFromPick = m_kind.remarkFromPick;
-    rules.limitToStock = m_kind.limitToStock;
-    rules.totalsAfterDelete = m_kind.totalsAfterDelete;
-    rules.autoSizePrices = m_kind.autoSizePrices;
-    SetLineRules(rules);
+    for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
+        const EntryGrid &lines = m_kind.grids.at(gridIndex);
+        grid::FlexGrid *g = lineGrid(gridIndex);
+        LineRules rules;
+        rules.editable = true;
+        rules.editableTitles = m_kind.editableTitles;
+        rules.stockBatches = lines.pick == PickSource::StockBatches;
+        rules.mergeByBatch = lines.mergeByBatch;
+        rules.mergeAddsQuantity = lines.mergeAddsQuantity;
+        rules.remarkFromPick = lines.remarkFromPick;
+        rules.limitToStock = lines.limitToStock;
+        rules.totals = m_kind.totals && gridIndex == 0;
+        rules.totalsAfterDelete = m_kind.totalsAfterDelete;
+        rules.autoSizePrices = m_kind.autoSizePrices;
+        SetLineRules(rules, gridIndex);
 
-    m_grid->ExtendLastCol(true);
-    m_grid->Editable(int(grid::EditKeyboardMouse));
-    m_grid->Clear();
-    const LineLayout &layout = m_kind.grids.isEmpty() ? InboundLineLayout() : m_kind.grids.first();
-    m_grid->FormatString(layout.titles.join(QLatin1Char('|')));
-    for (int c = 0; c < layout.widths.size() && c < m_grid->Cols(); ++c) {
-        m_grid->ColWidth(c, layout.widths.at(c) * 15);
-        if (layout.widths.at(c) == 0)
-            m_grid->ColHidden(c, true);
+        g->ExtendLastCol(true);
+        g->Editable(int(grid::EditKeyboardMouse));
+        g->Clear();
+        g->FormatString(lines.layout.titles.join(QLatin1Char('|')));
+        for (int c = 0; c < lines.layout.widths.size() && c < g->Cols(); ++c) {
+            g->ColWidth(c, lines.layout.widths.at(c) * 15);
+            if (lines.layout.widths.at(c) == 0)
+                g->ColHidden(c, true);
+        }
+        if (m_kind.priceFormat)
+            FormatPriceColumns(*g, 2, true);
     }
-    if (m_kind.priceFormat)
-        FormatPriceColumns(*m_grid, 2, true);
 }
 
 void EntryWindow::InitEntryWindow()
 {
     if (m_kind.restoreDate)
         RestoreDocumentDate(m_date);
-    setUpGrid();
+    setUpGrids();
     RenewDocumentNumber();
     m_handler->setText(登录信息.员工.名称);
     if (m_kind.sourceQuery && !m_kind.sourceQuery->isEmpty())
         LoadSourceLines(*m_kind.sourceQuery);
-    else
+    else if (m_kind.totals)
         RecalcGridTotals();
 }
 
@@ -209,36 +220,38 @@ QString EntryWindow::comboCode(const QComboBox *combo) const
 
 // ---------------------------------------------------------------- lines
 
-void EntryWindow::AddDocumentLines()
+void EntryWindow::AddDocumentLines(int gridIndex)
 {
-    if (m_kind.pick == PickSource::StockBatches)
-        PickStockForDocument();
+    if (gridIndex < 0 || gridIndex >= int(m_kind.grids.size()))
+        return;
+    if (m_kind.grids.at(gridIndex).pick == PickSource::StockBatches)
+        PickStockForDocument(gridIndex);
     else
-        PickGoodsForDocument();
+        PickGoodsForDocument(gridIndex);
 }
 
-void EntryWindow::PickGoodsForDocument()
+void EntryWindow::PickGoodsForDocument(int gridIndex)
 {
     QPointer<EntryWindow> self(this);
-    basedata::OpenGoodsPicker(this, [self](const QStringList &texts) {
+    basedata::OpenGoodsPicker(this, [self, gridIndex](const QStringList &texts) {
         if (self)
-            self->AddPickedGoodsRow(texts);
+            self->AddPickedGoodsRow(texts, gridIndex);
     });
 }
 
-void EntryWindow::PickStockForDocument()
+void EntryWindow::PickStockForDocument(int gridIndex)
 {
     const QString warehouse = comboCode(m_warehouse);
     if (warehouse == QLatin1String("-1")) {
-        ui::MsgBox(m_kind.texts.noWarehouse, QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        ui::MsgBox(m_kind.grids.at(gridIndex).noWarehouse, QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;
     }
     QPointer<EntryWindow> self(this);
     basedata::OpenGoodsPicker(
         this,
-        [self](const QStringList &texts) {
+        [self, gridIndex](const QStringList &texts) {
             if (self)
-                self->AddPickedStockRow(texts);
+                self->AddPickedStockRow(texts, gridIndex);
         },
         warehouse);
 }
@@ -364,29 +377,33 @@ EntryDraft EntryWindow::ReadDraft() const
     if (m_invoice)
         d.invoice = m_invoice->text();
 
-    d.lineCount = m_grid->Rows() - 1;
-    for (int r = 1; r < m_grid->Rows(); ++r) {
-        EntryLine line;
-        line.row = r;
-        line.goods = cell(r, kCode);
-        line.name = cell(r, kName).trimmed();
-        line.quantity = cell(r, kQuantity);
-        line.price = cell(r, kPrice);
-        line.remark = cell(r, kLineRemark);
-        switch (m_kind.lineBatch) {
-        case LineBatch::HeaderInvoice:
-            line.batch = d.invoice;
-            break;
-        case LineBatch::LineColumn:
-            line.batch = cell(r, kBatch);
-            break;
-        case LineBatch::SourceNumber:
-            line.batch = d.sourceNumber;
-            break;
-        case LineBatch::None:
-            break;
+    for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
+        const grid::FlexGrid *g = lineGrid(gridIndex);
+        d.gridRows.push_back(g->Rows() - 1);
+        for (int r = 1; r < g->Rows(); ++r) {
+            EntryLine line;
+            line.grid = gridIndex;
+            line.row = r;
+            line.goods = cell(r, kCode, gridIndex);
+            line.name = cell(r, kName, gridIndex).trimmed();
+            line.quantity = cell(r, kQuantity, gridIndex);
+            line.price = cell(r, kPrice, gridIndex);
+            line.remark = cell(r, kLineRemark, gridIndex);
+            switch (m_kind.grids.at(gridIndex).batch) {
+            case LineBatch::HeaderInvoice:
+                line.batch = d.invoice;
+                break;
+            case LineBatch::LineColumn:
+                line.batch = cell(r, kBatch, gridIndex);
+                break;
+            case LineBatch::SourceNumber:
+                line.batch = d.sourceNumber;
+                break;
+            case LineBatch::None:
+                break;
+            }
+            d.lines.push_back(line);
         }
-        d.lines.push_back(line);
     }
     return d;
 }

@@ -3,9 +3,9 @@
 //
 // On the document form (documentform.h): a header of fields (number,
 // handler, warehouse, partner, method, date, remark, invoice, cash and on
-// account - whichever the kind has), the line grid DocumentGrid over
-// 外形框1, the buttons 添加, 删除, 保存 and 打印 and the running totals in
-// 状态条1. The EntryKind (entrykind.h) says what the window of a
+// account - whichever the kind has), the kind's line grids (DocumentGrid
+// over 外形框1 for most), an add and a delete button per grid, 保存 and 打印
+// and the running totals in 状态条1. The EntryKind (entrykind.h) says what the window of a
 // DocumentType holds; StockInWindow, StockOutWindow and the other entry
 // windows only pass their description.
 
@@ -62,10 +62,11 @@ public:
     void InitEntryWindow();
     // First show: the warehouses the user may see, the partners, the methods.
     void LoadDocumentChoices();
-    // 添加: the goods picker, bound to the chosen warehouse for batch picks.
-    void AddDocumentLines();
-    void PickGoodsForDocument();
-    void PickStockForDocument();
+    // 添加 of a grid: the goods picker, bound to the chosen warehouse for
+    // batch picks; the picks go to that grid.
+    void AddDocumentLines(int gridIndex = 0);
+    void PickGoodsForDocument(int gridIndex = 0);
+    void PickStockForDocument(int gridIndex = 0);
     // 保存
     bool SaveDocument();
     // 打印: the grid report in preview, under the kind's print title.
@@ -90,7 +91,7 @@ protected:
 
 private:
     void buildWindow();
-    void setUpGrid();
+    void setUpGrids();
     PickerCallback receiverPick(ReceiverKind kind);
     void openReceiverPicker(const QString &className, ReceiverKind kind);
     QString comboCode(const QComboBox *combo) const;
@@ -108,5 +109,4 @@ private:
     QMenu *m_receiverMenu = nullptr;
     QComboBox *m_method = nullptr;
     QLineEdit *m_invoice = nullptr;
-    grid::FlexGrid *m_grid = nullptr;
 };

@@ -4,6 +4,7 @@
 // type-ahead. Both backends.
 
 #include "assetfixture.h"
+#include "listwindow.h"
 
 #include "assets/assetlistview.h"
 #include "components/grid/flexgrid.h"
@@ -23,53 +24,9 @@
 #include <memory>
 
 using assettest::AssetWorld;
+using assettest::ListWindow;
 
 namespace {
-
-// The main window with the real asset list plugged in, tree filled.
-struct ListWindow {
-    assets::AssetListView list;
-    std::unique_ptr<AssetMainWindow> window;
-
-    ListWindow()
-    {
-        SetAssetList(&list);
-        window = std::make_unique<AssetMainWindow>();
-        window->InitAssetMainWindow();
-    }
-    ~ListWindow()
-    {
-        window.reset();
-        SetAssetList(nullptr);
-    }
-    grid::FlexGrid &grid() { return *list.ListGrid(); }
-    QTreeWidget *tree() { return window->FilterTree(); }
-
-    // The item with this caption under the group with that caption (the
-    // group itself for an empty caption).
-    QTreeWidgetItem *item(const QString &group, const QString &caption = QString())
-    {
-        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
-            if ((*it)->text(0) != group)
-                continue;
-            if (caption.isEmpty())
-                return *it;
-            for (QTreeWidgetItemIterator below(*it); *below; ++below)
-                if ((*below)->text(0) == caption)
-                    return *below;
-        }
-        return nullptr;
-    }
-    void choose(QTreeWidgetItem *i) { tree()->setCurrentItem(i); }
-    QStringList numbers()
-    {
-        QStringList n;
-        for (int r = 1; r < grid().Rows(); ++r)
-            n << grid().TextMatrix(r, 1);
-        return n;
-    }
-    QString status() { return window->StatusPart(1)->text(); }
-};
 
 QStringList Sorted(QStringList l)
 {

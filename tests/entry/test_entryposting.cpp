@@ -46,7 +46,7 @@ EntryDraft StockOutDraft(EntryFixture &f, const QString &number,
         line.quantity = quantity;
         draft.lines.push_back(line);
     }
-    draft.lineCount = int(draft.lines.size());
+    draft.gridRows = {int(draft.lines.size())};
     return draft;
 }
 
@@ -287,17 +287,17 @@ TEST(EntrySave, AFailureAtLine300Of500LeavesNothing)
                 line.batch = Q("P%1").arg(i % 4);
                 draft.lines.push_back(line);
             }
-            draft.lineCount = 500;
+            draft.gridRows = {500};
             EXPECT_TRUE(MainConnection.StatementSavepoints());
             const EntryWriteResult result = WriteEntryDocument(StockInKind(), draft, kServerTime, EntryFlow{});
             EXPECT_TRUE(MainConnection.StatementSavepoints()) << "the save's scope ends with it";
             ASSERT_FALSE(result.ok());
             if (QString::fromUtf8(table) == Q("库房明细")) {
                 EXPECT_EQ(result.stage, EntryWriteResult::Stage::Line);
-                EXPECT_TRUE(result.text.startsWith(StockInKind().texts.lineFailure(Q("商品201")))) << S(result.text);
+                EXPECT_TRUE(result.text.startsWith(StockInKind().grids[0].lineFailure(Q("商品201")))) << S(result.text);
             } else {
                 EXPECT_EQ(result.stage, EntryWriteResult::Stage::Posting);
-                EXPECT_TRUE(result.text.startsWith(StockInKind().texts.postingFailure(Q("商品300")))) << S(result.text);
+                EXPECT_TRUE(result.text.startsWith(StockInKind().grids[0].postingFailure(Q("商品300")))) << S(result.text);
                 EXPECT_TRUE(result.text.contains(Q("BAD")) || result.text.contains(Q("拒收"))) << S(result.text);
             }
             EXPECT_EQ(f.Documents(), 0);

@@ -267,7 +267,7 @@ TEST(Transfer, TwoWorkstationsOnTheLastUnit)
             d.warehouse = kMain;
             d.receivingWarehouse = i == 0 ? kSecond : kHidden;
             d.date = QDate::currentDate();
-            d.lineCount = 1;
+            d.gridRows = {1};
             d.lines.push_back({1, Q("13000012"), Q("饼干"), Q("1"), Q("3.5"), Q("B9"), QString()});
         }
         const db::ConnectionTarget target = f.t.target();

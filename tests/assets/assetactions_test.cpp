@@ -1,0 +1,256 @@
+// The asset actions of the main window: every opener under its permission,
+// with and without a selected row, with its window already open; the double
+// click on the list; the toolbar buttons hidden by permission.
+
+#include "assetfixture.h"
+#include "listwindow.h"
+
+#include "assets/assetactiontargets.h"
+#include "assets/asseteditwindow.h"
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/windowregistry.h"
+#include "core/permissions.h"
+
+#include <QAction>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace assettest;
+
+namespace {
+
+QString Q(const char *s) { return QString::fromUtf8(s); }
+
+struct ModalStyleGuard {
+    ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::NonBlocking); }
+    ~ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::Blocking); }
+};
+
+const QStringList kWindows = {"AssetEditWindow",     "AssetDisposalWindow",    "AssetDeleteWindow",
+                              "AssetRepairWindow",   "AssetTransferWindow",    "AssetLendWindow",
+                              "AssetLoanRecordsWindow", "AssetDepreciationWindow"};
+
+// What an opener handed over, as one text.
+QString EditTarget() { return assets::EditedAssetNumber + Q("/") + QString::number(assets::AssetCopyMode); }
+QString DisposalTarget() { return assets::ActionTargets().disposal.number + Q("/") + assets::ActionTargets().disposal.name; }
+QString DeletionTarget() { return assets::ActionTargets().deletion.number + Q("/") + assets::ActionTargets().deletion.name; }
+
+void SetTargets(const QString &text)
+{
+    assets::EditedAssetNumber = text;
+    assets::AssetCopyMode = 7;
+    assets::AssetActionTargets &t = assets::ActionTargets();
+    t.repair = t.transfer = t.lend = text;
+    t.disposal = {text, text};
+    t.deletion = {text, text};
+}
+
+struct Action {
+    const char *trigger; // "工具条1/…" or a menu path
+    const char *code;
+    const char *window;
+    const char *busy;    // the busy message; "" none; nullptr: no busy test
+    std::function<QString()> target;
+    const char *handed;  // the target after an open on A1 (笔记本)
+    bool modal;
+};
+
+const Action kActions[] = {
+    {"工具条1/修改", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", EditTarget, "A1/0", false},
+    {"资产管理/修改资产", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", EditTarget, "A1/0", false},
+    {"工具条1/复制", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", EditTarget, "A1/1", false},
+    {"资产管理/复制资产", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", EditTarget, "A1/1", false},
+    {"工具条1/清理", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", DisposalTarget, "A1/笔记本", false},
+    {"资产管理/清理资产", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", DisposalTarget, "A1/笔记本",
+     false},
+    {"工具条1/删除", "15", "AssetDeleteWindow", nullptr, DeletionTarget, "A1/笔记本", true},
+    {"工具条1/维修", "18", "AssetRepairWindow", "", [] { return assets::ActionTargets().repair; }, "A1", false},
+    {"资产管理/资产维修", "18", "AssetRepairWindow", "", [] { return assets::ActionTargets().repair; }, "A1", false},
+    {"工具条1/调拨", "20", "AssetTransferWindow", "", [] { return assets::ActionTargets().transfer; }, "A1", false},
+    {"资产管理/资产调拨", "20", "AssetTransferWindow", "", [] { return assets::ActionTargets().transfer; }, "A1", false},
+    {"工具条1/借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!", [] { return assets::ActionTargets().lend; },
+     "A1", false},
+    {"资产管理/资产借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!",
+     [] { return assets::ActionTargets().lend; }, "A1", false},
+};
+
+QAction *Trigger(ListWindow &lw, const char *path)
+{
+    const QString p = Q(path);
+    return p.startsWith(Q("工具条1/")) ? lw.window->findChild<QAction *>(p) : lw.window->MenuItem(p);
+}
+
+} // namespace
+
+// Each opener: refused without its code (nothing handed over, nothing
+// opened); silent without a row; with a row, the target handed over and the
+// window opened; with its window open, the busy message (or none), the
+// target kept and the window brought forward.
+TEST(AssetActions, OpenerTable)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(Q("INSERT INTO 仓库信息(编号,名称) VALUES ('3','三号库')")));
+    ModalStyleGuard modal;
+    RecordingWindows windows(kWindows);
+    ListWindow lw;
+    for (const Action &a : kActions) {
+        SCOPED_TRACE(a.trigger);
+        QAction *trigger = Trigger(lw, a.trigger);
+        ASSERT_NE(trigger, nullptr);
+        const QString window = Q(a.window);
+        lw.choose(lw.item(Q("固定资产")));
+        ASSERT_TRUE(lw.select(Q("A1")));
+
+        // Without the code.
+        w.setPermissions(Q("11$13$14$99"));
+        SetTargets(Q("-"));
+        windows.Clear();
+        {
+            ui::DialogRecorder boxes;
+            boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+            trigger->trigger();
+            EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        }
+        EXPECT_TRUE(windows.Opened().empty());
+        EXPECT_TRUE(a.target().startsWith(Q("-"))) << a.target().toStdString(); // unchanged
+
+        // With it.
+        w.setPermissions(Q(a.code));
+        {
+            ui::DialogRecorder boxes;
+            trigger->trigger();
+            EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+        }
+        EXPECT_EQ(windows.OpenedNames(), QStringList{window});
+        EXPECT_EQ(a.target(), Q(a.handed));
+        if (!windows.Opened().empty())
+            EXPECT_EQ(windows.Opened().front().modal, a.modal);
+
+        // Its window open, another asset selected.
+        if (a.busy) {
+            ASSERT_TRUE(lw.select(Q("A2")));
+            windows.Clear();
+            ui::DialogRecorder boxes;
+            if (*a.busy)
+                boxes.ExpectMessage(Q(a.busy), ui::Answer::OK);
+            trigger->trigger();
+            EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+            if (*a.busy)
+                EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Information);
+            EXPECT_TRUE(windows.Opened().empty());
+            EXPECT_EQ(ui::LoadedWindows(window).size(), 1);
+            EXPECT_EQ(a.target(), Q(a.handed)); // still A1
+        }
+        ui::UnloadWindow(window);
+
+        // No row: nothing at all.
+        lw.choose(lw.item(Q("存放地点"), Q("三号库")));
+        ASSERT_EQ(lw.grid().Rows(), 1);
+        SetTargets(Q("-"));
+        windows.Clear();
+        ui::DialogRecorder boxes;
+        trigger->trigger();
+        EXPECT_TRUE(boxes.Messages().empty());
+        EXPECT_TRUE(windows.Opened().empty());
+        EXPECT_TRUE(a.target().startsWith(Q("-")));
+    }
+}
+
+// 增加, 归还 and 折旧 under their codes without a selection; 打印 and the
+// buttons without action.
+TEST(AssetActions, WindowsWithoutATarget)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    RecordingWindows windows(kWindows);
+    ListWindow lw;
+    w.setPermissions(Q("11$23$25"));
+    ui::DialogRecorder boxes;
+    for (const char *b : {"增加", "归还", "折旧", "帮助", "拆分", "查找"})
+        lw.window->findChild<QAction *>(Q("工具条1/") + Q(b))->trigger();
+    EXPECT_EQ(windows.OpenedNames(),
+              (QStringList{"AssetEditWindow", "AssetLoanRecordsWindow", "AssetDepreciationWindow"}));
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+// A double click on a row opens the asset in the edit window, without a
+// permission; on the title row, or below the rows, nothing.
+TEST(AssetActions, DoubleClickOnTheList)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(QString());
+    RecordingWindows windows(kWindows);
+    ListWindow lw;
+    lw.window->resize(1000, 700);
+    lw.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lw.window.get()));
+    QTableView *view = lw.grid().view();
+    const int r = lw.rowOf(Q("A2"));
+    ASSERT_GT(r, 0);
+    SetTargets(Q("-"));
+    ui::DialogRecorder boxes;
+
+    // The title row.
+    QWidget *header = view->horizontalHeader()->viewport();
+    QTest::mouseDClick(header, Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_TRUE(windows.Opened().empty());
+    // Below the last row.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 3));
+    EXPECT_TRUE(windows.Opened().empty());
+    EXPECT_EQ(EditTarget(), Q("-/7"));
+
+    const QRect cell = view->visualRect(view->model()->index(r - 1, 2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(windows.OpenedNames(), QStringList{"AssetEditWindow"});
+    EXPECT_EQ(EditTarget(), Q("A2/0"));
+    // Open already: the busy message, the window keeps A2.
+    const QRect other = view->visualRect(view->model()->index(lw.rowOf(Q("A1")) - 1, 2));
+    boxes.ExpectMessage(Q("正在修改或添加固定资产,请处理完后再操作!"), ui::Answer::OK);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, other.center());
+    EXPECT_EQ(EditTarget(), Q("A2/0"));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+    lw.window->hide();
+}
+
+// The buttons of both toolbars hidden for the codes the user lacks.
+TEST(AssetActions, HideUnpermittedToolButtons)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    const QStringList all = Q("11$12$13$14$15$17$18$20$22$23$25$29$30$31$32$33$34$36$37$38$27$47$46").split('$');
+    struct Case {
+        QStringList codes;
+        QStringList hidden;
+    };
+    QStringList withoutFew = all;
+    for (const char *c : {"46", "38", "14", "13"})
+        withoutFew.removeAll(Q(c));
+    const Case cases[] = {
+        {all, {}},
+        {withoutFew, {"工具条1/清理", "工具条1/修改", "工具条2/物品导购", "工具条2/单据汇总"}},
+        {{"24", "12", "99"}, {"工具条1/增加", "工具条1/清理", "工具条1/删除", "工具条1/拆分", "工具条1/修改",
+                              "工具条1/维修", "工具条1/调拨", "工具条1/借出", "工具条1/归还", "工具条1/折旧",
+                              "工具条1/查找", "工具条2/物品入库", "工具条2/物品出库", "工具条2/物品申领",
+                              "工具条2/物品装拆", "工具条2/物品调拨", "工具条2/查看库存", "工具条2/仓库盘点",
+                              "工具条2/物品导购", "工具条2/物品信息", "工具条2/单据查询", "工具条2/单据汇总"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes.join('$').toStdString());
+        w.setPermissions(c.codes.join('$'));
+        ListWindow lw;
+        QStringList hidden;
+        for (QToolBar *bar : {lw.window->Toolbar1(), lw.window->Toolbar2()})
+            for (QAction *a : lw.window->ToolbarButtons(bar))
+                if (!a->isVisible())
+                    hidden << a->objectName();
+        EXPECT_EQ(hidden, c.hidden);
+    }
+}

@@ -1,0 +1,218 @@
+// Asset cards from "Card.grf" and "Cardmini.grf": the selected rows, all
+// cards the user may see, the templates' fields; the pages' 打印 buttons.
+
+#include "assetfixture.h"
+#include "listwindow.h"
+
+#include "assets/assetrecord.h"
+#include "components/report/preview.h"
+#include "components/report/report.h"
+#include "components/ui/dialogrecorder.h"
+#include "core/connectionsettings.h"
+#include "core/dataaccess.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace assettest;
+
+namespace {
+
+QString Q(const char *s) { return QString::fromUtf8(s); }
+
+// The world with the report engine's connection settings and the two card
+// templates beside the program.
+class CardWorld : public AssetWorld {
+public:
+    explicit CardWorld(db::Dialect d) : AssetWorld(d)
+    {
+        if (!AssetWorld::ok())
+            return;
+        const db::ConnectionTarget &t = database().target();
+        if (d == db::Dialect::SQLite)
+            ConnectionSettings = {QString(), QString(), QString(), Q("vedarud")};
+        else
+            ConnectionSettings = {t.host + QLatin1Char(',') + QString::number(t.port), t.user, t.password, t.database};
+        QDir(database().folder()).mkpath(Q("Reports"));
+        m_ok = true;
+        for (const char *file : {"Card.grf", "Cardmini.grf"})
+            m_ok = m_ok
+                   && QFile::copy(QCoreApplication::applicationDirPath() + Q("/Reports/") + Q(file),
+                                  database().folder() + Q("/Reports/") + Q(file));
+    }
+    ~CardWorld() { ConnectionSettings = ConnectionSettingsData(); }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+// Catches the previews: the report's title, its file and every text of its pages.
+struct Previews {
+    struct Seen {
+        QString title;
+        QString file;
+        QStringList texts;
+        int pages = 0;
+    };
+    std::vector<Seen> seen;
+    report::PreviewHook previous;
+    Previews()
+    {
+        previous = report::SetPreviewHook([this](report::Report &r, bool) {
+            Seen s;
+            s.title = r.Title();
+            s.file = r.FilePath();
+            for (const report::LaidOutPage &p : r.Pages()) {
+                ++s.pages;
+                for (const report::PageItem &item : p.items)
+                    s.texts << item.text;
+            }
+            seen.push_back(s);
+        });
+    }
+    ~Previews() { report::SetPreviewHook(previous); }
+};
+
+QSet<QString> Assets(const QStringList &texts)
+{
+    QSet<QString> found;
+    for (const QString &t : texts)
+        for (const char *a : {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"})
+            if (t == Q(a) || t == Q("卡片编号：") + Q(a))
+                found << Q(a);
+    return found;
+}
+
+} // namespace
+
+// Three selected rows: one big card each, with the unit name; no
+// selection: nothing; the toolbar's 打印 gives the small cards.
+TEST(AssetCards, SelectedRows)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        CardWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ui::DialogRecorder boxes;
+        Previews previews;
+        ListWindow lw;
+        grid::FlexGrid &g = lw.grid();
+        ASSERT_EQ(g.Rows(), 6);
+        g.view()->clearSelection();
+        g.view()->selectRow(lw.rowOf(Q("A1")) - 1);
+        lw.window->MenuItem(Q("报表中心/打印选中的资产卡片(大)"))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_EQ(previews.seen[0].pages, 1);
+
+        previews.seen.clear();
+        g.view()->selectAll();
+        lw.window->MenuItem(Q("报表中心/打印选中的资产卡片(大)"))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        const Previews::Seen &big = previews.seen[0];
+        EXPECT_TRUE(big.file.endsWith(Q("/Reports/Card.grf"))) << big.file.toStdString();
+        EXPECT_EQ(big.pages, 5);
+        EXPECT_EQ(Assets(big.texts), (QSet<QString>{"A1", "A2", "A3", "A4", "A7"}));
+        EXPECT_TRUE(big.texts.contains(Q("单位名称：总公司")));
+        EXPECT_TRUE(big.texts.contains(Q("固定资产卡片")));
+
+        previews.seen.clear();
+        lw.window->findChild<QAction *>(Q("工具条1/打印"))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_TRUE(previews.seen[0].file.endsWith(Q("/Reports/Cardmini.grf")));
+        EXPECT_EQ(Assets(previews.seen[0].texts).size(), 5);
+        EXPECT_LT(previews.seen[0].pages, 5); // several small cards to a page
+
+        previews.seen.clear();
+        g.view()->clearSelection();
+        lw.list.PrintSelectedAssetCards(1);
+        EXPECT_TRUE(previews.seen.empty());
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
+}
+
+// All cards: every 状态 (the archive), only what the user may see.
+TEST(AssetCards, AllCardsUnderTheViewRights)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        CardWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ui::DialogRecorder boxes;
+        Previews previews;
+        ListWindow lw;
+        lw.window->MenuItem(Q("报表中心/打印全部资产档案卡(小)"))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_EQ(Assets(previews.seen[0].texts), (QSet<QString>{"A1", "A2", "A3", "A4", "A5", "A6", "A7"}));
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
+}
+
+// Both templates load and name only fields of the card query.
+TEST(AssetCards, TemplatesUseTheQueryFields)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(assets::AssetCardSelect() + Q("WHERE 1=0"), &MainConnection));
+    QSet<QString> fields;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        fields << rs.FieldName(i);
+    EXPECT_EQ(fields.size(), 21);
+    for (const char *file : {"Card.grf", "Cardmini.grf"}) {
+        SCOPED_TRACE(file);
+        report::Report r;
+        ASSERT_TRUE(r.LoadFromFile(QCoreApplication::applicationDirPath() + Q("/Reports/") + Q(file)))
+            << r.LoadFailure().toStdString();
+        EXPECT_EQ(r.Model().detailKind, report::DetailKind::Form);
+        for (const report::FieldModel &f : r.Model().recordset.fields)
+            EXPECT_TRUE(fields.contains(f.name)) << f.name.toStdString();
+        int fieldBoxes = 0;
+        for (const report::BoxModel &b : r.Model().form.boxes)
+            if (b.kind == report::BoxKind::Field) {
+                ++fieldBoxes;
+                EXPECT_TRUE(fields.contains(b.field)) << b.field.toStdString();
+            }
+        EXPECT_EQ(fieldBoxes, Q(file) == Q("Card.grf") ? 21 : 8);
+        bool unit = false;
+        for (const report::ParameterModel &p : r.Model().parameters)
+            unit = unit || p.name == Q("单位名称");
+        EXPECT_TRUE(unit);
+    }
+}
+
+// The 打印 button of each page previews its grid under its title.
+TEST(AssetCards, PagePrintButtons)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(Q("INSERT INTO 维修信息(资产编号,修理原因) VALUES ('A1','屏幕坏')")));
+    ui::DialogRecorder boxes;
+    Previews previews;
+    ListWindow lw;
+    ASSERT_TRUE(lw.select(Q("A1")));
+    const struct {
+        int button;
+        const char *page;
+        const char *title;
+    } prints[] = {{4, "维修管理", "维修记录"}, {8, "配件管理", "配件明细"}, {12, "借出还入", "借还记录"},
+                  {20, "转移管理", "转移记录"}, {30, "自定义信息", "自定义信息"}};
+    for (const auto &p : prints) {
+        SCOPED_TRACE(p.title);
+        lw.page(Q(p.page));
+        previews.seen.clear();
+        lw.window->PageButton(p.button)->click();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_EQ(previews.seen[0].title, Q(p.title));
+    }
+    lw.page(Q("维修管理"));
+    previews.seen.clear();
+    lw.window->PageButton(4)->click();
+    EXPECT_TRUE(previews.seen[0].texts.contains(Q("屏幕坏")));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+}

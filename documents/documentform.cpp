@@ -1,6 +1,8 @@
 #include "documents/documentform.h"
 
+#include "basedata/employeepicker.h"
 #include "basedata/goodspicker.h"
+#include "basedata/partnerwindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -18,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -137,6 +141,79 @@ QComboBox *DocumentForm::NewCombo(const QString &objectName)
 }
 
 void DocumentForm::AddHeaderField(const QString &caption, QWidget *field) { m_fields.emplace_back(caption, field); }
+
+void DocumentForm::AddPartyField(PartyField field, const QString &objectName, const QString &caption)
+{
+    if (field == PartyField::None || field == PartyField::SupplierCombo)
+        return;
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_party = NewEdit(objectName, true);
+    row->addWidget(m_party, 1);
+    m_choosePartyButton = new QPushButton(QStringLiteral("..."), this);
+    m_choosePartyButton->setFixedWidth(28);
+    row->addWidget(m_choosePartyButton);
+    AddHeaderField(caption, box);
+    switch (field) {
+    case PartyField::SupplierPicker:
+        m_choosePartyButton->setObjectName(T("Button_选择供应商"));
+        connect(m_choosePartyButton, &QPushButton::clicked, this, [this] { PickSupplier(); });
+        break;
+    case PartyField::Requester:
+        m_choosePartyButton->setObjectName(T("Button_选择人员"));
+        connect(m_choosePartyButton, &QPushButton::clicked, this, [this] { PickRequester(); });
+        break;
+    default: {
+        m_choosePartyButton->setObjectName(T("Button_选择收货方"));
+        m_receiverMenu = new QMenu(this);
+        m_receiverMenu->setObjectName(T("Menu_收货方"));
+        QAction *employee = m_receiverMenu->addAction(T("内部人员"));
+        employee->setObjectName(T("内部人员"));
+        QAction *partner = m_receiverMenu->addAction(T("合作伙伴"));
+        partner->setObjectName(T("合作伙伴"));
+        connect(m_choosePartyButton, &QPushButton::clicked, this, [this] { ChooseReceiver(); });
+        connect(employee, &QAction::triggered, this, [this] { PickReceiverEmployee(); });
+        connect(partner, &QAction::triggered, this, [this] { PickReceiverPartner(); });
+        break;
+    }
+    }
+}
+
+void DocumentForm::ChooseReceiver()
+{
+    if (m_receiverMenu && m_party)
+        m_receiverMenu->popup(m_party->mapToGlobal(QPoint(0, m_party->height())));
+}
+
+void DocumentForm::PickReceiverEmployee() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+
+// A picker of its own: an open browse "合作伙伴资料" never takes the pick.
+void DocumentForm::PickReceiverPartner() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+
+void DocumentForm::PickSupplier() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+
+void DocumentForm::PickRequester() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+
+PickerCallback DocumentForm::partyPick(ReceiverKind kind)
+{
+    QPointer<DocumentForm> self(this);
+    return [self, kind](const QStringList &texts) {
+        if (self && !texts.isEmpty())
+            self->SetDocumentReceiver(kind, texts.value(0), texts.value(1));
+    };
+}
+
+void DocumentForm::SetDocumentReceiver(ReceiverKind kind, const QString &code, const QString &name)
+{
+    if (!m_party)
+        return;
+    m_receiverKind = kind;
+    m_receiverCode = code;
+    m_party->setProperty("Tag", code);
+    m_party->setText(name);
+}
 
 void DocumentForm::AddCashFields(bool cashReadOnly)
 {
@@ -589,7 +666,8 @@ void DocumentForm::RecalcDocumentLine(int row, int col, int gridIndex)
     recalcLineAmount(row, gridIndex);
     if (rules(gridIndex).totals)
         RecalcGridTotals();
-    autoSize(kAmount, gridIndex);
+    if (rules(gridIndex).autoSizePrices)
+        autoSize(kAmount, gridIndex);
 }
 
 void DocumentForm::ClampLineToStock(int row, int col, int gridIndex)
@@ -607,7 +685,8 @@ void DocumentForm::ClampLineToStock(int row, int col, int gridIndex)
     recalcLineAmount(row, gridIndex);
     if (rules(gridIndex).totals)
         RecalcGridTotals();
-    autoSize(kAmount, gridIndex);
+    if (rules(gridIndex).autoSizePrices)
+        autoSize(kAmount, gridIndex);
 }
 
 void DocumentForm::FormatBoundDocumentGrid(int gridIndex)

@@ -13,6 +13,9 @@
 // The grid routines find their columns by title (数量, 单价, 金额, 发票号,
 // ...), never by position, so grids of every layout share them.
 
+#include "core/picker.h"
+#include "documents/entrykind.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,6 +31,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 
@@ -72,6 +76,14 @@ struct LineRules {
     bool totals = true;             // changes show the form's totals (those of the first grid)
     bool totalsAfterDelete = true;
     bool autoSizePrices = true;     // 单价 and 金额 sized after a pick
+};
+
+// Who the party of the header is (PartyField::Receiver, SupplierPicker,
+// Requester).
+enum class ReceiverKind : int {
+    None = 0,
+    Employee = 1, // 内部人员: stored as 申请人
+    Partner = 2,  // 合作伙伴: stored as 供应商编号
 };
 
 class DocumentForm : public QWidget {
@@ -120,6 +132,22 @@ public:
     // Lines from a query of the grid's layout (the document lists' prefill).
     void LoadSourceLines(const QString &sql, int gridIndex = 0);
 
+    // ---- the party of the header: a read-only field filled by a pick, its
+    // Tag the picked 编号. The kind comes with the pick: a picker closed
+    // without a pick changes nothing, a pick after the form went is dropped.
+    QLineEdit *partyEdit() const { return m_party; }
+    ReceiverKind receiverKind() const { return m_receiverKind; }
+    QString receiverCode() const { return m_receiverCode; }
+    // Button_选择收货方: the menu 内部人员 / 合作伙伴 below the field.
+    void ChooseReceiver();
+    void PickReceiverEmployee();
+    void PickReceiverPartner();
+    // Button_选择供应商: the partner picker.
+    void PickSupplier();
+    // Button_选择人员: the employee picker.
+    void PickRequester();
+    void SetDocumentReceiver(ReceiverKind kind, const QString &code, const QString &name);
+
 protected:
     // `numberCaption` labels Edit_单号.
     DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent);
@@ -128,6 +156,9 @@ protected:
     QComboBox *NewCombo(const QString &objectName);
     // A header field after those added before.
     void AddHeaderField(const QString &caption, QWidget *field);
+    // The party field `objectName` (read-only) with its pick button, as a
+    // header field; nothing for PartyField::None and SupplierCombo.
+    void AddPartyField(PartyField field, const QString &objectName, const QString &caption);
     // Edit_现金付款 and Edit_记账 as header fields.
     void AddCashFields(bool cashReadOnly);
     // A button in the button row (left to right), and the gap that pushes
@@ -161,6 +192,7 @@ protected:
     std::vector<grid::FlexGrid *> m_grids;
 
 private:
+    PickerCallback partyPick(ReceiverKind kind);
     void addPickedRow(const QStringList &texts, int gridIndex);
     void recalcLineAmount(int row, int gridIndex);
     void renumberRows(int gridIndex);
@@ -199,6 +231,12 @@ private:
     mutable std::vector<ColumnIndex> m_columnIndexes; // per line grid
     std::vector<LineState> m_lineStates;              // per line grid
     std::vector<LineRules> m_lineRules;               // per line grid
+
+    QLineEdit *m_party = nullptr;
+    QPushButton *m_choosePartyButton = nullptr;
+    QMenu *m_receiverMenu = nullptr;
+    ReceiverKind m_receiverKind = ReceiverKind::None;
+    QString m_receiverCode;
 
     QString m_textBeforeEdit; // the edited cell's text when the edit began
     std::vector<std::pair<QString, QWidget *>> m_fields;

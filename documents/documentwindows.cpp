@@ -18,7 +18,10 @@ void RegisterDocumentWindows()
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
         ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
     // The kinds without a class of their own open the entry window itself.
-    for (const EntryKind *kind : {&AssemblyKind(), &TransferKind(), &GoodsCollectionKind()}) {
+    for (const EntryKind *kind :
+         {&AssemblyKind(), &RequisitionKind(), &TransferKind(), &PurchaseKind(), &SalesReturnKind(), &SalesKind(),
+          &PurchaseReturnKind(), &ProductionStockInKind(), &ProductionIssueKind(), &GoodsCollectionKind(),
+          &LossReportKind()}) {
         if (!ui::IsWindowAvailable(kind->windowClass))
             ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
     }

@@ -32,10 +32,11 @@ const LineLayout &RequisitionLineLayout();
 enum class PartyField {
     None,
     SupplierCombo,  // CB_供应商: all of 供应商信息 -> 供应商编号
-    SupplierPicker, // Edit_供应商 filled by the partner picker -> 供应商编号
+    SupplierPicker, // Edit_供应商 filled by the partner picker (Button_选择供应商) -> 供应商编号
     Receiver,       // Edit_收货方 (or the kind's own edit) with the menu 内部人员 / 合作伙伴
-                    // -> 申请人 for an employee, else 供应商编号
-    Requester,      // Edit_申请人 filled by the employee picker -> 申请人
+                    // (Button_选择收货方) -> 申请人 for an employee, else 供应商编号
+    Requester,      // Edit_申请人 filled by the employee picker (Button_选择人员) -> 申请人;
+                    // the signed-in user until a pick
 };
 
 // Where 方式 comes from.
@@ -64,6 +65,7 @@ enum class LineBatch {
     HeaderInvoice,  // Edit_发票号 of the header
     LineColumn,     // the line's column 发票号
     SourceNumber,   // Edit_原单号
+    ProductionDate, // Time_生产日期 as "yyyy-MM-dd" (posted to "": the stored-line batch rule)
     None,           // no batch
 };
 
@@ -79,7 +81,8 @@ enum class PrintStyle {
     GridByMethod,     // the grid report titled with the text of CB_方式
     GridByTitleLabel, // ... titled with the caption of 标签7
     GridFixedTitle,   // ... titled printTitle
-    Template,         // a report template (printTitle = the template file)
+    Template,         // the report template printTemplate: 参数1 printTitle, 参数2 Edit_单号,
+                      // 参数3 the date, 参数4 the party's name, 参数5 the user's company
     None,
 };
 
@@ -108,6 +111,31 @@ enum class HeaderValue {
     CurrentStep,        // 流程控制.编号 of the starting step
     Null,               // NULL
 };
+
+// The value a column of a stored line takes.
+enum class LineValue {
+    Company,    // 登录信息.公司.编号
+    Warehouse,  // the planned line's warehouse
+    Number,     // Edit_单号
+    Goods,      // 编号
+    Quantity,   // sign × the typed quantity, a number
+    Price,      // 单价, a number
+    Remark,     // 摘要
+    Zero,       // 0 (状态)
+    Type,       // the DocumentType code
+    ServerTime, // GetServerTime at the save
+    Batch,      // the planned line's stored batch ('' stores NULL)
+    Null,       // NULL
+};
+
+struct LineColumn {
+    QString column;
+    LineValue value;
+};
+
+// 店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期,
+// 发票号: the columns of 库房明细.
+const QList<LineColumn> &StockLineColumns();
 
 struct HeaderColumn {
     QString column;
@@ -168,6 +196,7 @@ struct EntryKind {
     QString windowClass;
     QString caption;
     QString titleLabel; // 标签7
+    QString numberCaption = QStringLiteral("单据号："); // label of Edit_单号
 
     // Number
     int type = 0;
@@ -210,6 +239,7 @@ struct EntryKind {
 
     PrintStyle print = PrintStyle::GridByMethod; // None: no 打印 button
     QString printTitle;
+    QString printTemplate; // PrintStyle::Template: the file in the program folder's Reports
 
     // The prefill slot of the document lists (an outbound query of the
     // eleven columns), consumed at creation, cleared when the window goes.
@@ -221,6 +251,7 @@ struct EntryKind {
     // Save
     QList<HeaderColumn> header; // in statement order, waiting columns at their place
     QString lineTable = QStringLiteral("库房明细");
+    QList<LineColumn> lineColumns = StockLineColumns(); // in statement order
 };
 
 // The prefill slot of StockOutWindow (the document lists' menu 其它出库),
@@ -233,6 +264,17 @@ const EntryKind &StockOutKind();
 const EntryKind &AssemblyKind();
 const EntryKind &TransferKind();
 const EntryKind &GoodsCollectionKind();
+// Requisition (4), purchase (7), sales return (8), sales (9), purchase
+// return (10), production receipt (11), production issue (12), loss report
+// (14).
+const EntryKind &RequisitionKind();
+const EntryKind &PurchaseKind();
+const EntryKind &SalesReturnKind();
+const EntryKind &SalesKind();
+const EntryKind &PurchaseReturnKind();
+const EntryKind &ProductionStockInKind();
+const EntryKind &ProductionIssueKind();
+const EntryKind &LossReportKind();
 
 // The description of a DocumentType; null for a kind without one.
 const EntryKind *FindEntryKind(int type);

@@ -62,7 +62,8 @@ QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QS
     case HeaderValue::Type:
         return QString::number(kind.type);
     case HeaderValue::Status:
-        return flow.Waits() ? QStringLiteral("0") : QStringLiteral("1");
+        // A kind without a flow (requisitions) is stored unprocessed.
+        return flow.Waits() || kind.flowKind == FlowKindSource::NoFlow ? QStringLiteral("0") : QStringLiteral("1");
     case HeaderValue::Flow:
         return db::SqlQuote(flow.start.approver);
     case HeaderValue::Method:
@@ -211,21 +212,65 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                             const std::vector<const PlannedLine *> &lines, const QString &company,
                             const QString &serverTime)
 {
-    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable)
-        + QStringLiteral("([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],[操作日期],[发票号]) VALUES");
+    QStringList columns;
+    for (const LineColumn &c : kind.lineColumns)
+        columns << Bracketed(c.column);
+    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
+        + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
     sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
+    const QString quotedCompany = db::SqlQuote(company);
+    const QString quotedNumber = db::SqlQuote(draft.number);
+    const QString quotedTime = db::SqlQuote(serverTime);
+    const QString type = QString::number(kind.type);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PlannedLine &planned = *lines[i];
         const EntryLine &line = *planned.line;
-        const double quantity = planned.sign * std::fabs(db::ToNumber(line.quantity));
         if (i > 0)
             sql += QLatin1Char(',');
-        sql += QLatin1Char('(') + db::SqlQuote(company) + QLatin1Char(',') + db::SqlQuote(planned.warehouse)
-            + QLatin1Char(',') + db::SqlQuote(draft.number) + QLatin1Char(',') + db::SqlQuote(line.goods)
-            + QLatin1Char(',') + Number(quantity) + QLatin1Char(',') + Number(db::ToNumber(line.price))
-            + QLatin1Char(',') + db::SqlQuote(line.remark) + QStringLiteral(",0,") + QString::number(kind.type)
-            + QLatin1Char(',') + db::SqlQuote(serverTime) + QLatin1Char(',') + db::SqlQuote(planned.storedBatch)
-            + QLatin1Char(')');
+        sql += QLatin1Char('(');
+        for (qsizetype c = 0; c < kind.lineColumns.size(); ++c) {
+            if (c > 0)
+                sql += QLatin1Char(',');
+            switch (kind.lineColumns.at(c).value) {
+            case LineValue::Company:
+                sql += quotedCompany;
+                break;
+            case LineValue::Warehouse:
+                sql += db::SqlQuote(planned.warehouse);
+                break;
+            case LineValue::Number:
+                sql += quotedNumber;
+                break;
+            case LineValue::Goods:
+                sql += db::SqlQuote(line.goods);
+                break;
+            case LineValue::Quantity:
+                sql += Number(planned.sign * std::fabs(db::ToNumber(line.quantity)));
+                break;
+            case LineValue::Price:
+                sql += Number(db::ToNumber(line.price));
+                break;
+            case LineValue::Remark:
+                sql += db::SqlQuote(line.remark);
+                break;
+            case LineValue::Zero:
+                sql += QLatin1Char('0');
+                break;
+            case LineValue::Type:
+                sql += type;
+                break;
+            case LineValue::ServerTime:
+                sql += quotedTime;
+                break;
+            case LineValue::Batch:
+                sql += db::SqlQuote(planned.storedBatch);
+                break;
+            case LineValue::Null:
+                sql += QStringLiteral("NULL");
+                break;
+            }
+        }
+        sql += QLatin1Char(')');
     }
     return db::NullifyEmptySqlValues(sql);
 }

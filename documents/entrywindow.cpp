@@ -4,6 +4,7 @@
 
 #include "basedata/goodspicker.h"
 #include "basedata/partnerwindow.h"
+#include "components/base/programfolder.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -16,6 +17,7 @@
 #include "core/loginrecord.h"
 #include "core/numbering.h"
 #include "core/showtime.h"
+#include "documents/printtemplate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -47,7 +49,7 @@ constexpr double kTolerance = 0.0000001;
 } // namespace
 
 EntryWindow::EntryWindow(const EntryKind &kind, QWidget *parent)
-    : DocumentForm(kind.titleLabel, T("单据号："), parent), m_kind(kind)
+    : DocumentForm(kind.titleLabel, kind.numberCaption, parent), m_kind(kind)
 {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
@@ -75,28 +77,8 @@ void EntryWindow::buildWindow()
     if (m_kind.party == PartyField::SupplierCombo) {
         m_supplier = NewCombo(m_kind.partyControl);
         AddHeaderField(m_kind.partyLabel, m_supplier);
-    } else if (m_kind.party == PartyField::Receiver) {
-        auto *box = new QWidget(this);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
-        m_receiver = NewEdit(m_kind.partyControl, true);
-        row->addWidget(m_receiver, 1);
-        m_chooseReceiver = new QPushButton(QStringLiteral("..."), this);
-        m_chooseReceiver->setObjectName(T("Button_选择收货方"));
-        m_chooseReceiver->setFixedWidth(28);
-        row->addWidget(m_chooseReceiver);
-        AddHeaderField(m_kind.partyLabel, box);
-
-        m_receiverMenu = new QMenu(this);
-        m_receiverMenu->setObjectName(T("Menu_收货方"));
-        QAction *employee = m_receiverMenu->addAction(T("内部人员"));
-        employee->setObjectName(T("内部人员"));
-        QAction *partner = m_receiverMenu->addAction(T("合作伙伴"));
-        partner->setObjectName(T("合作伙伴"));
-        connect(m_chooseReceiver, &QPushButton::clicked, this, [this] { ChooseReceiver(); });
-        connect(employee, &QAction::triggered, this, [this] { PickReceiverEmployee(); });
-        connect(partner, &QAction::triggered, this, [this] { PickReceiverPartner(); });
+    } else {
+        AddPartyField(m_kind.party, m_kind.partyControl, m_kind.partyLabel);
     }
     if (m_kind.method == MethodField::Combo) {
         m_method = NewCombo(T("CB_方式"));
@@ -105,6 +87,18 @@ void EntryWindow::buildWindow()
     if (m_kind.hasInvoice) {
         m_invoice = NewEdit(T("Edit_发票号"));
         AddHeaderField(T("发票号："), m_invoice);
+    }
+    if (m_kind.hasSourceNumber) {
+        m_sourceNumber = NewEdit(T("Edit_原单号"));
+        AddHeaderField(T("原单号："), m_sourceNumber);
+        connect(m_sourceNumber, &QLineEdit::returnPressed, this, [this] { LoadSourceDocument(); });
+    }
+    if (m_kind.hasProductionDate) {
+        m_productionDate = new QDateEdit(QDate::currentDate(), this);
+        m_productionDate->setObjectName(T("Time_生产日期"));
+        m_productionDate->setCalendarPopup(true);
+        m_productionDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        AddHeaderField(T("生产日期："), m_productionDate);
     }
     if (m_kind.hasCash) {
         AddCashFields(false);
@@ -166,6 +160,9 @@ void EntryWindow::InitEntryWindow()
     setUpGrids();
     RenewDocumentNumber();
     m_handler->setText(登录信息.员工.名称);
+    // A requisition is the user's own until another requester is picked.
+    if (m_kind.party == PartyField::Requester)
+        SetDocumentReceiver(ReceiverKind::Employee, 登录信息.员工.编号, 登录信息.员工.名称);
     if (m_kind.sourceQuery && !m_kind.sourceQuery->isEmpty())
         LoadSourceLines(*m_kind.sourceQuery);
     else if (m_kind.totals)
@@ -286,63 +283,80 @@ void EntryWindow::PrintDocumentLines()
     case PrintStyle::GridFixedTitle:
         title = m_kind.printTitle;
         break;
-    case PrintStyle::Template:
+    case PrintStyle::Template: {
+        DocumentTemplateTexts texts;
+        texts.title = m_kind.printTitle;
+        texts.parameter2 = m_number->text();
+        texts.parameter3 = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
+        texts.parameter4 = partyEdit() ? partyEdit()->text() : QString();
+        texts.parameter5 = 登录信息.公司.名称;
+        const FlexGridReportSource source(documentGrid());
+        PrintDocumentTemplate(source, base::ProgramFolder() + T("/Reports/") + m_kind.printTemplate, texts, true);
+        return;
+    }
     case PrintStyle::None:
         return;
     }
     PrintDocumentGrid(title);
 }
 
-// ---------------------------------------------------------------- receiver
+// ---------------------------------------------------------------- source document
 
-void EntryWindow::ChooseReceiver()
+void EntryWindow::LoadSourceDocument()
 {
-    if (m_receiverMenu && m_receiver)
-        m_receiverMenu->popup(m_receiver->mapToGlobal(QPoint(0, m_receiver->height())));
-}
-
-void EntryWindow::PickReceiverEmployee()
-{
-    basedata::OpenEmployeePicker(this, receiverPick(ReceiverKind::Employee));
-}
-
-void EntryWindow::PickReceiverPartner()
-{
-    // A picker of its own: an open browse "合作伙伴资料" never takes the pick.
-    QPointer<EntryWindow> self(this);
-    basedata::OpenPartnerPicker(this, [self](const QStringList &texts) {
-        if (self && !texts.isEmpty())
-            self->SetDocumentReceiver(ReceiverKind::Partner, texts.value(0), texts.value(1));
-    });
-}
-
-PickerCallback EntryWindow::receiverPick(ReceiverKind kind)
-{
-    // The kind travels with the pick: a picker closed without a pick
-    // changes nothing, and a pick after this window went is dropped.
-    QPointer<EntryWindow> self(this);
-    return [self, kind](const QStringList &texts) {
-        if (self && !texts.isEmpty())
-            self->SetDocumentReceiver(kind, texts.value(0), texts.value(1));
-    };
-}
-
-void EntryWindow::openReceiverPicker(const QString &className, ReceiverKind kind)
-{
-    const PickerCallback callback = receiverPick(kind);
-    ui::OpenWindow(className, ui::OpenMode::Modeless, this, [callback](QWidget *picker) {
-        picker->setProperty(kPickerCallbackProperty, QVariant::fromValue(callback));
-    });
-}
-
-void EntryWindow::SetDocumentReceiver(ReceiverKind kind, const QString &code, const QString &name)
-{
-    if (!m_receiver)
+    if (!m_sourceNumber)
         return;
-    m_receiverKind = kind;
-    m_receiverCode = code;
-    m_receiver->setProperty("Tag", code);
-    m_receiver->setText(name);
+    const QString source = db::SqlQuote(m_sourceNumber->text());
+    db::Recordset header;
+    NewRecordset(header);
+    QueryText = T("SELECT 员工信息.编号 AS 员工编号, 员工信息.名称 AS 员工名称, 供应商信息.编号 AS 企业编号, "
+                  "供应商信息.名称 AS 企业名称, 库单信息.仓库编号 FROM 库单信息 LEFT OUTER JOIN 员工信息 ON "
+                  "库单信息.申请人 = 员工信息.编号 LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 "
+                  "WHERE (库单信息.编号 = ")
+        + source + QLatin1Char(')');
+    if (!header.Open(QueryText)) {
+        ShowQueryFailure(MainConnection);
+        return;
+    }
+    if (header.Eof()) {
+        header.Close(); // no such document: the form stays as it is
+        return;
+    }
+    const auto text = [&header](const char *column) { return header.Fields(T(column)).ToText(); };
+    const QString employee = text("员工编号");
+    const bool byEmployee = !employee.isEmpty();
+    const QString partyCode = byEmployee ? employee : text("企业编号");
+    const QString partyName = byEmployee ? text("员工名称") : text("企业名称");
+    const QString warehouse = text("仓库编号");
+    header.Close();
+
+    // The lines in the kind's layout; an outbound line brings its batch and
+    // that batch's stock in the line's warehouse.
+    const bool outbound = ColumnByTitle(kBatch) >= 0;
+    const QString lines = outbound
+        ? QString(T("SELECT 1 as 行号, 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as "
+            "数量, 库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要, "
+            "COALESCE(库存信息.数量, 0) AS 库存数量 FROM 库房明细 INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+            "LEFT OUTER JOIN 库存信息 ON 库存信息.公司编号 = ")
+            + db::SqlQuote(登录信息.公司.编号)
+            + T(" AND 库存信息.仓库编号 = 库房明细.仓库编号 AND 库存信息.商品编号 = 库房明细.商品编号 AND "
+                "COALESCE(库存信息.发票号, '') = COALESCE(库房明细.发票号, '') WHERE (库房明细.单据编号 = ")
+            + source + T(") ORDER BY 库房明细.ID"))
+        : QString(T("SELECT 1 as 行号,库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) AS "
+            "数量, 库房明细.单价, ABS(库房明细.数量 * 库房明细.单价) AS 金额, 库房明细.摘要 FROM  库房明细 INNER JOIN "
+            "商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ")
+            + source + T(") ORDER BY 库房明细.ID"));
+    documentGrid()->Rows(1);
+    LoadSourceLines(lines);
+
+    SetDocumentReceiver(byEmployee ? ReceiverKind::Employee : ReceiverKind::Partner, partyCode, partyName);
+    if (m_warehouse) {
+        // A warehouse the user may not see stays unselected: the save asks
+        // for one instead of storing the return elsewhere.
+        if (!m_choicesLoaded)
+            LoadDocumentChoices();
+        m_warehouse->setCurrentIndex(m_warehouse->findData(ItemDataOfCode(warehouse), kItemDataRole));
+    }
 }
 
 // ---------------------------------------------------------------- save
@@ -358,11 +372,11 @@ EntryDraft EntryWindow::ReadDraft() const
         d.receivingWarehouse = comboCode(m_receivingWarehouse);
     if (m_supplier)
         d.partner = comboCode(m_supplier);
-    if (m_receiver) {
-        if (m_receiverKind == ReceiverKind::Employee)
-            d.employeeReceiver = m_receiverCode;
+    if (partyEdit()) {
+        if (receiverKind() == ReceiverKind::Employee)
+            d.employeeReceiver = receiverCode();
         else
-            d.partner = m_receiverCode;
+            d.partner = receiverCode();
     }
     if (m_method) {
         d.methodCode = comboCode(m_method);
@@ -376,6 +390,10 @@ EntryDraft EntryWindow::ReadDraft() const
     }
     if (m_invoice)
         d.invoice = m_invoice->text();
+    if (m_sourceNumber)
+        d.sourceNumber = m_sourceNumber->text();
+    if (m_productionDate)
+        d.productionDate = m_productionDate->date().toString(QStringLiteral("yyyy-MM-dd"));
 
     for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
         const grid::FlexGrid *g = lineGrid(gridIndex);
@@ -398,6 +416,9 @@ EntryDraft EntryWindow::ReadDraft() const
                 break;
             case LineBatch::SourceNumber:
                 line.batch = d.sourceNumber;
+                break;
+            case LineBatch::ProductionDate:
+                line.batch = d.productionDate;
                 break;
             case LineBatch::None:
                 break;

@@ -35,18 +35,6 @@ namespace grid {
 class FlexGrid;
 }
 
-// A picker window opened for a receiver finds its routine (core/picker.h) in
-// its dynamic property kPickerCallbackProperty.
-Q_DECLARE_METATYPE(PickerCallback)
-inline constexpr const char *kPickerCallbackProperty = "PickerCallback";
-
-// Who the receiver of Edit_收货方 is.
-enum class ReceiverKind : int {
-    None = 0,
-    Employee = 1, // 内部人员: stored as 申请人
-    Partner = 2,  // 合作伙伴: stored as 供应商编号
-};
-
 class EntryWindow : public DocumentForm {
     Q_OBJECT
 public:
@@ -54,8 +42,6 @@ public:
     ~EntryWindow() override;
 
     const EntryKind &kind() const { return m_kind; }
-    ReceiverKind receiverKind() const { return m_receiverKind; }
-    QString receiverCode() const { return m_receiverCode; }
 
     // ---- handlers
     // Creation: remembered date, grid, number, handler, prefilled lines.
@@ -69,17 +55,15 @@ public:
     void PickStockForDocument(int gridIndex = 0);
     // 保存
     bool SaveDocument();
-    // 打印: the grid report in preview, under the kind's print title.
+    // 打印: the grid report in preview, under the kind's print title, or
+    // the kind's template.
     void PrintDocumentLines();
     // Edit_现金付款 changed.
     void RecalcOnAccountAmount();
-
-    // ---- receiver
-    void ChooseReceiver();
-    void PickReceiverEmployee();
-    void PickReceiverPartner();
-    // A picker's answer: the kind comes with the pick.
-    void SetDocumentReceiver(ReceiverKind kind, const QString &code, const QString &name);
+    // Enter in Edit_原单号: the lines, party and warehouse of the stored
+    // document of that number replace the form's (nothing changes when
+    // there is none).
+    void LoadSourceDocument();
 
     // ---- save support
     EntryDraft ReadDraft() const;
@@ -92,21 +76,16 @@ protected:
 private:
     void buildWindow();
     void setUpGrids();
-    PickerCallback receiverPick(ReceiverKind kind);
-    void openReceiverPicker(const QString &className, ReceiverKind kind);
     QString comboCode(const QComboBox *combo) const;
 
     const EntryKind &m_kind;
     bool m_choicesLoaded = false;
-    ReceiverKind m_receiverKind = ReceiverKind::None;
-    QString m_receiverCode;
 
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;
     QComboBox *m_supplier = nullptr;
-    QLineEdit *m_receiver = nullptr;
-    QPushButton *m_chooseReceiver = nullptr;
-    QMenu *m_receiverMenu = nullptr;
     QComboBox *m_method = nullptr;
     QLineEdit *m_invoice = nullptr;
+    QLineEdit *m_sourceNumber = nullptr;
+    QDateEdit *m_productionDate = nullptr;
 };

@@ -80,10 +80,8 @@ public:
     ~EntryFixture()
     {
         ui::UnloadWindow(basedata::GoodsPickerWindowClass());
-        ui::UnloadWindow(QStringLiteral("StockInWindow"));
-        ui::UnloadWindow(QStringLiteral("StockOutWindow"));
-        ui::UnloadWindow(QStringLiteral("TransferWindow"));
-        ui::UnloadWindow(QStringLiteral("GoodsCollectionWindow"));
+        for (const EntryKind *kind : EntryKinds())
+            ui::UnloadWindow(kind->windowClass);
         Flush();
         ui::SetModalStyle(ui::ModalStyle::Blocking);
         EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));

@@ -324,7 +324,8 @@ TEST(Transfer, FromTheMenuToTheStoredRows)
 }
 
 // Every entry kind agrees with its document type row, and each registered
-// class opens with its caption and title label.
+// class opens with its caption, title label and the controls of the values
+// its save stores.
 TEST(EntryKinds, AgreeWithTheDocumentTypes)
 {
     EntryFixture f(db::Dialect::SQLite);
@@ -346,6 +347,45 @@ TEST(EntryKinds, AgreeWithTheDocumentTypes)
         EXPECT_EQ(w->windowTitle(), kind->caption);
         EXPECT_EQ(Control<QLabel>(w, "标签7")->text(), kind->titleLabel);
         EXPECT_TRUE(Edit(w, "Edit_单号")->text().startsWith(type->prefix));
+        // Every header value the kind stores has its control.
+        for (const HeaderColumn &c : kind->header) {
+            SCOPED_TRACE(S(c.column));
+            switch (c.value) {
+            case HeaderValue::Warehouse:
+                EXPECT_TRUE(w->findChild<QComboBox *>(Q("CB_仓库")));
+                break;
+            case HeaderValue::ReceivingWarehouse:
+                EXPECT_TRUE(w->findChild<QComboBox *>(Q("CB_收货仓")));
+                break;
+            case HeaderValue::EmployeeReceiver:
+            case HeaderValue::Partner:
+                EXPECT_TRUE(w->findChild<QWidget *>(kind->partyControl)) << S(kind->partyControl);
+                break;
+            case HeaderValue::Cash:
+                EXPECT_TRUE(w->findChild<QLineEdit *>(Q("Edit_现金付款")));
+                break;
+            case HeaderValue::OnAccount:
+                EXPECT_TRUE(w->findChild<QLineEdit *>(Q("Edit_记账")));
+                break;
+            case HeaderValue::Invoice:
+                EXPECT_TRUE(w->findChild<QLineEdit *>(Q("Edit_发票号")));
+                break;
+            case HeaderValue::ProductionDate:
+                EXPECT_TRUE(w->findChild<QDateEdit *>(Q("Time_生产日期")));
+                break;
+            case HeaderValue::SourceNumber:
+                EXPECT_TRUE(w->findChild<QLineEdit *>(Q("Edit_原单号")));
+                break;
+            case HeaderValue::Method:
+                if (kind->method == MethodField::Combo)
+                    EXPECT_TRUE(w->findChild<QComboBox *>(Q("CB_方式")));
+                else
+                    EXPECT_FALSE(kind->fixedMethod.isEmpty());
+                break;
+            default:
+                break;
+            }
+        }
         w->close();
         f.Flush();
     }

@@ -153,19 +153,21 @@ inline void Choose(QWidget *w, const char *combo, const QString &code)
 }
 inline grid::FlexGrid *Grid(EntryWindow *w) { return w->documentGrid(); }
 
-// The texts of one column of the grid's data rows, by title.
-inline QStringList Column(EntryWindow *w, const char *title)
+// The texts of one column of a grid's data rows (the first grid by
+// default), by title.
+inline QStringList Column(EntryWindow *w, const char *title, int gridIndex = 0)
 {
     QStringList texts;
-    const int col = w->ColumnByTitle(QString::fromUtf8(title));
+    grid::FlexGrid *g = w->lineGrid(gridIndex);
+    const int col = w->ColumnByTitle(QString::fromUtf8(title), gridIndex);
     EXPECT_GE(col, 0) << title;
-    for (int r = 1; col >= 0 && r < Grid(w)->Rows(); ++r)
-        texts << Grid(w)->TextMatrix(r, col);
+    for (int r = 1; g && col >= 0 && r < g->Rows(); ++r)
+        texts << g->TextMatrix(r, col);
     return texts;
 }
-inline bool EditCell(EntryWindow *w, int row, const char *title, const QString &text)
+inline bool EditCell(EntryWindow *w, int row, const char *title, const QString &text, int gridIndex = 0)
 {
-    return Grid(w)->EditCell(row, w->ColumnByTitle(QString::fromUtf8(title)), text);
+    return w->lineGrid(gridIndex)->EditCell(row, w->ColumnByTitle(QString::fromUtf8(title), gridIndex), text);
 }
 
 // The nine texts of a picked goods item / package member and of a stock batch.

@@ -1,6 +1,7 @@
 #include "assets/asseteditwindow.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetoperationwindow.h"
 #include "assets/assetrecord.h"
 #include "assets/customdefinitions.h"
 #include "assets/depreciation.h"
@@ -1076,6 +1077,7 @@ void RegisterAssetWindows()
     SetAssetList(&list);
     RegisterAssetReportWindows();
     RegisterCustomDefinitionWindows();
+    RegisterAssetOperationWindows();
 }
 
 } // namespace assets

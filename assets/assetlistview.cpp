@@ -337,4 +337,34 @@ void AssetListView::applyColumns()
     status->setText(AssetListCountText(*m_recordset));
 }
 
+void AssetListView::RemoveAssetListRow(const QString &number)
+{
+    if (!m_grid)
+        return;
+    grid::FlexGrid &g = *m_grid;
+    for (int r = 1; r < g.Rows(); ++r) {
+        if (g.TextMatrix(r, 1) == number) {
+            g.RemoveItem(r);
+            break;
+        }
+    }
+    if (!m_window)
+        return;
+    QLabel *status = m_window->StatusPart(1);
+    if (!status)
+        return;
+    const int quantity = g.ColIndex(QStringLiteral("资产数量"));
+    double sum = 0;
+    for (int r = 1; r < g.Rows() && quantity >= 0; ++r)
+        sum += db::ToNumber(g.TextMatrix(r, quantity));
+    status->setText(QStringLiteral("当前显示资产数量:") + db::NumberText(g.Rows() - 1) + QLatin1Char('/')
+                    + db::NumberText(sum));
+}
+
+void RemoveAssetListRow(const QString &number)
+{
+    if (auto *list = dynamic_cast<AssetListView *>(CurrentAssetList()))
+        list->RemoveAssetListRow(number);
+}
+
 } // namespace assets

@@ -51,6 +51,9 @@ QString CollectTreeNodeKeys(QTreeWidget *tree, int index);
 // a character of the key's pinyin initial; -1 when none. Selects it.
 int SelectTreeItemByInitial(QTreeWidget *tree, QChar key);
 
+// RemoveAssetListRow of the plugged-in list (nothing while none is).
+void RemoveAssetListRow(const QString &number);
+
 class AssetListView : public AssetList {
 public:
     AssetListView();
@@ -79,6 +82,10 @@ public:
     grid::FlexGrid *ShapeBoxGrid(int box) override;
     void AssetMainWindowDestroyed() override;
 
+    // A disposed or deleted asset leaves the list: the row whose 资产编号
+    // (column 1) is `number` is removed - none found, none removed - and the
+    // count in the status bar is written anew.
+    void RemoveAssetListRow(const QString &number);
     // The tree item loaded last.
     int RememberedAssetNode() const { return m_remembered; }
     db::Recordset &ListRecordset() { return *m_recordset; }

@@ -7,6 +7,7 @@
 db::Connection MainConnection;
 QString QueryText;
 QString SharedCommandText;
+QString SharedUpdateText;
 
 namespace {
 

@@ -15,6 +15,9 @@
 extern db::Connection MainConnection;
 extern QString QueryText;
 extern QString SharedCommandText;
+// The UPDATE statement built last (renames, modifications, the asset
+// operations' changes of the asset row).
+extern QString SharedUpdateText;
 
 // Makes `recordset` a fresh, closed recordset whose active connection is
 // MainConnection (an open one is closed first).

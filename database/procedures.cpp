@@ -3,6 +3,7 @@
 #include "components/db/command.h"
 #include "components/db/sqlitefunctions.h"
 #include "database/approvalprocedure.h"
+#include "database/assetreturn.h"
 #include "database/documentprocedures.h"
 #include "database/numbertail.h"
 #include "database/pinyin.h"
@@ -18,6 +19,7 @@ void RegisterDatabaseProcedures()
     RegisterStockProcedures();
     RegisterApprovalProcedures();
     RegisterDocumentProcedures();
+    RegisterAssetReturnProcedure();
     // f_GetPy lives in the database: on SQLite the program registers it on
     // every connection it opens (PostgreSQL has it in the schema).
     db::AddSqliteFunctionInstaller(&InstallSqlitePinyinFunction);

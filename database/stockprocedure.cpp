@@ -11,11 +11,6 @@
 
 namespace database {
 
-namespace {
-
-// A quantity or price as the procedure accepts it: a finite number, read
-// from a number or from its text, rounded to the 4 places of the money
-// columns. Anything else (an empty or NULL value, "abc") is refused.
 std::optional<double> MoneyValue(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
@@ -41,6 +36,8 @@ std::optional<double> MoneyValue(const QVariant &value)
         return std::nullopt;
     return std::round(number * 10000.0) / 10000.0;
 }
+
+namespace {
 
 // A text parameter; NULL reads as the empty text (never bound as NULL).
 QString TextValue(const QVariant &value)

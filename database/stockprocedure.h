@@ -31,6 +31,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace db {
 class Connection;
 }
@@ -42,6 +44,11 @@ namespace database {
 // line's 发票号, NULL read as "", except production receipts (type 11),
 // whose lines always post to "".
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
+
+// A quantity or price as the procedures accept it: a finite number, read
+// from a number or from its text, rounded to the 4 places of the money
+// columns. Anything else (an empty or NULL value, "abc") is refused.
+std::optional<double> MoneyValue(const QVariant &value);
 
 // Answers of PostStock (the first three are 更新库存's RETURN).
 enum StockPostingResult : int {

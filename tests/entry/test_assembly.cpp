@@ -9,6 +9,7 @@
 #include "basedata/goodswindow.h"
 #include "core/showtime.h"
 #include "core/warehousemainwindow.h"
+#include "documents/approvalwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>
@@ -159,6 +160,47 @@ TEST(Assembly, WaitingAndShortMaterials)
         ASSERT_TRUE(w);
         EXPECT_EQ(Control<QDateEdit>(w, "Time_日期")->date(), QDate::currentDate().addDays(-2));
         w->close();
+        f.Flush();
+    }
+}
+
+// A waiting assembly approved at its last step posts what a posted save
+// would: the materials out of their batches, the products in under ''.
+TEST(Assembly, ApprovedAtTheLastStepPostsTheStoredLines)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        auto &c = f.t.connection();
+        Exec(c, Q("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 新流程类型) VALUES "
+                  "('LCKZ1', '[主管]', '{1000005$}', '20240101003')"));
+        Exec(c, Q("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES ('20240101003', '30001', 3)"));
+        const QStringList stock = f.Stock();
+        EntryWindow *w = OpenAssembly(f);
+        ASSERT_TRUE(w);
+        const QString number = Edit(w, "Edit_单号")->text();
+        FillAssembly(w);
+        f.boxes.ExpectMessage(kConfirm, ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("商品装拆信息保存成功,请等待审核！"), ui::Answer::OK);
+        ASSERT_TRUE(w->SaveDocument());
+        f.Flush();
+        EXPECT_EQ(f.Stock(), stock);
+
+        // The approver of the step.
+        登录信息.员工 = {Q("1000005"), Q("李四")};
+        auto *approval = qobject_cast<ApprovalWindow *>(OpenApprovalWindow(3, number));
+        ASSERT_NE(approval, nullptr);
+        EXPECT_EQ(approval->lineGrid(0)->Rows(), 3);
+        EXPECT_EQ(approval->lineGrid(1)->Rows(), 3);
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(approval->ApproveDocument(), 3);
+        f.Flush();
+        EXPECT_EQ(f.Rows(Q("SELECT 状态 FROM 库单信息")), QStringList{Q("1")});
+        EXPECT_EQ(f.Stock(), (QStringList{Q("80001|13000010||1"), Q("80001|13000010|B1|7"), Q("80001|13000010|B2|4"),
+                                          Q("80001|13000011||4"), Q("80001|13000012||4"),
+                                          Q("80001|13000012|B9|1")}));
+        ui::UnloadWindow(ApprovalWindowClass(3));
         f.Flush();
     }
 }

@@ -50,7 +50,8 @@ AssetLoanRecordsWindow::AssetLoanRecordsWindow(QWidget *parent)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("树型框1"));
     m_tree->setHeaderHidden(true);
-    m_tree->setMaximumWidth(160);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setFixedWidth(110);
     m_tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("未归还")}));
     m_tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("已归还")}));
     layout->addWidget(m_tree);
@@ -97,6 +98,8 @@ AssetLoanRecordsWindow::AssetLoanRecordsWindow(QWidget *parent)
     SetUpGrid(box, *m_grid, box, 0);
     m_grid->ExtendLastCol(true);
     m_grid->Editable(false);
+    // Widths from the titles and a sample, not from every loan.
+    m_grid->AutoResize(false);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatLoanColumns(); });
 
     // The first view: twenty open loans.

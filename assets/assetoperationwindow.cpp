@@ -85,6 +85,16 @@ QString DateOf(const db::FieldValue &value)
     return text.left(10);
 }
 
+// Opens QueryText; false when it failed (shown) or found no row.
+bool OpenOneRow(db::Recordset &rs)
+{
+    if (!rs.Open(QueryText, &MainConnection)) {
+        ShowQueryFailure(MainConnection);
+        return false;
+    }
+    return !rs.Eof();
+}
+
 std::vector<QPointer<AssetOperationWindow>> &OpenWindows()
 {
     static std::vector<QPointer<AssetOperationWindow>> windows;
@@ -166,7 +176,7 @@ AssetOperationWindow::~AssetOperationWindow()
 
 void AssetOperationWindow::build()
 {
-    resize(640, 420);
+    resize(680, m_description.accessoryPage ? 420 : 300);
     auto *layout = new QVBoxLayout(this);
     if (m_description.heading) {
         auto *heading = new QLabel(QString::fromUtf8(m_description.heading), this);
@@ -285,6 +295,7 @@ QWidget *AssetOperationWindow::buildForm(QWidget *page)
         if (const char *b = pickerButton(f.name)) {
             auto *pick = new QPushButton(QStringLiteral("..."), page);
             pick->setObjectName(QString::fromUtf8(b));
+            pick->setFixedWidth(32);
             grid->addWidget(pick, r, c + 2);
         }
         ++cell;
@@ -414,11 +425,7 @@ bool AssetOperationWindow::loadBrief()
                     "固定资产.物品编号 = 商品信息.编号 where 固定资产.资产编号=")
                 + db::SqlQuote(m_target);
     db::Recordset rs;
-    if (!rs.Open(QueryText, &MainConnection)) {
-        ShowQueryFailure(MainConnection);
-        return false;
-    }
-    if (rs.Eof())
+    if (!OpenOneRow(rs))
         return false;
     const auto text = [&](const char *name) { return rs.Fields(QString::fromUtf8(name)).ToText(); };
     SetText("Edit_资产编号", text("资产编号"));
@@ -441,11 +448,7 @@ bool AssetOperationWindow::loadLoan()
                     "固定资产.物品编号 = 商品信息.编号 where 资产借还信息.编号=")
                 + db::SqlQuote(m_target);
     db::Recordset rs;
-    if (!rs.Open(QueryText, &MainConnection)) {
-        ShowQueryFailure(MainConnection);
-        return false;
-    }
-    if (rs.Eof())
+    if (!OpenOneRow(rs))
         return false;
     const auto text = [&](const char *name) { return rs.Fields(QString::fromUtf8(name)).ToText(); };
     const auto number = [&](const char *name) { return db::TrimDecimalText(text(name)); };

@@ -31,15 +31,6 @@ namespace {
 
 std::string S(const QString &s) { return s.toStdString(); }
 
-const PickerRow &Picker(AssetOperationKind kind, const char *button)
-{
-    for (const PickerRow &p : assets::OperationDescription(kind).pickers)
-        if (qstrcmp(p.button, button) == 0)
-            return p;
-    static PickerRow none{};
-    return none;
-}
-
 QString Today(const char *format) { return QDate::currentDate().toString(QString::fromLatin1(format)); }
 
 } // namespace
@@ -518,4 +509,22 @@ TEST(AssetRepair, StoresEmptyValuesAsNullAndTheCompanyOfACompanyAsset)
     ASSERT_TRUE(Click(second, "Button_保存"));
     EXPECT_EQ(t.rows(QStringLiteral("SELECT 修理原因,修理费用,申请人,部门编号 FROM 维修信息 WHERE 资产编号='A1'")),
               QStringList{QStringLiteral("O'Brien 摔坏|12.5|1000010|30001")});
+}
+
+// ---- the disposal voucher ----------------------------------------------------------------
+
+TEST(AssetDisposal, TheVoucherIsAFormToFillInByHand)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    ASSERT_TRUE(t.copyTemplate(QStringLiteral("清理凭证.grf")));
+    auto w = Open(AssetOperationKind::Disposal, QStringLiteral("A1"), QStringLiteral("笔记本"));
+    ASSERT_TRUE(w);
+    assets::OperationDescription(AssetOperationKind::Disposal).voucher(*w);
+    report::Report &r = w->Voucher();
+    EXPECT_EQ(r.Title(), QStringLiteral("固定资产清理凭证"));
+    ASSERT_TRUE(r.Generate());
+    EXPECT_EQ(r.DetailGrid().Recordset().RecordCount(), 1);
+    EXPECT_EQ(r.Pages().size(), 1u);
+    EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A1'")), "1");
 }

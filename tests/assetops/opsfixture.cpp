@@ -53,6 +53,15 @@ QPointer<AssetOperationWindow> Open(AssetOperationKind kind, const QString &targ
     return qobject_cast<AssetOperationWindow *>(r.window.data());
 }
 
+const assets::PickerRow &Picker(AssetOperationKind kind, const char *button)
+{
+    for (const assets::PickerRow &p : assets::OperationDescription(kind).pickers)
+        if (qstrcmp(p.button, button) == 0)
+            return p;
+    static const assets::PickerRow none{};
+    return none;
+}
+
 bool Click(QWidget *window, const char *button)
 {
     auto *b = window ? window->findChild<QAbstractButton *>(QString::fromUtf8(button)) : nullptr;

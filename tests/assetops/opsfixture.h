@@ -45,6 +45,8 @@ public:
 // Writes the target of the kind and opens its window (modeless, shown).
 QPointer<AssetOperationWindow> Open(AssetOperationKind kind, const QString &target,
                                     const QString &name = QString());
+// The picker row of a kind's button (an empty row when there is none).
+const assets::PickerRow &Picker(AssetOperationKind kind, const char *button);
 // Clicks a button of a window by objectName; false when there is none.
 bool Click(QWidget *window, const char *button);
 // Lets closed windows go; true when `w` is gone.

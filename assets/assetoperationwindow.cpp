@@ -473,7 +473,8 @@ bool AssetOperationWindow::loadLoan()
     // The returner is the borrower, the acceptor the operator, until picked.
     SetText("Edit_归还人员", text("借用人"));
     SetText("Edit_验收人员", 登录信息.员工.名称);
-    m_loanQuantity = rs.Fields(QStringLiteral("借用数量")).ToNumber();
+    const db::FieldValue lent = rs.Fields(QStringLiteral("借用数量"));
+    m_loanQuantity = lent.IsNull() ? -1 : lent.ToNumber();
     m_returnedQuantity = rs.Fields(QStringLiteral("已还数量")).ToNumber();
     return true;
 }

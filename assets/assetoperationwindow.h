@@ -177,7 +177,8 @@ public:
     report::Report &Voucher();
     void SetVoucherFill(std::function<void(report::Report &)> fill) { m_voucherFill = std::move(fill); }
 
-    // Loan values kept by the return form: 借用数量 and 已还数量 as loaded.
+    // Loan values kept by the return form: 借用数量 (-1 for a loan without
+    // one) and 已还数量 as loaded.
     double LoanQuantity() const { return m_loanQuantity; }
     double ReturnedQuantity() const { return m_returnedQuantity; }
 

@@ -423,6 +423,23 @@ TEST(AssetReturnForm, ShowsTheLoanWithItsDefaultsAndBooksTheReturn)
     }
 }
 
+// A loan stored without a quantity (before lending refused one) takes any
+// return and is back at once.
+TEST(AssetReturnForm, ALoanWithoutQuantityTakesTheReturn)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    database::RegisterAssetReturnProcedure();
+    AddLoan(t, "NULL");
+    auto w = Open(AssetOperationKind::Return, QStringLiteral("L1"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Text("Edit_借用数量"), QString());
+    w->SetText("Edit_现还数量", QStringLiteral("1"));
+    ASSERT_TRUE(Click(w, "Button_保存"));
+    EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("归还资产成功！")});
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")), QStringList{"1|1"});
+}
+
 TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
 {
     Ops t(db::Dialect::SQLite);

@@ -11,6 +11,8 @@
 #include "core/loginrecord.h"
 #include "reports/reporthosting.h"
 
+#include <QDate>
+
 namespace assets {
 
 namespace {
@@ -56,6 +58,8 @@ void AssetListView::PrintAssetCards(int size, const QString &condition)
     if (const QString file = CardTemplate(size); !file.isEmpty())
         LoadReportTemplate(*m_cardReport, ReportTemplatePath(file));
     SetReportParameter(*m_cardReport, QStringLiteral("单位名称"), 登录信息.公司.名称);
+    SetReportParameter(*m_cardReport, QStringLiteral("制表人"), 登录信息.员工.名称);
+    SetReportParameter(*m_cardReport, QStringLiteral("制表日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     SetReportConnectionAndQuery(*m_cardReport, BuildConnectionString(), QueryText);
     PreviewReport(*m_cardReport, true);
 }

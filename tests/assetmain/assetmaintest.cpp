@@ -3,6 +3,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
+#include "core/connectionsettings.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "core/openers.h"
@@ -32,6 +33,7 @@ SignedIn::SignedIn(db::Dialect dialect)
 
 SignedIn::~SignedIn()
 {
+    ConnectionSettings = ConnectionSettingsData();
     MainConnection.Close();
     登录信息 = LoginRecord();
 }
@@ -46,6 +48,15 @@ void SignedIn::setPermissions(const QString &codes)
 {
     exec(QStringLiteral("UPDATE 员工信息 SET 权限='") + codes + QStringLiteral("' WHERE 编号='1000009'"));
     登录信息.权限 = codes;
+}
+
+void SignedIn::useReportConnection()
+{
+    const db::ConnectionTarget &t = m_db.target();
+    if (t.dialect == db::Dialect::SQLite)
+        ConnectionSettings = {QString(), QString(), QString(), QStringLiteral("vedarud")};
+    else
+        ConnectionSettings = {t.host + QLatin1Char(',') + QString::number(t.port), t.user, t.password, t.database};
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,9 @@ public:
     // Runs a statement on MainConnection; false with the reason on failure.
     bool exec(const QString &sql);
     void setPermissions(const QString &codes); // "29$30"
+    // Points the report engine's own connection (ConnectionSettings) at this
+    // database; the settings are emptied again when the object goes.
+    void useReportConnection();
 
 private:
     testsupport::TestDatabase m_db;

@@ -57,12 +57,7 @@ public:
         if (!SignedIn::ok())
             return;
         // The report engine opens its own connection from the settings.
-        const db::ConnectionTarget &t = database().target();
-        if (d == db::Dialect::SQLite)
-            ConnectionSettings = {QString(), QString(), QString(), QStringLiteral("vedarud")};
-        else
-            ConnectionSettings = {t.host + QLatin1Char(',') + QString::number(t.port), t.user, t.password,
-                                  t.database};
+        useReportConnection();
         const char *rows[] = {
             "INSERT INTO 公司信息(编号,名称) VALUES('20001','总公司')",
             "INSERT INTO 公司信息(编号,名称) VALUES('20002','分公司')",
@@ -117,7 +112,6 @@ public:
         if (!m_ok)
             m_error = QStringLiteral("Zhejiu.grf not found beside the test");
     }
-    ~World() { ConnectionSettings = ConnectionSettingsData(); }
     bool ok() const { return m_ok; }
     QString problem() const { return m_error.isEmpty() ? error() : m_error; }
     QString folder() { return database().folder(); }

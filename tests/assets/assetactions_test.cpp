@@ -12,6 +12,8 @@
 #include "core/permissions.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -253,4 +255,63 @@ TEST(AssetActions, HideUnpermittedToolButtons)
                     hidden << a->objectName();
         EXPECT_EQ(hidden, c.hidden);
     }
+}
+
+// The road of the issue: 修改 opens the selected asset in "查看/修改资产信息";
+// 修改 again with it open gives the busy message and the window keeps its
+// asset; 删除 without 15 is refused.
+TEST(AssetActions, ModifyOpensTheEditWindowOnTheSelectedAsset)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(Q("24$12"));
+    ui::RegisterWindow(Q(assets::kAssetEditWindow),
+                       [](QWidget *parent) -> QWidget * { return new assets::AssetEditWindow(parent); });
+    ui::DialogRecorder boxes;
+    {
+        ListWindow lw;
+        ASSERT_TRUE(lw.select(Q("A2")));
+        lw.window->findChild<QAction *>(Q("工具条1/修改"))->trigger();
+        auto *edit = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(Q(assets::kAssetEditWindow)));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->windowTitle(), Q("查看/修改资产信息"));
+        EXPECT_EQ(edit->Edit(Q("Edit_资产编号"))->text(), Q("A2"));
+
+        ASSERT_TRUE(lw.select(Q("A1")));
+        boxes.ExpectMessage(Q("正在修改或添加固定资产,请处理完后再操作!"), ui::Answer::OK);
+        lw.window->MenuItem(Q("资产管理/修改资产"))->trigger();
+        EXPECT_EQ(ui::LoadedWindows(Q(assets::kAssetEditWindow)).size(), 1);
+        EXPECT_EQ(edit->Edit(Q("Edit_资产编号"))->text(), Q("A2"));
+
+        boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+        lw.window->findChild<QAction *>(Q("工具条1/删除"))->trigger();
+        ui::UnloadWindow(Q(assets::kAssetEditWindow));
+    }
+    ui::UnregisterWindow(Q(assets::kAssetEditWindow));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+}
+
+// The right button on the list pops up the window's own 报表中心 menu; 退出
+// asks first.
+TEST(AssetActions, ReportMenuAndExit)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ListWindow lw;
+    lw.window->resize(1000, 700);
+    lw.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lw.window.get()));
+    auto *menu = lw.window->findChild<QMenu *>(Q("报表中心"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mousePress(lw.grid().view()->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(menu->isVisible()); // popped up: the press returned at once
+    menu->hide();
+
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(Q("即将退出固定资产管理系统,是否允许该操作继续执行?"), ui::Answer::No);
+    lw.window->findChild<QAction *>(Q("工具条1/退出"))->trigger();
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+    EXPECT_TRUE(lw.window->isVisible());
+    lw.window->hide();
 }

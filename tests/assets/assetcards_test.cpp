@@ -8,7 +8,6 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/connectionsettings.h"
 #include "core/dataaccess.h"
 
 #include <QAction>
@@ -33,11 +32,7 @@ public:
     {
         if (!AssetWorld::ok())
             return;
-        const db::ConnectionTarget &t = database().target();
-        if (d == db::Dialect::SQLite)
-            ConnectionSettings = {QString(), QString(), QString(), Q("vedarud")};
-        else
-            ConnectionSettings = {t.host + QLatin1Char(',') + QString::number(t.port), t.user, t.password, t.database};
+        useReportConnection();
         QDir(database().folder()).mkpath(Q("Reports"));
         m_ok = true;
         for (const char *file : {"Card.grf", "Cardmini.grf"})
@@ -45,7 +40,6 @@ public:
                    && QFile::copy(QCoreApplication::applicationDirPath() + Q("/Reports/") + Q(file),
                                   database().folder() + Q("/Reports/") + Q(file));
     }
-    ~CardWorld() { ConnectionSettings = ConnectionSettingsData(); }
     bool ok() const { return m_ok; }
 
 private:

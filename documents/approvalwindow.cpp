@@ -1,17 +1,23 @@
 #include "documents/approvalwindow.h"
 
+#include "basedata/goodspicker.h"
+#include "components/approvers/approvers.h"
 #include "components/base/programfolder.h"
 #include "components/db/connection.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/homepanel.h"
 #include "core/loginrecord.h"
+#include "core/showtime.h"
+#include "core/texthelpers.h"
 #include "core/pendingwork.h"
 #include "core/systemlog.h"
+#include "documents/entrysave.h"
 #include "documents/printtemplate.h"
 #include "documents/stockposting.h"
 
@@ -64,6 +70,22 @@ const char kSalesReturnHeader[] =
     "库单信息.现付金额 FROM 库单信息 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 LEFT OUTER JOIN "
     "供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 LEFT OUTER JOIN 员工信息 AS 个体客户 ON 库单信息.申请人 = "
     "个体客户.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 WHERE (库单信息.编号 = ";
+
+// The windows that may edit the document read its 状态, its step's 流程 and
+// the party's 编号 as well.
+const char kPurchaseHeader[] =
+    "SELECT 员工信息.名称 AS 经手人,库单信息.仓库编号 as 仓库编号, 仓库信息.名称 AS 进货仓, 供应商信息.名称 AS 供应商,"
+    "库单信息.供应商编号 AS 供应商编号, 库单信息.方式, 库单信息.编号, 库单信息.发票号, 库单信息.用户时间,库单信息.备注,"
+    "库单信息.状态, 库单信息.流程, 库单信息.现付金额 FROM 库单信息 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = "
+    "员工信息.编号 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 LEFT OUTER JOIN 供应商信息 ON "
+    "库单信息.供应商编号 = 供应商信息.编号 WHERE (库单信息.编号 = ";
+const char kSalesHeader[] =
+    "SELECT 员工信息.名称 AS 经手人, 库单信息.仓库编号 AS 仓库编号, 仓库信息.名称 AS 出货仓, 库单信息.方式, 库单信息.编号, "
+    "库单信息.用户时间, 库单信息.备注,收货人信息.名称 as 申请人, 供应商信息.名称 AS 合作伙伴,库单信息.申请人 as 申请人编号, "
+    "库单信息.供应商编号 AS 合作伙伴编号,库单信息.状态, 库单信息.流程, 库单信息.现付金额 FROM 库单信息 LEFT OUTER JOIN "
+    "供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 "
+    "LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 员工信息 AS 收货人信息 ON "
+    "库单信息.申请人 = 收货人信息.编号 WHERE (库单信息.编号 = ";
 
 // The line queries. Every stored line is shown, also one whose goods are
 // gone; the outbound quantity is the positive one, named 数量 on every
@@ -143,6 +165,31 @@ const std::vector<ApprovalKind> &Kinds()
                     {T("方  式："), T("CB_方式"), T("方式"), Control::Combo}};
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "收货方");
         a.errorText = T("入库单审核出错！请联系管理员");
+        k.push_back(a);
+
+        // Purchases (7) and sales (9) the approver may edit at a step marked
+        // for it.
+        a = in(7, "PurchaseStockInApprovalWindow", "采购单", "进货仓：");
+        a.fields = {{T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
+        a.headerQuery = T(kPurchaseHeader);
+        a.errorText = T("采购单审核出错！请联系管理员");
+        a.logPrefix = T("审核采购单:");
+        a.priceFormat = true;
+        a.printTemplate = T("cg.grf");
+        a.printTitle = T("收　货　单");
+        a.editKind = &PurchaseKind();
+        a.editMarker = approvers::MayEditPurchase();
+        a.askBeforeDelete = false;
+        k.push_back(a);
+
+        a = out(9, "SalesStockOutApprovalWindow", "销售单", "出货仓：");
+        a.headerQuery = T(kSalesHeader);
+        a.errorText = T("销售单审核出错！请联系管理员");
+        a.logPrefix = T("审核销售单据:");
+        a.priceFormat = true;
+        a.editKind = &SalesKind();
+        a.editMarker = approvers::MayEditSales();
+        a.rememberDateOnEdit = true;
         k.push_back(a);
 
         a = in(8, "SalesReturnApprovalWindow", "销售退货单", "退回仓：");
@@ -309,6 +356,8 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
 
     m_warehouse = NewCombo(T("CB_仓库"));
     AddHeaderField(kind.warehouseCaption, m_warehouse);
+    if (kind.editKind)
+        AddPartyField(kind.editKind->party, kind.editKind->partyControl, kind.editKind->partyLabel);
     for (const ApprovalField &f : kind.fields) {
         QWidget *w = f.control == Control::Combo ? static_cast<QWidget *>(NewCombo(f.objectName))
                                                  : static_cast<QWidget *>(NewEdit(f.objectName, true));
@@ -325,9 +374,13 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
         AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
         AddButton(T("Button_保存"), T("确定"), [this] { close(); });
     } else {
+        if (kind.editKind) {
+            m_add = AddButton(T("Button_添加"), T("添加"), [this] { AddApprovalLines(); });
+            m_delete = AddButton(T("Button_删除"), T("删除"), [this] { DeleteApprovalRow(); });
+        }
         AddButtonGap();
-        AddButton(kind.approveButton, T("审核"), [this] { ApproveDocument(); });
-        AddButton(T("Button_拒批"), T("拒批"), [this] { RejectDocument(m_documentNumber); });
+        m_approve = AddButton(kind.approveButton, T("审核"), [this] { ApproveDocument(); });
+        m_reject = AddButton(T("Button_拒批"), T("拒批"), [this] { RejectDocument(m_documentNumber); });
         if (kind.print)
             AddButton(T("Button_打印"), T("打印"), [this] { PrintApprovalDocument(); });
     }
@@ -363,7 +416,8 @@ void ApprovalWindow::LoadApprovalDocument()
         m_number->setText(text(T("编号")));
         m_remark->setText(text(T("备注")));
         m_handler->setText(text(T("经手人")));
-        m_warehouse->addItem(text(m_kind.warehouseColumn));
+        if (!m_kind.editKind)
+            m_warehouse->addItem(text(m_kind.warehouseColumn));
         m_warehouse->setProperty("Tag", text(T("仓库编号")));
         const QDate date = QDate::fromString(text(T("用户时间")).left(10), QStringLiteral("yyyy-MM-dd"));
         if (date.isValid())
@@ -378,21 +432,142 @@ void ApprovalWindow::LoadApprovalDocument()
             else if (auto *edit = qobject_cast<QLineEdit *>(widget))
                 edit->setText(text(field->column));
         }
+        if (m_kind.editKind)
+            loadEditableHeader(header);
     }
     header.Close();
+
+    if (m_kind.editKind) {
+        const EntryGrid &lines = m_kind.editKind->grids.at(0);
+        LineRules rules;
+        rules.editable = m_mayEdit;
+        rules.editableTitles = m_kind.editKind->editableTitles;
+        rules.stockBatches = lines.pick == PickSource::StockBatches;
+        rules.mergeByBatch = lines.mergeByBatch;
+        rules.mergeAddsQuantity = lines.mergeAddsQuantity;
+        rules.remarkFromPick = rules.stockBatches; // picked goods arrive without 摘要
+        rules.askBeforeDelete = m_kind.askBeforeDelete;
+        SetLineRules(rules, 0);
+    }
 
     for (size_t i = 0; i < m_grids.size(); ++i) {
         grid::FlexGrid *g = m_grids[i];
         connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
                 Qt::DirectConnection);
         g->ExtendLastCol(true);
-        g->Editable(false);
+        g->Editable(i == 0 && m_mayEdit ? int(grid::EditKeyboardMouse) : int(grid::EditNone));
         m_lines[i].ActiveConnection(&MainConnection);
         QueryText = m_kind.lineQueries.at(qsizetype(i)) + db::SqlQuote(m_documentNumber) + u')';
         if (!m_lines[i].Open(QueryText))
             ShowQueryFailure(MainConnection);
         g->DataSource(m_lines[i]);
     }
+    if (m_kind.editKind) {
+        if (m_cash && m_mayEdit) {
+            m_cash->setReadOnly(false);
+            connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
+        }
+        m_remark->setReadOnly(!m_mayEdit);
+        // A decided document is not approved again, nor edited.
+        if (m_status != 0)
+            for (QPushButton *b : {m_approve, m_reject, m_add, m_delete})
+                b->setEnabled(false);
+    }
+}
+
+void ApprovalWindow::loadEditableHeader(db::Recordset &header)
+{
+    const auto text = [&header](const char *column) { return header.Fields(T(column)).ToText(); };
+    m_status = header.Fields(T("状态")).ToInt();
+    m_mayEdit = approvers::HasMarker(text("流程"), m_kind.editMarker);
+
+    // The party the document names: an employee receiver before a partner.
+    if (m_kind.editKind->party == PartyField::SupplierPicker)
+        SetDocumentReceiver(ReceiverKind::Partner, text("供应商编号"), text("供应商"));
+    else if (!text("申请人编号").isEmpty())
+        SetDocumentReceiver(ReceiverKind::Employee, text("申请人编号"), text("申请人"));
+    else
+        SetDocumentReceiver(ReceiverKind::Partner, text("合作伙伴编号"), text("合作伙伴"));
+
+    // The approver's warehouses, and the document's own when he may not see
+    // it; the document's is selected. Without the right to edit the
+    // warehouse stays the document's.
+    const QString code = text("仓库编号");
+    FillComboFromTable(m_warehouse,
+                       T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON 仓库查看权限.仓库编号 = "
+                         "仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
+                           + db::SqlQuote(登录信息.员工.编号) + u')',
+                       1);
+    int index = m_warehouse->findData(ItemDataOfCode(code), kItemDataRole);
+    if (index < 0 && !code.isEmpty()) {
+        m_warehouse->addItem(header.Fields(m_kind.warehouseColumn).ToText(), ItemDataOfCode(code));
+        index = m_warehouse->count() - 1;
+    }
+    m_warehouse->setCurrentIndex(index);
+    m_warehouse->setEnabled(m_mayEdit);
+}
+
+void ApprovalWindow::AddApprovalLines()
+{
+    if (!m_kind.editKind || !m_mayEdit || m_status != 0)
+        return;
+    QPointer<ApprovalWindow> self(this);
+    if (m_kind.editKind->grids.at(0).pick == PickSource::StockBatches) {
+        if (m_warehouse->currentIndex() < 0) {
+            inform(m_kind.editKind->grids.at(0).noWarehouse);
+            return;
+        }
+        basedata::OpenGoodsPicker(
+            this,
+            [self](const QStringList &texts) {
+                if (self)
+                    self->AddPickedStockRow(texts);
+            },
+            QString::number(m_warehouse->currentData(kItemDataRole).toInt()));
+        return;
+    }
+    basedata::OpenGoodsPicker(this, [self](const QStringList &texts) {
+        if (self)
+            self->AddPickedGoodsRow(texts);
+    });
+}
+
+void ApprovalWindow::DeleteApprovalRow()
+{
+    if (m_kind.editKind && m_mayEdit && m_status == 0)
+        DeleteDocumentRow(0);
+}
+
+std::optional<QString> ApprovalWindow::SaveDocumentEdits()
+{
+    const EntryKind &kind = *m_kind.editKind;
+    EntryDraft draft;
+    draft.number = m_documentNumber;
+    draft.handler = 登录信息.员工.编号;
+    if (m_warehouse->currentIndex() >= 0)
+        draft.warehouse = QString::number(m_warehouse->currentData(kItemDataRole).toInt());
+    if (receiverKind() == ReceiverKind::Employee)
+        draft.employeeReceiver = receiverCode();
+    else
+        draft.partner = receiverCode();
+    draft.remark = m_remark->text();
+    draft.date = m_date->date();
+    if (m_cash) {
+        draft.cash = db::ToNumber(m_cash->text());
+        draft.onAccount = SumDocumentGrid().amount - draft.cash;
+    }
+    for (const auto &[field, widget] : m_fields)
+        if (field->objectName == T("Edit_发票号"))
+            draft.invoice = static_cast<QLineEdit *>(widget)->text();
+    ReadDraftLines(kind, draft);
+
+    const QString serverTime = GetServerTime();
+    if (serverTime.isEmpty())
+        return kind.texts.headerFailure;
+    std::optional<QString> failure = RewriteEntryDocument(MainConnection, kind, draft, serverTime);
+    if (!failure && m_kind.rememberDateOnEdit)
+        RememberDocumentDate(draft.date);
+    return failure;
 }
 
 void ApprovalWindow::FormatApprovalGrid(int gridIndex)
@@ -428,12 +603,23 @@ int ApprovalWindow::ApproveDocument()
 {
     if (m_kind.viewOnly)
         return -1;
+    // A document decided when the window opened is not approved again.
+    if (m_kind.editKind && m_status != 0)
+        return -1;
     if (!MainConnection.BeginTrans()) {
         inform(m_kind.errorText);
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
     const db::StatementSavepointsOff scope(MainConnection);
+    // The approver's edits are stored first, in the same transaction: they
+    // stay only with the approval.
+    if (m_kind.editKind && m_mayEdit) {
+        if (const std::optional<QString> failure = SaveDocumentEdits()) {
+            fail(*failure);
+            return -1;
+        }
+    }
     const approvers::Identity who = SignedInIdentity();
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [this](const QString &done) {
@@ -508,13 +694,15 @@ void ApprovalWindow::PrintApprovalDocument()
     if (!g)
         return;
     DocumentTemplateTexts texts;
-    texts.title = m_kind.titleLabel;
+    texts.title = m_kind.printTitle.isEmpty() ? m_kind.titleLabel : m_kind.printTitle;
     texts.parameter2 = m_number->text();
     texts.parameter3 = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     for (const auto &[field, widget] : m_fields) {
         if (field->objectName == T("Edit_退货方"))
             texts.parameter4 = static_cast<QLineEdit *>(widget)->text();
     }
+    if (partyEdit())
+        texts.parameter4 = partyEdit()->text();
     texts.parameter5 = 登录信息.公司.名称;
     const FlexGridReportSource source(g);
     PrintDocumentTemplate(source, base::ProgramFolder() + T("\\Reports\\") + m_kind.printTemplate, texts, true);

@@ -18,14 +18,17 @@
 #include "documents/documentform.h"
 
 #include "components/db/recordset.h"
+#include "documents/entrykind.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 // A header field beyond number, handler, date and remark.
 struct ApprovalField {
@@ -67,6 +70,16 @@ struct ApprovalKind {
     // Buttons the form carries without an action (shown disabled), before
     // the approval buttons.
     QStringList inertButtons;
+    QString printTitle; // 参数1 of the template; empty: titleLabel
+
+    // Approval with editing: when the step the document waits at carries
+    // `editMarker`, the approver may change the lines (数量, 单价, 摘要, 添加,
+    // 删除), CB_仓库, the party of `editKind`, the remark and the cash; 审核
+    // stores them (RewriteEntryDocument) in the approval's transaction.
+    const EntryKind *editKind = nullptr;
+    QString editMarker;
+    bool askBeforeDelete = true;
+    bool rememberDateOnEdit = false; // the edit save remembers Time_日期
 };
 
 // The kinds of this window, by document type; null for a type without one.
@@ -108,13 +121,33 @@ public:
     // 打印
     void PrintApprovalDocument();
 
+    // ---- approval with editing
+    // Read once at load: the document's 状态 and whether its step lets the
+    // approver edit it.
+    int loadedStatus() const { return m_status; }
+    bool mayEdit() const { return m_mayEdit; }
+    // 添加: the goods picker (stock batches of CB_仓库 for outbound lines).
+    void AddApprovalLines();
+    // 删除
+    void DeleteApprovalRow();
+    // The edit save inside the open transaction; the failure text, or
+    // nothing when the document was rewritten.
+    std::optional<QString> SaveDocumentEdits();
+
 private:
     void fail(const QString &text);
     void inform(const QString &text);
+    void loadEditableHeader(db::Recordset &header);
 
     const ApprovalKind &m_kind;
     QString m_documentNumber;
     QComboBox *m_warehouse = nullptr;
+    QPushButton *m_approve = nullptr;
+    QPushButton *m_reject = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_delete = nullptr;
+    int m_status = 0;
+    bool m_mayEdit = false;
     std::vector<std::pair<const ApprovalField *, QWidget *>> m_fields;
     std::vector<db::Recordset> m_lines;
 };

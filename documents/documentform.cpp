@@ -11,6 +11,7 @@
 #include "components/ui/typedtext.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
+#include "documents/entrysave.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -448,6 +449,54 @@ QString DocumentForm::statusText(int panel) const
     return panel >= 0 && panel < 2 && m_statusParts[panel] ? m_statusParts[panel]->text() : QString();
 }
 
+void DocumentForm::RecalcOnAccountAmount()
+{
+    if (!m_cash || !m_onAccount)
+        return;
+    const GridTotals totals = SumDocumentGrid();
+    const double cash = db::ToNumber(m_cash->text());
+    if ((cash < -kTolerance || std::fabs(totals.amount) <= kTolerance) && m_cash->text() != QLatin1String("0")) {
+        m_cash->setText(QStringLiteral("0")); // comes back here with "0"
+        return;
+    }
+    m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
+}
+
+void DocumentForm::ReadDraftLines(const EntryKind &kind, EntryDraft &draft) const
+{
+    for (int gridIndex = 0; gridIndex < int(kind.grids.size()); ++gridIndex) {
+        const grid::FlexGrid *g = lineGrid(gridIndex);
+        draft.gridRows.push_back(g->Rows() - 1);
+        for (int r = 1; r < g->Rows(); ++r) {
+            EntryLine line;
+            line.grid = gridIndex;
+            line.row = r;
+            line.goods = cell(r, kCode, gridIndex);
+            line.name = cell(r, kName, gridIndex).trimmed();
+            line.quantity = cell(r, kQuantity, gridIndex);
+            line.price = cell(r, kPrice, gridIndex);
+            line.remark = cell(r, kLineRemark, gridIndex);
+            switch (kind.grids.at(gridIndex).batch) {
+            case LineBatch::HeaderInvoice:
+                line.batch = draft.invoice;
+                break;
+            case LineBatch::LineColumn:
+                line.batch = cell(r, kBatch, gridIndex);
+                break;
+            case LineBatch::SourceNumber:
+                line.batch = draft.sourceNumber;
+                break;
+            case LineBatch::ProductionDate:
+                line.batch = draft.productionDate;
+                break;
+            case LineBatch::None:
+                break;
+            }
+            draft.lines.push_back(line);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- print
 
 void DocumentForm::PrintDocumentGrid(const QString &title)
@@ -612,7 +661,8 @@ void DocumentForm::DeleteDocumentRow(int gridIndex)
     if (!g || g->Row() < 1 || g->Row() >= g->Rows())
         return;
     const int row = g->Row();
-    if (ui::MsgBox(T("是否要删除选中的项目"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this) != ui::Answer::Yes)
+    if (rules(gridIndex).askBeforeDelete
+        && ui::MsgBox(T("是否要删除选中的项目"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this) != ui::Answer::Yes)
         return;
     g->RemoveItem(row);
     renumberRows(gridIndex);

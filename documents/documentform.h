@@ -34,6 +34,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+struct EntryDraft;
 
 namespace grid {
 class FlexGrid;
@@ -76,6 +77,7 @@ struct LineRules {
     bool totals = true;             // changes show the form's totals (those of the first grid)
     bool totalsAfterDelete = true;
     bool autoSizePrices = true;     // 单价 and 金额 sized after a pick
+    bool askBeforeDelete = true;    // 删除 asks "是否要删除选中的项目" first
 };
 
 // Who the party of the header is (PartyField::Receiver, SupplierPicker,
@@ -110,6 +112,13 @@ public:
     void RecalcGridTotals();
     // The first grid as a report in preview, under `title`.
     void PrintDocumentGrid(const QString &title);
+    // Edit_现金付款 changed: 记账 = total amount − cash; a negative cash, or
+    // any cash without an amount, becomes 0.
+    void RecalcOnAccountAmount();
+    // The data rows of the kind's grids as the save reads them (after the
+    // draft's header values, whose invoice, 原单号 and production date are
+    // the batches of some kinds).
+    void ReadDraftLines(const EntryKind &kind, EntryDraft &draft) const;
 
     // ---- editing the lines of a grid (by that grid's LineRules); every
     // routine acts on the grid given, the first by default.

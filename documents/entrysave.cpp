@@ -1,6 +1,7 @@
 #include "documents/entrysave.h"
 
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
@@ -313,6 +314,81 @@ QString WithProviderText(const QString &text, const db::Connection &connection)
     return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
 }
 
+std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
+{
+    std::optional<QString> refusal;
+    ForEachSavedRow(draft, [&](const EntryLine &line) {
+        if (!refusal)
+            refusal = EntryLineRefusal(kind, line);
+    });
+    return refusal;
+}
+
+std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         const QString &serverTime)
+{
+    // A few hundred lines to a statement; a failed statement names the
+    // goods of its first line.
+    std::vector<const PlannedLine *> batch;
+    const auto storeBatch = [&] {
+        if (batch.empty() || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime))) {
+            batch.clear();
+            return true;
+        }
+        return false;
+    };
+    const auto failure = [&] { return WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection); };
+    for (const PlannedLine &line : plan) {
+        batch.push_back(&line);
+        if (batch.size() == kLinesPerInsert && !storeBatch())
+            return failure();
+    }
+    if (!storeBatch())
+        return failure();
+    return std::nullopt;
+}
+
+std::optional<QString> RewriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                            const QString &serverTime)
+{
+    if (!EntryDraftComplete(kind, draft))
+        return kind.texts.incomplete;
+    if (std::optional<QString> refusal = DraftLineRefusal(kind, draft))
+        return refusal;
+    const QString number = db::SqlQuote(draft.number);
+
+    // The lines stay in the company of the document's stored lines, whoever
+    // edits them.
+    QString company = 登录信息.公司.编号;
+    {
+        db::Recordset stored;
+        stored.ActiveConnection(&connection);
+        if (!stored.Open(QStringLiteral("SELECT 店面编号 FROM 库房明细 WHERE 单据编号 = ") + number
+                         + QStringLiteral(" ORDER BY ID")))
+            return WithProviderText(kind.texts.headerFailure, connection);
+        if (!stored.Eof() && !stored.Fields(0).ToText().isEmpty())
+            company = stored.Fields(0).ToText();
+        stored.Close();
+    }
+
+    QString update = QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ") + db::SqlQuote(draft.warehouse);
+    if (kind.party == PartyField::Receiver || kind.party == PartyField::Requester)
+        update += QStringLiteral(", 申请人 = ") + db::SqlTextOrNull(draft.employeeReceiver);
+    if (kind.party != PartyField::None && kind.party != PartyField::Requester)
+        update += QStringLiteral(", 供应商编号 = ") + db::SqlTextOrNull(draft.partner);
+    update += QStringLiteral(", 备注 = ") + db::SqlTextOrNull(draft.remark);
+    if (kind.hasCash)
+        update += QStringLiteral(", 现付金额 = ") + Number(draft.cash) + QStringLiteral(", 记账 = ")
+            + Number(draft.onAccount);
+    update += QStringLiteral(" WHERE (编号 = ") + number + QLatin1Char(')');
+    if (!connection.Execute(update))
+        return WithProviderText(kind.texts.headerFailure, connection);
+    if (!connection.Execute(QStringLiteral("DELETE FROM [库房明细] WHERE 单据编号 = ") + number))
+        return WithProviderText(QStringLiteral("修改库单信息出错！"), connection);
+    return StorePlannedLines(connection, kind, draft, PlanEntryLines(kind, draft), company, serverTime);
+}
+
 namespace {
 
 // One attempt of the save's transaction; rolls back on failure.
@@ -336,33 +412,13 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 
     // Every planned line is stored first, in plan order (the stored lines
-    // keep it), a few hundred lines to a statement; a failed statement
-    // names the goods of its first line. The postings follow in the posting
-    // order.
+    // keep it); the postings follow in the posting order.
     const QString company = 登录信息.公司.编号;
-    std::optional<QString> refusal;
-    ForEachSavedRow(draft, [&](const EntryLine &line) {
-        if (!refusal)
-            refusal = EntryLineRefusal(kind, line);
-    });
-    if (refusal)
+    if (std::optional<QString> refusal = DraftLineRefusal(kind, draft))
         return fail(Stage::Line, *refusal);
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
-    std::vector<const PlannedLine *> batch;
-    const auto storeBatch = [&] {
-        if (batch.empty() || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime))) {
-            batch.clear();
-            return true;
-        }
-        return false;
-    };
-    for (const PlannedLine &line : plan) {
-        batch.push_back(&line);
-        if (batch.size() == kLinesPerInsert && !storeBatch())
-            return fail(Stage::Line, WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection));
-    }
-    if (!storeBatch())
-        return fail(Stage::Line, WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection));
+    if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
+        return fail(Stage::Line, *failure);
     if (!flow.Waits()) {
         if (std::optional<QString> failure = PostPlannedLines(connection, plan, company))
             return fail(Stage::Posting, *failure);

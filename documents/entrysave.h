@@ -121,6 +121,26 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
 std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
                                         const QString &company);
 
+// The first refusal (EntryLineRefusal) of the rows a save stores.
+std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
+
+// Stores the planned lines in plan order, a few hundred to an INSERT, inside
+// the caller's transaction (which the caller rolls back on a failure). The
+// failure text names the goods of the failed statement's first line.
+std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         const QString &serverTime);
+
+// The edit save of an approval with editing, inside the caller's open
+// transaction: it never commits or rolls back. A stored document takes the
+// draft's warehouse, party, remark and cash (记账 = lines total − cash) and
+// its lines are replaced by those the draft plans, kept in the company of
+// the lines stored before. Returns the failure text (the kind's incomplete
+// text, a line refusal, "保存库单信息出错！", "修改库单信息出错！", a line
+// failure) or nothing when the document was rewritten.
+std::optional<QString> RewriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
+                                            const QString &serverTime);
+
 // A failure text of the save followed by the provider's text of the
 // connection's last failure (on its own line), when there is one.
 QString WithProviderText(const QString &text, const db::Connection &connection);

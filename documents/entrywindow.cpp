@@ -37,14 +37,8 @@ namespace {
 
 QString T(const char *utf8) { return QString::fromUtf8(utf8); }
 
-const QString kQuantity = T("数量");
-const QString kPrice = T("单价");
 const QString kBatch = T("发票号");
-const QString kLineRemark = T("摘要");
 const QString kCode = T("编号");
-const QString kName = T("名称");
-
-constexpr double kTolerance = 0.0000001;
 
 } // namespace
 
@@ -255,19 +249,6 @@ void EntryWindow::PickStockForDocument(int gridIndex)
 
 // ---------------------------------------------------------------- totals
 
-void EntryWindow::RecalcOnAccountAmount()
-{
-    if (!m_cash || !m_onAccount)
-        return;
-    const GridTotals totals = SumDocumentGrid();
-    const double cash = db::ToNumber(m_cash->text());
-    if ((cash < -kTolerance || std::fabs(totals.amount) <= kTolerance) && m_cash->text() != QLatin1String("0")) {
-        m_cash->setText(QStringLiteral("0")); // comes back here with "0"
-        return;
-    }
-    m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
-}
-
 // ---------------------------------------------------------------- print
 
 void EntryWindow::PrintDocumentLines()
@@ -395,37 +376,7 @@ EntryDraft EntryWindow::ReadDraft() const
     if (m_productionDate)
         d.productionDate = m_productionDate->date().toString(QStringLiteral("yyyy-MM-dd"));
 
-    for (int gridIndex = 0; gridIndex < int(m_kind.grids.size()); ++gridIndex) {
-        const grid::FlexGrid *g = lineGrid(gridIndex);
-        d.gridRows.push_back(g->Rows() - 1);
-        for (int r = 1; r < g->Rows(); ++r) {
-            EntryLine line;
-            line.grid = gridIndex;
-            line.row = r;
-            line.goods = cell(r, kCode, gridIndex);
-            line.name = cell(r, kName, gridIndex).trimmed();
-            line.quantity = cell(r, kQuantity, gridIndex);
-            line.price = cell(r, kPrice, gridIndex);
-            line.remark = cell(r, kLineRemark, gridIndex);
-            switch (m_kind.grids.at(gridIndex).batch) {
-            case LineBatch::HeaderInvoice:
-                line.batch = d.invoice;
-                break;
-            case LineBatch::LineColumn:
-                line.batch = cell(r, kBatch, gridIndex);
-                break;
-            case LineBatch::SourceNumber:
-                line.batch = d.sourceNumber;
-                break;
-            case LineBatch::ProductionDate:
-                line.batch = d.productionDate;
-                break;
-            case LineBatch::None:
-                break;
-            }
-            d.lines.push_back(line);
-        }
-    }
+    ReadDraftLines(m_kind, d);
     return d;
 }
 

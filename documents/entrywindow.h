@@ -58,8 +58,6 @@ public:
     // 打印: the grid report in preview, under the kind's print title, or
     // the kind's template.
     void PrintDocumentLines();
-    // Edit_现金付款 changed.
-    void RecalcOnAccountAmount();
     // Enter in Edit_原单号: the lines, party and warehouse of the stored
     // document of that number replace the form's (nothing changes when
     // there is none).

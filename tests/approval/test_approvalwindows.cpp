@@ -361,7 +361,7 @@ TEST(ApprovalWindows, OneDocumentPerWindow)
 }
 
 // The inbox's opener: each 流程类型 of the table opens its class when that
-// class is registered; "14", other values and later classes open nothing.
+// class is registered; "14" and other values open nothing.
 TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
 {
     UiFixture f;
@@ -371,7 +371,8 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
     ASSERT_TRUE(open);
     const std::pair<const char *, const char *> cases[] = {
         {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", "AssemblyApprovalWindow"},
-        {"5", "TransferApprovalWindow"}, {"7", nullptr}, {"8", "SalesReturnApprovalWindow"}, {"9", nullptr},
+        {"5", "TransferApprovalWindow"}, {"7", "PurchaseStockInApprovalWindow"}, {"8", "SalesReturnApprovalWindow"},
+        {"9", "SalesStockOutApprovalWindow"},
         {"10", "PurchaseReturnApprovalWindow"}, {"11", "ProductionStockInApprovalWindow"},
         {"12", "ProductionIssueApprovalWindow"}, {"13", "GoodsCollectionApprovalWindow"}, {"14", nullptr}, {"4", nullptr},
         {"6", nullptr}, {"0", nullptr}, {"15", nullptr}, {"01", nullptr}, {" 1", nullptr}, {"", nullptr},
@@ -389,8 +390,6 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
                 w->close();
         UiFixture::Flush();
     }
-    // The later windows' classes are named for them already.
-    EXPECT_EQ(ApprovalWindowClass(7), Q("PurchaseStockInApprovalWindow"));
     EXPECT_EQ(ApprovalWindowClass(13), Q("GoodsCollectionApprovalWindow"));
     EXPECT_EQ(ApprovalWindowClass(4), QString());
 }

@@ -10,12 +10,35 @@
 #include "core/numbering.h"
 
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QSignalBlocker>
 #include <QTableView>
 
 namespace assets {
 
 PickerCallback CustomItemCallback;
+
+namespace {
+
+// Hides a date box when it loses the focus to anything but its own calendar.
+class HideOnFocusOut : public QObject {
+public:
+    explicit HideOnFocusOut(QWidget *box)
+        : QObject(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            static_cast<QWidget *>(watched)->hide();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 // ---- AssetEditGrid -----------------------------------------------------------
 
@@ -147,7 +170,12 @@ void AccessoryGrid::SetDateBox(QDateEdit *dateBox)
                                              [this](const QDate &d) { TakePickedDate(d); }));
     m_connections.push_back(
         QObject::connect(m_grid, &grid::FlexGrid::AfterRowColChange, m_grid, [this] { HideDatePicker(); }));
-    m_connections.push_back(QObject::connect(m_grid, &grid::FlexGrid::DblClick, m_grid, [this] { ShowDatePicker(); }));
+    // A double click on a data row, not on the title row.
+    m_connections.push_back(QObject::connect(m_grid, &grid::FlexGrid::DblClick, m_grid, [this] {
+        if (m_grid->MouseRow() >= 1)
+            ShowDatePicker();
+    }));
+    new HideOnFocusOut(m_dateBox);
 }
 
 bool AccessoryGrid::AddPicked(const QStringList &texts)

@@ -178,6 +178,15 @@ TEST(AssetActions, WindowsWithoutATarget)
     EXPECT_EQ(windows.OpenedNames(),
               (QStringList{"AssetEditWindow", "AssetLoanRecordsWindow", "AssetDepreciationWindow"}));
     EXPECT_TRUE(boxes.Messages().empty());
+
+    // The hidden test menu's 分组测试: one node row per asset name, names in order.
+    lw.window->MenuItem(Q("测试菜单/分组测试"))->trigger();
+    QStringList nodes;
+    for (int r = 1; r < lw.grid().Rows(); ++r)
+        if (lw.grid().IsSubtotal(r))
+            nodes << lw.grid().TextMatrix(r, 2);
+    EXPECT_EQ(nodes.size(), 3) << nodes.join(',').toStdString(); // 打印机, 笔记本, 轿车
+    EXPECT_TRUE(lw.grid().IsSubtotal(1));
 }
 
 // A double click on a row opens the asset in the edit window, without a

@@ -12,7 +12,11 @@
 #include "components/ui/dialogrecorder.h"
 #include "core/dataaccess.h"
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <QFile>
 #include <QListWidget>
 
@@ -328,4 +332,43 @@ TEST(AssetPages, CustomPageSave)
         EXPECT_EQ(assets::RowState(*g, cabinet), assets::RowUnchanged);
         EXPECT_TRUE(dialogs.Clean()) << dialogs.Problems().join('|').toStdString();
     }
+}
+
+// The date box comes with a double click on a date cell (not on the title
+// row), starts at the cell's date and goes when the focus leaves it or the
+// list row changes.
+TEST(AssetPages, DateBoxOverTheCell)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok() && FillA1(w)) << w.error().toStdString();
+    ASSERT_TRUE(w.exec(Q("UPDATE 附属设备 SET 过保日期='2027-06-30'")));
+    ListWindow lw;
+    lw.window->resize(1000, 700);
+    lw.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lw.window.get()));
+    ASSERT_TRUE(lw.select(Q("A1")));
+    lw.page(Q("配件管理"));
+    grid::FlexGrid *g = lw.box(5);
+    QDateEdit *box = lw.window->DateBox();
+    QTableView *view = g->view();
+    const int col = ColumnTitled(*g, Q("过保日期"));
+    QTest::mouseDClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                       QPoint(view->columnViewportPosition(col) + 5, 5));
+    EXPECT_FALSE(box->isVisible());
+    const QRect cell = view->visualRect(view->model()->index(0, col));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->date(), QDate(2027, 6, 30));
+    EXPECT_TRUE(box->geometry().intersects(QRect(view->viewport()->mapTo(lw.window->centralWidget(), cell.topLeft()),
+                                                 cell.size())));
+    lw.grid().setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(box->isVisible());
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_TRUE(lw.select(Q("A2")));
+    EXPECT_FALSE(box->isVisible());
+    lw.window->hide();
 }

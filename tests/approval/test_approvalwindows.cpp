@@ -424,7 +424,8 @@ struct CaughtPreviews {
 } // namespace
 
 // 打印: the grid under 标签7 (without the hidden goods 编号); a sales return
-// on its template with the number, date, customer and company.
+// and a purchase on their templates with the number, date, party and
+// company.
 TEST(ApprovalWindows, Printing)
 {
     UiFixture f;
@@ -451,4 +452,21 @@ TEST(ApprovalWindows, Printing)
     ASSERT_EQ(previews.count, 2);
     EXPECT_EQ(previews.Texts(Q("reportHeader")),
               (QStringList{Q("销售退货单"), Q("单号:XTD1"), Q("日期:2024-01-05"), Q("退货方:钱七"), Q("总公司")}));
+
+    // A purchase on its receipt template, with the supplier picked in the
+    // window (shown and printed, not stored without the right to edit).
+    ASSERT_TRUE(QFile::copy(Q(VEDARUD_TEMPLATE_DIR "/cg.grf"), f.t.folder() + Q("/Reports/cg.grf")));
+    StoreDocument(f.c(), Q("CGD1"), 7, kFlow, 1, Q("{1000002$}"), {{Q("13000012"), 3, 4, Q("FP1")}}, 0, Q("FP1"));
+    ApprovalWindow *purchase = Open(7, Q("CGD1"));
+    ASSERT_TRUE(purchase);
+    purchase->SetDocumentReceiver(ReceiverKind::Partner, Q("150009"), Q("O'Brien 商行"));
+    Click(purchase, "Button_打印");
+    ASSERT_EQ(previews.count, 3);
+    const QStringList header = previews.Texts(Q("reportHeader"));
+    EXPECT_TRUE(header.contains(Q("收　货　单"))) << S(header.join(u','));
+    for (const QString &text : {Q("CGD1"), Q("2024-01-05"), Q("O'Brien 商行")})
+        EXPECT_TRUE(std::any_of(header.begin(), header.end(), [&](const QString &t) { return t.endsWith(text); }))
+            << S(text) << " in " << S(header.join(u','));
+    EXPECT_TRUE(header.contains(Q("总公司"))) << S(header.join(u','));
+    EXPECT_TRUE(previews.Texts().contains(Q("饼干")));
 }

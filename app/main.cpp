@@ -13,6 +13,7 @@
 #include "maintenance/maintenancewindows.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportdesignerwindow.h"
+#include "reports/reportwindows.h"
 
 int main(int argc, char **argv)
 {
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     RegisterDocumentWindows();
     RegisterDocumentQueryWindows();
     RegisterReportDesignerWindow();
+    RegisterReportWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     assets::RegisterAssetWindows();

@@ -12,6 +12,7 @@
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
 #include "reports/documentbrowser.h"
+#include "reports/reportwindows.h"
 
 int main(int argc, char **argv)
 {
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
     RegisterDocumentQueryWindows();
+    RegisterReportWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     assets::RegisterAssetWindows();

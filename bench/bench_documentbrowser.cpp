@@ -1,10 +1,12 @@
 // The document browser "单据查询" over 100,000 documents with 1,000,000
 // lines: the window's open, a tree click and a search against the bare
-// recordset open plus the grid bind of the same statement; 全部汇总 over
-// the listed documents; and the reversal of a 100-line document. Per
+// recordset open plus the grid bind of the same statement (medians of paired
+// rounds); 全部汇总 over the listed documents; and the reversal of a 100-line
+// document. Per
 // backend (PostgreSQL when VEDARUD_TEST_PG names a server). Run by hand:
 //   build/bin/bench_documentbrowser [documents]   (10 lines each)
 
+#include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
 #include "core/dataaccess.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kLinesPerDocument = 10;
 constexpr int kGoods = 100;
+constexpr int kRounds = 9;
 
 bool Exec(db::Connection &c, const QString &sql)
 {
@@ -120,18 +123,19 @@ void Run(db::Dialect dialect, int documents)
     criteria.warehouse = QStringLiteral("-1");
     criteria.group = 1;
 
+    // Each list against its bare open + bind, in paired rounds (medians).
     const QString list = DocumentListQuery(DocumentListKind::Browser);
-    const qint64 tBare = Best(Bare(list));
-    const qint64 tOpen = Best([] { DocumentListWindow w(DocumentListKind::Browser); });
+    const bench::Paired open = bench::RunPaired(kRounds, Bare(list), [] { DocumentListWindow w(DocumentListKind::Browser); });
 
     DocumentListWindow window(DocumentListKind::Browser);
     const int listed = window.listGrid()->Rows() - 1;
     QTreeWidgetItem *outbound = window.tree()->topLevelItem(0)->child(2)->child(0); // 出库单据 › 已处理
-    const qint64 tBareTree = Best(Bare(DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed)));
-    const qint64 tTree = Best([&] { window.LoadDocumentListNode(outbound); });
+    const bench::Paired tree = bench::RunPaired(
+        kRounds, Bare(DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed)),
+        [&] { window.LoadDocumentListNode(outbound); });
     const QString typed = QStringLiteral("D00012");
-    const qint64 tBareSearch = Best(Bare(DocumentSearchQuery(DocumentListKind::Browser, typed)));
-    const qint64 tSearch = Best([&] { window.SearchDocumentsByNumber(typed); });
+    const bench::Paired search = bench::RunPaired(kRounds, Bare(DocumentSearchQuery(DocumentListKind::Browser, typed)),
+                                                  [&] { window.SearchDocumentsByNumber(typed); });
 
     QStringList numbers;
     for (int d = 0; d < documents; d += 2)
@@ -168,12 +172,9 @@ void Run(db::Dialect dialect, int documents)
     const std::string name = testsupport::BackendName(dialect);
     std::printf("%s: %d documents, %d lines; %d listed\n", name.c_str(), documents, documents * kLinesPerDocument,
                 listed);
-    std::printf("  bare open + DataSource:      %8.1f ms\n", tBare / 1e6);
-    std::printf("  window open:                 %8.1f ms  ratio %.2f\n", tOpen / 1e6, double(tOpen) / tBare);
-    std::printf("  bare tree list + DataSource: %8.1f ms\n", tBareTree / 1e6);
-    std::printf("  tree click:                  %8.1f ms  ratio %.2f\n", tTree / 1e6, double(tTree) / tBareTree);
-    std::printf("  bare search + DataSource:    %8.1f ms\n", tBareSearch / 1e6);
-    std::printf("  search:                      %8.1f ms  ratio %.2f\n", tSearch / 1e6, double(tSearch) / tBareSearch);
+    bench::PrintRatio("  window open vs bare open + DataSource", open, "<= 1.2");
+    bench::PrintRatio("  tree click vs bare open + DataSource", tree, "<= 1.2");
+    bench::PrintRatio("  search vs bare open + DataSource", search, "<= 1.2");
     std::printf("  全部汇总 (%lld documents):    %8.1f ms\n", qlonglong(numbers.size()), tSummary / 1e6);
     std::printf("  100-line reversal:           %8.1f ms  (answer %d)\n", tReverse / 1e6, reversed);
 }

@@ -257,6 +257,8 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
 
     m_grid->SelectionMode(grid::SelectionListBox);
     m_grid->AutoSizeMode(0);
+    // The columns are sized once, after the list's formats (FormatDocumentListGrid).
+    m_grid->AutoResize(false);
     m_grid->ExtendLastCol(true);
     m_grid->Editable(false);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,

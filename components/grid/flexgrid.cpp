@@ -619,6 +619,27 @@ void FlexGrid::TextMatrix(int row, int col, const QString &text)
 
 double FlexGrid::ValueMatrix(int row, int col) const
 {
+    // A stored number is read as it is (rounded as its text shows it),
+    // without making the text: summing a long list stays cheap.
+    if (row >= 1) {
+        if (const QVariant *stored = m_model->storedValue(row - 1, col)) {
+            const void *v = stored->constData();
+            switch (stored->typeId()) {
+            case QMetaType::Int: return *static_cast<const int *>(v);
+            case QMetaType::UInt: return *static_cast<const uint *>(v);
+            case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(v));
+            case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(v));
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const double d = stored->typeId() == QMetaType::Double ? *static_cast<const double *>(v)
+                                                                       : *static_cast<const float *>(v);
+                return std::isfinite(d) ? std::round(d * 10000.0) / 10000.0 : 0.0;
+            }
+            case QMetaType::Bool: return *static_cast<const bool *>(v) ? -1.0 : 0.0;
+            default: break;
+            }
+        }
+    }
     const QString t = TextMatrix(row, col).trimmed();
     bool ok = false;
     const double v = t.toDouble(&ok);
@@ -1615,7 +1636,7 @@ void FlexGrid::bind(bool fireEvents)
     m_sortColumn = -1;
     // FilterData runs for a row when it is first painted or read, for the
     // columns its handler still wants in this binding.
-    m_filterColumns.assign(size_t(fields), 1);
+    m_model->ruleFields().assign(size_t(fields), 1);
     if (isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::FilterData)))
         m_model->setRowRule([this](int row) { filterRow(row); });
     else
@@ -1635,8 +1656,9 @@ void FlexGrid::bind(bool fireEvents)
 void FlexGrid::filterRow(int row)
 {
     const int first = m_model->sourceFirstColumn();
-    for (int f = 0; f < int(m_filterColumns.size()); ++f) {
-        if (!m_filterColumns[size_t(f)])
+    std::vector<char> &wanted = m_model->ruleFields();
+    for (int f = 0; f < int(wanted.size()); ++f) {
+        if (!wanted[size_t(f)])
             continue;
         const int col = first + f;
         const QString before = m_model->text(row, col);
@@ -1646,7 +1668,7 @@ void FlexGrid::filterRow(int row)
         if (value != before)
             m_model->setText(row, col, value);
         if (!wantColumn)
-            m_filterColumns[size_t(f)] = 0;
+            wanted[size_t(f)] = 0;
     }
 }
 

@@ -369,7 +369,6 @@ private:
     int m_nodeCount = 0;
     int m_subtotalCol = -1;
     QVariant m_titleRowData;
-    std::vector<char> m_filterColumns; // per bound field: FilterData still wants it
 
     int m_mouseRow = -1;
     int m_mouseCol = -1;

@@ -87,19 +87,38 @@ void FlexGridModel::ownRow(int row)
     --m_boundRows;
 }
 
+void FlexGridModel::ruleBeforeReading(int row, int column) const
+{
+    const RowRecord &record = m_rows[size_t(row)];
+    if (record.source < 0 || record.ruled)
+        return;
+    const int field = column - m_sourceFirstColumn;
+    if (!m_rowRule || (field >= 0 && size_t(field) < m_ruleFields.size() && m_ruleFields[size_t(field)]))
+        applyRowRule(row);
+}
+
 QString FlexGridModel::text(int row, int column) const
 {
     if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
         return QString();
-    if (m_rows[size_t(row)].source >= 0) {
-        if (!m_rows[size_t(row)].ruled)
-            applyRowRule(row);
-        const RowRecord &record = m_rows[size_t(row)];
-        if (record.source >= 0)
-            return sourceText(record, column);
-    }
-    const auto &cells = m_rows[size_t(row)].cells;
+    ruleBeforeReading(row, column);
+    const RowRecord &record = m_rows[size_t(row)];
+    if (record.source >= 0)
+        return sourceText(record, column);
+    const auto &cells = record.cells;
     return size_t(column) < cells.size() ? cells[size_t(column)] : QString();
+}
+
+const QVariant *FlexGridModel::storedValue(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
+        return nullptr;
+    ruleBeforeReading(row, column);
+    const RowRecord &record = m_rows[size_t(row)];
+    const int field = column - m_sourceFirstColumn;
+    if (record.source < 0 || !m_source || field < 0 || field >= m_source->columnCount())
+        return nullptr;
+    return &m_source->cell(record.source, field);
 }
 
 void FlexGridModel::setText(int row, int column, const QString &text)

@@ -111,6 +111,9 @@ public:
 
     // Cell access by model row; out of range reads "" and writes nothing.
     QString text(int row, int column) const;
+    // The stored value a bound cell shows (after the row rule, where the rule
+    // may change it); null for a cell with a text of its own.
+    const QVariant *storedValue(int row, int column) const;
     void setText(int row, int column, const QString &text);
     QString displayText(int row, int column) const;
     bool isChecked(int row, int column) const;
@@ -125,8 +128,12 @@ public:
     int boundRowCount() const { return m_boundRows; }
     // Runs once for each bound row, at its first read (rows are model rows).
     // While it runs the model sends no change notices: the row is about to
-    // be painted or read anyway.
+    // be painted or read anyway. The rule changes the texts of the fields
+    // still marked in ruleFields() only (and may colour the row): reading a
+    // text of another field does not wait for it.
     void setRowRule(std::function<void(int row)> rule) { m_rowRule = std::move(rule); }
+    // Per bound field: whether the row rule may still change its texts.
+    std::vector<char> &ruleFields() { return m_ruleFields; }
     // Gives a bound row texts of its own (rule run first).
     void ownRow(int row);
     // Runs the row rule of a bound row that has not had it yet.
@@ -170,6 +177,9 @@ public:
 
 private:
     void applyRowRule(int row) const;
+    // Runs the row rule of an unruled bound row before `column` is read,
+    // when the rule may change that column.
+    void ruleBeforeReading(int row, int column) const;
     QString sourceText(const RowRecord &record, int column) const;
     bool quiet() const { return m_replacing || m_ruling; }
 
@@ -178,6 +188,7 @@ private:
     int m_sourceFirstColumn = 0;
     int m_boundRows = 0;
     std::function<void(int row)> m_rowRule;
+    std::vector<char> m_ruleFields;
     mutable bool m_ruling = false;
     quint64 m_layoutRevision = 0;
     quint64 m_contentRevision = 0;

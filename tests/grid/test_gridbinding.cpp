@@ -377,3 +377,89 @@ TEST(GridBinding, AutoSizeFitsTheWidestCellAnywhereInTheList)
             EXPECT_TRUE(fits(k.col, k.text)) << "sorted: " << k.col << " " << k.text.toStdString();
     }
 }
+
+// ValueMatrix over bound cells reads the stored number without making its
+// text, and gives what the text would give: integers, big integers, more than
+// four decimals, negatives, NULL, exact NUMERIC texts, booleans, texts. A
+// column the FilterData handler changes reads the changed text; summing a
+// column the handler declined does not run it for every row.
+TEST(GridBinding, ValueMatrixOfBoundCellsAgreesWithTheirTexts)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        testsupport::TestDatabase t(d, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        db::Connection &c = t.connection();
+        ASSERT_TRUE(c.ExecNative(QStringLiteral("CREATE TABLE 值表 (ID INTEGER, 整数 INTEGER, 大数 BIGINT, 小数 REAL, "
+                                                "精确 NUMERIC(19,4), 文字 TEXT, 数量 INTEGER)")))
+            << c.ErrorDescription().toStdString();
+        ASSERT_TRUE(c.ExecNative(QStringLiteral(
+            "INSERT INTO 值表 VALUES (1, 12, 9007199254740993, 0.123456, 12.5, ' 12 ', -3), "
+            "(2, -7, -5, -2.00005, -0.0001, 'abc', 4), (3, NULL, NULL, NULL, NULL, NULL, NULL), "
+            "(4, 0, 0, 1234567.89, 99999999.9999, '1e3', -1)")))
+            << c.ErrorDescription().toStdString();
+        db::Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT ID, 整数, 大数, 小数, 精确, 文字, 数量, CAST(整数 AS bit) AS 标记 "
+                                           "FROM 值表 ORDER BY ID"),
+                            &c));
+        grid::FlexGrid g;
+        int filterCalls = 0;
+        QObject::connect(&g, &grid::FlexGrid::FilterData, [&](int, int col, QString &value, bool &want) {
+            ++filterCalls;
+            if (g.ColKey(col) != QStringLiteral("数量"))
+                return;
+            want = true;
+            if (value.startsWith(QLatin1Char('-')))
+                value = QStringLiteral("0");
+        });
+        g.DataSource(rs);
+        ASSERT_EQ(g.Rows(), 5);
+        const auto fromText = [&](int row, int col) {
+            bool ok = false;
+            const double v = g.TextMatrix(row, col).trimmed().toDouble(&ok);
+            return ok ? v : 0.0;
+        };
+        for (int r = 1; r < g.Rows(); ++r) {
+            for (int col = 0; col < g.Cols() - 1; ++col)
+                EXPECT_EQ(g.ValueMatrix(r, col), fromText(r, col)) << "row " << r << " " << g.ColKey(col).toStdString();
+        }
+        const int flag = g.Cols() - 1;
+        EXPECT_EQ(g.ValueMatrix(1, flag), -1.0);
+        EXPECT_EQ(g.ValueMatrix(4, flag), 0.0);
+        EXPECT_EQ(g.ValueMatrix(1, 6), 0.0) << "the handler's text, not the stored -3";
+        EXPECT_EQ(g.ValueMatrix(2, 6), 4.0);
+    }
+
+    // 20,000 rows: a sum over a declined column runs the handler for no
+    // more rows than were read before.
+    testsupport::TestDatabase t(db::Dialect::SQLite, false);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    db::Connection &c = t.connection();
+    ASSERT_TRUE(c.ExecNative(QStringLiteral("CREATE TABLE 长表 (编号 INTEGER, 状态 INTEGER)")));
+    ASSERT_TRUE(c.ExecNative(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 20000) INSERT INTO 长表 SELECT i, i % 3 FROM n")));
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 状态 FROM 长表 ORDER BY 编号"), &c));
+    grid::FlexGrid g;
+    std::map<int, int> ruled; // grid row -> calls
+    QObject::connect(&g, &grid::FlexGrid::FilterData, [&](int row, int col, QString &value, bool &want) {
+        if (g.ColKey(col) != QStringLiteral("状态"))
+            return;
+        want = true;
+        ++ruled[row];
+        if (value == QLatin1String("2"))
+            g.Cell(grid::CellProperty::ForeColor, row, 0, row, g.Cols() - 1, 255);
+    });
+    g.DataSource(rs);
+    ASSERT_EQ(g.TextMatrix(1, 1), QStringLiteral("1")); // the first row read declines 编号
+    const size_t before = ruled.size();
+    double sum = 0;
+    for (int r = 1; r < g.Rows(); ++r)
+        sum += g.ValueMatrix(r, 0);
+    EXPECT_EQ(sum, 20000.0 * 20001.0 / 2);
+    EXPECT_EQ(ruled.size(), before);
+    // Row 5 (状态 2) still turns red when its colour is asked for, once.
+    EXPECT_EQ(g.Cell(grid::CellProperty::ForeColor, 5, 0).toLongLong(), 255);
+    EXPECT_EQ(g.TextMatrix(5, 1), QStringLiteral("2"));
+    EXPECT_EQ(ruled[5], 1);
+}

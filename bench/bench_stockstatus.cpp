@@ -77,7 +77,9 @@ bool FillStock(db::Connection &c, int stockRows)
     return !transaction || c.CommitTrans();
 }
 
-// The baseline: the same template and statement in a display viewer.
+// The baselines: the same template and statement in a display viewer. The
+// open makes its report (and so its connection) anew, as the window does;
+// a later run reuses one, as the window's filter and search do.
 std::function<void()> BareViewer(const QString &sql)
 {
     return [sql] {
@@ -89,6 +91,24 @@ std::function<void()> BareViewer(const QString &sql)
         viewer.Start();
     };
 }
+
+struct BareRerun {
+    report::Report report;
+    report::DisplayViewer viewer;
+    BareRerun()
+    {
+        LoadReportTemplate(report, ReportTemplatePath(QStringLiteral("Stock_I.grf")));
+        SetReportConnectionAndQuery(report, BuildConnectionString(), QString());
+        viewer.SetReport(&report);
+    }
+    std::function<void()> run(const QString &sql)
+    {
+        return [this, sql] {
+            report.DetailGrid().Recordset().SetQuerySQL(sql);
+            viewer.Refresh();
+        };
+    }
+};
 
 void Setup(db::Dialect dialect, testsupport::TestDatabase &t)
 {
@@ -132,12 +152,13 @@ void RunStock(db::Dialect dialect, int stockRows)
     window.StartStockStatusReport();
     QTreeWidgetItem *category = window.tree()->topLevelItem(0)->child(3);
     const int code = category->data(0, Qt::UserRole).toInt();
-    bench::PrintRatio("category click", bench::RunPaired(5, BareViewer(StockStatusCategoryQuery(user, code)), [&] {
+    BareRerun bare;
+    bench::PrintRatio("category click", bench::RunPaired(5, bare.run(StockStatusCategoryQuery(user, code)), [&] {
                           window.FilterStockStatusByCategory(category);
                       }),
                       "1.2");
     const QString typed = QStringLiteral("kcwp12");
-    bench::PrintRatio("search", bench::RunPaired(5, BareViewer(StockStatusSearchQuery(user, typed)), [&] {
+    bench::PrintRatio("search", bench::RunPaired(5, bare.run(StockStatusSearchQuery(user, typed)), [&] {
                           window.SearchStockStatus(typed);
                       }),
                       "1.2");

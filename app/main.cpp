@@ -12,6 +12,7 @@
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
 #include "reports/documentbrowser.h"
+#include "reports/reportdesignerwindow.h"
 #include "reports/reportwindows.h"
 
 int main(int argc, char **argv)
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
     RegisterDocumentQueryWindows();
+    RegisterReportDesignerWindow();
     RegisterReportWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();

@@ -12,6 +12,8 @@
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
 #include "reports/documentbrowser.h"
+#include "reports/reportdesignerwindow.h"
+#include "reports/reportwindows.h"
 
 int main(int argc, char **argv)
 {
@@ -22,6 +24,8 @@ int main(int argc, char **argv)
     basedata::RegisterBaseDataWindows();
     RegisterDocumentWindows();
     RegisterDocumentQueryWindows();
+    RegisterReportDesignerWindow();
+    RegisterReportWindows();
     RegisterWarehouseMainWindow();
     RegisterAssetMainWindow();
     assets::RegisterAssetWindows();

@@ -21,6 +21,7 @@
 #include "core/loginrecord.h"
 #include "core/numbering.h"
 #include "core/permissions.h"
+#include "core/skinbutton.h"
 #include "core/systemlog.h"
 #include "core/texthelpers.h"
 
@@ -183,20 +184,29 @@ AssetEditWindow::AssetEditWindow(QWidget *parent)
     layout->addWidget(m_pages, 1);
     buildPages();
 
+    // The three buttons of 画板1 carry the painter's faces.
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("画板1"));
     auto *buttons = new QHBoxLayout(panel);
     buttons->addStretch(1);
-    auto *save = NamedButton(QStringLiteral("Button_保存"), QStringLiteral("保存"), panel);
-    auto *saveNext = NamedButton(QStringLiteral("Button_保存并添加"), QStringLiteral("保存并添加"), panel);
-    auto *leave = NamedButton(QStringLiteral("Button_离开"), QStringLiteral("离开"), panel);
-    buttons->addWidget(save);
-    buttons->addWidget(saveNext);
-    buttons->addWidget(leave);
+    SkinButtonPainter painter;
+    painter.Attach(this);
+    const auto skinned = [&](const QString &name, const QString &caption) {
+        auto *b = new SkinButton(panel);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setFixedSize(96, 30); // the face is painted at this size
+        painter.PaintButton(b, caption);
+        buttons->addWidget(b);
+        return b;
+    };
+    SkinButton *save = skinned(QStringLiteral("Button_保存"), QStringLiteral("保存"));
+    SkinButton *saveNext = skinned(QStringLiteral("Button_保存并添加"), QStringLiteral("保存并添加"));
+    SkinButton *leave = skinned(QStringLiteral("Button_离开"), QStringLiteral("离开"));
     layout->addWidget(panel);
-    connect(save, &QPushButton::clicked, this, [this] { ConfirmSaveAsset(); });
-    connect(saveNext, &QPushButton::clicked, this, [this] { SaveAssetAndAddNext(); });
-    connect(leave, &QPushButton::clicked, this, [this] { close(); });
+    connect(save, &QAbstractButton::clicked, this, [this] { ConfirmSaveAsset(); });
+    connect(saveNext, &QAbstractButton::clicked, this, [this] { SaveAssetAndAddNext(); });
+    connect(leave, &QAbstractButton::clicked, this, [this] { close(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { LoadAssetEditTab(); });
 
     // Mode: a new number for an add or a copy; the locks of view/modify.

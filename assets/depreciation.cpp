@@ -28,21 +28,6 @@ namespace assets {
 
 namespace {
 
-// The picker's keys ("'a','b'") as quoted values for an IN list; "" when
-// none is left.
-QString QuotedCodeList(const QString &codes)
-{
-    QStringList out;
-    for (QString code : codes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        code = code.trimmed();
-        if (code.size() >= 2 && code.startsWith(QLatin1Char('\'')) && code.endsWith(QLatin1Char('\'')))
-            code = code.mid(1, code.size() - 2);
-        if (!code.isEmpty())
-            out << db::SqlQuote(code);
-    }
-    return out.join(QLatin1Char(','));
-}
-
 QString DateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 } // namespace
@@ -63,12 +48,12 @@ QString BuildDepreciationFilter(const DepreciationFilter &f)
         out += QStringLiteral(" and 入账日期 between ") + db::SqlQuote(DateText(f.bookedFrom))
                + QStringLiteral(" and ") + db::SqlQuote(DateText(f.bookedTo));
     if (f.department) {
-        const QString list = QuotedCodeList(f.departmentCodes);
+        const QString list = db::SqlQuoteKeyList(f.departmentCodes);
         if (!list.isEmpty())
             out += QStringLiteral(" and 部门编号 in (") + list + QLatin1Char(')');
     }
     if (f.assetClass) {
-        const QString list = QuotedCodeList(f.classCodes);
+        const QString list = db::SqlQuoteKeyList(f.classCodes);
         if (!list.isEmpty())
             out += QStringLiteral(" and 类别编号 in (") + list + QLatin1Char(')');
     }

@@ -61,47 +61,53 @@ int GroupOfText(const QString &text)
 
 const char kAlignLeftCenter = 1;
 
-QString QuotedList(const QStringList &numbers)
-{
-    QStringList quoted;
-    for (const QString &n : numbers)
-        quoted << db::SqlQuote(n);
-    return quoted.join(u',');
-}
-
 } // namespace
 
-void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
+void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountListLook &look)
 {
     int amountCol = -1;
     for (int c = 0; c < grid.Cols(); ++c) {
         const QString title = grid.TextMatrix(0, c);
-        if (title == U("单据类型") || title == U("状态"))
+        if (look.hidden.contains(title))
             grid.ColHidden(c, true);
         QString format = grid.ColFormat(c);
         format.remove(u'$');
-        format.replace(U("Currency"), U("0#.##"));
+        format.remove(U("Currency"));
         if (title == U("金额")) {
             format = U("0#.##");
             amountCol = c;
+        } else if (title == U("数量")) {
+            format.clear();
         }
         grid.ColFormat(c, format);
     }
-    if (grid.Cols() > 3)
-        grid.ColAlignment(3, kAlignLeftCenter);
-    if (status) {
+    if (status && !look.totalCaption.isEmpty()) {
         QString text;
         if (amountCol >= 0) {
             double sum = 0;
             for (int r = 1; r < grid.Rows(); ++r)
                 sum += grid.ValueMatrix(r, amountCol);
-            text = U("金额总计:") + db::NumberText(std::round(sum * 10000.0) / 10000.0);
+            text = look.totalCaption + db::NumberText(std::round(sum * 10000.0) / 10000.0);
         }
         status->setText(text);
     }
     FormatPriceColumns(grid, 2, true);
+}
+
+void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
+{
+    FormatAmountListGrid(grid, status, {{U("单据类型"), U("状态")}, U("金额总计:")});
+    if (grid.Cols() > 3)
+        grid.ColAlignment(3, kAlignLeftCenter);
     if (grid.Cols() > 0)
         grid.AutoSize(0, grid.Cols() - 1);
+}
+
+QString UserWarehousesQuery()
+{
+    return U("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
+             "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
+           + db::SqlQuote(登录信息.员工.编号) + U(")");
 }
 
 QString DocumentGoodsSummaryQuery(const QStringList &numbers)
@@ -116,7 +122,7 @@ QString DocumentGoodsSummaryQuery(const QStringList &numbers)
              "AND EXISTS (SELECT 1 FROM 商品信息 AS 上级商品 WHERE 上级商品.编号 = 商品信息.上级) "
              "LEFT OUTER JOIN 商品信息 AS 商品类别 ON 商品类别.编号 = 商品信息.上级 "
              "where 库单信息.编号 in (")
-        + QuotedList(numbers) + U(") GROUP BY 库房明细.商品编号, 商品信息.名称, 商品类别.名称, 单据类型.名称");
+        + db::SqlQuoteList(numbers) + U(") GROUP BY 库房明细.商品编号, 商品信息.名称, 商品类别.名称, 单据类型.名称");
 }
 
 QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &company)
@@ -132,7 +138,7 @@ QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &comp
         + db::SqlQuote(company)
         + U(" INNER JOIN 库单信息 ON 库房明细.仓库编号 = 库单信息.仓库编号 AND 库房明细.单据编号 = 库单信息.编号 "
             "WHERE (ABS(库房明细.数量) <> 0) AND (库单信息.编号 IN (")
-        + QuotedList(numbers)
+        + db::SqlQuoteList(numbers)
         + U(")) GROUP BY 库房明细.商品编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.发票号, "
             "库房明细.摘要, 库存信息.数量");
 }
@@ -150,7 +156,7 @@ QString DocumentListFrame::statusText(int part) const
     return part >= 0 && part < 2 && m_statusParts[part] ? m_statusParts[part]->text() : QString();
 }
 
-void DocumentListFrame::buildFrame(const QStringList &captions)
+void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -208,6 +214,8 @@ void DocumentListFrame::buildFrame(const QStringList &captions)
     setMinimumWidth(637);
     resize(900, 560);
 
+    if (!withGrid)
+        return;
     m_grid = new grid::FlexGrid(m_gridFrame);
     m_grid->setObjectName(U("Grid_单据"));
     SetUpGrid(m_gridFrame, *m_grid, m_gridFrame, 0);
@@ -448,11 +456,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
     end->setDisplayFormat(U("yyyy-MM-dd"));
     auto *warehouse = new QComboBox(this);
     warehouse->setObjectName(U("CB_仓库"));
-    FillComboFromTable(warehouse,
-                       U("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
-                         "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
-                           + db::SqlQuote(登录信息.员工.编号) + U(")"),
-                       1);
+    FillComboFromTable(warehouse, UserWarehousesQuery(), 1);
     warehouse->insertItem(0, U("所有仓库"), -1);
     warehouse->setCurrentIndex(0);
     auto *group = new QComboBox(this);

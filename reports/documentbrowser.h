@@ -32,11 +32,24 @@ class FlexGrid;
 // The statement GoodsSummaryWindow lists when it is created.
 extern QString GoodsSummaryQuery;
 
-// After a list is bound: 单据类型 and 状态 hidden, currency formats as
-// "0#.##", 金额 summed into `status` as "金额总计:" + sum (empty when the
-// list has no 金额), column 3 left-aligned, prices with 2 decimals, every
-// column sized to its texts. One pass over the rows.
+// The after-refresh look of the lists with amounts (the browsers, the
+// summaries, the partner dealings): "$" and "Currency" leave every column
+// format, 金额 shows "0#.##", 数量 has no format, the columns titled in
+// `hidden` are hidden, prices get 2 decimals; with a total caption the 金额
+// column is summed into `status` as caption + sum ("" when the list has no
+// 金额). One pass over the rows.
+struct AmountListLook {
+    QStringList hidden;
+    QString totalCaption; // "": no total
+};
+void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountListLook &look);
+
+// The browsers' look: 单据类型 and 状态 hidden, the total as "金额总计:",
+// column 3 left-aligned, every column sized to its texts.
 void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status);
+
+// The signed-in user's warehouses (编号, 名称) for a combo.
+QString UserWarehousesQuery();
 
 // The goods of the documents, summed per goods, category and document type.
 QString DocumentGoodsSummaryQuery(const QStringList &numbers);
@@ -56,7 +69,9 @@ public:
     QString statusText(int part) const;
 
 protected:
-    void buildFrame(const QStringList &captions);
+    // With `withGrid` false the placeholder 外形框1 stays empty for the
+    // caller's own view (listGrid() is then null).
+    void buildFrame(const QStringList &captions, bool withGrid = true);
     virtual void runCommand(const QString &caption) = 0;
 
     QToolBar *m_toolBar = nullptr;

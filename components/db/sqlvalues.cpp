@@ -20,6 +20,28 @@ QString SqlQuote(const QString &value)
     return out;
 }
 
+QString SqlQuoteList(const QStringList &values)
+{
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (const QString &v : values)
+        quoted << SqlQuote(v);
+    return quoted.join(QLatin1Char(','));
+}
+
+QString SqlQuoteKeyList(const QString &pickerKeys)
+{
+    QStringList keys;
+    for (QString key : pickerKeys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        key = key.trimmed();
+        if (key.size() >= 2 && key.startsWith(QLatin1Char('\'')) && key.endsWith(QLatin1Char('\'')))
+            key = key.mid(1, key.size() - 2);
+        if (!key.isEmpty())
+            keys << key;
+    }
+    return SqlQuoteList(keys);
+}
+
 double ToNumber(const QString &text)
 {
     const QString t = text.trimmed();

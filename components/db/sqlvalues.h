@@ -8,12 +8,20 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
 // typed; nothing is trimmed or dropped.
 QString SqlQuote(const QString &value);
+
+// Values as a list for IN (...): each through SqlQuote, joined by ",".
+QString SqlQuoteList(const QStringList &values);
+// A picker's key list ("'12','15'", as the tree picker hands it over) quoted
+// again value by value, so no text of the list reaches SQL unquoted; blank
+// elements are dropped; "" when none is left.
+QString SqlQuoteKeyList(const QString &pickerKeys);
 
 // The to-number rule of the grids and edit fields: surrounding blanks are
 // ignored, an empty or non-numeric text counts as 0.

@@ -156,7 +156,7 @@ bool ReportDesigner::Save()
         return false;
     const QString path = m_report->FilePath();
     if (path.isEmpty())
-        return SaveAs();
+        return chooseAndWrite(QString()); // the handler had its say already
     return writeTo(path);
 }
 
@@ -167,6 +167,11 @@ bool ReportDesigner::SaveAs(const QString &given)
     Q_EMIT SaveReport();
     if (!m_defaultAction)
         return false;
+    return chooseAndWrite(given);
+}
+
+bool ReportDesigner::chooseAndWrite(const QString &given)
+{
     QString path = given;
     if (path.isEmpty())
         path = ui::ChooseFileName(ui::FileDialogKind::Save, QStringLiteral("保存报表模板"),

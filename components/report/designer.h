@@ -30,6 +30,9 @@ public:
     ~ReportDesigner() override;
 
     bool Dirty() const { return m_dirty; }
+    // A handler that cancelled the save and wrote the report itself marks
+    // the edits as saved.
+    void SetSaved() { m_dirty = false; }
     bool DefaultAction() const { return m_defaultAction; }
     void SetDefaultAction(bool on) { m_defaultAction = on; }
     // Commits the cell or field being edited into the report.
@@ -57,6 +60,8 @@ private:
     void onEdited();
     void updatePreview();
     bool writeTo(const QString &path);
+    // Asks for a file name when none is given, then writes.
+    bool chooseAndWrite(const QString &given);
 
     std::unique_ptr<report::Report> m_report;
     std::vector<DesignerPanel *> m_panels;

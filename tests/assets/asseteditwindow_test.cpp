@@ -1,17 +1,22 @@
-// The asset edit window: its modes, the receivers of the pickers, the date
-// fields, the total, the marks of both grids, and the road from the
-// fixed-asset main window's menu to the stored asset.
+// The asset edit window: its modes and button faces, the receivers of the
+// pickers, the date fields, the total, the marks of both grids, and the road
+// from the fixed-asset main window's menu through the goods and
+// company/department pickers to the stored asset.
 
 #include "assetfixture.h"
 #include "edittest.h"
 
 #include "assets/assetlistview.h"
 #include "assets/assetrecord.h"
+#include "basedata/basedatawindow.h"
+#include "basedata/goodspicker.h"
+#include "basedata/goodswindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
 #include "core/dataaccess.h"
+#include "core/skinbutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +25,64 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 using assettest::AssetWorld;
 using assettest::EditWindow;
+
+namespace {
+
+void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// A left click on a button of the window, by its objectName.
+void Click(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QAbstractButton *>(QString::fromUtf8(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+int RowWith(grid::FlexGrid *g, const QString &text)
+{
+    for (int r = 1; r < g->Rows(); ++r)
+        for (int c = 0; c < g->Cols(); ++c)
+            if (g->TextMatrix(r, c) == text)
+                return r;
+    return -1;
+}
+
+void DoubleClickRow(grid::FlexGrid *g, int row)
+{
+    QTableView *view = g->view();
+    const QModelIndex index = view->model()->index(row - 1, 0);
+    view->scrollTo(index);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QTreeWidgetItem *TreeItemWithText(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void DoubleClickTreeItem(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree->scrollToItem(item);
+    // A double click as the system delivers it: press, release, then the
+    // double-click event of the second press, and its release.
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
 
 TEST(AssetEditWindow, Modes)
 {
@@ -74,6 +131,24 @@ TEST(AssetEditWindow, Modes)
     }
     EXPECT_EQ(assets::EditedAssetNumber, QString());
     EXPECT_EQ(assets::AssetCopyMode, 0);
+    {
+        // The three buttons of 画板1 wear the painter's faces, drawn at their
+        // own size, normal and hover.
+        EditWindow e;
+        for (const char *name : {"Button_保存", "Button_保存并添加", "Button_离开"}) {
+            SCOPED_TRACE(name);
+            auto *b = e->findChild<SkinButton *>(QString::fromUtf8(name));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->parentWidget()->objectName(), QStringLiteral("画板1"));
+            EXPECT_EQ(b->text(), QString::fromUtf8(name).mid(7));
+            const QPixmap normal = b->Picture(SkinButton::NormalPicture);
+            const QPixmap hover = b->Picture(SkinButton::HoverPicture);
+            ASSERT_FALSE(normal.isNull());
+            ASSERT_FALSE(hover.isNull());
+            EXPECT_EQ(normal.size(), b->size());
+            EXPECT_NE(normal.toImage(), hover.toImage());
+        }
+    }
     // A department number that names a company shows the company.
     EditWindow company(QStringLiteral("A7"));
     EXPECT_EQ(company.text("Edit_使用部门"), QStringLiteral("分公司"));
@@ -244,6 +319,8 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
         ASSERT_TRUE(w.exec(QStringLiteral("INSERT INTO 固定资产(资产编号,使用部门编号,公司编号,状态,物品编号,资产数量) "
                                           "VALUES ('A0','30001','20001',1,'101',1)")));
         w.setPermissions(QStringLiteral("11"));
+        // The goods categories the user may pick from.
+        ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 员工信息 SET 商品权限=',10,12' WHERE 编号='1000009'")));
         assets::RegisterAssetWindows();
         auto main = std::make_unique<AssetMainWindow>();
         main->show();
@@ -255,17 +332,48 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->windowTitle(), QStringLiteral("增加固定资产"));
         const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
-        // The goods and the department as the pickers hand them over.
-        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
-        e->ReceiveAssetDepartment({"30003", "行政一科"});
-        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("2"));
+        // The goods through the goods picker: a double click on 打印机.
+        Click(e, "Button_选择物品");
+        auto *goods = qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(basedata::GoodsPickerWindowClass()));
+        ASSERT_NE(goods, nullptr);
+        EXPECT_TRUE(goods->warehouse().isEmpty());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(goods));
+        const int printer = RowWith(goods->goodsGrid(), QStringLiteral("打印机"));
+        ASSERT_GT(printer, 0);
+        DoubleClickRow(goods->goodsGrid(), printer);
+        Flush();
+        EXPECT_EQ(e->Edit(QStringLiteral("Edit_资产名称"))->text(), QStringLiteral("打印机"));
+        EXPECT_EQ(e->Edit(QStringLiteral("Edit_单价"))->text(), QStringLiteral("1.5"));
+        // The department through the company/department picker: a double
+        // click on 行政一科 in its tree.
+        Click(e, "Button_选择部门");
+        QPointer<basedata::BaseDataWindow> departments =
+            qobject_cast<basedata::BaseDataWindow *>(ui::LoadedWindow(basedata::CompanyDepartmentPickerClass()));
+        ASSERT_FALSE(departments.isNull());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(departments));
+        QTreeWidgetItem *office = TreeItemWithText(departments->tree(), QStringLiteral("行政一科"));
+        ASSERT_NE(office, nullptr);
+        DoubleClickTreeItem(departments->tree(), office);
+        Flush();
+        EXPECT_TRUE(departments.isNull() || !departments->isVisible());
+        EXPECT_EQ(e->Edit(QStringLiteral("Edit_使用部门"))->text(), QStringLiteral("行政一科"));
+        // The quantity typed.
+        QLineEdit *quantity = e->Edit(QStringLiteral("Edit_数量"));
+        quantity->setFocus();
+        QTest::keyClicks(quantity, QStringLiteral("2"));
+        EXPECT_EQ(e->Edit(QStringLiteral("Edit_资产总值"))->text(), QStringLiteral("3"));
         ui::DialogRecorder boxes;
         boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
         boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
-        e->findChild<QPushButton *>(QStringLiteral("Button_保存"))->click();
+        Click(e, "Button_保存");
         EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
         EXPECT_EQ(w.value(QStringLiteral("SELECT 资产总价 FROM 固定资产 WHERE 资产编号='") + number + "'"), QStringLiteral("3"));
         EXPECT_EQ(w.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='") + number + "'"), QStringLiteral("1"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 物品编号 FROM 固定资产 WHERE 资产编号='") + number + "'"), QStringLiteral("102"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 使用部门编号 FROM 固定资产 WHERE 资产编号='") + number + "'"),
+                  QStringLiteral("30003"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 公司编号 FROM 固定资产 WHERE 资产编号='") + number + "'"),
+                  QStringLiteral("20001"));
         EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 LIKE '添加新的固定资产%'")), 1);
         // The list reloaded the item shown: the root.
         EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:2/3"));

@@ -5,6 +5,7 @@
 // template prints; the menu roads.
 
 #include "basedata/employeepicker.h"
+#include "basedata/employeerecords.h"
 #include "basedata/employeewindow.h"
 #include "basedata/partnerwindow.h"
 #include "components/base/programfolder.h"
@@ -564,6 +565,41 @@ TEST(TradeEntry, Requisitions)
         EXPECT_TRUE(Save(f, w, Q("申领单据提交成功！")));
         EXPECT_EQ(f.Rows(Q("SELECT 申请人 FROM 申领单据 WHERE 编号 = '") + second + Q("'")), QStringList{Q("1000007")});
     }
+}
+
+// 选择人员 opens an employee picker of the requisition's own; the double
+// clicked employee becomes the requester shown and stored.
+TEST(TradeEntry, RequesterPickedThroughTheEmployeePicker)
+{
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    Exec(f.t.connection(), Q("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录) VALUES ('1000007', '周九', 0, 1)"));
+    basedata::RegisterEmployeeWindows();
+    EntryWindow *w = f.Open(Q("RequisitionWindow"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(Edit(w, "Edit_申请人")->isReadOnly());
+    Click(w, "Button_选择人员");
+    QPointer<basedata::EmployeeWindow> picker =
+        qobject_cast<basedata::EmployeeWindow *>(ui::LoadedWindow(basedata::EmployeePickerWindowClass()));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->parentWidget(), w);
+    picker->show();
+    grid::FlexGrid *list = picker->list();
+    int row = -1;
+    for (int r = 1; r < list->Rows(); ++r)
+        if (list->TextMatrix(r, basedata::EmpColName) == Q("周九"))
+            row = r;
+    ASSERT_GT(row, 0);
+    QTableView *view = list->view();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                       view->visualRect(view->model()->index(row - 1, basedata::EmpColName)).center());
+    f.Flush();
+    EXPECT_EQ(Edit(w, "Edit_申请人")->text(), Q("周九"));
+    const QString number = Edit(w, "Edit_单号")->text();
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75"), Q("4")));
+    EXPECT_TRUE(Save(f, w, Q("申领单据提交成功！")));
+    EXPECT_EQ(f.Rows(Q("SELECT 申请人 FROM 申领单据 WHERE 编号 = '") + number + Q("'")), QStringList{Q("1000007")});
+    ui::UnloadWindow(basedata::EmployeePickerWindowClass());
 }
 
 // A production receipt leaves the goods' remark out of its lines.

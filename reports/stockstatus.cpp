@@ -1,0 +1,226 @@
+#include "reports/stockstatus.h"
+
+#include "basedata/goodsrecords.h"
+#include "components/db/sqlvalues.h"
+#include "components/ui/windowregistry.h"
+#include "core/connectionsettings.h"
+#include "core/controlfill.h"
+#include "core/dataaccess.h"
+#include "core/loginrecord.h"
+#include "core/openers.h"
+#include "core/permissions.h"
+#include "core/systemlog.h"
+#include "core/texthelpers.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+const char kStockStatusClass[] = "StockStatusWindow";
+const char kWaitClass[] = "PleaseWaitWindow";
+
+QString RightsTest(const QString &user)
+{
+    return U("EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库存状况.仓库编号 and 员工编号=") + db::SqlQuote(user)
+           + U(")");
+}
+
+bool HasWideCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0x7F)
+            return true;
+    return false;
+}
+
+void CloseWaitWindow()
+{
+    if (ui::IsWindowLoaded(U(kWaitClass)))
+        ui::UnloadWindow(U(kWaitClass));
+}
+
+} // namespace
+
+QString StockStatusQuery(const QString &user) { return U("SELECT * FROM  库存状况 where ") + RightsTest(user); }
+
+QString StockStatusCategoryQuery(const QString &user, int category)
+{
+    return StockStatusQuery(user) + U(" and 上级=") + db::SqlQuote(QString::number(category));
+}
+
+QString StockStatusSearchQuery(const QString &user, const QString &text)
+{
+    if (text.isEmpty())
+        return StockStatusQuery(user);
+    QString match;
+    if (HasWideCharacter(text)) {
+        match = U("CHARINDEX(") + db::SqlQuote(text) + U(", 物品名称) > 0");
+    } else {
+        const QString initials = ToPinyinInitials(text).toLower();
+        match = U("CHARINDEX(") + db::SqlQuote(initials) + U(", LOWER(简称)) > 0");
+    }
+    return U("SELECT * FROM  库存状况 where ") + match + U(" and ") + RightsTest(user);
+}
+
+// ---------------------------------------------------------------------------
+
+StockStatusWindow::StockStatusWindow(QWidget *parent) : DocumentListFrame(parent)
+{
+    setObjectName(U(kStockStatusClass));
+    setWindowTitle(U("库存状况"));
+    buildFrame({U("仓库盘点"), U("物品调拨"), U("查看明细"), U("查找物品"), U("打印列表"), U("设置列数"), U("退出")},
+               false);
+    m_searchLabel->setText(U("搜索物品"));
+
+    WriteSystemLog(U("查看了库存状况"));
+    {
+        // The program's own selections never filter.
+        const QSignalBlocker block(m_tree);
+        basedata::LoadGoodsCategoryTree(m_tree);
+        if (m_tree->topLevelItemCount() > 0)
+            m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    }
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { FilterStockStatusByCategory(item); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { SearchStockStatus(text); });
+    LoadStockStatusReport();
+    // Started once the window (and the wait window) had a chance to paint.
+    QTimer::singleShot(0, this, [this] { StartStockStatusReport(); });
+}
+
+StockStatusWindow::~StockStatusWindow()
+{
+    // The viewer (a child widget) holds the report; let it go first.
+    delete m_viewer.viewer.data();
+    CloseWaitWindow();
+}
+
+void StockStatusWindow::LoadStockStatusReport()
+{
+    if (QWidget *w = CreateReportViewer(m_viewer, m_gridFrame, 0, 0, m_gridFrame->width(), m_gridFrame->height())) {
+        auto *fill = new QVBoxLayout(m_gridFrame);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(w);
+    }
+    CreateReportObject(m_report);
+    connect(m_report.get(), &report::Report::ProcessEnd, this, [] { CloseWaitWindow(); });
+    LoadReportTemplate(*m_report, ReportTemplatePath(U("Stock_I.grf")));
+    QueryText = StockStatusQuery(登录信息.员工.编号);
+    SetReportConnectionAndQuery(*m_report, BuildConnectionString(), QueryText);
+
+    report::DisplayViewer *v = viewer();
+    if (!v)
+        return;
+    connect(v, &report::DisplayViewer::ContentCellDblClick, this, [this] {
+        OpenGoodsMovementQuery(currentGoodsNumber());
+        update();
+    });
+    v->SetReport(m_report.get());
+    v->SetGridTitle3D(true);
+    v->SetShowHeader(false);
+    v->SetBorderStyle(3);
+    v->SetGridCenterView(false);
+    v->SetBackgroundColor(0x808080);
+    v->SetResortable(true);
+    v->SetColumnMove(false);
+}
+
+void StockStatusWindow::StartStockStatusReport()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (report::DisplayViewer *v = viewer()) {
+        v->Start();
+        v->ResizeColumnToFitText();
+    }
+    // Also when the template did not load (no ProcessEnd then).
+    CloseWaitWindow();
+}
+
+void StockStatusWindow::runReport(const QString &sql, bool refit)
+{
+    m_started = true;
+    QueryText = sql;
+    m_report->DetailGrid().Recordset().SetQuerySQL(sql);
+    if (report::DisplayViewer *v = viewer()) {
+        v->Refresh();
+        if (refit)
+            v->ResizeColumnToFitText();
+    }
+}
+
+void StockStatusWindow::FilterStockStatusByCategory(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString user = 登录信息.员工.编号;
+    const QString sql = item->parent() ? StockStatusCategoryQuery(user, item->data(0, kItemDataRole).toInt())
+                                       : StockStatusQuery(user);
+    if (ui::IsWindowAvailable(U(kWaitClass)))
+        ui::OpenWindow(U(kWaitClass), ui::OpenMode::Modeless);
+    runReport(sql, true);
+    CloseWaitWindow();
+}
+
+void StockStatusWindow::SearchStockStatus(const QString &text)
+{
+    runReport(StockStatusSearchQuery(登录信息.员工.编号, text), false);
+}
+
+QString StockStatusWindow::currentGoodsNumber() const
+{
+    if (!m_report)
+        return QString();
+    report::ReportRecordset &rs = m_report->RunningDetailGrid().Recordset();
+    if (rs.RecordCount() == 0)
+        return QString();
+    return rs.Fields().Item(U("物品编号")).AsString();
+}
+
+void StockStatusWindow::OpenGoodsMovementQuery(const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    OpenFeatureWindow(QString(), U("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
+                      HandOver(MovementGoodsNumber, code));
+}
+
+void StockStatusWindow::RunStockStatusCommand(const QString &caption)
+{
+    report::DisplayViewer *v = viewer();
+    if (caption == U("设置列数")) {
+        if (v && v->ShowColumnVisibleDlg()) {
+            v->PostColumnLayout();
+            v->QuickRefresh();
+        }
+    } else if (caption == U("打印列表")) {
+        if (!RequirePermission(U("35")))
+            return;
+        if (v)
+            v->PostColumnLayout();
+        PreviewReport(*m_report, false);
+    } else if (caption == U("物品调拨")) {
+        OpenFeatureWindow(U("33"), U("TransferWindow"));
+    } else if (caption == U("仓库盘点")) {
+        OpenFeatureWindow(U("36"), U("StocktakeWindow"));
+    } else if (caption == U("退出")) {
+        close();
+    } else if (caption == U("查看明细")) {
+        OpenGoodsMovementQuery(currentGoodsNumber());
+    }
+    // 查找物品: the search box does the finding.
+}
+
+void RegisterStockStatusWindow()
+{
+    ui::RegisterWindow(U(kStockStatusClass), [](QWidget *parent) { return new StockStatusWindow(parent); });
+}

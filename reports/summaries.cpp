@@ -1,0 +1,449 @@
+#include "reports/summaries.h"
+
+#include "basedata/employeepicker.h"
+#include "basedata/partnerwindow.h"
+#include "components/db/sqlvalues.h"
+#include "components/grid/flexgrid.h"
+#include "components/ui/windowregistry.h"
+#include "core/controlfill.h"
+#include "core/dataaccess.h"
+#include "core/gridsetup.h"
+#include "core/loginrecord.h"
+#include "core/openers.h"
+#include "core/skinbutton.h"
+#include "core/systemlog.h"
+#include "core/treepickerwindow.h"
+#include "reports/documentbrowser.h"
+#include "reports/reportwidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+QString SummaryDateCaption;
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+const char kDocumentSummaryClass[] = "DocumentSummaryWindow";
+const char kGoodsSummaryClass[] = "GoodsSummaryWindow";
+
+// The joins of both statements: left-deep from the document header, so that
+// every backend reads them (a nested "JOIN ... JOIN ... ON ... ON" is refused
+// by SQLite). The lines join on the header's warehouse too, so a transfer
+// counts its sending lines.
+const char kSummaryJoins[] =
+    " FROM 库单信息 LEFT OUTER JOIN 库房明细 ON 库单信息.仓库编号 = 库房明细.仓库编号 AND 库单信息.编号 = 库房明细.单据编号"
+    " LEFT OUTER JOIN 商品信息 ON 商品信息.编号 = 库房明细.商品编号"
+    " LEFT OUTER JOIN 商品信息 AS 商品类别 ON 商品类别.编号 = 商品信息.上级"
+    " LEFT OUTER JOIN 供应商信息 ON 供应商信息.编号 = 库单信息.供应商编号"
+    " LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号"
+    " LEFT OUTER JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号"
+    " LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号"
+    " LEFT OUTER JOIN 单据类型 ON 库单信息.单据类型 = 单据类型.编号"
+    " LEFT OUTER JOIN 仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号";
+
+// Fixes the grid's columns before the first query (it gives no rows).
+QString SummaryLayoutQuery()
+{
+    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(库房明细.数量) AS 数量, "
+             "SUM(库房明细.单价 * 库房明细.数量) * 1.0 / SUM(库房明细.数量) AS 平均单价, "
+             "SUM(库房明细.数量 * 库房明细.单价) AS 金额, 员工信息.名称 AS 经手人, 部门信息.名称 AS 部门, "
+             "仓库信息.名称 AS 所属仓库, 商品类别.名称 AS 商品类别")
+           + U(kSummaryJoins)
+           + U(" WHERE (库单信息.状态 = 10) GROUP BY 库房明细.商品编号, 商品信息.名称, 员工信息.名称, 部门信息.名称, "
+               "仓库信息.名称, 商品类别.名称");
+}
+
+QString SummaryTemplate()
+{
+    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
+             "SUM(库房明细.单价 * ABS(库房明细.数量)) * 1.0 / SUM(ABS(库房明细.数量)) AS 平均单价, "
+             "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额{$经手人_1}{$部门_1}{$所属仓库_1}{$供应商_1}, "
+             "商品类别.名称 AS 商品类别, 单据类型.名称 AS 单据类型")
+           + U(kSummaryJoins)
+           + U(" {$条件} GROUP BY 库房明细.商品编号, 商品信息.名称{$经手人_2}{$部门_2}{$所属仓库_2}{$供应商_2}, "
+               "商品类别.名称, 单据类型.名称, 库单信息.单据类型");
+}
+
+// The 单据类型 items of the criteria, in their order.
+const std::pair<const char *, int> kDocumentTypes[] = {
+    {"采购入库单", 7}, {"采购退货单", 10}, {"销售出库单", 9}, {"销售退货单", 8}, {"生产入库单", 11},
+    {"生产领料单", 12}, {"其它入库单", 1}, {"其它出库单", 2}, {"物品报损单", 14}, {"物品调拨单", 5}};
+
+const AmountListLook kSummaryLook{{}, QStringLiteral("总金额:")};
+
+} // namespace
+
+QString DocumentSummaryDateCaption(const DocumentSummaryCriteria &c)
+{
+    if (!c.byDate)
+        return QString();
+    return c.start.toString(U("yyyy-MM-dd")) + U(" ~ ") + c.end.toString(U("yyyy-MM-dd"));
+}
+
+QString DocumentSummaryQuery(const DocumentSummaryCriteria &c, const QString &user)
+{
+    QString condition;
+    auto add = [&condition](const QString &part) {
+        if (!condition.isEmpty())
+            condition += U(" and ");
+        condition += part;
+    };
+    QString handler1, handler2, warehouse1, warehouse2, department1, department2, partner1, partner2;
+
+    if (c.byDate)
+        add(U("库单信息.用户时间 between ") + db::SqlQuote(c.start.toString(U("yyyy-MM-dd"))) + U(" and ")
+            + db::SqlQuote(c.end.toString(U("yyyy-MM-dd")) + U(" 23:59:59")));
+    if (c.byDepartment) {
+        department1 = U(", 部门信息.名称 AS 部门");
+        department2 = U(", 部门信息.名称");
+        const QString keys = db::SqlQuoteKeyList(c.departmentKeys);
+        if (!keys.isEmpty())
+            add(U("部门信息.编号 in (") + keys + U(")"));
+    }
+    if (c.byCategory) {
+        const QString keys = db::SqlQuoteKeyList(c.categoryKeys);
+        if (!keys.isEmpty())
+            add(U("商品信息.上级 in (") + keys + U(")"));
+    }
+    if (c.byHandler) {
+        handler1 = U(", 员工信息.名称 AS 经手人");
+        handler2 = U(", 员工信息.名称");
+        if (!c.handler.isEmpty())
+            add(U("库单信息.经手人 = ") + db::SqlQuote(c.handler));
+    }
+    if (c.byPartner) {
+        partner1 = U(", 供应商信息.名称 as 供应商");
+        partner2 = U(", 供应商信息.名称");
+        if (!c.partner.isEmpty())
+            add(U("库单信息.供应商编号 = ") + db::SqlQuote(c.partner));
+    }
+    if (c.byType && c.documentType >= 0)
+        add(U("库单信息.单据类型 =") + db::SqlNumber(double(c.documentType)));
+    if (c.byWarehouse) {
+        warehouse1 = U(", CASE WHEN 收货仓库.名称 IS NULL THEN 仓库信息.名称 "
+                       "ELSE 仓库信息.名称 || '-' || 收货仓库.名称 END AS 所属仓库");
+        warehouse2 = U(",仓库信息.名称, 收货仓库.名称");
+    }
+    if (c.byWarehouse && c.warehouse != U("-1") && !c.warehouse.isEmpty()) {
+        const QString key = db::SqlQuote(c.warehouse);
+        add(U("(库单信息.仓库编号 =") + key + U(" or 库单信息.收货仓编号 =") + key + U(")"));
+    } else {
+        add(U("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
+            + db::SqlQuote(user) + U("))"));
+    }
+    const QString where = U(" where ") + condition + U(" and 库单信息.状态 = 1 and ABS(库房明细.数量) > 0");
+
+    QString sql = SummaryTemplate();
+    sql.replace(U("{$经手人_1}"), handler1);
+    sql.replace(U("{$经手人_2}"), handler2);
+    sql.replace(U("{$所属仓库_1}"), warehouse1);
+    sql.replace(U("{$所属仓库_2}"), warehouse2);
+    sql.replace(U("{$部门_1}"), department1);
+    sql.replace(U("{$部门_2}"), department2);
+    sql.replace(U("{$条件}"), where);
+    sql.replace(U("{$供应商_1}"), partner1);
+    sql.replace(U("{$供应商_2}"), partner2);
+    return sql;
+}
+
+// ---------------------------------------------------------------------------
+
+DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(U(kDocumentSummaryClass));
+    setWindowTitle(U("单据总汇"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    resize(960, 600);
+
+    auto *outer = new QVBoxLayout(this);
+    auto *criteria = new QGridLayout;
+    int row = 0;
+    auto check = [&](const char *name, const char *caption) {
+        auto *box = new QCheckBox(U(caption), this);
+        box->setObjectName(U(name));
+        criteria->addWidget(box, row, 0);
+        return box;
+    };
+    auto pickEdit = [&](const char *name) {
+        // Filled by the pickers only: a key must not stay behind a name
+        // cleared by hand.
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(U(name));
+        edit->setReadOnly(true);
+        criteria->addWidget(edit, row, 1, 1, 2);
+        return edit;
+    };
+    auto pickButton = [&](const char *name) {
+        auto *button = new QPushButton(U("..."), this);
+        button->setObjectName(U(name));
+        button->setFixedWidth(28);
+        criteria->addWidget(button, row, 3);
+        return button;
+    };
+
+    check("Chk_单据日期", "单据日期");
+    auto *start = new QDateEdit(this);
+    start->setObjectName(U("Time_单据日期开始"));
+    start->setCalendarPopup(true);
+    start->setDisplayFormat(U("yyyy-MM-dd"));
+    start->setDate(QDate::fromString(QDate::currentDate().toString(U("yyyy-MM-01")), U("yyyy-MM-dd")));
+    auto *end = new QDateEdit(QDate::currentDate(), this);
+    end->setObjectName(U("Time_单据日期结束"));
+    end->setCalendarPopup(true);
+    end->setDisplayFormat(U("yyyy-MM-dd"));
+    criteria->addWidget(start, row, 1);
+    criteria->addWidget(end, row, 2);
+    ++row;
+
+    check("Chk_提交部门", "提交部门");
+    QLineEdit *department = pickEdit("Edit_提交部门");
+    connect(pickButton("Button_选择部门"), &QPushButton::clicked, this, [this, department] { pickTree(2, department); });
+    ++row;
+
+    check("Chk_物品类别", "物品类别");
+    QLineEdit *category = pickEdit("Edit_物品类别");
+    connect(pickButton("Button_选择类别"), &QPushButton::clicked, this, [this, category] { pickTree(3, category); });
+    ++row;
+
+    check("Chk_经手人", "经手人");
+    QLineEdit *handler = pickEdit("Edit_经手人");
+    connect(pickButton("Button_选择类别1"), &QPushButton::clicked, this, [this, handler] {
+        QPointer<DocumentSummaryWindow> self(this);
+        QPointer<QLineEdit> edit(handler);
+        basedata::OpenEmployeePicker(this, [self, edit](const QStringList &texts) {
+            if (self && edit && texts.size() >= 2)
+                self->TakePick(edit, texts.at(0), texts.at(1));
+        });
+    });
+    ++row;
+
+    check("Chk_供应商", "供应商");
+    QLineEdit *partner = pickEdit("Edit_供应商");
+    connect(pickButton("Button_选择供应商"), &QPushButton::clicked, this, [this, partner] {
+        QPointer<DocumentSummaryWindow> self(this);
+        QPointer<QLineEdit> edit(partner);
+        basedata::OpenPartnerPicker(this, [self, edit](const QStringList &texts) {
+            if (self && edit && texts.size() >= 2)
+                self->TakePick(edit, texts.at(0), texts.at(1));
+        });
+    });
+    ++row;
+
+    check("Chk_单据类型", "单据类型");
+    auto *types = new QComboBox(this);
+    types->setObjectName(U("CB_单据类型"));
+    for (const auto &[text, type] : kDocumentTypes)
+        types->addItem(U(text), type);
+    types->setCurrentIndex(-1);
+    criteria->addWidget(types, row, 1, 1, 2);
+    ++row;
+
+    check("Chk_仓库", "仓库");
+    m_warehouses = new QComboBox(this);
+    m_warehouses->setObjectName(U("CB_所属仓库"));
+    criteria->addWidget(m_warehouses, row, 1, 1, 2);
+    ++row;
+    criteria->setColumnStretch(4, 1);
+    outer->addLayout(criteria);
+
+    m_gridFrame = new QFrame(this);
+    m_gridFrame->setObjectName(U("外形框1"));
+    outer->addWidget(m_gridFrame, 1);
+
+    auto *buttons = new QHBoxLayout;
+    SkinButton *help = NewSkinButton(this, U("Cbutton_帮助"), U("帮助"));
+    SkinButton *query = NewSkinButton(this, U("Cbutton_查询"), U("查询"));
+    SkinButton *print = NewSkinButton(this, U("Cbutton_打印"), U("打印"));
+    SkinButton *exportButton = NewSkinButton(this, U("Cbutton_导出"), U("导出"));
+    buttons->addWidget(help);
+    buttons->addStretch(1);
+    buttons->addWidget(query);
+    buttons->addWidget(print);
+    buttons->addWidget(exportButton);
+    outer->addLayout(buttons);
+    outer->addWidget(NewListStatusBar(this, m_status));
+
+    connect(query, &QAbstractButton::clicked, this, [this] {
+        WriteSystemLog(U("单据总汇查询"));
+        BuildDocumentSummaryQuery();
+    });
+    connect(print, &QAbstractButton::clicked, this, [this] { PrintDocumentSummary(true); });
+    connect(exportButton, &QAbstractButton::clicked, this, [this] { PrintDocumentSummary(false); });
+
+    m_list.ActiveConnection(&MainConnection);
+    m_grid = new grid::FlexGrid(m_gridFrame);
+    m_grid->setObjectName(U("Grid_单据总汇"));
+    SetUpListGrid(*m_grid, m_gridFrame);
+    connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
+            [this] { FormatAmountListGrid(*m_grid, m_status, kSummaryLook); }, Qt::DirectConnection);
+    connect(m_grid, &grid::FlexGrid::DblClick, this, [this] { OpenMovementFromSummary(); });
+    if (m_list.Open(SummaryLayoutQuery()))
+        m_grid->DataSource(m_list);
+}
+
+DocumentSummaryWindow::~DocumentSummaryWindow() { m_list.Close(); }
+
+QString DocumentSummaryWindow::statusText() const { return m_status->text(); }
+
+void DocumentSummaryWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_warehousesFilled)
+        return;
+    m_warehousesFilled = true;
+    FillComboFromTable(m_warehouses, UserWarehousesQuery(), 1);
+    m_warehouses->insertItem(0, U("所有仓库"), -1);
+    m_warehouses->setCurrentIndex(0);
+}
+
+DocumentSummaryCriteria DocumentSummaryWindow::currentCriteria() const
+{
+    auto checked = [this](const char *name) {
+        auto *box = findChild<QCheckBox *>(U(name));
+        return box && box->isChecked();
+    };
+    auto tag = [this](const char *name) {
+        auto *edit = findChild<QLineEdit *>(U(name));
+        return edit ? edit->property("tag").toString() : QString();
+    };
+    DocumentSummaryCriteria c;
+    c.byDate = checked("Chk_单据日期");
+    c.start = findChild<QDateEdit *>(U("Time_单据日期开始"))->date();
+    c.end = findChild<QDateEdit *>(U("Time_单据日期结束"))->date();
+    c.byDepartment = checked("Chk_提交部门");
+    c.departmentKeys = tag("Edit_提交部门");
+    c.byCategory = checked("Chk_物品类别");
+    c.categoryKeys = tag("Edit_物品类别");
+    c.byHandler = checked("Chk_经手人");
+    c.handler = tag("Edit_经手人");
+    c.byPartner = checked("Chk_供应商");
+    c.partner = tag("Edit_供应商");
+    c.byType = checked("Chk_单据类型");
+    auto *types = findChild<QComboBox *>(U("CB_单据类型"));
+    c.documentType = types->currentIndex() >= 0 ? types->currentData().toInt() : -1;
+    c.byWarehouse = checked("Chk_仓库");
+    if (m_warehouses->currentIndex() >= 0)
+        c.warehouse = m_warehouses->currentData().toString();
+    return c;
+}
+
+void DocumentSummaryWindow::BuildDocumentSummaryQuery()
+{
+    const DocumentSummaryCriteria c = currentCriteria();
+    SummaryDateCaption = DocumentSummaryDateCaption(c);
+    QueryText = DocumentSummaryQuery(c, 登录信息.员工.编号);
+    if (!m_list.Open(QueryText)) {
+        ShowQueryFailure(MainConnection);
+        return;
+    }
+    m_grid->Clear();
+    m_grid->DataSource(m_list);
+}
+
+void DocumentSummaryWindow::PrintDocumentSummary(bool preview)
+{
+    ExportGridReport(*m_grid, U("单据汇总"), SummaryDateCaption, false, preview);
+}
+
+void DocumentSummaryWindow::OpenMovementFromSummary()
+{
+    if (!DataRowDoubleClicked(*m_grid))
+        return;
+    const QString code = m_grid->TextMatrix(m_grid->Row(), 0);
+    if (code.isEmpty())
+        return;
+    OpenFeatureWindow(QString(), U("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
+                      HandOver(MovementGoodsNumber, code));
+}
+
+void DocumentSummaryWindow::TakePick(QLineEdit *edit, const QString &key, const QString &name)
+{
+    if (!edit)
+        return;
+    edit->setProperty("tag", key);
+    edit->setText(name);
+}
+
+void DocumentSummaryWindow::pickTree(int mode, QLineEdit *edit)
+{
+    RegisterTreePickerWindow();
+    TreePickerMode = mode;
+    TreePickerSingle = 0;
+    QPointer<DocumentSummaryWindow> self(this);
+    QPointer<QLineEdit> target(edit);
+    TreePickerCallback = [self, target](const QString &keys, const QString &names) {
+        if (self && target)
+            self->TakePick(target, keys, names);
+    };
+    ui::OpenWindow(U("TreePickerWindow"), ui::OpenMode::Modal, this);
+}
+
+// ---------------------------------------------------------------------------
+
+GoodsSummaryWindow::GoodsSummaryWindow(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(U(kGoodsSummaryClass));
+    setWindowTitle(U("物品汇总"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    resize(760, 480);
+
+    auto *outer = new QVBoxLayout(this);
+    auto *frame = new QFrame(this);
+    frame->setObjectName(U("外形框1"));
+    outer->addWidget(frame, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    SkinButton *exportButton = NewSkinButton(this, U("Cbutton_导出"), U("导出"));
+    SkinButton *help = NewSkinButton(this, U("Cbutton_帮助"), U("帮助"));
+    buttons->addWidget(exportButton);
+    buttons->addWidget(help);
+    buttons->addSpacing(10);
+    outer->addLayout(buttons);
+    outer->addWidget(NewListStatusBar(this, m_status));
+    connect(exportButton, &QAbstractButton::clicked, this, [this] { ExportGoodsSummary(); });
+
+    m_list.ActiveConnection(&MainConnection);
+    m_grid = new grid::FlexGrid(frame);
+    m_grid->setObjectName(U("Grid_物品汇总"));
+    SetUpListGrid(*m_grid, frame);
+    connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
+            [this] { FormatAmountListGrid(*m_grid, m_status, kSummaryLook); }, Qt::DirectConnection);
+    m_grid->Clear();
+    if (GoodsSummaryQuery.isEmpty())
+        return;
+    if (!m_list.Open(GoodsSummaryQuery)) {
+        ShowQueryFailure(MainConnection);
+        return;
+    }
+    m_grid->DataSource(m_list);
+}
+
+GoodsSummaryWindow::~GoodsSummaryWindow()
+{
+    GoodsSummaryQuery.clear();
+    m_list.Close();
+}
+
+QString GoodsSummaryWindow::statusText() const { return m_status->text(); }
+
+void GoodsSummaryWindow::ExportGoodsSummary() { ExportGridReport(*m_grid, U("单据物品汇总")); }
+
+void RegisterSummaryWindows()
+{
+    ui::RegisterWindow(U(kDocumentSummaryClass), [](QWidget *parent) { return new DocumentSummaryWindow(parent); });
+    ui::RegisterWindow(U(kGoodsSummaryClass), [](QWidget *parent) { return new GoodsSummaryWindow(parent); });
+}

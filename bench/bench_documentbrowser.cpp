@@ -5,6 +5,7 @@
 // backend (PostgreSQL when VEDARUD_TEST_PG names a server). Run by hand:
 //   build/bin/bench_documentbrowser [documents]   (10 lines each)
 
+#include "bench/benchdocuments.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
 #include "core/dataaccess.h"
@@ -23,62 +24,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int kLinesPerDocument = 10;
-constexpr int kGoods = 100;
-
-bool Exec(db::Connection &c, const QString &sql)
-{
-    if (c.ExecNative(sql))
-        return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(c.ErrorDescription()));
-    return false;
-}
-
-bool Fill(db::Connection &c, int documents)
-{
-    if (!Exec(c, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 店面编号, 权限, 离职, 允许登录) VALUES "
-                                "('1000001', '张三', '20001', '37$94$95', 0, 1)"))
-        || !Exec(c, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓'), ('80002', '副仓')"))
-        || !Exec(c, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000001'), "
-                                   "('80002', '1000001')")))
-        return false;
-    QStringList rows;
-    for (int g = 0; g < kGoods; ++g)
-        rows << QStringLiteral("('13%1', '物品%2', '盒', 1, 0)").arg(g, 6, 10, QLatin1Char('0')).arg(g);
-    if (!Exec(c, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 单位, 级别, 隐藏) VALUES ") + rows.join(',')))
-        return false;
-    const bool transaction = c.BeginTrans();
-    for (int first = 0; first < documents; first += 500) {
-        QStringList headers, lines;
-        for (int d = first; d < std::min(documents, first + 500); ++d) {
-            const int type = d % 2 ? 2 : 1;
-            const QString number = QStringLiteral("D%1").arg(d, 7, 10, QLatin1Char('0'));
-            const QString date = QDate(2024, 1, 1).addDays(d % 366).toString(QStringLiteral("yyyy-MM-dd"));
-            headers << QStringLiteral("('%1', '1000001', '8000%2', '%3 10:00:00', '%3', 3, 7, %4, %5, '方式')")
-                           .arg(number)
-                           .arg(1 + d % 2)
-                           .arg(date)
-                           .arg(type)
-                           .arg(d % 50 == 0 ? 3 : 1);
-            for (int l = 0; l < kLinesPerDocument; ++l)
-                lines << QStringLiteral("('%1', '20001', '8000%2', '13%3', %4, 2.5, %5, '摘要', 0)")
-                             .arg(number)
-                             .arg(1 + d % 2)
-                             .arg((d + l) % kGoods, 6, 10, QLatin1Char('0'))
-                             .arg(type == 1 ? 3 : -3)
-                             .arg(type);
-        }
-        if (!Exec(c, QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 现付金额, 记账, "
-                                    "单据类型, 状态, 方式) VALUES ")
-                         + headers.join(','))
-            || !Exec(c, QStringLiteral("INSERT INTO 库房明细 (单据编号, 店面编号, 仓库编号, 商品编号, 数量, 单价, 单据类型, "
-                                       "摘要, 状态) VALUES ")
-                            + lines.join(',')))
-            return false;
-    }
-    return !transaction || c.CommitTrans();
-}
 
 qint64 Best(const std::function<void()> &fn, int runs = 5)
 {
@@ -107,7 +52,7 @@ std::function<void()> Bare(const QString &sql)
 void Run(db::Dialect dialect, int documents)
 {
     testsupport::TestDatabase t(dialect);
-    if (!t.ok() || !Fill(t.connection(), documents) || !MainConnection.OpenTarget(t.target())) {
+    if (!t.ok() || !bench::FillDocuments(t.connection(), documents) || !MainConnection.OpenTarget(t.target())) {
         std::fprintf(stderr, "%s: setup failed: %s\n", testsupport::BackendName(dialect).c_str(),
                      qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
         return;
@@ -147,11 +92,11 @@ void Run(db::Dialect dialect, int documents)
     QStringList lines;
     for (int l = 0; l < 100; ++l)
         lines << QStringLiteral("('R0000001', '20001', '80001', '13%1', 5, 2, 1, 'B%2')")
-                     .arg(l % kGoods, 6, 10, QLatin1Char('0'))
+                     .arg(l % bench::kDocumentGoods, 6, 10, QLatin1Char('0'))
                      .arg(l);
-    Exec(MainConnection, QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
+    bench::Exec(MainConnection, QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
                                         "VALUES ('R0000001', '1000001', '80001', '2024-01-01', '2024-01-01', 1, 1)"));
-    Exec(MainConnection, QStringLiteral("INSERT INTO 库房明细 (单据编号, 店面编号, 仓库编号, 商品编号, 数量, 单价, "
+    bench::Exec(MainConnection, QStringLiteral("INSERT INTO 库房明细 (单据编号, 店面编号, 仓库编号, 商品编号, 数量, 单价, "
                                         "单据类型, 发票号) VALUES ")
                              + lines.join(','));
     MainConnection.BeginTrans();
@@ -166,7 +111,7 @@ void Run(db::Dialect dialect, int documents)
     MainConnection.Close();
 
     const std::string name = testsupport::BackendName(dialect);
-    std::printf("%s: %d documents, %d lines; %d listed\n", name.c_str(), documents, documents * kLinesPerDocument,
+    std::printf("%s: %d documents, %d lines; %d listed\n", name.c_str(), documents, documents * bench::kLinesPerDocument,
                 listed);
     std::printf("  bare open + DataSource:      %8.1f ms\n", tBare / 1e6);
     std::printf("  window open:                 %8.1f ms  ratio %.2f\n", tOpen / 1e6, double(tOpen) / tBare);

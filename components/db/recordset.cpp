@@ -10,6 +10,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace db {
 
 namespace {
@@ -62,6 +66,99 @@ void NormaliseNumericText(QVariant &cell)
     else if (end < s.size())
         s.truncate(end);
 }
+
+// The weight of a stored value's text, estimated without making the text.
+int ValueWeight(const QVariant &value)
+{
+    // A NULL number weighs as nothing: close enough for choosing the cells
+    // to measure, and much cheaper than asking each value.
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return 0;
+    case QMetaType::QString:
+        return TextWeight(*static_cast<const QString *>(value.constData()));
+    case QMetaType::Bool:
+        return 2;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Integer digits and sign, plus room for the decimals.
+        static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                             1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        // Read in place: a conversion through the variant costs more than
+        // the weighing itself.
+        double number = 0;
+        switch (value.typeId()) {
+        case QMetaType::Int: number = *static_cast<const int *>(value.constData()); break;
+        case QMetaType::LongLong: number = double(*static_cast<const qlonglong *>(value.constData())); break;
+        case QMetaType::UInt: number = *static_cast<const uint *>(value.constData()); break;
+        case QMetaType::ULongLong: number = double(*static_cast<const qulonglong *>(value.constData())); break;
+        case QMetaType::Double: number = *static_cast<const double *>(value.constData()); break;
+        default: number = *static_cast<const float *>(value.constData()); break;
+        }
+        const double v = std::fabs(number);
+        int digits = 1;
+        while (digits <= 15 && v >= kPowers[digits - 1])
+            ++digits;
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            digits += 5;
+        return digits + (number < 0 ? 1 : 0);
+    }
+    case QMetaType::QDate:
+        return 10;
+    case QMetaType::QDateTime:
+        return 19;
+    default:
+        return TextWeight(value.toString());
+    }
+}
+
+// The heaviest values of one column while its rows are read: a min-heap of
+// at most kHeaviestKept (weight, row) pairs. A value no heavier than the
+// lightest kept one of a full heap is passed over, mostly after a look at
+// its length alone.
+class HeaviestValues {
+public:
+    void offer(const QVariant &value, int row)
+    {
+        if (value.typeId() == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            // Never less than the length, never more than twice it.
+            if (text.isEmpty() || 2 * text.size() <= m_floor)
+                return;
+            const int weight = TextWeight(text);
+            if (weight > m_floor)
+                keep(weight, row);
+            return;
+        }
+        const int weight = ValueWeight(value);
+        if (weight > m_floor)
+            keep(weight, row);
+    }
+    std::vector<std::pair<int, int>> take() { return std::move(m_heap); }
+
+private:
+    void keep(int weight, int row)
+    {
+        using Greater = std::greater<std::pair<int, int>>;
+        if (int(m_heap.size()) == kHeaviestKept) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), Greater());
+            m_heap.back() = {weight, row};
+        } else {
+            m_heap.emplace_back(weight, row);
+        }
+        std::push_heap(m_heap.begin(), m_heap.end(), Greater());
+        if (int(m_heap.size()) == kHeaviestKept)
+            m_floor = m_heap.front().first;
+    }
+
+    std::vector<std::pair<int, int>> m_heap;
+    int m_floor = 0; // weights at or below it are not kept
+};
 
 // A select item "CAST(x AS bit)" / "CONVERT(bit, x)" of the statement's
 // outer select list: its column, counted from the start of the result or
@@ -210,6 +307,14 @@ std::vector<BitItem> BitSelectItems(const QString &sql)
 
 } // namespace
 
+int TextWeight(const QString &text)
+{
+    int w = 0;
+    for (QChar c : text)
+        w += c.unicode() >= 0x2E80 ? 2 : 1;
+    return w;
+}
+
 QString FieldValue::ToText() const
 {
     if (IsNull())
@@ -310,6 +415,13 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
                 names[c] = QString();
         }
     }
+    // Every column but the boolean ones is weighed as its values come in.
+    std::vector<int> weighedColumns;
+    for (int c = 0; c < columns; ++c) {
+        if (!booleans[size_t(c)])
+            weighedColumns.push_back(c);
+    }
+    std::vector<HeaviestValues> heaviest(static_cast<size_t>(columns));
     m_rowCount = 0;
     if (columns > 0) {
         const int sizeHint = q.size();
@@ -318,17 +430,22 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
         while (q.next()) {
             for (int c = 0; c < columns; ++c)
                 cells.push_back(q.value(c));
-            for (int c : numericColumns) {
-                NormaliseNumericText(cells[cells.size() - size_t(columns) + size_t(c)]);
-            }
+            QVariant *row = cells.data() + (cells.size() - size_t(columns));
+            for (int c : numericColumns)
+                NormaliseNumericText(row[c]);
             for (int c : castColumns) {
-                QVariant &cell = cells[cells.size() - size_t(columns) + size_t(c)];
+                QVariant &cell = row[c];
                 if (!cell.isNull())
                     cell = QVariant(cell.toLongLong() != 0);
             }
+            for (int c : weighedColumns)
+                heaviest[size_t(c)].offer(row[c], int(m_rowCount));
             ++m_rowCount;
         }
     }
+    data->heaviest.resize(size_t(columns));
+    for (int c = 0; c < columns; ++c)
+        data->heaviest[size_t(c)] = heaviest[size_t(c)].take();
     data->rowCount = m_rowCount;
     m_data = std::move(data);
     m_open = true;

@@ -28,6 +28,14 @@ private:
     QVariant m_value;
 };
 
+// How long a text reads, for choosing which cells a list measures when it
+// sizes its columns: one per character, two for the wide scripts (Chinese
+// and the like take about twice the width of Latin characters).
+int TextWeight(const QString &text);
+
+// Rows with the heaviest values that a recordset keeps per column.
+constexpr int kHeaviestKept = 300;
+
 // The rows of an opened recordset: column names, which columns are
 // boolean and which numbers, and the values row by row. Shared, never changed once read: a
 // grid bound to a recordset reads the same storage, and keeps it while the
@@ -39,6 +47,11 @@ struct RecordsetData {
     std::vector<bool> numberColumns;
     std::vector<QVariant> cells; // row-major
     qsizetype rowCount = 0;
+    // Per column, the rows whose values weigh most (weight, row), at most
+    // kHeaviestKept and in no order: weighed while the rows are read, when
+    // each value has just been made, so that a grid sizing its columns need
+    // not walk the rows again. Boolean columns keep none.
+    std::vector<std::vector<std::pair<int, int>>> heaviest;
 
     int columnCount() const { return int(columns.size()); }
     // The value at (row, column); NULL outside the rows and columns.

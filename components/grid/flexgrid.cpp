@@ -31,7 +31,7 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kDefaultColumnWidth = 64; // pixels
 constexpr int kTextPadding = 4;
-constexpr int kAutoSizeSample = 300; // longest texts measured per column
+constexpr int kAutoSizeSample = db::kHeaviestKept; // longest texts measured per column
 constexpr int kAutoSizeEnds = 100;   // first and last rows measured as well
 constexpr int kAutoSizeScan = 200000; // rows weighed per column at most
 constexpr int kAutoSizeMax = 600;
@@ -48,65 +48,6 @@ QColor ColorFromValue(const QVariant &value)
     bool ok = false;
     const qint64 v = value.toLongLong(&ok);
     return ok ? ui::FromWinColor(v) : QColor();
-}
-
-// Characters of the wide scripts take about twice the width of Latin ones.
-int TextWeight(const QString &text)
-{
-    int w = 0;
-    for (QChar c : text)
-        w += c.unicode() >= 0x2E80 ? 2 : 1;
-    return w;
-}
-
-// The weight of a stored value's text, estimated without making the text.
-int ValueWeight(const QVariant &value)
-{
-    // A NULL number weighs as a short one: close enough for choosing the
-    // cells to measure, and much cheaper than asking each value.
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return 0;
-    case QMetaType::QString:
-        return TextWeight(*static_cast<const QString *>(value.constData()));
-    case QMetaType::Bool:
-        return 2;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // Integer digits and sign, plus room for the decimals.
-        static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                             1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        // Read in place: a conversion through the variant costs more than
-        // the weighing itself.
-        double number = 0;
-        switch (value.typeId()) {
-        case QMetaType::Int: number = *static_cast<const int *>(value.constData()); break;
-        case QMetaType::LongLong: number = double(*static_cast<const qlonglong *>(value.constData())); break;
-        case QMetaType::UInt: number = *static_cast<const uint *>(value.constData()); break;
-        case QMetaType::ULongLong: number = double(*static_cast<const qulonglong *>(value.constData())); break;
-        case QMetaType::Double: number = *static_cast<const double *>(value.constData()); break;
-        default: number = *static_cast<const float *>(value.constData()); break;
-        }
-        const double v = std::fabs(number);
-        int digits = 1;
-        while (digits <= 15 && v >= kPowers[digits - 1])
-            ++digits;
-        const int type = value.typeId();
-        if (type == QMetaType::Double || type == QMetaType::Float)
-            digits += 5;
-        return digits + (number < 0 ? 1 : 0);
-    }
-    case QMetaType::QDate:
-        return 10;
-    case QMetaType::QDateTime:
-        return 19;
-    default:
-        return TextWeight(value.toString());
-    }
 }
 
 void DrawCheckBox(QPainter *p, const QRect &cell, bool checked, const QColor &ink)
@@ -812,7 +753,10 @@ QVariant FlexGrid::RowData(int row) const
 {
     if (row == 0)
         return m_titleRowData;
-    return validRow(row) ? m_model->records()[size_t(row - 1)].data : QVariant();
+    if (!validRow(row))
+        return QVariant();
+    const std::unique_ptr<QVariant> &data = m_model->records()[size_t(row - 1)].data;
+    return data ? *data : QVariant();
 }
 
 void FlexGrid::RowData(int row, const QVariant &data)
@@ -820,7 +764,7 @@ void FlexGrid::RowData(int row, const QVariant &data)
     if (row == 0)
         m_titleRowData = data;
     else if (validRow(row))
-        m_model->records()[size_t(row - 1)].data = data;
+        m_model->records()[size_t(row - 1)].data = std::make_unique<QVariant>(data);
 }
 
 bool FlexGrid::RowHidden(int row) const
@@ -1006,8 +950,8 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
 {
     // Texts are measured for a bounded sample only: per column the longest
     // cells by a cheap weight, the first and last rows and the rows in view.
-    // Bound cells are weighed from the stored values in one pass over the
-    // storage, without making their texts.
+    // Bound cells were weighed by the recordset as it read them; their texts
+    // are made for the chosen ones only.
     const int count = c2 - c1 + 1;
     const auto &rows = m_model->records();
     const int n = int(rows.size());
@@ -1029,47 +973,16 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
     for (int c = c1; c <= c2; ++c)
         measured[size_t(c - c1)] = m_model->columns()[size_t(c)].dataType != DataBoolean;
 
-    // Every row of a list up to kAutoSizeScan rows, an even spread of a
-    // longer one. The stored values do not change while they are bound: each
-    // field is weighed once per binding, the fields asked for first together.
+    // Bound cells: the heaviest values of each field, weighed when the
+    // recordset read its rows.
     const db::RecordsetData *source = m_model->source();
     const int first = m_model->sourceFirstColumn();
     if (source && m_model->boundRowCount() > 0) {
-        const int fields = source->columnCount();
-        if (m_weighedSource != source || m_weighedFirst != first) {
-            m_weighedSource = source;
-            m_weighedFirst = first;
-            m_storedLongest.assign(size_t(fields), {});
-            m_storedWeighed.assign(size_t(fields), 0);
-        }
-        const qsizetype stored = source->rowCount;
-        const qsizetype step = stored > kAutoSizeScan ? (stored + kAutoSizeScan - 1) / kAutoSizeScan : 1;
-        const int from = qMax(c1, first);
-        const int to = qMin(c2, first + fields - 1);
-        std::vector<int> pending; // fields
-        for (int c = from; c <= to; ++c) {
-            if (measured[size_t(c - c1)] && !m_storedWeighed[size_t(c - first)])
-                pending.push_back(c - first);
-        }
-        if (!pending.empty()) {
-            std::vector<Longest> weighed(pending.size());
-            for (qsizetype r = 0; r < stored; r += step) {
-                const QVariant *row = source->cells.data() + r * fields;
-                for (size_t i = 0; i < pending.size(); ++i)
-                    offerTo(weighed[i], ValueWeight(row[pending[i]]), int(r));
-            }
-            for (size_t i = 0; i < pending.size(); ++i) {
-                std::vector<std::pair<int, int>> &kept = m_storedLongest[size_t(pending[i])];
-                kept.clear();
-                for (Longest &heap = weighed[i]; !heap.empty(); heap.pop())
-                    kept.push_back(heap.top());
-                m_storedWeighed[size_t(pending[i])] = 1;
-            }
-        }
-        for (int c = from; c <= to; ++c) {
+        const int fields = int(source->heaviest.size());
+        for (int c = qMax(c1, first); c <= qMin(c2, first + fields - 1); ++c) {
             if (!measured[size_t(c - c1)])
                 continue;
-            for (const auto &[weight, r] : m_storedLongest[size_t(c - first)])
+            for (const auto &[weight, r] : source->heaviest[size_t(c - first)])
                 offer(c, weight, r);
         }
     }
@@ -1081,7 +994,7 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
                 continue;
             for (int c = c1; c <= c2 && size_t(c) < rec.cells.size(); ++c) {
                 if (measured[size_t(c - c1)])
-                    offer(c, TextWeight(rec.cells[size_t(c)]), -r - 1);
+                    offer(c, db::TextWeight(rec.cells[size_t(c)]), -r - 1);
             }
         }
     }
@@ -1101,6 +1014,11 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
 
     const QFontMetrics header(m_view->horizontalHeader()->font());
     const QFontMetrics fm(m_view->font());
+    QChar widestDigit = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widestDigit))
+            widestDigit = QChar(d);
+    }
     std::vector<int> widths(static_cast<size_t>(count));
     for (int c = c1; c <= c2; ++c) {
         const ColumnInfo &info = m_model->columns()[size_t(c)];
@@ -1111,8 +1029,20 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
             widths[size_t(c - c1)] = qMax(best, 24);
             continue;
         }
-        const auto fit = [&](const QString &text) {
-            best = qMax(best, fm.horizontalAdvance(text) + 2 * kTextPadding + 2);
+        // Lists repeat their texts (units, departments, dates), and texts
+        // that differ in their digits alone (numbers, codes, dates) take one
+        // width: each distinct text is measured once, with the widest digit
+        // standing for every digit.
+        std::vector<QString> texts;
+        texts.reserve(longest[size_t(c - c1)].size() + shown.size());
+        const auto fit = [&](QString text) {
+            if (text.isEmpty())
+                return;
+            for (QChar &ch : text) {
+                if (ch.unicode() >= u'0' && ch.unicode() <= u'9')
+                    ch = widestDigit;
+            }
+            texts.push_back(std::move(text));
         };
         for (Longest &heap = longest[size_t(c - c1)]; !heap.empty(); heap.pop()) {
             const int id = heap.top().second;
@@ -1125,6 +1055,10 @@ std::vector<int> FlexGrid::measureColumns(int c1, int c2) const
             if (!rows[size_t(r)].node)
                 fit(m_model->displayText(r, c));
         }
+        std::sort(texts.begin(), texts.end());
+        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+        for (const QString &text : texts)
+            best = qMax(best, fm.horizontalAdvance(text) + 2 * kTextPadding + 2);
         widths[size_t(c - c1)] = qMin(best, kAutoSizeMax);
     }
     return widths;
@@ -1677,7 +1611,6 @@ void FlexGrid::bind(bool fireEvents)
     for (int r = 0; r < count; ++r)
         rows[size_t(r)].source = r;
     m_model->setSource(count > 0 ? std::move(data) : nullptr, first);
-    m_weighedSource = nullptr;
     m_nodeCount = 0;
     m_sortColumn = -1;
     // FilterData runs for a row when it is first painted or read, for the
@@ -1755,6 +1688,9 @@ void FlexGrid::applyRowVisibility()
     const auto &rows = m_model->records();
     bool collapsed = false;
     const bool frozen = frozenCount() > 0;
+    // A view that hides no row is asked about the rows to hide only.
+    const bool viewHides = m_view->verticalHeader()->hiddenSectionCount() > 0;
+    const bool frozenHides = frozen && m_frozen->verticalHeader()->hiddenSectionCount() > 0;
     for (int i = 0; i < int(rows.size()); ++i) {
         const RowRecord &rec = rows[size_t(i)];
         bool hide;
@@ -1764,9 +1700,9 @@ void FlexGrid::applyRowVisibility()
         } else {
             hide = rec.hidden || collapsed;
         }
-        if (m_view->isRowHidden(i) != hide)
+        if ((hide || viewHides) && m_view->isRowHidden(i) != hide)
             m_view->setRowHidden(i, hide);
-        if (frozen && m_frozen->isRowHidden(i) != hide)
+        if (frozen && (hide || frozenHides) && m_frozen->isRowHidden(i) != hide)
             m_frozen->setRowHidden(i, hide);
     }
 }

@@ -337,12 +337,6 @@ private:
     int m_headerHeight = -1; // pixels; -1 = from the font
     int m_autoSizeMode = 0;
     bool m_autoResize = true;
-    // Per field of the bound recordset, its longest stored cells (weight, row),
-    // weighed once per binding for every later AutoSize.
-    mutable const db::RecordsetData *m_weighedSource = nullptr;
-    mutable int m_weighedFirst = 0;
-    mutable std::vector<std::vector<std::pair<int, int>>> m_storedLongest;
-    mutable std::vector<char> m_storedWeighed;
     bool m_extendLastCol = false;
     int m_pendingCol = 0;
 

@@ -72,7 +72,7 @@ struct CellColors {
 
 struct RowRecord {
     std::vector<QString> cells; // the texts; empty for a bound row
-    QVariant data;
+    std::unique_ptr<QVariant> data; // RowData; null when never set
     int source = -1;        // a bound row: its row in the bound storage
     bool hidden = false;
     bool node = false;      // an outline node row

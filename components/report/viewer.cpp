@@ -201,6 +201,10 @@ DisplayViewer::DisplayViewer(QWidget *parent) : QWidget(parent)
     m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Fitting the columns to their texts reads the first rows only (more
+    // than a screen shows): measuring a thousand rows per column cost more
+    // than filling the table.
+    m_table->horizontalHeader()->setResizeContentsPrecision(kFitTextRows);
     layout->addWidget(m_header);
     layout->addWidget(m_table, 1);
     m_header->setFixedHeight(0);

@@ -42,7 +42,10 @@ public:
     void Refresh();
     // Shows it again after a column change, without running the query.
     void QuickRefresh();
+    // Every column as wide as its title and the texts of the first
+    // kFitTextRows rows need.
     void ResizeColumnToFitText();
+    static constexpr int kFitTextRows = 200;
     // The modal list of column titles to tick; true when confirmed.
     bool ShowColumnVisibleDlg();
     void PostColumnLayout();

@@ -312,3 +312,68 @@ TEST(GridBinding, FilterDataRunsForTheRowsReadOnceEach)
     EXPECT_EQ(g.TextMatrix(10010, 0), QStringLiteral("10010"));
     EXPECT_EQ(g.TextMatrix(10010, 1), QStringLiteral("0"));
 }
+
+// AutoSize over a bound list fits the widest cell wherever it lies (not only
+// in the first and last rows or the rows in view), on both backends: wide
+// and narrow scripts, numbers of many digits, an exact NUMERIC, a cell edited
+// after binding, and the same after sorting.
+TEST(GridBinding, AutoSizeFitsTheWidestCellAnywhereInTheList)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        testsupport::TestDatabase t(d, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        db::Connection &c = t.connection();
+        ASSERT_TRUE(c.ExecNative(QStringLiteral("CREATE TABLE 宽表 (编号 INTEGER, 名称 TEXT, 数量 NUMERIC(19,4), "
+                                                "备注 TEXT)")))
+            << c.ErrorDescription().toStdString();
+        const QString values = QStringLiteral(
+            "CASE WHEN i = 2500 THEN 1234567890 ELSE i END, "
+            "CASE WHEN i = 3000 THEN '很长的物品名称很长的物品名称' WHEN i = 3001 THEN 'iiiiiiiiiiiiiiiiiiii' "
+            "ELSE '物品' || i END, "
+            "CASE WHEN i = 3500 THEN 98765432.125 ELSE i % 100 + 0.5 END, "
+            "CASE WHEN i = 4000 THEN 'WWWWWWWWWWWWWWWWWWWW' ELSE '' END");
+        ASSERT_TRUE(c.ExecNative(
+            d == db::Dialect::SQLite
+                ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                 "INSERT INTO 宽表 SELECT %1 FROM n").arg(values)
+                : QStringLiteral("INSERT INTO 宽表 SELECT %1 FROM generate_series(1, 5000) AS i").arg(values)))
+            << c.ErrorDescription().toStdString();
+        db::Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 编号, 名称, 数量, 备注 FROM 宽表 ORDER BY 编号"), &c));
+
+        grid::FlexGrid g;
+        g.resize(600, 300);
+        g.DataSource(rs); // sizes the columns
+        ASSERT_EQ(g.Rows(), 5001);
+        const QFontMetrics fm(g.view()->font());
+        const auto fits = [&](int col, const QString &text) {
+            return g.ColWidth(col) / 15 >= fm.horizontalAdvance(text);
+        };
+        // Rows of the special cells, 1-based grid rows, ordered by 编号.
+        const struct {
+            int col;
+            QString text;
+        } cases[] = {
+            {0, QStringLiteral("1234567890")},
+            {1, QStringLiteral("很长的物品名称很长的物品名称")},
+            {1, QStringLiteral("iiiiiiiiiiiiiiiiiiii")},
+            {2, QStringLiteral("98765432.125")},
+            {3, QStringLiteral("WWWWWWWWWWWWWWWWWWWW")},
+        };
+        for (const auto &k : cases)
+            EXPECT_TRUE(fits(k.col, k.text)) << k.col << " " << k.text.toStdString() << " " << g.ColWidth(k.col) / 15;
+        EXPECT_LT(g.ColWidth(0) / 15, fm.horizontalAdvance(QStringLiteral("1234567890")) * 2) << "not widened at random";
+
+        // A cell edited after binding, in the middle of the list.
+        const QString edited = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
+        g.TextMatrix(2000, 1, edited);
+        g.AutoSize(0, g.Cols() - 1);
+        EXPECT_TRUE(fits(1, edited)) << g.ColWidth(1) / 15;
+        // Sorted, the stored cells keep their weights.
+        g.SortByColumn(2, grid::SortNumericAscending);
+        g.AutoSize(0, g.Cols() - 1);
+        for (const auto &k : cases)
+            EXPECT_TRUE(fits(k.col, k.text)) << "sorted: " << k.col << " " << k.text.toStdString();
+    }
+}

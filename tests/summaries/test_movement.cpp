@@ -3,10 +3,13 @@
 // "mx.grf", the date dialog of the partner window, the column refit, and
 // the dealings list with its rights, range, export log and reset.
 
+#include "basedata/basedatawindows.h"
+#include "basedata/partnerwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
 #include "core/openers.h"
+#include "core/warehousemainwindow.h"
 #include "core/gridsetup.h"
 #include "documents/approvalwindow.h"
 #include "reports/goodsmovement.h"
@@ -14,6 +17,7 @@
 #include "reports/reportwindows.h"
 #include "tests/summaries/summariestest.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPointer>
@@ -281,4 +285,43 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     }
     w->close();
     Settle();
+}
+
+// 基础数据 › 合作伙伴 › 进货记录: the date dialog "进货日期", then the
+// purchases of the partner in the range.
+TEST(PartnerDealings, FromTheMenuThroughTheDateDialog)
+{
+    World f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    basedata::RegisterBaseDataWindows();
+    RegisterReportWindows();
+    WarehouseMainWindow main;
+    QAction *menu = main.findChild<QAction *>(Q("基础数据/合作伙伴"));
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();
+    auto *partners = dynamic_cast<basedata::PartnerWindow *>(ui::LoadedWindow(Q("PartnerWindow")));
+    ASSERT_NE(partners, nullptr);
+    grid::FlexGrid *list = partners->partnerGrid();
+    int row = -1;
+    for (int r = 1; r < list->Rows(); ++r)
+        if (list->TextMatrix(r, 0) == Q("P1"))
+            row = r;
+    ASSERT_GT(row, 0);
+    list->Row(row);
+    partners->toolBarButton(Q("进货记录"))->trigger();
+    QPointer<QWidget> dates = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->windowTitle(), Q("进货日期"));
+    Control<QDateEdit>(dates, "Time_开始时间")->setDate(QDate(2024, 1, 1));
+    Control<QDateEdit>(dates, "Time_结束时间")->setDate(QDate(2024, 1, 31));
+    Click(dates, "Button_查询");
+    Settle();
+    EXPECT_FALSE(dates);
+    auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), Q("与[O'Brien 商行]来往明细"));
+    EXPECT_EQ(DealingNumbers(w->dealingsGrid()), (QStringList{Q("D1"), Q("D9")}));
+    w->close();
+    Settle();
+    EXPECT_EQ(PartnerDealingsCriteria.kind, 0);
 }

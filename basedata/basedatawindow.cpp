@@ -2,6 +2,7 @@
 
 #include "basedata/basedatadialogs.h"
 #include "basedata/baselistedits.h"
+#include "basedata/listwindowparts.h"
 #include "basedata/orgtree.h"
 #include "basedata/goodsrecords.h"
 #include "components/db/sqlvalues.h"
@@ -64,8 +65,7 @@ BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
 {
     setObjectName(mode == Mode::Picker ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
     setWindowTitle(QStringLiteral("基础资料"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
 

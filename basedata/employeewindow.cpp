@@ -2,6 +2,7 @@
 
 #include "basedata/employeepicker.h"
 #include "basedata/employeerecords.h"
+#include "basedata/listwindowparts.h"
 #include "basedata/orgtree.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -38,8 +39,10 @@ namespace basedata {
 
 namespace {
 
-const char *const kToolbarCaptions[] = {"添加部门", "修改部门", "删除部门", nullptr, "添加员工", "修改资料",
-                                        "删除资料", "离职员工", nullptr,   "设置公司", nullptr,   "退出"};
+const QStringList kToolbarCaptions = {
+    QStringLiteral("添加部门"), QStringLiteral("修改部门"), QStringLiteral("删除部门"), QString(),
+    QStringLiteral("添加员工"), QStringLiteral("修改资料"), QStringLiteral("删除资料"), QStringLiteral("离职员工"),
+    QString(),                  QStringLiteral("设置公司"), QString(),                  QStringLiteral("退出")};
 
 // The form's edit boxes: object name and label, in the form's order.
 struct FormBox {
@@ -79,8 +82,7 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
 {
     setObjectName(EmployeeWindowClass());
     setWindowTitle(QStringLiteral("员工管理"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
 
@@ -101,52 +103,26 @@ EmployeeWindow::~EmployeeWindow()
 
 void EmployeeWindow::buildWindow()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("工具条1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolBar->setMovable(false);
-    for (const char *text : kToolbarCaptions) {
-        if (!text) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        const QString caption = QString::fromUtf8(text);
-        QAction *action = m_toolBar->addAction(caption);
-        action->setObjectName(QStringLiteral("Button_") + caption);
-        connect(action, &QAction::triggered, this, [this, caption] { RunEmployeeToolbarCommand(caption); });
-        m_buttons.push_back(action);
-    }
+    QVBoxLayout *outer = NewWindowColumn(this);
+    m_toolBar = NewCaptionToolBar(
+        this, kToolbarCaptions, [this](const QString &caption) { RunEmployeeToolbarCommand(caption); }, {},
+        &m_buttons);
     outer->addWidget(m_toolBar);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 4);
     body->setSpacing(6);
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("树型框1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(180);
+    m_tree = NewCategoryTree(this, 180);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { ListNodeEmployees(); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { ReturnPickedDepartment(item); });
     body->addWidget(m_tree);
 
     auto *middle = new QVBoxLayout;
-    auto *searchRow = new QHBoxLayout;
-    searchRow->addStretch(1);
-    auto *searchLabel = new QLabel(QStringLiteral("搜索"), this);
-    searchLabel->setObjectName(QStringLiteral("标签_搜索"));
-    searchRow->addWidget(searchLabel);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("Edit_搜索"));
-    m_search->setFixedWidth(160);
-    m_search->setClearButtonEnabled(true);
+    const SearchRow search = NewSearchRow(this, QStringLiteral("标签_搜索"), 160);
+    m_search = search.box;
     connect(m_search, &QLineEdit::textChanged, this, [this] { SearchEmployees(); });
-    searchRow->addWidget(m_search);
-    middle->addLayout(searchRow);
+    middle->addLayout(search.row);
 
     auto *gridFrame = new QFrame(this);
     gridFrame->setObjectName(QStringLiteral("外形框1"));

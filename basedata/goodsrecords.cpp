@@ -100,33 +100,9 @@ bool MayAddGoods(const QString &name, const QString &规格)
 
 void LoadGoodsCategoryTree(QTreeWidget *tree, const QList<QIcon> &icons)
 {
-    if (!tree)
-        return;
-    tree->clear();
-    QTreeWidgetItem *root = NewTreeItem(QStringLiteral("所有分类"), TreeImageAllCategories, 0, icons);
-    tree->addTopLevelItem(root);
-
-    db::Recordset rs;
-    NewRecordset(rs);
-    if (!rs.Open(QStringLiteral("select 编号,上级,名称 from 商品信息 where 级别=0 order by ID"))) {
-        ShowQueryFailure(MainConnection);
-        root->setExpanded(true);
-        return;
-    }
-    const std::vector<TreeRow> rows = ReadTreeRows(rs);
-    rs.Close();
-
-    TreeRowLook look;
-    look.topImage = TreeImageCategory;
-    look.childImage = TreeImageSubCategory;
-    look.unknownParent = root;
-    look.unknownText = QStringLiteral("未知分类");
-    look.unknownData = kUnknownCategoryData;
-    look.unknownImage = TreeImageSubCategory;
-    look.orphanImage = TreeImageCategory;
-    look.icons = icons;
-    AddTreeRows(root, rows, look);
-    tree->expandAll();
+    ReloadTreeFromQuery(tree, QStringLiteral("所有分类"), TreeImageAllCategories,
+                        QStringLiteral("select 编号,上级,名称 from 商品信息 where 级别=0 order by ID"),
+                        TreeImageCategory, TreeImageSubCategory, kUnknownCategoryData, icons);
 }
 
 void ApplyCategoryRights(QTreeWidget *tree)

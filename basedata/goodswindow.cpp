@@ -2,6 +2,7 @@
 
 #include "basedata/goodsicons.h"
 #include "basedata/goodsrecords.h"
+#include "basedata/listwindowparts.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -74,8 +75,7 @@ GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
 {
     setObjectName(GoodsWindowClass());
     setWindowTitle(QStringLiteral("商品信息管理"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    MakeSizableWindow(this);
     m_goodsList.ActiveConnection(&MainConnection);
     m_batchList.ActiveConnection(&MainConnection);
     buildWindow();
@@ -98,15 +98,7 @@ GoodsWindow::~GoodsWindow()
 
 void GoodsWindow::buildWindow()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("工具条1"));
-    m_toolBar->setIconSize(QSize(24, 24));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setMovable(false);
+    QVBoxLayout *outer = NewWindowColumn(this);
     const QStringList captions = {QString(),
                                   QStringLiteral("添加分类"),
                                   QStringLiteral("修改分类"),
@@ -122,41 +114,26 @@ void GoodsWindow::buildWindow()
                                   QStringLiteral("流动明细"),
                                   QString(),
                                   QStringLiteral("退出")};
-    for (const QString &caption : captions) {
-        QAction *action = caption.isEmpty() ? m_toolBar->addSeparator()
-                                            : m_toolBar->addAction(GoodsToolbarIcon(caption), caption);
-        if (!caption.isEmpty()) {
-            action->setObjectName(QStringLiteral("Button_") + caption);
-            connect(action, &QAction::triggered, this, [this, caption] { RunGoodsToolbarCommand(caption); });
-        }
-        m_buttons.push_back(action);
-    }
+    m_toolBar = NewCaptionToolBar(
+        this, captions, [this](const QString &caption) { RunGoodsToolbarCommand(caption); },
+        [](const QString &caption) { return GoodsToolbarIcon(caption); }, &m_buttons);
     outer->addWidget(m_toolBar);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 2);
     body->setSpacing(6);
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("树型框1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(210);
+    m_tree = NewCategoryTree(this, 210);
     m_tree->setIconSize(QSize(16, 16));
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { ListCategoryGoods(item); });
     body->addWidget(m_tree);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(0, 0, 11, 0); // 15 pixels from the window's edge
-    searchRow->addStretch(1);
-    m_searchLabel = new QLabel(QStringLiteral("搜索"), this);
-    m_searchLabel->setObjectName(QStringLiteral("标签21"));
-    searchRow->addWidget(m_searchLabel);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("Edit_搜索"));
-    m_search->setFixedWidth(180);
-    m_search->setClearButtonEnabled(true);
+    const SearchRow search = NewSearchRow(this, QStringLiteral("标签21"), 180);
+    search.row->setContentsMargins(0, 0, 11, 0); // 15 pixels from the window's edge
+    m_searchLabel = search.label;
+    m_search = search.box;
     // Each keystroke would run the list query over every goods item: the
     // search waits until the typing pauses.
     m_searchPause = new QTimer(this);
@@ -164,8 +141,7 @@ void GoodsWindow::buildWindow()
     m_searchPause->setInterval(kSearchPauseMs);
     connect(m_searchPause, &QTimer::timeout, this, [this] { searchTypedText(); });
     connect(m_search, &QLineEdit::textChanged, m_searchPause, qOverload<>(&QTimer::start));
-    searchRow->addWidget(m_search);
-    right->addLayout(searchRow);
+    right->addLayout(search.row);
 
     m_gridFrame = new QFrame(this);
     m_gridFrame->setObjectName(QStringLiteral("外形框1"));

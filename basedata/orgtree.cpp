@@ -1,7 +1,6 @@
 #include "basedata/orgtree.h"
 
 #include "core/controlfill.h"
-#include "core/dataaccess.h"
 #include "core/treepickerwindow.h"
 
 #include <QTreeWidget>
@@ -25,36 +24,10 @@ QList<QIcon> OrgTreeIcons()
 
 bool LoadCompanyDepartmentTree(QTreeWidget *tree)
 {
-    if (!tree)
-        return false;
-    const QList<QIcon> icons = OrgTreeIcons();
-    tree->clear();
-    QTreeWidgetItem *root = NewTreeItem(QStringLiteral("所有公司"), OrgImageRoot, 0, icons);
-    tree->addTopLevelItem(root);
-
-    db::Recordset rs;
-    NewRecordset(rs);
-    if (!rs.Open(QStringLiteral("SELECT ID, 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL "
-                                "SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级, ID"))) {
-        ShowQueryFailure(MainConnection);
-        root->setExpanded(true);
-        return false;
-    }
-    const std::vector<TreeRow> rows = ReadTreeRows(rs);
-    rs.Close();
-
-    TreeRowLook look;
-    look.topImage = OrgImageCompany;
-    look.childImage = OrgImageDepartment;
-    look.unknownParent = root;
-    look.unknownText = QStringLiteral("未知分类");
-    look.unknownData = kUnknownOrgUnitData;
-    look.unknownImage = OrgImageDepartment;
-    look.orphanImage = OrgImageCompany;
-    look.icons = icons;
-    AddTreeRows(root, rows, look);
-    tree->expandAll();
-    return true;
+    return ReloadTreeFromQuery(tree, QStringLiteral("所有公司"), OrgImageRoot,
+                               QStringLiteral("SELECT ID, 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL "
+                                              "SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级, ID"),
+                               OrgImageCompany, OrgImageDepartment, kUnknownOrgUnitData, OrgTreeIcons());
 }
 
 QString FindNodeCompany(const QTreeWidgetItem *item)

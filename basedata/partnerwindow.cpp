@@ -1,6 +1,7 @@
 #include "basedata/partnerwindow.h"
 
 #include "basedata/goodsicons.h"
+#include "basedata/listwindowparts.h"
 #include "basedata/partnereditwindow.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -90,8 +91,7 @@ PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
 {
     setObjectName(forRequest ? PartnerPickerWindowClass() : PartnerWindowClass());
     setWindowTitle(QStringLiteral("合作伙伴资料"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
     LoadPartnerList();
@@ -103,39 +103,21 @@ PartnerWindow::~PartnerWindow() { m_list.Close(); }
 
 void PartnerWindow::buildWindow()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("工具条1"));
-    m_toolBar->setIconSize(QSize(24, 24));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setMovable(false);
+    QVBoxLayout *outer = NewWindowColumn(this);
     const QStringList captions = {QStringLiteral("添加分类"), QStringLiteral("修改分类"), QStringLiteral("删除分类"),
                                   QString(),
                                   QStringLiteral("添加"),     QStringLiteral("修改"),     QStringLiteral("删除"),
                                   QStringLiteral("打印"),     QString(),
                                   QStringLiteral("进货记录"), QStringLiteral("销售记录"), QString(),
                                   QStringLiteral("退出")};
-    for (const QString &caption : captions) {
-        if (caption.isEmpty()) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction *action = m_toolBar->addAction(ToolbarIcon(caption), caption);
-        action->setObjectName(QStringLiteral("Button_") + caption);
-        connect(action, &QAction::triggered, this, [this, caption] { RunPartnerToolbarCommand(caption); });
-    }
+    m_toolBar = NewCaptionToolBar(
+        this, captions, [this](const QString &caption) { RunPartnerToolbarCommand(caption); }, ToolbarIcon);
     outer->addWidget(m_toolBar);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 4);
     body->setSpacing(6);
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("树型框1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(200);
+    m_tree = NewCategoryTree(this, 200);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { ListCategoryPartners(item); });
     body->addWidget(m_tree);

@@ -1,11 +1,16 @@
 #include "core/assetpictures.h"
 
+#include "core/picturepaint.h"
+
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace assetpictures {
+
+using pictures::TransparentPixmap;
+using pictures::VerticalShade;
 
 namespace {
 
@@ -447,22 +452,17 @@ void DrawGlyph(QPainter &p, Glyph g)
 
 QPixmap GlyphPixmap(Glyph glyph, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = TransparentPixmap(size, size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 24.0, size / 24.0);
     const QColor base = TileColour(glyph);
-    QLinearGradient fill(0, 0, 0, 24);
-    fill.setColorAt(0, base.lighter(135));
-    fill.setColorAt(1, base.darker(110));
+    const QLinearGradient fill = VerticalShade(0, 24, base.lighter(135), base.darker(110));
     p.setPen(QPen(base.darker(140), 0.8));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 5, 5);
     // A gloss on the upper half.
-    QLinearGradient gloss(0, 0, 0, 12);
-    gloss.setColorAt(0, QColor(255, 255, 255, 90));
-    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    const QLinearGradient gloss = VerticalShade(0, 12, QColor(255, 255, 255, 90), QColor(255, 255, 255, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(gloss);
     p.drawRoundedRect(QRectF(1.5, 1.5, 21, 11), 4, 4);
@@ -570,8 +570,7 @@ namespace {
 QPixmap TreePixmap(int number)
 {
     const int size = 16;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = TransparentPixmap(size, size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -584,9 +583,7 @@ QPixmap TreePixmap(int number)
         path.lineTo(14.5, 13.5);
         path.lineTo(1.5, 13.5);
         path.closeSubpath();
-        QLinearGradient g(0, 3, 0, 14);
-        g.setColorAt(0, c.lighter(140));
-        g.setColorAt(1, c);
+        const QLinearGradient g = VerticalShade(3, 14, c.lighter(140), c);
         p.setPen(QPen(c.darker(150), 1));
         p.setBrush(g);
         p.drawPath(path);
@@ -628,9 +625,7 @@ QPixmap TreePixmap(int number)
     case kAssetRootImage: { // 固定资产: a filing cabinet
         const QColor c(38, 101, 171);
         p.setPen(QPen(c.darker(150), 1));
-        QLinearGradient g(0, 1, 0, 15);
-        g.setColorAt(0, c.lighter(150));
-        g.setColorAt(1, c);
+        const QLinearGradient g = VerticalShade(1, 15, c.lighter(150), c);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1.5, 1.5);
         p.drawLine(QPointF(2.5, 6), QPointF(13.5, 6));
@@ -699,9 +694,7 @@ QPixmap TreePixmap(int number)
         d.lineTo(8, 13.5);
         d.lineTo(2.5, 8);
         d.closeSubpath();
-        QLinearGradient g(0, 2, 0, 14);
-        g.setColorAt(0, c.lighter(160));
-        g.setColorAt(1, c);
+        const QLinearGradient g = VerticalShade(2, 14, c.lighter(160), c);
         p.setPen(QPen(c.darker(150), 1));
         p.setBrush(g);
         p.drawPath(d);
@@ -769,9 +762,7 @@ QPixmap CardPanelBackground(const QSize &size)
     QPixmap pixmap(size.expandedTo(QSize(1, 1)));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, kPaleTop);
-    g.setColorAt(1, kPaleBottom);
+    const QLinearGradient g = VerticalShade(0, size.height(), kPaleTop, kPaleBottom);
     p.fillRect(pixmap.rect(), g);
     p.setPen(kEdge);
     p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));

@@ -240,6 +240,39 @@ std::vector<TreeRow> ReadTreeRows(db::Recordset &rs)
     return rows;
 }
 
+bool ReloadTreeFromQuery(QTreeWidget *tree, const QString &rootText, int rootImage, const QString &sql,
+                         int topImage, int childImage, int unknownNodeData, const QList<QIcon> &icons)
+{
+    if (!tree)
+        return false;
+    tree->clear();
+    QTreeWidgetItem *root = NewTreeItem(rootText, rootImage, 0, icons);
+    tree->addTopLevelItem(root);
+
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(sql)) {
+        ShowQueryFailure(MainConnection);
+        root->setExpanded(true);
+        return false;
+    }
+    const std::vector<TreeRow> rows = ReadTreeRows(rs);
+    rs.Close();
+
+    TreeRowLook look;
+    look.topImage = topImage;
+    look.childImage = childImage;
+    look.unknownParent = root;
+    look.unknownText = QStringLiteral("未知分类");
+    look.unknownData = unknownNodeData;
+    look.unknownImage = childImage;
+    look.orphanImage = topImage;
+    look.icons = icons;
+    AddTreeRows(root, rows, look);
+    tree->expandAll();
+    return true;
+}
+
 int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString &sql,
                       int unknownNodeData, int rootImage, int topImage, int childImage,
                       const QList<QIcon> &icons)

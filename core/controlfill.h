@@ -59,6 +59,18 @@ int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString 
                       int unknownNodeData, int rootImage = 3, int topImage = 7,
                       int childImage = 0, const QList<QIcon> &icons = {});
 
+// Clears the tree and fills it anew: a single root (rootText, image
+// `rootImage`, data 0) over the rows of `sql` (columns 编号, 上级, 名称),
+// placed by PlaceTreeRows - rows directly under the root with `topImage`,
+// rows below another row with `childImage`, and the left-over rows under a
+// node "未知分类" (data `unknownNodeData`, image `childImage`) below the root,
+// the first of each left-over branch with `topImage`. The "未知分类" node
+// exists only when rows are left over. A failed query shows the
+// query-failure message, leaves the root alone (expanded) and gives false;
+// otherwise the whole tree is expanded.
+bool ReloadTreeFromQuery(QTreeWidget *tree, const QString &rootText, int rootImage, const QString &sql,
+                         int topImage, int childImage, int unknownNodeData, const QList<QIcon> &icons = {});
+
 // ---- The one placement of parent/child rows, shared by every tree fill.
 
 // One row of a parent/child query: its 编号, its 上级 ("" for NULL) and its

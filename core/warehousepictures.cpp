@@ -1,5 +1,7 @@
 #include "core/warehousepictures.h"
 
+#include "core/picturepaint.h"
+
 #include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +11,9 @@
 #include <cmath>
 
 namespace warehousepictures {
+
+using pictures::TransparentPixmap;
+using pictures::VerticalShade;
 
 QColor TitleDark() { return QColor(18, 62, 120); }
 QColor TitleLight() { return QColor(46, 120, 196); }
@@ -40,11 +45,14 @@ QColor glyphColor(Glyph g)
     }
 }
 
-QPixmap transparentPixmap(int w, int h)
+// The strips' shade, light at the top.
+QLinearGradient stripShade(int height)
 {
-    QPixmap pm(w, h);
-    pm.fill(Qt::transparent);
-    return pm;
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, QColor(250, 252, 255));
+    g.setColorAt(0.5, QColor(232, 240, 250));
+    g.setColorAt(1, QColor(212, 226, 244));
+    return g;
 }
 
 void sheet(QPainter &p, const QRectF &r, const QColor &edge)
@@ -216,9 +224,7 @@ void drawGlyph(QPainter &p, Glyph g, const QColor &c)
         p.drawRoundedRect(QRectF(6, 6, 52, 52), 6, 6);
         const qreal hs[] = {18, 30, 22, 40};
         for (int i = 0; i < 4; ++i) {
-            QLinearGradient gr(0, 54 - hs[i], 0, 54);
-            gr.setColorAt(0, c.lighter(140));
-            gr.setColorAt(1, c);
+            const QLinearGradient gr = VerticalShade(54 - hs[i], 54, c.lighter(140), c);
             p.setBrush(gr);
             p.drawRoundedRect(QRectF(12 + i * 11, 52 - hs[i], 8, hs[i]), 2, 2);
         }
@@ -252,9 +258,7 @@ void drawGlyph(QPainter &p, Glyph g, const QColor &c)
         p.drawLine(QPointF(26, 50), QPointF(38, 50));
         break;
     case Glyph::Company: {
-        QLinearGradient gr(0, 8, 0, 58);
-        gr.setColorAt(0, c.lighter(140));
-        gr.setColorAt(1, c);
+        const QLinearGradient gr = VerticalShade(8, 58, c.lighter(140), c);
         p.setPen(QPen(c.darker(150), 1.5));
         p.setBrush(gr);
         p.drawRect(QRectF(12, 8, 26, 50));
@@ -376,9 +380,7 @@ void drawGlyph(QPainter &p, Glyph g, const QColor &c)
         cloud.addEllipse(QRectF(34, 24, 24, 24));
         cloud.addRect(QRectF(18, 34, 28, 14));
         p.setPen(Qt::NoPen);
-        QLinearGradient gr(0, 12, 0, 48);
-        gr.setColorAt(0, c.lighter(150));
-        gr.setColorAt(1, c);
+        const QLinearGradient gr = VerticalShade(12, 48, c.lighter(150), c);
         p.setBrush(gr);
         p.drawPath(cloud.simplified());
         arrowShape(p, QPointF(32, 60), QPointF(32, 28), Qt::white, 4);
@@ -464,9 +466,7 @@ void drawGlyph(QPainter &p, Glyph g, const QColor &c)
         pin.cubicTo(QPointF(14, 38), QPointF(12, 30), QPointF(12, 24));
         pin.arcTo(QRectF(12, 4, 40, 40), 180, -180);
         pin.cubicTo(QPointF(52, 30), QPointF(50, 38), QPointF(32, 60));
-        QLinearGradient gr(0, 4, 0, 60);
-        gr.setColorAt(0, kRed.lighter(130));
-        gr.setColorAt(1, kRed);
+        const QLinearGradient gr = VerticalShade(4, 60, kRed.lighter(130), kRed);
         p.setPen(QPen(kRed.darker(140), 1.5));
         p.setBrush(gr);
         p.drawPath(pin);
@@ -528,9 +528,7 @@ void drawGlyph(QPainter &p, Glyph g, const QColor &c)
         p.drawArc(QRectF(18, 6, 28, 34), 0, 180 * 16);
         p.drawLine(QPointF(18, 23), QPointF(18, 30));
         p.drawLine(QPointF(46, 23), QPointF(46, 30));
-        QLinearGradient gr(0, 28, 0, 60);
-        gr.setColorAt(0, kGold.lighter(130));
-        gr.setColorAt(1, kGold.darker(110));
+        const QLinearGradient gr = VerticalShade(28, 60, kGold.lighter(130), kGold.darker(110));
         p.setPen(QPen(kGold.darker(150), 1.5));
         p.setBrush(gr);
         p.drawRoundedRect(QRectF(10, 28, 44, 32), 5, 5);
@@ -608,21 +606,17 @@ QPixmap GlyphIcon(Glyph glyph, int size, bool muted)
 
 QPixmap PageButtonFace(Glyph glyph, const QString &caption, bool hover)
 {
-    QPixmap pm = transparentPixmap(72, 72);
+    QPixmap pm = TransparentPixmap(72, 72);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF card(1.5, 1.5, 69, 69);
     if (hover) {
-        QLinearGradient g(0, 0, 0, 72);
-        g.setColorAt(0, QColor(255, 250, 235));
-        g.setColorAt(1, QColor(255, 226, 166));
+        const QLinearGradient g = VerticalShade(0, 72, QColor(255, 250, 235), QColor(255, 226, 166));
         p.setPen(QPen(QColor(232, 170, 60), 1.2));
         p.setBrush(g);
     } else {
-        QLinearGradient g(0, 0, 0, 72);
-        g.setColorAt(0, QColor(255, 255, 255, 235));
-        g.setColorAt(1, QColor(232, 240, 250, 235));
+        const QLinearGradient g = VerticalShade(0, 72, QColor(255, 255, 255, 235), QColor(232, 240, 250, 235));
         p.setPen(QPen(QColor(176, 198, 226), 1));
         p.setBrush(g);
     }
@@ -642,7 +636,7 @@ QPixmap ArrowPicture(bool down, int length)
 {
     const int w = down ? 24 : length;
     const int h = down ? length : 24;
-    QPixmap pm = transparentPixmap(w, h);
+    QPixmap pm = TransparentPixmap(w, h);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, w, h);
@@ -678,9 +672,7 @@ QPixmap TitleBand(int width)
     QPixmap pm(qMax(1, width), 100);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 100);
-    g.setColorAt(0, TitleLight());
-    g.setColorAt(1, TitleDark());
+    const QLinearGradient g = VerticalShade(0, 100, TitleLight(), TitleDark());
     p.fillRect(pm.rect(), g);
     // Soft waves across the band.
     for (int i = 0; i < 3; ++i) {
@@ -703,7 +695,7 @@ QPixmap TitleBand(int width)
 
 QPixmap Logo(int size)
 {
-    QPixmap pm = transparentPixmap(size, size);
+    QPixmap pm = TransparentPixmap(size, size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
@@ -721,7 +713,7 @@ QPixmap Logo(int size)
 
 QPixmap TitleButton(Glyph glyph, bool hover)
 {
-    QPixmap pm = transparentPixmap(17, 17);
+    QPixmap pm = TransparentPixmap(17, 17);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, hover ? 230 : 140), 1));
@@ -735,10 +727,7 @@ QPixmap StripPicture(int width, int height)
 {
     QPixmap pm(qMax(1, width), qMax(1, height));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, height);
-    g.setColorAt(0, QColor(250, 252, 255));
-    g.setColorAt(0.5, QColor(232, 240, 250));
-    g.setColorAt(1, QColor(212, 226, 244));
+    const QLinearGradient g = stripShade(height);
     p.fillRect(pm.rect(), g);
     p.setPen(QColor(176, 198, 226));
     p.drawLine(0, height - 1, width, height - 1);
@@ -749,13 +738,10 @@ QPixmap StripPicture(int width, int height)
 
 QPixmap StripEndPiece(int height)
 {
-    QPixmap pm = transparentPixmap(14, height);
+    QPixmap pm = TransparentPixmap(14, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, height);
-    g.setColorAt(0, QColor(250, 252, 255));
-    g.setColorAt(0.5, QColor(232, 240, 250));
-    g.setColorAt(1, QColor(212, 226, 244));
+    const QLinearGradient g = stripShade(height);
     QPainterPath path;
     path.moveTo(0, 0);
     path.lineTo(4, 0);
@@ -770,12 +756,10 @@ QPixmap StripEndPiece(int height)
 
 QPixmap StripLabelSkin(int width, int height)
 {
-    QPixmap pm = transparentPixmap(width, height);
+    QPixmap pm = TransparentPixmap(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, height);
-    g.setColorAt(0, QColor(255, 248, 226));
-    g.setColorAt(1, QColor(255, 218, 140));
+    const QLinearGradient g = VerticalShade(0, height, QColor(255, 248, 226), QColor(255, 218, 140));
     p.setPen(QPen(QColor(230, 168, 60), 1));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 5, 5);
@@ -793,8 +777,7 @@ QByteArray PngBytes(const QPixmap &pixmap)
 
 QByteArray NavigationRow(bool highlighted)
 {
-    QPixmap pm(171, 49);
-    pm.fill(Qt::transparent);
+    QPixmap pm = TransparentPixmap(171, 49);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, 49);
@@ -826,9 +809,7 @@ QByteArray NavigationPanel(int width, int height)
 {
     QPixmap pm(qMax(1, width), qMax(1, height));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, height);
-    g.setColorAt(0, QColor(240, 245, 252));
-    g.setColorAt(1, QColor(214, 226, 242));
+    const QLinearGradient g = VerticalShade(0, height, QColor(240, 245, 252), QColor(214, 226, 242));
     p.fillRect(pm.rect(), g);
     return PngBytes(pm);
 }

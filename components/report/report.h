@@ -242,6 +242,9 @@ public:
     // The pages are laid out again from the current records (after a column
     // change) at the next Pages(), without running the query.
     void Relayout();
+    // True while the records of the last run are not laid out as pages yet
+    // (the next Pages() does it).
+    bool PagesPending() const { return m_pagesDue; }
 
     // Runs the report and shows the print preview: modal, or modeless and
     // owned by this report. False when nothing could be shown.

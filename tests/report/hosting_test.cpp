@@ -210,3 +210,34 @@ TEST(ReportHosting, TheDesignerNeedsAParent)
     ReleaseReportDesigner(host);
     EXPECT_EQ(GetDesignerControl(host), nullptr);
 }
+
+// The viewer and the spreadsheet export run the report for its records
+// only; the pages are laid out when something asks for them.
+TEST(ReportHosting, StartRefreshAndExportLayOutNoPages)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ReportViewerHost host;
+    ASSERT_NE(CreateReportViewer(host, &window, 0, 0, 700, 500), nullptr);
+    std::unique_ptr<report::Report> r = StockReport();
+    r->ReportHeader().height = 1.0;
+    r->ReportHeader().AddTextBox(QStringLiteral("库存状况"), 0, 0, 6, 0.8);
+    report::DisplayViewer &viewer = *host.viewer;
+    viewer.SetShowHeader(true);
+    viewer.SetReport(r.get());
+    viewer.Start();
+    EXPECT_TRUE(r->PagesPending());
+    EXPECT_EQ(viewer.TableView()->model()->rowCount(), 3);
+    viewer.Refresh();
+    viewer.QuickRefresh();
+    EXPECT_TRUE(r->PagesPending());
+    QTemporaryDir dir;
+    ASSERT_TRUE(r->ExportDirect(1, dir.filePath(QStringLiteral("list.xlsx"))));
+    EXPECT_TRUE(r->PagesPending());
+    ASSERT_FALSE(r->Pages().empty());
+    EXPECT_FALSE(r->PagesPending());
+    const QStringList texts = testsupport::PageTexts(r->Pages().front());
+    EXPECT_TRUE(texts.contains(QStringLiteral("库存状况")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("螺丝")));
+}

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
@@ -256,6 +257,14 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     ui::OpenWindow(Q("PartnerDealingsWindow"), ui::OpenMode::Modal);
     auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
     ASSERT_NE(w, nullptr);
+    // The log line comes first: an export that cannot write still leaves it.
+    const QString file = f.folder() + Q("/来往明细表.xlsx");
+    ASSERT_TRUE(QDir().mkpath(file));
+    f.boxes.ExpectMessage(Q("导出文件失败：") + file, ui::Answer::OK);
+    Click(w, "Cbutton_导出");
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 系统日志")), QStringList{Q("1")});
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    Exec(f.c(), Q("DELETE FROM 系统日志"));
     // The log line keeps the stored texts, the end with its time.
     Click(w, "Cbutton_导出");
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")),

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace summarytest;
 
 namespace {
@@ -156,11 +158,21 @@ TEST(StockStatus, FromTheMenuWithTheWaitWindowTreeSearchAndDoubleClick)
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->data(0, kItemDataRole).toInt(), 10000);
     QStringList lost;
-    for (int i = 0; i < unknown->childCount(); ++i)
-        lost << unknown->child(i)->text(0);
+    std::function<void(QTreeWidgetItem *)> below = [&](QTreeWidgetItem *item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            lost << item->child(i)->text(0);
+            below(item->child(i));
+        }
+    };
+    below(unknown);
     lost.sort();
-    EXPECT_TRUE(lost.contains(Q("孤儿")));
-    EXPECT_TRUE(lost.contains(Q("L1")) || lost.contains(Q("L2")));
+    // The orphan and the loop below 未知分类; C, listed before its parent D,
+    // under D.
+    EXPECT_EQ(lost, (QStringList{Q("L1"), Q("L2"), Q("孤儿")}));
+    ASSERT_EQ(food->childCount(), 1);
+    EXPECT_EQ(food->child(0)->text(0), Q("D"));
+    ASSERT_EQ(food->child(0)->childCount(), 1);
+    EXPECT_EQ(food->child(0)->child(0)->text(0), Q("C"));
 
     // A category chosen: only the goods directly in it.
     w->tree()->setCurrentItem(food);

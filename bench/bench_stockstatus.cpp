@@ -2,7 +2,8 @@
 // and a search, each against the bare run of the same statement in a
 // display viewer with the same template (the query plus the viewer's table
 // fill); and the "单据总汇" statement over 1,000,000 document lines against
-// the bare open plus the grid bind of the same statement. Per backend
+// the bare open plus the grid bind of the same statement, with the movement
+// probe and list of one goods over those lines. Per backend
 // (PostgreSQL when VEDARUD_TEST_PG names a server). Run by hand:
 //   build/bin/bench_stockstatus [stock rows] [documents]
 
@@ -16,6 +17,7 @@
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "database/procedures.h"
+#include "reports/goodsmovement.h"
 #include "reports/reporthosting.h"
 #include "reports/stockstatus.h"
 #include "reports/summaries.h"
@@ -191,6 +193,19 @@ void RunSummary(db::Dialect dialect, int documents)
                           [&] { window.BuildDocumentSummaryQuery(); }),
                       "1.2");
     std::printf("  %d groups\n", window.summaryGrid()->Rows() - 1);
+
+    // The movement probe and list of one goods (IX_库房明细_商品编号).
+    const QString goods = QStringLiteral("13000042");
+    const QDate from(2024, 1, 1), to(2024, 12, 31);
+    for (const auto &[what, top] : {std::pair{"movement probe (top 1)", QStringLiteral("top 1")},
+                                    std::pair{"movement list", QString()}}) {
+        const QString movement = GoodsMovementQuery(goods, from, to, QStringLiteral("1000001"), top);
+        db::Recordset rs;
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i)
+            times.push_back(bench::TimeMs([&] { rs.Open(movement, &MainConnection); }));
+        std::printf("  %-26s %8.1f ms  (%d rows)\n", what, bench::Median(times), rs.RecordCount());
+    }
     MainConnection.Close();
     ConnectionSettings = ConnectionSettingsData();
 }

@@ -189,14 +189,8 @@ AssetEditWindow::AssetEditWindow(QWidget *parent)
     panel->setObjectName(QStringLiteral("画板1"));
     auto *buttons = new QHBoxLayout(panel);
     buttons->addStretch(1);
-    SkinButtonPainter painter;
-    painter.Attach(this);
     const auto skinned = [&](const QString &name, const QString &caption) {
-        auto *b = new SkinButton(panel);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setFixedSize(96, 30); // the face is painted at this size
-        painter.PaintButton(b, caption);
+        SkinButton *b = NewSkinButton(panel, name, caption, QSize(96, 30));
         buttons->addWidget(b);
         return b;
     };

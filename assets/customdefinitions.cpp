@@ -142,17 +142,11 @@ GlobalDefinitionsWindow::GlobalDefinitionsWindow(QWidget *parent)
     auto *canvas = new QLabel(page);
     canvas->setObjectName(QStringLiteral("按钮缓冲板"));
     canvas->hide();
-    SkinButtonPainter painter;
-    painter.Attach(this);
     const std::pair<const char *, const char *> named[] = {
         {"Button_增加", "增加"}, {"Button_修改", "修改"}, {"Button_删除", "删除"}, {"Button_帮助", "帮助"}};
     std::vector<SkinButton *> made;
     for (const auto &[name, text] : named) {
-        auto *b = new SkinButton(page);
-        b->setObjectName(QString::fromUtf8(name));
-        b->setText(QString::fromUtf8(text));
-        b->setFixedSize(72, 26);
-        painter.PaintButton(b, b->text());
+        SkinButton *b = NewSkinButton(page, QString::fromUtf8(name), QString::fromUtf8(text), QSize(72, 26));
         buttons->addWidget(b);
         made.push_back(b);
     }
@@ -316,13 +310,8 @@ AssetCustomItemWindow::AssetCustomItemWindow(QWidget *parent)
     m_content = row(QStringLiteral("标签2"), QStringLiteral("项目内容:"), QStringLiteral("Edit_项目内容"));
     outer->addWidget(group);
     auto *buttons = new QHBoxLayout;
-    auto *picture = new SkinButton(this); // 超级按钮6: the dialog's picture, no action
-    picture->setObjectName(QStringLiteral("超级按钮6"));
-    picture->setText(QStringLiteral("自定义"));
-    picture->setFixedSize(72, 26);
-    SkinButtonPainter painter;
-    painter.Attach(this);
-    painter.PaintButton(picture, picture->text());
+    // 超级按钮6: the dialog's picture, no action
+    SkinButton *picture = NewSkinButton(this, QStringLiteral("超级按钮6"), QStringLiteral("自定义"), QSize(72, 26));
     buttons->addWidget(picture);
     buttons->addStretch(1);
     const auto button = [&](const QString &name, const QString &text) {

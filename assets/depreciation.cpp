@@ -139,15 +139,8 @@ AssetDepreciationWindow::AssetDepreciationWindow(QWidget *parent) : QWidget(pare
     connect(pickDepartment, &QPushButton::clicked, this, [this] { pick(2, true); });
     connect(pickClass, &QPushButton::clicked, this, [this] { pick(1, false); });
 
-    SkinButtonPainter painter;
-    painter.Attach(this);
-    auto skin = [&](const QString &name, const QString &caption, QWidget *owner) {
-        auto *b = new SkinButton(owner);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setMinimumSize(72, 28);
-        painter.PaintButton(b, caption);
-        return b;
+    const auto skin = [](const QString &name, const QString &caption, QWidget *owner) {
+        return NewSkinButton(owner, name, caption);
     };
     QGroupBox *g5 = group(QStringLiteral("分组框5"), QStringLiteral("确认"));
     SkinButton *query = skin(QStringLiteral("Cbutton_查询"), QStringLiteral("查询"), g5);

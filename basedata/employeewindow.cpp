@@ -68,15 +68,9 @@ void SetTag(QLineEdit *box, const QString &tag)
         box->setProperty(kTagProperty, tag);
 }
 
-SkinButton *NewSkinButton(QWidget *parent, const QString &name, const QString &caption)
+SkinButton *NewToolButton(QWidget *parent, const QString &name, const QString &caption)
 {
-    auto *button = new SkinButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(80, 26);
-    button->setText(caption);
-    SkinButtonPainter painter;
-    painter.PaintButton(button, caption);
-    return button;
+    return NewSkinButton(parent, name, caption, QSize(80, 26));
 }
 
 } // namespace
@@ -242,9 +236,9 @@ void EmployeeWindow::buildForm(QWidget *panel)
     buttonPanel->setObjectName(QStringLiteral("画板1"));
     auto *buttons = new QHBoxLayout(buttonPanel);
     buttons->setContentsMargins(0, 4, 0, 4);
-    m_permissions = NewSkinButton(buttonPanel, QStringLiteral("Button_权限设置"), QStringLiteral("权限设置"));
-    m_new = NewSkinButton(buttonPanel, QStringLiteral("Button_新增"), QStringLiteral("新增"));
-    m_save = NewSkinButton(buttonPanel, QStringLiteral("Button_保存"), QStringLiteral("保存"));
+    m_permissions = NewToolButton(buttonPanel, QStringLiteral("Button_权限设置"), QStringLiteral("权限设置"));
+    m_new = NewToolButton(buttonPanel, QStringLiteral("Button_新增"), QStringLiteral("新增"));
+    m_save = NewToolButton(buttonPanel, QStringLiteral("Button_保存"), QStringLiteral("保存"));
     buttons->addStretch(1);
     buttons->addWidget(m_permissions);
     buttons->addWidget(m_new);

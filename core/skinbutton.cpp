@@ -165,3 +165,18 @@ void SkinButtonPainter::PaintButton(SkinButton *button, const QString &caption, 
     }
     button->setProperty("vedarudSkinned", true);
 }
+
+SkinButton *NewSkinButton(QWidget *owner, const QString &objectName, const QString &caption, QSize fixedSize)
+{
+    auto *button = new SkinButton(owner);
+    button->setObjectName(objectName);
+    button->setText(caption);
+    if (fixedSize.isValid())
+        button->setFixedSize(fixedSize);
+    else
+        button->setMinimumSize(72, 28);
+    SkinButtonPainter painter;
+    painter.Attach(owner);
+    painter.PaintButton(button, caption);
+    return button;
+}

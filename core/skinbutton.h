@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <map>
@@ -69,3 +70,9 @@ private:
     QWidget *m_window = nullptr;
     QImage m_panel;
 };
+
+// A named button with the painter's faces in the default colours. Without a
+// size it gets the usual minimum (72 x 28) and the layout may widen it; a
+// given size fixes the button, and the faces are drawn at that size.
+SkinButton *NewSkinButton(QWidget *owner, const QString &objectName, const QString &caption,
+                          QSize fixedSize = QSize());

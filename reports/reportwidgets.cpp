@@ -7,18 +7,6 @@
 #include <QLabel>
 #include <QStatusBar>
 
-SkinButton *NewSkinButton(QWidget *owner, const QString &objectName, const QString &caption)
-{
-    auto *button = new SkinButton(owner);
-    button->setObjectName(objectName);
-    button->setText(caption);
-    button->setMinimumSize(72, 28);
-    SkinButtonPainter painter;
-    painter.Attach(owner);
-    painter.PaintButton(button, caption);
-    return button;
-}
-
 QStatusBar *NewListStatusBar(QWidget *owner, QLabel *&panel)
 {
     auto *bar = new QStatusBar(owner);

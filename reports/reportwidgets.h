@@ -1,19 +1,17 @@
 #pragma once
 // Small pieces the query and summary windows of this folder share.
 
+#include "core/skinbutton.h"
+
 #include <QString>
 
 class QLabel;
 class QStatusBar;
 class QWidget;
-class SkinButton;
 
 namespace grid {
 class FlexGrid;
 }
-
-// A skinned push button with its object name and caption.
-SkinButton *NewSkinButton(QWidget *owner, const QString &objectName, const QString &caption);
 
 // The status bar 状态条1 with its panel 1 (a label named "状态条1_1").
 QStatusBar *NewListStatusBar(QWidget *owner, QLabel *&panel);

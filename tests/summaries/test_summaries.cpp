@@ -3,6 +3,10 @@
 // late answers, the double click into the movement query, the goods summary
 // of the browsers, and the road from the main window's menu.
 
+#include "basedata/employeepicker.h"
+#include "basedata/employeerecords.h"
+#include "basedata/employeewindow.h"
+#include "basedata/partnerwindow.h"
 #include "components/grid/flexgrid.h"
 #include "core/openers.h"
 #include "core/treepickerwindow.h"
@@ -340,4 +344,52 @@ TEST(GoodsSummary, TwoTypesZeroLinesAndTheTotalFromTheBrowser)
         UiFixture::Flush();
         EXPECT_TRUE(GoodsSummaryQuery.isEmpty());
     }
+}
+
+// The handler and partner boxes filled through the real pickers.
+TEST(DocumentSummary, HandlerAndPartnerPickedThroughTheirPickers)
+{
+    World f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    basedata::RegisterEmployeeWindows();
+    basedata::RegisterPartnerWindows();
+    RegisterReportWindows();
+    ui::OpenWindow(Q("DocumentSummaryWindow"));
+    auto *w = dynamic_cast<DocumentSummaryWindow *>(ui::LoadedWindow(Q("DocumentSummaryWindow")));
+    ASSERT_NE(w, nullptr);
+    auto doubleClick = [](grid::FlexGrid *list, int col, const QString &text) {
+        int row = -1;
+        for (int r = 1; r < list->Rows(); ++r)
+            if (list->TextMatrix(r, col) == text)
+                row = r;
+        ASSERT_GT(row, 0) << S(text);
+        QTableView *view = list->view();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->visualRect(view->model()->index(row - 1, col)).center());
+        UiFixture::Flush();
+    };
+
+    Click(w, "Button_选择类别1");
+    auto *employees = qobject_cast<basedata::EmployeeWindow *>(ui::LoadedWindow(basedata::EmployeePickerWindowClass()));
+    ASSERT_NE(employees, nullptr);
+    employees->show();
+    doubleClick(employees->list(), basedata::EmpColName, Q("王五"));
+    EXPECT_EQ(Edit(w, "Edit_经手人")->text(), Q("王五"));
+    EXPECT_EQ(Edit(w, "Edit_经手人")->property("tag").toString(), Q("1000003"));
+    Control<QCheckBox>(w, "Chk_经手人")->setChecked(true);
+    Click(w, "Cbutton_查询");
+    EXPECT_EQ(w->statusText(), Q("总金额:13"));
+
+    Click(w, "Button_选择供应商");
+    auto *partners = qobject_cast<basedata::PartnerWindow *>(ui::LoadedWindow(basedata::PartnerPickerWindowClass()));
+    ASSERT_NE(partners, nullptr);
+    partners->show();
+    doubleClick(partners->partnerGrid(), 1, Q("东方公司"));
+    EXPECT_EQ(Edit(w, "Edit_供应商")->property("tag").toString(), Q("P2"));
+    Control<QCheckBox>(w, "Chk_经手人")->setChecked(false);
+    Control<QCheckBox>(w, "Chk_供应商")->setChecked(true);
+    Click(w, "Cbutton_查询");
+    EXPECT_EQ(w->summaryGrid()->Rows(), 2);
+    EXPECT_EQ(w->statusText(), Q("总金额:10"));
+    w->close();
 }

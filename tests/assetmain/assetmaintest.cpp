@@ -61,54 +61,6 @@ void SignedIn::useReportConnection()
 
 // ---------------------------------------------------------------------------
 
-RecordingWindows::RecordingWindows(const QStringList &classNames)
-    : m_names(classNames)
-    , m_opened(std::make_shared<std::vector<OpenedWindow>>())
-{
-    for (const QString &name : m_names)
-        ui::RegisterWindow(name, [name](QWidget *) -> QWidget * {
-            auto *w = new QWidget(nullptr, Qt::Window);
-            w->setObjectName(name);
-            w->resize(200, 100);
-            return w;
-        });
-    auto opened = m_opened;
-    const QStringList names = m_names;
-    m_connection = QObject::connect(ui::WindowRegistry::instance(), &ui::WindowRegistry::windowOpened,
-                                    [opened, names](const QString &className, QWidget *window) {
-                                        if (!names.contains(className))
-                                            return;
-                                        OpenedWindow o;
-                                        o.className = className;
-                                        o.modal = window->windowModality() != Qt::NonModal;
-                                        o.baseDataStartItem = BaseDataStartItem;
-                                        o.documentQueryMode = DocumentQueryMode;
-                                        o.currentFlowDocumentType = CurrentFlowDocumentType;
-                                        o.assetLogKind = AssetLogKind;
-                                        opened->push_back(o);
-                                    });
-}
-
-RecordingWindows::~RecordingWindows()
-{
-    QObject::disconnect(m_connection);
-    for (const QString &name : m_names) {
-        for (QWidget *w : ui::LoadedWindows(name))
-            delete w;
-        ui::UnregisterWindow(name);
-    }
-}
-
-QStringList RecordingWindows::OpenedNames() const
-{
-    QStringList names;
-    for (const OpenedWindow &o : *m_opened)
-        names << o.className;
-    return names;
-}
-
-// ---------------------------------------------------------------------------
-
 QStringList AssetListTitles()
 {
     return {QStringLiteral("资产编号"), QStringLiteral("资产名称"), QStringLiteral("规格型号"),

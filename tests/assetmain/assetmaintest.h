@@ -3,6 +3,7 @@
 // database, recording windows under the class names the shell opens, and a
 // test asset list that creates grids where the fixed-asset subsystem does.
 
+#include "../support/recordingwindows.h"
 #include "../support/testdb.h"
 #include "core/assetlist.h"
 
@@ -38,31 +39,9 @@ private:
     bool m_ok = false;
 };
 
-// What a recording window saw when it was opened.
-struct OpenedWindow {
-    QString className;
-    bool modal = false;
-    int baseDataStartItem = 0;
-    int documentQueryMode = 0;
-    int currentFlowDocumentType = 0;
-    int assetLogKind = 0;
-};
-
-// Registers a plain window under each name and records every open (in
-// order); unregisters them again and closes what is still open.
-class RecordingWindows {
-public:
-    explicit RecordingWindows(const QStringList &classNames);
-    ~RecordingWindows();
-    const std::vector<OpenedWindow> &Opened() const { return *m_opened; }
-    QStringList OpenedNames() const;
-    void Clear() { m_opened->clear(); }
-
-private:
-    QStringList m_names;
-    std::shared_ptr<std::vector<OpenedWindow>> m_opened;
-    QMetaObject::Connection m_connection;
-};
+// Recording windows under the class names the shell opens.
+using testsupport::OpenedWindow;
+using testsupport::RecordingWindows;
 
 // A stand-in for the fixed-asset subsystem's list: creates the list and
 // card grids in the client area and one grid in each shape box, and records

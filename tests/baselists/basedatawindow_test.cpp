@@ -7,6 +7,7 @@
 #include "core/controlfill.h"
 #include "core/itemlistview.h"
 #include "tests/baselists/baseliststest.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -80,12 +81,7 @@ void RefuseStatements(db::Connection &c, const QString &table, const QString &ev
                 + Q(" EXECUTE FUNCTION refuse_row()"));
 }
 
-QAbstractButton *Button(QWidget *w, const char *name)
-{
-    auto *b = w->findChild<QAbstractButton *>(Q(name));
-    EXPECT_NE(b, nullptr) << name;
-    return b;
-}
+QAbstractButton *Button(QWidget *w, const char *name) { return testsupport::Control<QAbstractButton>(w, name); }
 
 // Adds through the kind's add dialog; returns the dialog for checks (null
 // when none opened).

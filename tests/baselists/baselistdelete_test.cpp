@@ -2,6 +2,7 @@
 // presets and rows in use refused, a failing batch rolling everything back.
 
 #include "tests/baselists/baseliststest.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractButton>
 
@@ -12,7 +13,7 @@ namespace {
 
 void Tick(grid::FlexGrid *g, int row) { g->TextMatrix(row, 0, Q("-1")); }
 
-void PressDelete(BaseDataWindow *w) { w->findChild<QAbstractButton *>(Q("Button_删除"))->click(); }
+void PressDelete(BaseDataWindow *w) { testsupport::Click(w, "Button_删除"); }
 
 // n units 40001 .. 4000n named 单位1 .. 单位n.
 void AddUnits(db::Connection &c, int n)

@@ -8,6 +8,7 @@
 #include "core/warehousemainwindow.h"
 #include "tests/baselists/baseliststest.h"
 #include "tests/entry/entrytesthelpers.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -67,24 +68,24 @@ TEST(MenuRoad, UnitFromTheMenu)
         ClickNavigation(w, Q("物品单位"));
         EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
 
-        w->findChild<QAbstractButton *>(Q("Button_增加"))->click();
+        testsupport::Click(w, "Button_增加");
         basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
         ASSERT_NE(add, nullptr);
         add->nameBox()->setText(Q("箱"));
-        add->findChild<QAbstractButton *>(Q("按钮1"))->click();
+        testsupport::Click(add, "按钮1");
         EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
 
         w->listGrid()->Row(RowOf(w->listGrid(), Q("箱")));
-        w->findChild<QAbstractButton *>(Q("Button_修改"))->click();
+        testsupport::Click(w, "Button_修改");
         basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
         ASSERT_NE(edit, nullptr);
         edit->nameBox()->setText(Q("大箱"));
-        edit->findChild<QAbstractButton *>(Q("按钮1"))->click();
+        testsupport::Click(edit, "按钮1");
         EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("大箱")});
 
         w->listGrid()->ToggleCheck(RowOf(w->listGrid(), Q("大箱")), 0);
         f.boxes.ExpectMessage(Q("确定要删除已经选中的数据吗？"), ui::Answer::Yes);
-        w->findChild<QAbstractButton *>(Q("Button_删除"))->click();
+        testsupport::Click(w, "Button_删除");
         EXPECT_TRUE(f.Column(Q("SELECT 名称 FROM 单位信息")).isEmpty());
         EXPECT_EQ(f.LogLines(), (QStringList{Q("添加新单位:箱"), Q("修改物品单位信息:箱->大箱"),
                                              Q("删除基础资料信息中的单位信息大箱")}));
@@ -111,7 +112,7 @@ TEST(MenuRoad, NewWarehouseForEveryUser)
             BaseDataWindow *w = LoadedList();
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->currentKind()->text, Q("存放地点"));
-            w->findChild<QAbstractButton *>(Q("Button_增加"))->click();
+            testsupport::Click(w, "Button_增加");
             basedata::NameDialog *add = OpenDialog(Q("AddWarehouseWindow"));
             ASSERT_NE(add, nullptr);
             add->setName(Q("新仓"));

@@ -3,6 +3,7 @@
 // transaction open.
 
 #include "tests/baselists/baseliststest.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -23,7 +24,7 @@ void AddEmployees(db::Connection &c)
 // question with `answer`.
 void AddWarehouse(ListFixture &f, BaseDataWindow *w, const QString &name, ui::Answer answer)
 {
-    w->findChild<QAbstractButton *>(Q("Button_增加"))->click();
+    testsupport::Click(w, "Button_增加");
     basedata::NameDialog *add = OpenDialog(Q("AddWarehouseWindow"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->findChild<QLabel *>(Q("标签1"))->text(), Q("提示：固定资产与低耗品的存放地点"));
@@ -80,7 +81,7 @@ TEST(Warehouses, NoGrantsTheUserAndRunsTheModule)
 
         QFile::remove(f.database().folder() + Q("/Cksq.dll"));
         const QString path = f.database().folder() + Q("/Cksq.dll");
-        w->findChild<QAbstractButton *>(Q("Button_增加"))->click();
+        testsupport::Click(w, "Button_增加");
         basedata::NameDialog *add = OpenDialog(Q("AddWarehouseWindow"));
         ASSERT_NE(add, nullptr);
         add->setName(Q("上海仓"));
@@ -105,7 +106,7 @@ TEST(Warehouses, QuestionHoldsNoTransaction)
         ASSERT_TRUE(second);
         BaseDataWindow *w = f.OpenList(6);
         ASSERT_NE(w, nullptr);
-        w->findChild<QAbstractButton *>(Q("Button_增加"))->click();
+        testsupport::Click(w, "Button_增加");
         basedata::NameDialog *add = OpenDialog(Q("AddWarehouseWindow"));
         ASSERT_NE(add, nullptr);
         add->setName(Q("新仓"));
@@ -139,7 +140,7 @@ TEST(Warehouses, ChangeGrants)
         BaseDataWindow *w = f.OpenList(6);
         ASSERT_NE(w, nullptr);
         w->listGrid()->Row(1);
-        w->findChild<QAbstractButton *>(Q("Button_修改"))->click();
+        testsupport::Click(w, "Button_修改");
         basedata::NameDialog *edit = OpenDialog(Q("EditWarehouseWindow"));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->windowTitle(), Q("修改仓库"));
@@ -147,7 +148,7 @@ TEST(Warehouses, ChangeGrants)
         edit->setName(Q("主仓(未存)"));
         if (!granted)
             f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
-        edit->findChild<QAbstractButton *>(Q("按钮3"))->click();
+        testsupport::Click(edit, "按钮3");
         EXPECT_EQ(GrantCalls(f.database().folder()),
                   granted ? QStringList{Q("80001|主仓(未存)")} : QStringList());
         EXPECT_EQ(OpenDialog(Q("EditWarehouseWindow")), edit);

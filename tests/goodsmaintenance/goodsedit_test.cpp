@@ -30,12 +30,12 @@ GoodsEditWindow *OpenModifyGoods(GoodsWindow *w, const QString &name)
 
 void Type(QWidget *dialog, const char *edit, const QString &text)
 {
-    QLineEdit *e = Child<QLineEdit>(dialog, edit);
+    QLineEdit *e = Control<QLineEdit>(dialog, edit);
     ASSERT_NE(e, nullptr);
     e->setText(text);
 }
 
-QString Text(QWidget *dialog, const char *edit) { return Child<QLineEdit>(dialog, edit)->text(); }
+QString Text(QWidget *dialog, const char *edit) { return Control<QLineEdit>(dialog, edit)->text(); }
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "components/ui/windowregistry.h"
 #include "core/gbk.h"
 #include "tests/goods/goodstesthelpers.h"
+#include "tests/support/controls.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ namespace mtest {
 using namespace goodstest;
 using basedata::GoodsWindow;
 using dbtest::Count;
+using testsupport::Click;
+using testsupport::Control;
 
 inline void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -223,21 +226,6 @@ inline void DoubleClickRow(grid::FlexGrid *g, int row)
     const QModelIndex index = view->model()->index(row - 1, 0);
     view->scrollTo(index);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
-template <typename T>
-T *Child(QWidget *w, const char *name)
-{
-    T *child = w ? w->findChild<T *>(Q(name)) : nullptr;
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-inline void Click(QWidget *w, const char *button)
-{
-    QPushButton *b = Child<QPushButton>(w, button);
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 template <typename T>

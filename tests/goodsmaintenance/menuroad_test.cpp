@@ -46,8 +46,8 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         Toolbar(w, "添加物品");
         auto *goods = Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
         ASSERT_NE(goods, nullptr);
-        Child<QLineEdit>(goods, "Edit_商品名称")->setText(Q("橙汁"));
-        Child<QLineEdit>(goods, "Edit_单价")->setText(Q("6.5"));
+        Control<QLineEdit>(goods, "Edit_商品名称")->setText(Q("橙汁"));
+        Control<QLineEdit>(goods, "Edit_单价")->setText(Q("6.5"));
         f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
         Click(goods, "Button_确认");
         const QString goodsCode = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '橙汁'")).toString();
@@ -68,7 +68,7 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         Flush();
         ASSERT_EQ(package->memberGrid()->Rows(), 2);
         EXPECT_TRUE(package->memberGrid()->EditCell(1, 4, Q("2")));
-        Child<QLineEdit>(package, "Edit_商品名称")->setText(Q("果汁礼包"));
+        Control<QLineEdit>(package, "Edit_商品名称")->setText(Q("果汁礼包"));
         f.boxes.ExpectMessage(Q("包裹添加成功。"), ui::Answer::OK);
         Click(package, "Button_确认");
         const QString packageCode = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '果汁礼包'")).toString();

@@ -108,7 +108,7 @@ TEST(PackageAdd, StoresThePackageWithItsMembers)
         PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
         PickMembers(f, dialog, {Q("饼干"), Q("白糖")});
         SetQuantity(dialog, 1, Q("3"));
-        Child<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("O'Brien 套餐"));
+        Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("O'Brien 套餐"));
         f.boxes.ExpectMessage(Q("包裹添加成功。"), ui::Answer::OK);
         Click(dialog, "Button_保存并添加");
 
@@ -123,9 +123,9 @@ TEST(PackageAdd, StoresThePackageWithItsMembers)
         EXPECT_EQ(f.LogRows(Q("添加新包裹:O'Brien 套餐")), 1);
 
         EXPECT_EQ(dialog->windowTitle(), Q("添加新商品"));
-        EXPECT_EQ(Child<QLineEdit>(dialog, "Edit_商品名称")->text(), QString());
+        EXPECT_EQ(Control<QLineEdit>(dialog, "Edit_商品名称")->text(), QString());
         EXPECT_EQ(MemberRows(dialog).size(), 2);
-        Child<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("第二套"));
+        Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("第二套"));
         f.boxes.ExpectMessage(Q("包裹添加成功。"), ui::Answer::OK);
         Click(dialog, "Button_确认");
         const QString second = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '第二套'")).toString();
@@ -147,7 +147,7 @@ TEST(PackageAdd, AFailingMemberLeavesNothing)
         GoodsWindow *w = f.OpenGoodsWindow();
         PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
         PickMembers(f, dialog, {Q("饼干"), Q("白糖")});
-        Child<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("坏套餐"));
+        Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("坏套餐"));
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(dialog, "Button_确认");
         EXPECT_TRUE(f.boxes.LastMessageText().startsWith(Q("添加材料失败:\r\n"))) << S(f.boxes.LastMessageText());
@@ -177,8 +177,8 @@ TEST(PackageModify, StoresExactlyTheGridsMembers)
         auto *dialog = Loaded<PackageEditWindow>("PackageEditWindow");
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), Q("修改包裹"));
-        EXPECT_EQ(Child<QLineEdit>(dialog, "Edit_商品名称")->text(), Q("礼盒"));
-        EXPECT_EQ(Child<QLineEdit>(dialog, "Edit_拼音简称")->text(), Q("lh"));
+        EXPECT_EQ(Control<QLineEdit>(dialog, "Edit_商品名称")->text(), Q("礼盒"));
+        EXPECT_EQ(Control<QLineEdit>(dialog, "Edit_拼音简称")->text(), Q("lh"));
         EXPECT_EQ(MemberRows(dialog), QStringList({Q("YL13000010×2"), Q("YL13000011×1.5")}));
 
         dialog->memberGrid()->Row(1);
@@ -187,12 +187,12 @@ TEST(PackageModify, StoresExactlyTheGridsMembers)
         PickMembers(f, dialog, {Q("白糖")});
         SetQuantity(dialog, 2, Q("5"));
 
-        Child<QLineEdit>(dialog, "Edit_商品名称")->clear();
+        Control<QLineEdit>(dialog, "Edit_商品名称")->clear();
         f.boxes.ExpectMessage(Q("请填写包裹名称！"), ui::Answer::OK);
         Click(dialog, "Button_确认");
         EXPECT_EQ(f.Members(Q("13000020")).size(), 2);
 
-        Child<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("礼盒"));
+        Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("礼盒"));
         dialog->hiddenBox()->setChecked(true);
         f.boxes.ExpectMessage(Q("包裹修改成功。"), ui::Answer::OK);
         Click(dialog, "Button_确认");

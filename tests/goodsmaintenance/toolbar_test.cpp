@@ -264,7 +264,7 @@ TEST(HiddenGoods, ListedAndShownAgainByUnticking)
     auto *dialog = Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), Q("修改商品"));
-    QCheckBox *hidden = Child<QCheckBox>(dialog, "CB_隐藏");
+    QCheckBox *hidden = Control<QCheckBox>(dialog, "CB_隐藏");
     EXPECT_TRUE(hidden->isChecked());
     hidden->setChecked(false);
     Click(dialog, "Button_确认");

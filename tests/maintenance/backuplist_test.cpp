@@ -2,6 +2,7 @@
 // restore takes.
 
 #include "tests/maintenance/maintenancetest.h"
+#include "tests/support/controls.h"
 
 #include "core/permissions.h"
 #include "maintenance/backup.h"
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 
 using namespace maintenancetest;
+using testsupport::Click;
 
 namespace {
 
@@ -21,11 +23,6 @@ QStringList Shown(QTreeWidget *list)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         rows << list->topLevelItem(i)->text(0) + QLatin1Char(' ') + list->topLevelItem(i)->text(1);
     return rows;
-}
-
-void Click(BackupListWindow &w, const char *name)
-{
-    w.findChild<QPushButton *>(QString::fromUtf8(name))->click();
 }
 
 } // namespace
@@ -57,13 +54,13 @@ TEST(BackupList, NewestFirstNumberedFromOneAndTickedRowsDeletedFromTheLast)
     {
         Boxes boxes;
         boxes.ExpectMessage(QStringLiteral("确定要删除被勾选的记录吗？"), ui::Answer::No);
-        Click(w, "Button_删除");
+        Click(&w, "Button_删除");
         EXPECT_TRUE(boxes.Clean());
         EXPECT_EQ(list->topLevelItemCount(), 4);
     }
     Boxes boxes;
     boxes.ExpectMessage(QStringLiteral("确定要删除被勾选的记录吗？"), ui::Answer::Yes);
-    Click(w, "Button_删除");
+    Click(&w, "Button_删除");
     EXPECT_TRUE(boxes.Clean()) << "no message and no log line follow";
     EXPECT_EQ(Shown(list), (QStringList{"1 20240104", "4 20240101"})) << "numbers are not renumbered";
     EXPECT_EQ(f.BackupDays(), (QStringList{"20240101", "20240104"}));
@@ -84,8 +81,8 @@ TEST(BackupList, RestoreTakesTheHighlightedRowNotTheTickedOnes)
         Boxes boxes;
         boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
         boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
-        Click(w, "Button_增加");
-        Click(w, "Button_删除");
+        Click(&w, "Button_增加");
+        Click(&w, "Button_删除");
         EXPECT_TRUE(boxes.Clean());
         EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), 0);
     }
@@ -95,7 +92,7 @@ TEST(BackupList, RestoreTakesTheHighlightedRowNotTheTickedOnes)
         Boxes boxes;
         boxes.ExpectMessage(QStringLiteral("请选择需要还原的记录项"), ui::Answer::OK);
         list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        Click(w, "Button_增加");
+        Click(&w, "Button_增加");
         EXPECT_TRUE(boxes.Clean()) << "a tick is no choice";
         EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::None);
         EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), 1) << "the attempt is logged first";
@@ -104,7 +101,7 @@ TEST(BackupList, RestoreTakesTheHighlightedRowNotTheTickedOnes)
         list->setCurrentItem(list->topLevelItem(1));
         Boxes boxes;
         boxes.ExpectMessage(QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"), ui::Answer::No);
-        Click(w, "Button_增加");
+        Click(&w, "Button_增加");
         EXPECT_TRUE(boxes.Clean());
         EXPECT_TRUE(MainConnection.IsOpen()) << "No changes nothing";
     }
@@ -112,7 +109,7 @@ TEST(BackupList, RestoreTakesTheHighlightedRowNotTheTickedOnes)
     boxes.ExpectMessage(ui::Answer::Yes);
     boxes.ExpectMessage(QStringLiteral("失败描述:\r\n找不到备份文件：") + maintenance::BackupFilePath(folder, QStringLiteral("20240101")),
                         ui::Answer::OK);
-    Click(w, "Button_增加");
+    Click(&w, "Button_增加");
     EXPECT_TRUE(boxes.Clean()) << "the highlighted 20240101, not the ticked 20240102";
     EXPECT_TRUE(MainConnection.IsOpen());
     EXPECT_TRUE(w.isVisible());
@@ -131,7 +128,7 @@ TEST(BackupList, WithoutABackupFolderTheRestoreStopsAndReconnects)
     Boxes boxes;
     boxes.ExpectMessage(ui::Answer::Yes);
     boxes.ExpectMessage(QStringLiteral("备份目录未设置，请先设定。"), ui::Answer::OK);
-    Click(w, "Button_增加");
+    Click(&w, "Button_增加");
     EXPECT_TRUE(boxes.Clean());
     EXPECT_TRUE(MainConnection.IsOpen());
     EXPECT_EQ(f.BackupDays(), QStringList{"20240101"});

@@ -13,6 +13,7 @@
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
+#include "tests/support/controls.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ void ClickRestore(BackupListWindow &window, const QString &day)
     QTreeWidgetItem *row = RowOf(window.List(), day);
     ASSERT_TRUE(row) << S(day);
     window.List()->setCurrentItem(row);
-    window.findChild<QPushButton *>(QStringLiteral("Button_增加"))->click();
+    testsupport::Click(&window, "Button_增加");
 }
 
 QByteArray RandomBytes(int n)

@@ -12,6 +12,7 @@
 #include "core/xmlsettings.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -48,7 +49,7 @@ TEST(DataInit, EveryRouteRunsTheModuleWithTheConnectionAndTheLoginRecord)
     Boxes boxes;
 
     WarehouseMainWindow warehouse;
-    warehouse.findChild<QAbstractButton *>(QStringLiteral("超级按钮40"))->click();
+    testsupport::Click(&warehouse, "超级按钮40");
     EXPECT_EQ(ModuleCalls(), ExpectedCall());
     warehouse.findChild<QAction *>(QStringLiteral("系统维护/数据初始化"))->trigger();
     AssetMainWindow asset;

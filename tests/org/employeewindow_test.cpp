@@ -15,6 +15,7 @@
 #include "core/permissions.h"
 #include "core/permissionsettingswindow.h"
 #include "tests/org/orgtesthelpers.h"
+#include "tests/support/controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 
 using namespace orgtest;
 using basedata::EmployeeWindow;
+using testsupport::Click;
 
 namespace {
 
@@ -103,13 +105,6 @@ QLineEdit *Box(EmployeeWindow *w, const char *name)
     auto *box = w->findChild<QLineEdit *>(Q(name));
     EXPECT_NE(box, nullptr) << name;
     return box;
-}
-
-void Click(QWidget *w, const char *name)
-{
-    auto *button = w->findChild<QAbstractButton *>(Q(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
 }
 
 void Toolbar(EmployeeWindow *w, const char *caption)

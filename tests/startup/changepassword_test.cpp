@@ -7,6 +7,7 @@
 #include "core/loginwindow.h"
 #include "core/startup.h"
 #include "tests/startup/startupfixture.h"
+#include "tests/support/controls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ protected:
         window->findChild<QLineEdit *>(QStringLiteral("Edit_原密码"))->setText(old);
         window->findChild<QLineEdit *>(QStringLiteral("Edit_新密码"))->setText(fresh);
         window->findChild<QLineEdit *>(QStringLiteral("Edit_确认密码"))->setText(confirmation);
-        window->findChild<QPushButton *>(QStringLiteral("Button_确定"))->click();
+        testsupport::Click(window, "Button_确定");
     }
 };
 

@@ -11,6 +11,7 @@
 #include "core/systemlog.h"
 #include "core/xmlsettings.h"
 #include "tests/startup/startupfixture.h"
+#include "tests/support/controls.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -30,19 +31,12 @@
 #include <gtest/gtest.h>
 
 using startuptest::Employee;
+using testsupport::Control;
 using startuptest::ReadFile;
 using startuptest::SignInDatabase;
 using startuptest::WriteFile;
 
 namespace {
-
-template <typename T>
-T *Control(QWidget *window, const char *name)
-{
-    T *control = window->findChild<T *>(QString::fromUtf8(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
 
 QStringList UserNamesInConfig()
 {

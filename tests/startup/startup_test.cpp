@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/xmlsettings.h"
 #include "tests/startup/startupfixture.h"
+#include "tests/support/controls.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -73,7 +74,7 @@ void Submit(LoginWindow *window, const QString &name, const QString &password, b
     window->findChild<QLineEdit *>(QStringLiteral("Edit_用户名"))->setText(name);
     window->findChild<QLineEdit *>(QStringLiteral("Edit_密码"))->setText(password);
     window->findChild<QCheckBox *>(QStringLiteral("选择框1"))->setChecked(warehouse);
-    window->findChild<QPushButton *>(QStringLiteral("图形按钮1"))->click();
+    testsupport::Click(window, "图形按钮1");
 }
 
 // A stand-in for a main window: counts its openings and what the database
@@ -183,7 +184,7 @@ TEST_F(Startup, CancelledSignInEndsTheProgram)
             const char *what;
             std::function<void(LoginWindow *)> action;
         } cases[] = {
-            {"图形按钮2", [](LoginWindow *w) { w->findChild<QPushButton *>(QStringLiteral("图形按钮2"))->click(); }},
+            {"图形按钮2", [](LoginWindow *w) { testsupport::Click(w, "图形按钮2"); }},
             {"close box", [](LoginWindow *w) { w->close(); }},
             {"wrong password, then close box",
              [](LoginWindow *w) {

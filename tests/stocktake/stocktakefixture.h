@@ -15,6 +15,7 @@
 #include "documents/stocktake.h"
 #include "documents/stocktakewindow.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/controls.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ namespace stocktaketest {
 
 using dbtest::Exec;
 using dbtest::S;
+using testsupport::Click;
+using testsupport::Control;
 
 inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
 
@@ -120,20 +123,6 @@ public:
 private:
     bool m_open = false;
 };
-
-template <typename T>
-T *Control(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromUtf8(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
-
-inline void Click(QWidget *w, const char *name)
-{
-    if (auto *b = Control<QPushButton>(w, name))
-        b->click();
-}
 
 inline void Tick(QWidget *w, const char *name, bool on)
 {

@@ -9,6 +9,7 @@
 #include "core/loginrecord.h"
 #include "core/openers.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/recordingwindows.h"
 #include "tests/support/testdb.h"
 
 #include <QStringList>
@@ -22,15 +23,8 @@ using dbtest::Count;
 using dbtest::Exec;
 using dbtest::S;
 
-// What a recording window saw when it was created.
-struct Opening {
-    QString className;
-    bool modal = false;
-    int baseDataStartItem = 0;
-    int documentQueryMode = 0;
-    int currentFlowDocumentType = 0;
-    int assetLogKind = 0;
-};
+// What a recording window saw when it was opened.
+using Opening = testsupport::OpenedWindow;
 
 class Fixture {
 public:
@@ -48,19 +42,9 @@ public:
         登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
         登录信息.部门 = {QStringLiteral("30001"), QStringLiteral("仓储部")};
         ui::SetModalStyle(ui::ModalStyle::NonBlocking);
-        m_connection = QObject::connect(ui::WindowRegistry::instance(), &ui::WindowRegistry::windowOpened,
-                                        [this](const QString &name, QWidget *window) {
-                                            if (m_recording.contains(name))
-                                                m_openings.back().modal = window->isModal();
-                                        });
     }
     ~Fixture()
     {
-        QObject::disconnect(m_connection);
-        for (const QString &name : m_recording) {
-            ui::UnloadWindow(name);
-            ui::UnregisterWindow(name);
-        }
         MainConnection.Close();
         登录信息 = LoginRecord();
     }
@@ -80,33 +64,11 @@ public:
     }
 
     // Registers a recording window under each class name.
-    void Record(const QStringList &classNames)
-    {
-        for (const QString &name : classNames) {
-            m_recording.append(name);
-            ui::RegisterWindow(name, [this, name](QWidget *) -> QWidget * {
-                m_openings.push_back({name, false, BaseDataStartItem, DocumentQueryMode,
-                                      CurrentFlowDocumentType, AssetLogKind});
-                auto *w = new QWidget(nullptr, Qt::Window);
-                w->setObjectName(name);
-                return w;
-            });
-        }
-    }
-    void UnloadRecorded()
-    {
-        for (const QString &name : m_recording)
-            ui::UnloadWindow(name);
-    }
+    void Record(const QStringList &classNames) { m_windows.Record(classNames); }
+    void UnloadRecorded() { m_windows.Unload(); }
 
-    std::vector<Opening> &openings() { return m_openings; }
-    QStringList OpenedClasses() const
-    {
-        QStringList names;
-        for (const Opening &o : m_openings)
-            names << o.className;
-        return names;
-    }
+    std::vector<Opening> &openings() { return m_windows.Opened(); }
+    QStringList OpenedClasses() const { return m_windows.OpenedNames(); }
     int LogRows(const QString &event)
     {
         return Count(MainConnection, QStringLiteral("SELECT ID FROM 系统日志 WHERE 操作事件 = ?"), {event});
@@ -116,9 +78,7 @@ public:
 private:
     testsupport::TestDatabase m_database;
     bool m_open = false;
-    QStringList m_recording;
-    std::vector<Opening> m_openings;
-    QMetaObject::Connection m_connection;
+    testsupport::RecordingWindows m_windows;
 };
 
 // Every permission code a route of the main windows asks for.

@@ -1,0 +1,106 @@
+#pragma once
+// Recording windows for the tests of the main windows and their openers: a
+// plain window registered under each class name a route opens, and a record
+// of every opening - with whether it was modal and the start-up globals the
+// openers set for the window (read when the window is opened).
+//
+// Header only: the test programs that use it link the window registry and
+// the core openers.
+
+#include "components/ui/windowregistry.h"
+#include "core/openers.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// What a recording window saw when it was opened.
+struct OpenedWindow {
+    QString className;
+    bool modal = false;
+    int baseDataStartItem = 0;
+    int documentQueryMode = 0;
+    int currentFlowDocumentType = 0;
+    int assetLogKind = 0;
+};
+
+// Registers a plain window under each name and records every opening (in
+// order); unloads and unregisters them again when it goes.
+class RecordingWindows {
+public:
+    explicit RecordingWindows(const QStringList &classNames = {})
+        : m_opened(std::make_shared<std::vector<OpenedWindow>>()),
+          m_names(std::make_shared<QStringList>())
+    {
+        auto opened = m_opened;
+        auto names = m_names;
+        m_connection = QObject::connect(ui::WindowRegistry::instance(), &ui::WindowRegistry::windowOpened,
+                                        [opened, names](const QString &className, QWidget *window) {
+                                            if (!names->contains(className))
+                                                return;
+                                            OpenedWindow o;
+                                            o.className = className;
+                                            o.modal = window->windowModality() != Qt::NonModal;
+                                            o.baseDataStartItem = BaseDataStartItem;
+                                            o.documentQueryMode = DocumentQueryMode;
+                                            o.currentFlowDocumentType = CurrentFlowDocumentType;
+                                            o.assetLogKind = AssetLogKind;
+                                            opened->push_back(o);
+                                        });
+        Record(classNames);
+    }
+    ~RecordingWindows()
+    {
+        QObject::disconnect(m_connection);
+        for (const QString &name : *m_names) {
+            ui::UnloadWindow(name);
+            ui::UnregisterWindow(name);
+        }
+    }
+    RecordingWindows(const RecordingWindows &) = delete;
+    RecordingWindows &operator=(const RecordingWindows &) = delete;
+
+    // Registers a recording window under each further name.
+    void Record(const QStringList &classNames)
+    {
+        for (const QString &name : classNames) {
+            m_names->append(name);
+            ui::RegisterWindow(name, [name](QWidget *) -> QWidget * {
+                auto *w = new QWidget(nullptr, Qt::Window);
+                w->setObjectName(name);
+                w->resize(200, 100);
+                return w;
+            });
+        }
+    }
+    // Closes every recording window still open.
+    void Unload()
+    {
+        for (const QString &name : *m_names)
+            ui::UnloadWindow(name);
+    }
+
+    const std::vector<OpenedWindow> &Opened() const { return *m_opened; }
+    std::vector<OpenedWindow> &Opened() { return *m_opened; }
+    QStringList OpenedNames() const
+    {
+        QStringList names;
+        for (const OpenedWindow &o : *m_opened)
+            names << o.className;
+        return names;
+    }
+    void Clear() { m_opened->clear(); }
+
+private:
+    std::shared_ptr<std::vector<OpenedWindow>> m_opened;
+    std::shared_ptr<QStringList> m_names;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace testsupport

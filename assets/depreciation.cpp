@@ -185,11 +185,7 @@ AssetDepreciationWindow::~AssetDepreciationWindow()
 void AssetDepreciationWindow::LoadDepreciationReport()
 {
     // The viewer fills its host, also when the window is resized.
-    if (QWidget *w = CreateReportViewer(m_viewer, m_host, 0, 0, m_host->width(), m_host->height())) {
-        auto *fill = new QVBoxLayout(m_host);
-        fill->setContentsMargins(0, 0, 0, 0);
-        fill->addWidget(w);
-    }
+    CreateFillingReportViewer(m_viewer, m_host);
     CreateReportObject(m_report);
     const QString userLayout = ReportTemplatePath(QString::fromLatin1(kDepreciationUserTemplate));
     LoadReportTemplate(*m_report, QFileInfo::exists(userLayout)
@@ -204,13 +200,7 @@ void AssetDepreciationWindow::LoadDepreciationReport()
     if (!v)
         return;
     v->SetReport(m_report.get());
-    v->SetGridTitle3D(true);
-    v->SetShowHeader(false);
-    v->SetBorderStyle(3);
-    v->SetGridCenterView(false);
-    v->SetBackgroundColor(0x808080);
-    v->SetResortable(true);
-    v->SetColumnMove(false);
+    SetListViewerLook(*v);
     v->Start();
     v->ResizeColumnToFitText();
 }

@@ -2,6 +2,8 @@
 
 #include "components/base/programfolder.h"
 
+#include <QVBoxLayout>
+
 bool CreateReportObject(std::unique_ptr<report::Report> &report)
 {
     report = std::make_unique<report::Report>();
@@ -49,6 +51,28 @@ QWidget *CreateReportViewer(ReportViewerHost &host, QWidget *parent, int left, i
     host.viewer->setGeometry(left, top, width, height);
     host.viewer->show();
     return host.viewer.data();
+}
+
+QWidget *CreateFillingReportViewer(ReportViewerHost &host, QWidget *hostWidget)
+{
+    if (!hostWidget)
+        return nullptr;
+    QWidget *w = CreateReportViewer(host, hostWidget, 0, 0, hostWidget->width(), hostWidget->height());
+    auto *fill = new QVBoxLayout(hostWidget);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(w);
+    return w;
+}
+
+void SetListViewerLook(report::DisplayViewer &viewer)
+{
+    viewer.SetGridTitle3D(true);
+    viewer.SetShowHeader(false);
+    viewer.SetBorderStyle(3);
+    viewer.SetGridCenterView(false);
+    viewer.SetBackgroundColor(0x808080);
+    viewer.SetResortable(true);
+    viewer.SetColumnMove(false);
 }
 
 void MoveReportViewer(ReportViewerHost &host, int left, int top, int width, int height)

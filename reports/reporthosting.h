@@ -47,6 +47,11 @@ struct ReportViewerHost {
 // without a parent. The extended style has no meaning here.
 QWidget *CreateReportViewer(ReportViewerHost &host, QWidget *parent, int left, int top, int width,
                             int height, int extendedStyle = 0);
+// The viewer filling `hostWidget`, also when that is resized; null without one.
+QWidget *CreateFillingReportViewer(ReportViewerHost &host, QWidget *hostWidget);
+// The look of the list viewers: 3-D titles, no header band, border style 3,
+// not centred, a grey background, titles that sort, columns that stay.
+void SetListViewerLook(report::DisplayViewer &viewer);
 void MoveReportViewer(ReportViewerHost &host, int left, int top, int width, int height);
 // 1 shows the viewer, any other value hides it; its report stays.
 void ShowReportViewer(ReportViewerHost &host, int show);

@@ -18,7 +18,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -105,11 +104,7 @@ StockStatusWindow::~StockStatusWindow()
 
 void StockStatusWindow::LoadStockStatusReport()
 {
-    if (QWidget *w = CreateReportViewer(m_viewer, m_gridFrame, 0, 0, m_gridFrame->width(), m_gridFrame->height())) {
-        auto *fill = new QVBoxLayout(m_gridFrame);
-        fill->setContentsMargins(0, 0, 0, 0);
-        fill->addWidget(w);
-    }
+    CreateFillingReportViewer(m_viewer, m_gridFrame);
     CreateReportObject(m_report);
     connect(m_report.get(), &report::Report::ProcessEnd, this, [] { CloseWaitWindow(); });
     LoadReportTemplate(*m_report, ReportTemplatePath(U("Stock_I.grf")));
@@ -124,13 +119,7 @@ void StockStatusWindow::LoadStockStatusReport()
         update();
     });
     v->SetReport(m_report.get());
-    v->SetGridTitle3D(true);
-    v->SetShowHeader(false);
-    v->SetBorderStyle(3);
-    v->SetGridCenterView(false);
-    v->SetBackgroundColor(0x808080);
-    v->SetResortable(true);
-    v->SetColumnMove(false);
+    SetListViewerLook(*v);
 }
 
 void StockStatusWindow::StartStockStatusReport()

@@ -30,25 +30,17 @@ bool Fill(db::Connection &c, int loans)
     for (const QString &s : setup)
         if (!c.Execute(s))
             return false;
-    if (!c.BeginTrans())
-        return false;
-    for (int start = 0; start < loans; start += 500) {
-        QStringList values;
-        for (int i = start; i < qMin(loans, start + 500); ++i)
-            values << QStringLiteral("('ZCJY20260301%1','A%2','2026-03-01','部门%3','借用人%4',1,%5,'2026-04-01')")
-                          .arg(i, 6, 10, QLatin1Char('0'))
-                          .arg(1 + i % 2)
-                          .arg(i % 20)
-                          .arg(i % 50)
-                          .arg(i % 3 ? 0 : 1);
-        if (!c.Execute(QStringLiteral("INSERT INTO 资产借还信息(编号,资产编号,借出日期,借用部门,借用人,借用数量,是否归还,"
-                                      "拟还日期) VALUES ")
-                       + values.join(','))) {
-            c.RollbackTrans();
-            return false;
-        }
-    }
-    return c.CommitTrans();
+    return bench::InsertRowsInBatches(
+        c, loans,
+        QStringLiteral("INSERT INTO 资产借还信息(编号,资产编号,借出日期,借用部门,借用人,借用数量,是否归还,拟还日期) VALUES "),
+        [](int i) -> QString {
+            return QStringLiteral("('ZCJY20260301%1','A%2','2026-03-01','部门%3','借用人%4',1,%5,'2026-04-01')")
+                .arg(i, 6, 10, QLatin1Char('0'))
+                .arg(1 + i % 2)
+                .arg(i % 20)
+                .arg(i % 50)
+                .arg(i % 3 ? 0 : 1);
+        });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,6 +107,25 @@ inline void QuietPlatformNotes()
             return;
         std::fprintf(stderr, "%s\n", qPrintable(text));
     });
+}
+
+// Inserts `count` rows in one transaction, 500 to a statement: `head` is the
+// INSERT up to VALUES, `row(i)` the parenthesised values of row i.
+inline bool InsertRowsInBatches(db::Connection &c, int count, const QString &head,
+                                const std::function<QString(int)> &row)
+{
+    if (!c.BeginTrans())
+        return false;
+    for (int start = 0; start < count; start += 500) {
+        QStringList values;
+        for (int i = start; i < std::min(count, start + 500); ++i)
+            values << row(i);
+        if (!c.Execute(head + values.join(QLatin1Char(',')))) {
+            c.RollbackTrans();
+            return false;
+        }
+    }
+    return c.CommitTrans();
 }
 
 inline bool PostgresConfigured() { return !qEnvironmentVariableIsEmpty("VEDARUD_TEST_PG"); }

@@ -36,15 +36,7 @@ QString T(const char *utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kFieldsPerRow = 3;
 
-const QString kQuantity = T("数量");
-const QString kPrice = T("单价");
-const QString kAmount = T("金额");
-const QString kBatch = T("发票号");
-const QString kLineRemark = T("摘要");
-const QString kStock = T("库存数量");
-const QString kCode = T("编号");
-const QString kName = T("名称");
-const QString kLineNumber = T("行号");
+using namespace linetitles;
 
 constexpr double kTolerance = 0.0000001;
 
@@ -52,9 +44,9 @@ constexpr double kTolerance = 0.0000001;
 
 std::optional<NumberCell> NumberCellOf(const QString &title)
 {
-    if (title == QStringLiteral("数量"))
+    if (title == linetitles::kQuantity)
         return NumberCell::Quantity;
-    if (title == QStringLiteral("单价"))
+    if (title == linetitles::kPrice)
         return NumberCell::Price;
     return std::nullopt;
 }

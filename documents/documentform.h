@@ -40,6 +40,19 @@ namespace grid {
 class FlexGrid;
 }
 
+// The titles of the line grids' columns that the grid routines look for.
+namespace linetitles {
+inline const QString kQuantity = QStringLiteral("数量");
+inline const QString kPrice = QStringLiteral("单价");
+inline const QString kAmount = QStringLiteral("金额");
+inline const QString kBatch = QStringLiteral("发票号");
+inline const QString kLineRemark = QStringLiteral("摘要");
+inline const QString kStock = QStringLiteral("库存数量");
+inline const QString kCode = QStringLiteral("编号");
+inline const QString kName = QStringLiteral("名称");
+inline const QString kLineNumber = QStringLiteral("行号");
+} // namespace linetitles
+
 // Totals of a line grid.
 struct GridTotals {
     double quantity = 0;

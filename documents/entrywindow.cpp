@@ -37,8 +37,8 @@ namespace {
 
 QString T(const char *utf8) { return QString::fromUtf8(utf8); }
 
-const QString kBatch = T("发票号");
-const QString kCode = T("编号");
+using linetitles::kBatch;
+using linetitles::kCode;
 
 } // namespace
 

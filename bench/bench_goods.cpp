@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
 
         const bench::Paired open = bench::RunPaired(
-            5, [&] { BareQuery(c, kList + QStringLiteral(" ORDER BY 编号")); },
+            7, [&] { BareQuery(c, kList + QStringLiteral(" ORDER BY 编号")); },
             [&] {
                 basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
                 w.show();
@@ -77,11 +77,14 @@ int main(int argc, char **argv)
         basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
         w.show();
         QLineEdit *box = w.searchBox();
+        // Each side alternates its own two texts: the window never searches
+        // for the text it already lists.
+        int bareTyped = 0;
         int typed = 0;
         const bench::Paired search = bench::RunPaired(
-            5,
+            9,
             [&] { BareQuery(c, kList + QStringLiteral(" and CHARINDEX('%1', LOWER(商品信息.简称)) > 0 ORDER BY 编号")
-                                          .arg(QLatin1String(++typed % 2 ? "spa" : "spb"))); },
+                                          .arg(QLatin1String(++bareTyped % 2 ? "spa" : "spb"))); },
             [&] {
                 box->setText(QLatin1String(++typed % 2 ? "spa" : "spb"));
                 w.RunPendingSearch();

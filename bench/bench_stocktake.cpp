@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         grid::FlexGrid grid;
         db::Recordset rs;
         const bench::Paired count = bench::RunPaired(
-            5, [&] { bench::BareQuery(MainConnection, native, 9); },
+            9, [&] { bench::BareQuery(MainConnection, native, 9); },
             [&] {
                 NewRecordset(rs);
                 rs.Open(sql);
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
                 grid.DataSource(rs);
             });
         const bench::Paired open = bench::RunPaired(
-            5, [&] { bench::BareQuery(MainConnection, native, 9); },
+            9, [&] { bench::BareQuery(MainConnection, native, 9); },
             [&] {
                 NewRecordset(rs);
                 rs.Open(sql);

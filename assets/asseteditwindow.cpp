@@ -243,29 +243,42 @@ void AssetEditWindow::buildPages()
     buildForm(main);
     m_pages->addTab(main, QStringLiteral("主资产"));
 
+    // The two grid pages: a grid placeholder over 增加 and 删除.
+    struct GridPage {
+        QFrame *box;
+        QPushButton *add;
+        QPushButton *remove;
+    };
+    const auto gridPage = [this](const QString &caption, const QString &boxName, const QString &addName,
+                                 const QString &deleteName) {
+        auto *page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        auto *box = new QFrame(page);
+        box->setObjectName(boxName);
+        box->setMinimumHeight(200);
+        pageLayout->addWidget(box, 1);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        GridPage made{box, NamedButton(addName, QStringLiteral("增加"), page),
+                      NamedButton(deleteName, QStringLiteral("删除"), page)};
+        row->addWidget(made.add);
+        row->addWidget(made.remove);
+        pageLayout->addLayout(row);
+        m_pages->addTab(page, caption);
+        return made;
+    };
+
     // 附属资产
-    auto *accessoryPage = new QWidget;
-    auto *accessoryLayout = new QVBoxLayout(accessoryPage);
-    auto *box5 = new QFrame(accessoryPage);
-    box5->setObjectName(QStringLiteral("外形框5"));
-    box5->setMinimumHeight(200);
-    accessoryLayout->addWidget(box5, 1);
-    auto *accessoryButtons = new QHBoxLayout;
-    accessoryButtons->addStretch(1);
-    auto *addAccessory = NamedButton(QStringLiteral("超级按钮6"), QStringLiteral("增加"), accessoryPage);
-    auto *deleteAccessory = NamedButton(QStringLiteral("超级按钮5"), QStringLiteral("删除"), accessoryPage);
-    accessoryButtons->addWidget(addAccessory);
-    accessoryButtons->addWidget(deleteAccessory);
-    accessoryLayout->addLayout(accessoryButtons);
-    m_pages->addTab(accessoryPage, QStringLiteral("附属资产"));
-    m_accessories.Create(box5, box5, QStringLiteral("AccessoryGrid"));
-    m_accessoryDateBox = new QDateEdit(box5);
+    const GridPage accessories = gridPage(QStringLiteral("附属资产"), QStringLiteral("外形框5"),
+                                          QStringLiteral("超级按钮6"), QStringLiteral("超级按钮5"));
+    m_accessories.Create(accessories.box, accessories.box, QStringLiteral("AccessoryGrid"));
+    m_accessoryDateBox = new QDateEdit(accessories.box);
     m_accessoryDateBox->setObjectName(QStringLiteral("日期框1"));
     m_accessoryDateBox->setCalendarPopup(true);
     m_accessoryDateBox->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_accessories.SetDateBox(m_accessoryDateBox);
-    connect(addAccessory, &QPushButton::clicked, this, [this] { PickAccessoryGoods(); });
-    connect(deleteAccessory, &QPushButton::clicked, this, [this] { m_accessories.DeleteCurrent(); });
+    connect(accessories.add, &QPushButton::clicked, this, [this] { PickAccessoryGoods(); });
+    connect(accessories.remove, &QPushButton::clicked, this, [this] { m_accessories.DeleteCurrent(); });
 
     // 文档管理 and 图片信息
     const auto listPage = [this](const QString &caption, const QString &listName, QListWidget **list,
@@ -304,23 +317,11 @@ void AssetEditWindow::buildPages()
     m_pictureImages->Create(m_pictureList, 100, 100);
 
     // 自定义信息
-    auto *customPage = new QWidget;
-    auto *customLayout = new QVBoxLayout(customPage);
-    auto *box8 = new QFrame(customPage);
-    box8->setObjectName(QStringLiteral("外形框8"));
-    box8->setMinimumHeight(200);
-    customLayout->addWidget(box8, 1);
-    auto *customButtons = new QHBoxLayout;
-    customButtons->addStretch(1);
-    auto *addItem = NamedButton(QStringLiteral("超级按钮18"), QStringLiteral("增加"), customPage);
-    auto *deleteItem = NamedButton(QStringLiteral("超级按钮17"), QStringLiteral("删除"), customPage);
-    customButtons->addWidget(addItem);
-    customButtons->addWidget(deleteItem);
-    customLayout->addLayout(customButtons);
-    m_pages->addTab(customPage, QStringLiteral("自定义信息"));
-    m_customItems.Create(box8, box8, QStringLiteral("CustomItemGrid"));
-    connect(addItem, &QPushButton::clicked, this, [this] { OpenAssetCustomItemDialog(); });
-    connect(deleteItem, &QPushButton::clicked, this, [this] { m_customItems.DeleteCurrent(); });
+    const GridPage custom = gridPage(QStringLiteral("自定义信息"), QStringLiteral("外形框8"),
+                                     QStringLiteral("超级按钮18"), QStringLiteral("超级按钮17"));
+    m_customItems.Create(custom.box, custom.box, QStringLiteral("CustomItemGrid"));
+    connect(custom.add, &QPushButton::clicked, this, [this] { OpenAssetCustomItemDialog(); });
+    connect(custom.remove, &QPushButton::clicked, this, [this] { m_customItems.DeleteCurrent(); });
 }
 
 void AssetEditWindow::buildForm(QWidget *page)

@@ -1,5 +1,6 @@
 #include "assets/assetattachments.h"
 
+#include "components/base/errortext.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/desktop.h"
@@ -100,12 +101,7 @@ void AssetAttachmentChanges::Clear()
 
 namespace {
 
-bool Fail(QString *error, const QString &reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
+using errortext::Fail;
 
 bool Exec(const QString &sql, const QVariantList &values, QString *error, qint64 *affected = nullptr)
 {

@@ -76,7 +76,7 @@ namespace {
 constexpr qint64 kPen = 11839377;
 constexpr qint64 kShades[3] = {15198157, 13684893, 16644842};
 
-QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString TodayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 // A date text of the database as "yyyy-MM-dd" ("" for none).
 QString DateOf(const db::FieldValue &value)
@@ -509,7 +509,7 @@ QString AssetOperationWindow::Tag(const QLineEdit *edit) { return AssetEditWindo
 QString AssetOperationWindow::DateText(const char *name) const
 {
     QDateEdit *d = DateBox(QString::fromUtf8(name));
-    return d ? d->date().toString(QStringLiteral("yyyy-MM-dd")) : Today();
+    return d ? d->date().toString(QStringLiteral("yyyy-MM-dd")) : TodayText();
 }
 
 QString AssetOperationWindow::ComboCode(const char *name) const

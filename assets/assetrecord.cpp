@@ -1,5 +1,6 @@
 #include "assets/assetrecord.h"
 
+#include "components/base/errortext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "core/dataaccess.h"
@@ -301,12 +302,7 @@ QString CustomItemQuery(const QString &asset)
 
 namespace {
 
-bool Fail(QString *error, const QString &reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
+using errortext::Fail;
 
 bool Run(const QString &sql, QString *error)
 {

@@ -45,9 +45,6 @@ QString CompanyDepartmentPickerClass() { return QStringLiteral("CompanyDepartmen
 
 namespace {
 
-constexpr int kTickColumn = 0;
-constexpr int kCodeColumn = 1;
-
 QFont CaptionFont()
 {
     QFont f;
@@ -302,16 +299,16 @@ void BaseDataWindow::hideHelperColumns()
 
 void BaseDataWindow::limitEdit(int, int col, bool &cancel)
 {
-    if (col != kTickColumn)
+    if (col != kBaseListTickColumn)
         cancel = true;
 }
 
 void BaseDataWindow::guardPreset(int row, int col)
 {
-    if (col != kTickColumn || !m_kind || !m_kind->inOut || !isPresetRow(row))
+    if (col != kBaseListTickColumn || !m_kind || !m_kind->inOut || !isPresetRow(row))
         return;
     ui::MsgBox(PresetRefusalDeleteText(), QString(), ui::Icon::Information, ui::Buttons::OK, this);
-    m_grid->TextMatrix(row, kTickColumn, QStringLiteral("0"));
+    m_grid->TextMatrix(row, kBaseListTickColumn, QStringLiteral("0"));
 }
 
 bool BaseDataWindow::isPresetRow(int row) const
@@ -330,7 +327,7 @@ void BaseDataWindow::appendListRow(const QString &code, const QString &name, boo
         return; // the grid holds another kind's list
     const int row = m_grid->Rows();
     m_grid->Rows(row + 1);
-    m_grid->TextMatrix(row, kCodeColumn, code);
+    m_grid->TextMatrix(row, kBaseListCodeColumn, code);
     if (m_kind && m_kind->inOut) {
         m_grid->TextMatrix(row, 2, inbound ? QStringLiteral("-1") : QStringLiteral("0"));
         m_grid->TextMatrix(row, 3, name);
@@ -397,7 +394,7 @@ void BaseDataWindow::EditBaseDataItem()
         return;
     if (!RequirePermission(m_kind->permission))
         return;
-    EditedBaseItem(m_kind->item) = m_grid->TextMatrix(row, kCodeColumn);
+    EditedBaseItem(m_kind->item) = m_grid->TextMatrix(row, kBaseListCodeColumn);
     if (m_kind->inOut && isPresetRow(row)) {
         ui::MsgBox(PresetRefusalModifyText(), QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;

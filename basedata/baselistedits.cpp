@@ -21,9 +21,6 @@ namespace basedata {
 
 namespace {
 
-constexpr int kTickColumn = 0;
-constexpr int kCodeColumn = 1;
-
 QString InList(const QStringList &keys)
 {
     QStringList quoted;
@@ -33,10 +30,7 @@ QString InList(const QStringList &keys)
     return QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-void Inform(const QString &text, QWidget *parent)
-{
-    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
-}
+using ui::Inform;
 
 // The statement failed: its provider text, information icon, grants rolled
 // back.
@@ -44,7 +38,7 @@ void FailGrant(QWidget *parent)
 {
     const QString text = MainConnection.ErrorDescription();
     MainConnection.RollbackTrans();
-    Inform(text, parent);
+    Inform(parent, text);
 }
 
 } // namespace
@@ -83,7 +77,7 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
 ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound)
 {
     if (typedName.isEmpty()) {
-        Inform(EmptyNameText(), &window);
+        Inform(&window, EmptyNameText());
         return ListSave::Kept;
     }
     const QString key = EditedBaseItem(kind.item);
@@ -96,7 +90,7 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
     QVariant affected;
     // A row gone meanwhile (another workstation deleted it) is no rename.
     if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
-        Inform(kind.editFailure, &window);
+        Inform(&window, kind.editFailure);
         return ListSave::Kept;
     }
     const int row = window.currentRow();
@@ -164,10 +158,10 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
     QStringList keys;
     QHash<QString, QString> names;
     for (int row = grid.Rows() - 1; row >= 1; --row) {
-        if (qAbs(grid.ValueMatrix(row, kTickColumn) + 1) > 1e-7)
+        if (qAbs(grid.ValueMatrix(row, kBaseListTickColumn) + 1) > 1e-7)
             continue;
         rows << row;
-        keys << grid.TextMatrix(row, kCodeColumn);
+        keys << grid.TextMatrix(row, kBaseListCodeColumn);
         names.insert(keys.back(), window.rowName(row));
     }
     if (keys.isEmpty())
@@ -184,7 +178,7 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
         const bool preset = !rs.Eof();
         rs.Close();
         if (preset) {
-            Inform(PresetRefusalDeleteText(), &window);
+            Inform(&window, PresetRefusalDeleteText());
             return false;
         }
     }
@@ -193,7 +187,7 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
     if (!ok)
         return false;
     if (!inUse.isEmpty()) {
-        Inform(QStringLiteral("所选数据已被使用，不允许删除！\r\n") + inUse.join(QStringLiteral("\r\n")), &window);
+        Inform(&window, QStringLiteral("所选数据已被使用，不允许删除！\r\n") + inUse.join(QStringLiteral("\r\n")));
         return false;
     }
 
@@ -214,7 +208,7 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
     QString error;
     if (!DeleteKeysInBatches(kind.table, QStringLiteral("编号"), keys, QString(), BaseRowDeletableCondition(kind),
                              &error, withBatch)) {
-        Inform(QStringLiteral("删除数据出错！"), &window);
+        Inform(&window, QStringLiteral("删除数据出错！"));
         window.reloadList();
         return false;
     }
@@ -240,7 +234,7 @@ void GrantNewWarehouse(QWidget *parent, const QString &number, const QString &na
                                      ui::Icon::Question, ui::Buttons::YesNo, parent)
         == ui::Answer::Yes;
     if (!MainConnection.BeginTrans()) {
-        Inform(MainConnection.ErrorDescription(), parent);
+        Inform(parent, MainConnection.ErrorDescription());
         return;
     }
     const QString warehouse = db::SqlQuote(number);
@@ -264,7 +258,7 @@ void GrantNewWarehouse(QWidget *parent, const QString &number, const QString &na
             return FailGrant(parent);
     }
     if (!MainConnection.CommitTrans()) {
-        Inform(MainConnection.ErrorDescription(), parent);
+        Inform(parent, MainConnection.ErrorDescription());
         return;
     }
     if (!everyone)

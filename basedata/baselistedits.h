@@ -15,6 +15,10 @@ namespace basedata {
 
 class BaseDataWindow;
 
+// The columns of the base-data window's grid: the tick, then 编号.
+constexpr int kBaseListTickColumn = 0;
+constexpr int kBaseListCodeColumn = 1;
+
 enum class ListSave {
     Nothing, // an empty add: the dialog closes, nothing written
     Saved,   // written, grid patched, logged: the dialog closes

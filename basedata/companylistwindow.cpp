@@ -17,7 +17,7 @@ namespace basedata {
 
 namespace {
 
-enum Column { ColPosition = 0, ColName = 1, ColNumber = 2 };
+enum CompanyColumn { ColCompanyPosition = 0, ColCompanyName = 1, ColCompanyNumber = 2 };
 
 // A company still named by departments, people, stock or assets stays.
 const char kCompanyUnused[] =
@@ -41,8 +41,8 @@ CompanyListWindow::CompanyListWindow(QWidget *parent) : QDialog(parent)
     m_list->setObjectName(QStringLiteral("超级列表框1"));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("公司名称"), QStringLiteral("编号")});
-    m_list->setColumnHidden(ColNumber, true);
-    m_list->header()->resizeSection(ColPosition, 60);
+    m_list->setColumnHidden(ColCompanyNumber, true);
+    m_list->header()->resizeSection(ColCompanyPosition, 60);
     pageLayout->addWidget(m_list);
     tabs->addTab(page, QStringLiteral("分店列表"));
     outer->addWidget(tabs);
@@ -86,10 +86,10 @@ void CompanyListWindow::LoadCompanyList()
 void CompanyListWindow::AppendCompany(const QString &number, const QString &name)
 {
     auto *item = new QTreeWidgetItem(m_list);
-    item->setText(ColPosition, QString::number(m_list->topLevelItemCount()));
-    item->setText(ColName, name);
-    item->setText(ColNumber, number);
-    item->setCheckState(ColPosition, Qt::Unchecked);
+    item->setText(ColCompanyPosition, QString::number(m_list->topLevelItemCount()));
+    item->setText(ColCompanyName, name);
+    item->setText(ColCompanyNumber, number);
+    item->setCheckState(ColCompanyPosition, Qt::Unchecked);
 }
 
 QTreeWidgetItem *CompanyListWindow::selectedRow() const
@@ -101,7 +101,7 @@ QTreeWidgetItem *CompanyListWindow::selectedRow() const
 void CompanyListWindow::renumber()
 {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        m_list->topLevelItem(i)->setText(ColPosition, QString::number(i + 1));
+        m_list->topLevelItem(i)->setText(ColCompanyPosition, QString::number(i + 1));
 }
 
 void CompanyListWindow::OpenAddCompany()
@@ -126,8 +126,8 @@ void CompanyListWindow::DeleteCheckedCompanies()
     QStringList keys;
     QStringList quoted;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        if (m_list->topLevelItem(i)->checkState(ColPosition) == Qt::Checked) {
-            keys << m_list->topLevelItem(i)->text(ColNumber);
+        if (m_list->topLevelItem(i)->checkState(ColCompanyPosition) == Qt::Checked) {
+            keys << m_list->topLevelItem(i)->text(ColCompanyNumber);
             quoted << db::SqlQuote(keys.last());
         }
     if (keys.isEmpty())
@@ -153,7 +153,7 @@ void CompanyListWindow::DeleteCheckedCompanies()
         return;
     }
     for (int i = m_list->topLevelItemCount() - 1; i >= 0; --i)
-        if (keys.contains(m_list->topLevelItem(i)->text(ColNumber)))
+        if (keys.contains(m_list->topLevelItem(i)->text(ColCompanyNumber)))
             delete m_list->takeTopLevelItem(i);
     renumber();
 }

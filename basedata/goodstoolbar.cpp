@@ -25,7 +25,8 @@ namespace basedata {
 
 namespace {
 
-enum GoodsColumn : int { ColCode = 0, ColName = 1, ColLevel = 7 };
+// The goods window's list columns the toolbar reads.
+enum GoodsListColumn : int { ListCode = 0, ListName = 1, ListLevel = 7 };
 
 const QString kGoodsEditor = QStringLiteral("GoodsEditWindow");
 const QString kPackageEditor = QStringLiteral("PackageEditWindow");
@@ -139,7 +140,7 @@ void ModifySelectedGoods(GoodsWindow &window)
         Inform(QStringLiteral("请先选择要修改的商品！"));
         return;
     }
-    const QString level = grid->TextMatrix(row, ColLevel);
+    const QString level = grid->TextMatrix(row, ListLevel);
     const bool goods = level == QLatin1String("1");
     if (!goods && level != QLatin1String("2"))
         return;
@@ -153,7 +154,7 @@ void ModifySelectedGoods(GoodsWindow &window)
     }
     EditedGoodsRecord &handOver = goods ? EditedGoods : EditedPackage;
     handOver = EditedGoodsRecord();
-    handOver.编号 = grid->TextMatrix(row, ColCode);
+    handOver.编号 = grid->TextMatrix(row, ListCode);
     ui::OpenWindow(editor, ui::OpenMode::Modeless, &window);
 }
 
@@ -178,9 +179,9 @@ void DeleteSelectedGoods(GoodsWindow &window)
                  &window))
         return;
     for (const int row : rows) {
-        const QString name = grid->TextMatrix(row, ColName);
+        const QString name = grid->TextMatrix(row, ListName);
         const GoodsRemovalResult result =
-            RemoveOrHideGoods(grid->TextMatrix(row, ColCode), name, grid->TextMatrix(row, ColLevel));
+            RemoveOrHideGoods(grid->TextMatrix(row, ListCode), name, grid->TextMatrix(row, ListLevel));
         if (result.outcome == GoodsRemoval::Deleted || result.outcome == GoodsRemoval::Hidden)
             grid->RowHidden(row, true);
         else if (result.outcome == GoodsRemoval::Failed)
@@ -201,7 +202,7 @@ void OpenGoodsMovement(GoodsWindow &window)
     const int row = grid->Row();
     if (row <= 0 || row >= grid->Rows())
         return;
-    const QString code = grid->TextMatrix(row, ColCode);
+    const QString code = grid->TextMatrix(row, ListCode);
     if (code.isEmpty())
         return;
     OpenFeatureWindow(QString(), QStringLiteral("GoodsMovementQueryWindow"), ui::OpenMode::Modal, &window,

@@ -38,10 +38,7 @@ constexpr PartnerField kFields[] = {
 
 QString U(const char *text) { return QString::fromUtf8(text); }
 
-void Inform(const QString &text, QWidget *parent, ui::Icon icon = ui::Icon::Information)
-{
-    ui::MsgBox(text, QString(), icon, ui::Buttons::OK, parent);
-}
+using ui::Inform;
 
 } // namespace
 
@@ -130,7 +127,7 @@ bool PartnerEditWindow::AddRecord()
 {
     const QString name = TrimSpaces(text("Edit_名称"));
     if (name.isEmpty()) {
-        Inform(QStringLiteral("请填写供应商名称！"), this);
+        Inform(this, QStringLiteral("请填写供应商名称！"));
         return false;
     }
     const QString number = NextDocumentNumber(QStringLiteral("供应商信息"), QStringLiteral("15"), 4,
@@ -148,12 +145,12 @@ bool PartnerEditWindow::AddRecord()
                        "[地址],[备注],[开户银行],[代码证],[上级],[级别]) VALUES(")
         + values.join(QLatin1Char(',')) + QStringLiteral(",1)"));
     if (!MainConnection.Execute(SharedCommandText)) {
-        Inform(QStringLiteral("添加供应商信息失败！请重试。"), this, ui::Icon::Warning);
+        Inform(this, QStringLiteral("添加供应商信息失败！请重试。"), ui::Icon::Warning);
         return false;
     }
     // The next 应用 modifies this partner instead of adding another.
     m_key = number;
-    Inform(QStringLiteral("添加供应商信息成功。"), this);
+    Inform(this, QStringLiteral("添加供应商信息成功。"));
     reloadOpenerList();
     WriteSystemLog(QStringLiteral("添加新的合作伙伴:") + name);
     return true;
@@ -162,7 +159,7 @@ bool PartnerEditWindow::AddRecord()
 bool PartnerEditWindow::UpdateRecord()
 {
     if (TrimSpaces(text("Edit_名称")).isEmpty()) {
-        Inform(QStringLiteral("请填写供应商名称！"), this);
+        Inform(this, QStringLiteral("请填写供应商名称！"));
         return false;
     }
     QStringList sets;
@@ -173,7 +170,7 @@ bool PartnerEditWindow::UpdateRecord()
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(m_key);
     QVariant affected;
     if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
-        Inform(QStringLiteral("更新供应商信息失败！请重试。"), this, ui::Icon::Warning);
+        Inform(this, QStringLiteral("更新供应商信息失败！请重试。"), ui::Icon::Warning);
         return false;
     }
     reloadOpenerList();

@@ -39,7 +39,7 @@ const QString kPartnerListQuery = QStringLiteral(
 // Partners in the order they were added.
 const QString kPartnerOrder = QStringLiteral(" ORDER BY ID");
 const QString kCategoryQuery = QStringLiteral("select 编号,上级,名称 from 供应商信息 where 级别=0 order by ID");
-constexpr int kUnknownCategoryData = 10000; // "未知所有伙伴"
+constexpr int kUnknownPartnerCategoryData = 10000; // "未知所有伙伴"
 
 constexpr qint64 kAlternateBack = 0x00FDFAF7;
 
@@ -54,10 +54,7 @@ QIcon ToolbarIcon(const QString &caption)
     return GoodsToolbarIcon(same.value(caption, caption));
 }
 
-void Inform(const QString &text, QWidget *parent)
-{
-    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
-}
+using ui::Inform;
 
 bool Ask(const QString &text, QWidget *parent)
 {
@@ -147,7 +144,7 @@ QAction *PartnerWindow::toolBarButton(const QString &caption) const
 void PartnerWindow::LoadPartnerCategoryTree()
 {
     m_tree->clear();
-    FillTreeFromQuery(QStringLiteral("所有伙伴"), m_tree, kCategoryQuery, kUnknownCategoryData);
+    FillTreeFromQuery(QStringLiteral("所有伙伴"), m_tree, kCategoryQuery, kUnknownPartnerCategoryData);
     if (QTreeWidgetItem *root = m_tree->topLevelItem(0))
         root->setExpanded(true);
 }
@@ -202,7 +199,7 @@ void PartnerWindow::openEditor(bool withCurrentRow)
 {
     if (withCurrentRow) {
         if (ui::IsWindowLoaded(PartnerEditWindowClass()))
-            Inform(QStringLiteral("正在修改或添加供应商,请处理完后再操作!"), this);
+            Inform(this, QStringLiteral("正在修改或添加供应商,请处理完后再操作!"));
         else
             EditedPartner = m_grid->TextMatrix(m_grid->Row(), 0);
     }
@@ -213,7 +210,7 @@ void PartnerWindow::DeletePartner()
 {
     const int row = m_grid->Row();
     if (row <= 0) {
-        Inform(QStringLiteral("请先选择合作伙伴！"), this);
+        Inform(this, QStringLiteral("请先选择合作伙伴！"));
         return;
     }
     if (!Ask(QStringLiteral("是否删除该伙伴信息！"), this))
@@ -227,19 +224,19 @@ void PartnerWindow::DeletePartner()
     if (documents < 0)
         return;
     if (documents > 0) {
-        Inform(QStringLiteral("该伙伴已有单据,不允许删除！"), this);
+        Inform(this, QStringLiteral("该伙伴已有单据,不允许删除！"));
         return;
     }
     SharedCommandText = QStringLiteral("DELETE FROM [供应商信息] WHERE [编号]=") + quoted
         + QStringLiteral(" AND 级别=1 AND NOT EXISTS (SELECT 1 FROM 库单信息 WHERE 库单信息.供应商编号 = 供应商信息.编号)");
     QVariant affected;
     if (!MainConnection.Execute(SharedCommandText, &affected)) {
-        Inform(QStringLiteral("删除合作伙伴出错了:\r\n") + MainConnection.ErrorDescription(), this);
+        Inform(this, QStringLiteral("删除合作伙伴出错了:\r\n") + MainConnection.ErrorDescription());
         return;
     }
     if (affected.toLongLong() < 1 && CountRows(referenced) > 0) {
         // A document named it meanwhile.
-        Inform(QStringLiteral("该伙伴已有单据,不允许删除！"), this);
+        Inform(this, QStringLiteral("该伙伴已有单据,不允许删除！"));
         return;
     }
     m_grid->RemoveItem(row);
@@ -251,7 +248,7 @@ void PartnerWindow::showDealings(int kind)
 {
     const int row = m_grid->Row();
     if (row <= 0) {
-        Inform(QStringLiteral("请先选中想查看的供应商."), this);
+        Inform(this, QStringLiteral("请先选中想查看的供应商."));
         return;
     }
     const QString code = m_grid->TextMatrix(row, 0);
@@ -292,7 +289,7 @@ QTreeWidgetItem *PartnerWindow::selectedCategory() const
     if (!item || item == m_tree->topLevelItem(0))
         return nullptr;
     // The node of the orphans is no row of the table.
-    if (item->parent() == m_tree->topLevelItem(0) && item->data(0, kItemDataRole).toInt() == kUnknownCategoryData
+    if (item->parent() == m_tree->topLevelItem(0) && item->data(0, kItemDataRole).toInt() == kUnknownPartnerCategoryData
         && item->text(0).startsWith(QStringLiteral("未知")))
         return nullptr;
     return item;
@@ -321,7 +318,7 @@ void PartnerWindow::AddCategory()
                                               + db::SqlQuote(number) + QLatin1Char(',') + db::SqlQuote(name)
                                               + QLatin1Char(',') + db::SqlQuote(upper) + QStringLiteral(",0)"));
     if (!MainConnection.Execute(SharedCommandText)) {
-        Inform(QStringLiteral("添加分类出错了:\r\n") + MainConnection.ErrorDescription(), this);
+        Inform(this, QStringLiteral("添加分类出错了:\r\n") + MainConnection.ErrorDescription());
         return;
     }
     if (parent) {
@@ -335,7 +332,7 @@ void PartnerWindow::ModifyCategory()
 {
     QTreeWidgetItem *item = selectedCategory();
     if (!item) {
-        Inform(QStringLiteral("请先选择要修改的分类"), this);
+        Inform(this, QStringLiteral("请先选择要修改的分类"));
         return;
     }
     const QString oldName = item->text(0);
@@ -349,8 +346,7 @@ void PartnerWindow::ModifyCategory()
     QVariant affected;
     if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
         const QString error = MainConnection.ErrorDescription();
-        Inform(QStringLiteral("修改分类出错了:\r\n") + (error.isEmpty() ? QStringLiteral("该分类已不存在。") : error),
-               this);
+        Inform(this, QStringLiteral("修改分类出错了:\r\n") + (error.isEmpty() ? QStringLiteral("该分类已不存在。") : error));
         return;
     }
     WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + oldName + QStringLiteral("->") + answer.text);
@@ -361,7 +357,7 @@ void PartnerWindow::DeleteCategory()
 {
     QTreeWidgetItem *item = selectedCategory();
     if (!item) {
-        Inform(QStringLiteral("请先选择要删除的分类"), this);
+        Inform(this, QStringLiteral("请先选择要删除的分类"));
         return;
     }
     const QString name = item->text(0);
@@ -373,7 +369,7 @@ void PartnerWindow::DeleteCategory()
     if (members < 0)
         return;
     if (members > 0) {
-        Inform(QStringLiteral("该分类下仍有伙伴或子分类不允许删除！"), this);
+        Inform(this, QStringLiteral("该分类下仍有伙伴或子分类不允许删除！"));
         return;
     }
     SharedCommandText = QStringLiteral("DELETE FROM 供应商信息 WHERE 编号=") + code
@@ -381,11 +377,11 @@ void PartnerWindow::DeleteCategory()
         + QLatin1Char(')');
     QVariant affected;
     if (!MainConnection.Execute(SharedCommandText, &affected)) {
-        Inform(QStringLiteral("删除分类出错了:\r\n") + MainConnection.ErrorDescription(), this);
+        Inform(this, QStringLiteral("删除分类出错了:\r\n") + MainConnection.ErrorDescription());
         return;
     }
     if (affected.toLongLong() < 1 && CountRows(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 上级=") + code) > 0) {
-        Inform(QStringLiteral("该分类下仍有伙伴或子分类不允许删除！"), this);
+        Inform(this, QStringLiteral("该分类下仍有伙伴或子分类不允许删除！"));
         return;
     }
     delete item;

@@ -2,6 +2,18 @@
 
 set(CMAKE_AUTOMOC ON)
 
+# lld links the test and tool executables several times faster than the
+# system's ld; where it is missing (or the compiler cannot use it) the
+# default linker stays. -DVEDARUD_LLD=OFF keeps the default linker.
+option(VEDARUD_LLD "Link with lld when it is installed" ON)
+if(VEDARUD_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEDARUD_HAVE_LLD)
+  if(VEDARUD_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Heavy Qt headers are precompiled once for the whole build, in the small
 # target vedarud_pch, and every other target reuses that one header. With
 # clang this is the largest single saving of the build. The host target
@@ -41,8 +53,27 @@ if(NOT VEDARUD_NO_PCH)
   target_precompile_headers(vedarud_pch PRIVATE ${VEDARUD_PCH_HEADERS})
 endif()
 
+# Unity builds: the sources of a target are compiled a few at a time in one
+# translation unit. Most of the compile time of this tree is the optimiser and
+# the debug info of the inline Qt, standard-library and GoogleTest code every
+# source instantiates again; a batch does that once. Sources of one target
+# therefore share one scope: helpers in an anonymous namespace or declared
+# static need names of their own across the whole target (a new file may
+# shift any source into another batch), and a file-scope "using namespace"
+# or #define reaches the files after it in its batch. Helpers that several
+# sources need live once in a header.
+# -DVEDARUD_UNITY_BUILD=OFF compiles file by file (to check that each source
+# includes what it uses).
+option(VEDARUD_UNITY_BUILD "Compile the sources of a target in batches" ON)
+set(VEDARUD_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
 function(vedarud_target_defaults target)
   vedarud_compile_flags(${target})
+  if(VEDARUD_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VEDARUD_UNITY_BATCH_SIZE})
+  endif()
   if(NOT VEDARUD_NO_PCH)
     target_precompile_headers(${target} REUSE_FROM vedarud_pch)
   endif()

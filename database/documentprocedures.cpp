@@ -18,7 +18,7 @@ namespace {
 
 enum DocumentResult { NothingToDo = 0, Done = 1, LineNotTakenBack = 2 };
 
-QString Text(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
+QString TextOf(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
 
 // A stored money value as a number; NULL reads as 0.
 double Number(const QVariant &value)
@@ -48,9 +48,9 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
         while (q.next()) {
             Line line;
             line.id = q.value(0).toLongLong();
-            line.company = Text(q.value(1));
-            line.warehouse = Text(q.value(2));
-            line.goods = Text(q.value(3));
+            line.company = TextOf(q.value(1));
+            line.warehouse = TextOf(q.value(2));
+            line.goods = TextOf(q.value(3));
             line.quantity = Number(q.value(4));
             line.price = Number(q.value(5));
             line.batch = StoredLineBatch(q.value(7).toInt(), q.value(6));
@@ -138,7 +138,7 @@ bool OnDocument(db::ProcedureCall &call)
     // needs a savepoint of its own.
     const db::StatementSavepointsOff scope(c);
     DocumentResult answer = NothingToDo;
-    if (!Body(c, Text(call.In(1)), answer))
+    if (!Body(c, TextOf(call.In(1)), answer))
         return false;
     call.SetReturn(answer);
     return true;

@@ -1,5 +1,6 @@
 #include "database/newdatabase.h"
 
+#include "components/base/errortext.h"
 #include "database/schema.h"
 
 #include <QDir>
@@ -46,11 +47,7 @@ QString FirstCode(const FirstNumber &n)
     return QString::fromUtf8(n.prefix) + QStringLiteral("1").rightJustified(n.width, QLatin1Char('0'));
 }
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 bool Exec(db::Connection &c, const QString &sql, const QVariantList &values, QString *error)
 {

@@ -1,5 +1,6 @@
 #include "database/schema.h"
 
+#include "components/base/errortext.h"
 #include "database/dialectsql.h"
 #include "database/schemasource.h"
 
@@ -14,11 +15,7 @@ namespace {
 // step in MigrationSteps() and the change in schemasource.cpp.
 constexpr int kSchemaVersion = 3;
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 // Runs statements in order on the connection; on failure names the
 // statement that failed.

@@ -3,6 +3,7 @@
 #include "basedata/goodspicker.h"
 #include "components/approvers/approvers.h"
 #include "components/base/programfolder.h"
+#include "components/base/sourcetext.h"
 #include "components/db/connection.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 using Control = ApprovalField::Control;
 

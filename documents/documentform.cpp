@@ -3,6 +3,7 @@
 #include "basedata/employeepicker.h"
 #include "basedata/goodspicker.h"
 #include "basedata/partnerwindow.h"
+#include "components/base/sourcetext.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 constexpr int kFieldsPerRow = 3;
 

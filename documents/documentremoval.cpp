@@ -1,5 +1,6 @@
 #include "documents/documentremoval.h"
 
+#include "components/base/sourcetext.h"
 #include "components/ui/messagebox.h"
 #include "core/dataaccess.h"
 #include "core/permissions.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 struct Removal {
     const char *permission;

@@ -5,6 +5,7 @@
 #include "basedata/goodspicker.h"
 #include "basedata/partnerwindow.h"
 #include "components/base/programfolder.h"
+#include "components/base/sourcetext.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 using linetitles::kBatch;
 using linetitles::kCode;

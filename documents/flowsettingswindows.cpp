@@ -1,6 +1,7 @@
 #include "documents/flowsettingswindows.h"
 
 #include "basedata/basedatawindow.h"
+#include "components/base/sourcetext.h"
 #include "components/db/connection.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -40,13 +41,13 @@ QString EditedFlowId;
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kFlowSettingsClass[] = "FlowSettingsWindow";
 const char kDocumentTypeFlowClass[] = "DocumentTypeFlowSettingsWindow";
 const char kFlowControlCenterClass[] = "FlowControlCenterWindow";
 
-const char kUnitQuery[] = "select 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM "
+const char kFlowUnitQuery[] = "select 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM "
                           "部门信息 ORDER BY 上级";
 const char kNamePlaceholder[] = "自定义流程名称";
 const char kFlowPermission[] = "45";
@@ -60,10 +61,7 @@ const std::pair<const char *, int> kBindingKinds[] = {
 // The picker buttons and their steps, the same in both editors.
 const std::pair<int, int> kStepButtons[] = {{4, 1}, {5, 2}, {6, 5}, {7, 4}, {8, 3}};
 
-void Inform(QWidget *parent, const QString &text, ui::Icon icon = ui::Icon::Information)
-{
-    ui::MsgBox(text, QString(), icon, ui::Buttons::OK, parent);
-}
+using ui::Inform;
 
 // The Part's text of a failed statement followed by the provider's.
 void FailStatement(QWidget *parent, const QString &text)
@@ -296,7 +294,7 @@ void FlowSettingsWindow::LoadFlow()
 {
     {
         const QSignalBlocker quiet(m_tree);
-        FillTreeFromQuery(T("公司部门"), m_tree, T(kUnitQuery), 0, 19, 9, 10);
+        FillTreeFromQuery(T("公司部门"), m_tree, T(kFlowUnitQuery), 0, 19, 9, 10);
         const int count = TreeItemCount(m_tree);
         for (int i = 0; i < count; ++i) {
             QTreeWidgetItem *item = TreeItemAt(m_tree, i);

@@ -1,5 +1,6 @@
 #include "documents/stocktake.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
@@ -15,7 +16,7 @@ QString StocktakeNumber;
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 // A number rounded to the 4 places of the money columns.
 double Rounded(const QString &text) { return db::ToNumber(db::NumberText(db::ToNumber(text))); }

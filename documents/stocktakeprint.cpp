@@ -1,5 +1,6 @@
 #include "documents/stocktakeprint.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/report/gridreport.h"
 #include "components/report/report.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 StocktakeViewer &Viewer()
 {

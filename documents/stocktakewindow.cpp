@@ -1,5 +1,6 @@
 #include "documents/stocktakewindow.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -29,12 +30,9 @@
 
 namespace {
 
-QString T(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
-void Inform(QWidget *parent, const QString &text)
-{
-    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
-}
+using ui::Inform;
 
 QPushButton *Button(QWidget *parent, const char *name, const char *caption)
 {

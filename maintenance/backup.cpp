@@ -1,5 +1,6 @@
 #include "maintenance/backup.h"
 
+#include "components/base/errortext.h"
 #include "components/base/programfolder.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
@@ -26,11 +27,7 @@ namespace maintenance {
 
 namespace {
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 // Makes the file's bytes (or a folder's entries) durable before it is named
 // as the day's backup.

@@ -1,5 +1,6 @@
 #include "maintenance/databasemaintenance.h"
 
+#include "components/base/errortext.h"
 #include "maintenance/postgresmaintenance.h"
 #include "maintenance/sqlitemaintenance.h"
 
@@ -16,11 +17,7 @@ MaintenanceHooks &hookTable()
     return hooks;
 }
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 } // namespace
 

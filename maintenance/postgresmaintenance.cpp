@@ -1,5 +1,6 @@
 #include "maintenance/postgresmaintenance.h"
 
+#include "components/base/errortext.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
 #include "maintenance/pgtools.h"
@@ -12,11 +13,7 @@ namespace maintenance {
 
 namespace {
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 QString Identifier(QString name)
 {

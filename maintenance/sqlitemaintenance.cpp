@@ -1,5 +1,7 @@
 #include "maintenance/sqlitemaintenance.h"
 
+#include "components/base/errortext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +18,7 @@ namespace {
 // smooth progress, large enough to cost nothing.
 constexpr int kPagesPerStep = 1000;
 
-void SetError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using errortext::SetError;
 
 // One raw SQLite connection of the maintenance worker (the online backup
 // works on raw handles).

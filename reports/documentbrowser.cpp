@@ -1,5 +1,6 @@
 #include "reports/documentbrowser.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
@@ -33,7 +34,7 @@ QString GoodsSummaryQuery;
 
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kBrowserClass[] = "DocumentBrowserWindow";
 const char kMineClass[] = "MyDocumentsWindow";
@@ -54,7 +55,7 @@ const TreeGroup kTreeGroups[] = {{"申领单据", 13}, {"入库单据", 1}, {"�
 int GroupOfText(const QString &text)
 {
     for (const TreeGroup &g : kTreeGroups)
-        if (text == U(g.text))
+        if (text == T(g.text))
             return g.group;
     return 0;
 }
@@ -72,11 +73,11 @@ void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountList
             grid.ColHidden(c, true);
         QString format = grid.ColFormat(c);
         format.remove(u'$');
-        format.remove(U("Currency"));
-        if (title == U("金额")) {
-            format = U("0#.##");
+        format.remove(T("Currency"));
+        if (title == T("金额")) {
+            format = T("0#.##");
             amountCol = c;
-        } else if (title == U("数量")) {
+        } else if (title == T("数量")) {
             format.clear();
         }
         grid.ColFormat(c, format);
@@ -96,7 +97,7 @@ void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountList
 
 void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
 {
-    FormatAmountListGrid(grid, status, {{U("单据类型"), U("状态")}, U("金额总计:")});
+    FormatAmountListGrid(grid, status, {{T("单据类型"), T("状态")}, T("金额总计:")});
     if (grid.Cols() > 3)
         grid.ColAlignment(3, kAlignLeftCenter);
     if (grid.Cols() > 0)
@@ -105,16 +106,16 @@ void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
 
 QString UserWarehousesQuery()
 {
-    return U("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
+    return T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
              "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
-           + db::SqlQuote(登录信息.员工.编号) + U(")");
+           + db::SqlQuote(登录信息.员工.编号) + T(")");
 }
 
 QString DocumentGoodsSummaryQuery(const QStringList &numbers)
 {
     // A goods item without a category is listed without goods name and
     // category, as the nested join of the first lists did.
-    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
+    return T("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
              "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额, 商品类别.名称 AS 商品类别, 单据类型.名称 AS 单据类型 "
              "FROM 库单信息 INNER JOIN 库房明细 ON 库单信息.编号 = 库房明细.单据编号 AND 库单信息.仓库编号 = 库房明细.仓库编号 "
              "INNER JOIN 单据类型 ON 单据类型.编号 = 库单信息.单据类型 "
@@ -122,12 +123,12 @@ QString DocumentGoodsSummaryQuery(const QStringList &numbers)
              "AND EXISTS (SELECT 1 FROM 商品信息 AS 上级商品 WHERE 上级商品.编号 = 商品信息.上级) "
              "LEFT OUTER JOIN 商品信息 AS 商品类别 ON 商品类别.编号 = 商品信息.上级 "
              "where 库单信息.编号 in (")
-        + db::SqlQuoteList(numbers) + U(") GROUP BY 库房明细.商品编号, 商品信息.名称, 商品类别.名称, 单据类型.名称");
+        + db::SqlQuoteList(numbers) + T(") GROUP BY 库房明细.商品编号, 商品信息.名称, 商品类别.名称, 单据类型.名称");
 }
 
 QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &company)
 {
-    return U("SELECT 1 AS 行号, 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, "
+    return T("SELECT 1 AS 行号, 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, "
              "SUM(ABS(库房明细.数量)) AS 数量, "
              "SUM(ABS(库房明细.数量) * 库房明细.单价) * 1.0 / SUM(ABS(库房明细.数量)) AS 单价, "
              "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额, 库房明细.发票号, 库房明细.摘要, 库存信息.数量 AS 库存数量 "
@@ -136,10 +137,10 @@ QString MergedOutboundLinesQuery(const QStringList &numbers, const QString &comp
              "AND ISNULL(库房明细.发票号, '') = 库存信息.发票号 AND 库房明细.仓库编号 = 库存信息.仓库编号 "
              "AND 库存信息.公司编号 = ")
         + db::SqlQuote(company)
-        + U(" INNER JOIN 库单信息 ON 库房明细.仓库编号 = 库单信息.仓库编号 AND 库房明细.单据编号 = 库单信息.编号 "
+        + T(" INNER JOIN 库单信息 ON 库房明细.仓库编号 = 库单信息.仓库编号 AND 库房明细.单据编号 = 库单信息.编号 "
             "WHERE (ABS(库房明细.数量) <> 0) AND (库单信息.编号 IN (")
         + db::SqlQuoteList(numbers)
-        + U(")) GROUP BY 库房明细.商品编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.发票号, "
+        + T(")) GROUP BY 库房明细.商品编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库房明细.发票号, "
             "库房明细.摘要, 库存信息.数量");
 }
 
@@ -163,12 +164,12 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
     outer->setSpacing(0);
 
     m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(U("工具条1"));
+    m_toolBar->setObjectName(T("工具条1"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolBar->setMovable(false);
     for (const QString &caption : captions) {
         QAction *action = m_toolBar->addAction(caption);
-        action->setObjectName(U("Button_") + caption);
+        action->setObjectName(T("Button_") + caption);
         connect(action, &QAction::triggered, this, [this, caption] { runCommand(caption); });
     }
     outer->addWidget(m_toolBar);
@@ -177,7 +178,7 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
     body->setContentsMargins(2, 2, 2, 2);
     body->setSpacing(4);
     m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(U("树型框1"));
+    m_tree->setObjectName(T("树型框1"));
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(150);
     body->addWidget(m_tree);
@@ -187,26 +188,26 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(0, 0, 13, 0); // 15 pixels from the right edge
     searchRow->addStretch(1);
-    m_searchLabel = new QLabel(U("搜索单号"), this);
-    m_searchLabel->setObjectName(U("标签21"));
+    m_searchLabel = new QLabel(T("搜索单号"), this);
+    m_searchLabel->setObjectName(T("标签21"));
     searchRow->addWidget(m_searchLabel);
     m_search = new QLineEdit(this);
-    m_search->setObjectName(U("Edit_搜索"));
+    m_search->setObjectName(T("Edit_搜索"));
     m_search->setFixedWidth(150);
     searchRow->addWidget(m_search);
     right->addLayout(searchRow);
     m_gridFrame = new QFrame(this);
-    m_gridFrame->setObjectName(U("外形框1"));
+    m_gridFrame->setObjectName(T("外形框1"));
     right->addWidget(m_gridFrame, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
 
     m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(U("状态条1"));
+    m_statusBar->setObjectName(T("状态条1"));
     m_statusBar->setSizeGripEnabled(false);
     for (int part = 0; part < 2; ++part) {
         m_statusParts[part] = new QLabel(this);
-        m_statusParts[part]->setObjectName(U("状态条1_") + QString::number(part));
+        m_statusParts[part]->setObjectName(T("状态条1_") + QString::number(part));
         m_statusBar->addWidget(m_statusParts[part], part == 0 ? 0 : 1);
     }
     outer->addWidget(m_statusBar);
@@ -217,7 +218,7 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
     if (!withGrid)
         return;
     m_grid = new grid::FlexGrid(m_gridFrame);
-    m_grid->setObjectName(U("Grid_单据"));
+    m_grid->setObjectName(T("Grid_单据"));
     SetUpGrid(m_gridFrame, *m_grid, m_gridFrame, 0);
 }
 
@@ -228,27 +229,27 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
 {
     const bool browser = kind == DocumentListKind::Browser;
     setObjectName(WindowClass(kind));
-    setWindowTitle(browser ? U("单据查询") : U("我的单据"));
+    setWindowTitle(browser ? T("单据查询") : T("我的单据"));
     m_list.ActiveConnection(&MainConnection);
 
-    QStringList captions{U("仓库盘点"), U("物品调拨"), U("查看明细"), U("查找单据"), U("打印列表")};
+    QStringList captions{T("仓库盘点"), T("物品调拨"), T("查看明细"), T("查找单据"), T("打印列表")};
     if (browser)
-        captions << U("单据反冲") << U("删除单据");
+        captions << T("单据反冲") << T("删除单据");
     else
-        captions << U("设置列数");
-    captions << U("退出");
+        captions << T("设置列数");
+    captions << T("退出");
     buildFrame(captions);
 
     // The tree: the groups with their states, 盘点单据 and 报损单据 alone.
-    auto *root = new QTreeWidgetItem(m_tree, {U("所有分类")});
+    auto *root = new QTreeWidgetItem(m_tree, {T("所有分类")});
     for (const TreeGroup &g : kTreeGroups) {
-        auto *item = new QTreeWidgetItem(root, {U(g.text)});
+        auto *item = new QTreeWidgetItem(root, {T(g.text)});
         if (g.group == 6 || g.group == 14)
             continue;
-        new QTreeWidgetItem(item, {U("已处理")});
-        new QTreeWidgetItem(item, {U("被拒绝")});
+        new QTreeWidgetItem(item, {T("已处理")});
+        new QTreeWidgetItem(item, {T("被拒绝")});
         if (!browser)
-            new QTreeWidgetItem(item, {U("未处理")});
+            new QTreeWidgetItem(item, {T("未处理")});
     }
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
@@ -275,23 +276,23 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
     });
 
     m_popup = new QMenu(this);
-    m_popup->setObjectName(U("Menu_单据"));
+    m_popup->setObjectName(T("Menu_单据"));
     auto add = [this](QMenu *menu, const QString &text, auto action) {
         QAction *a = menu->addAction(text);
-        a->setObjectName(U("Menu_") + text);
+        a->setObjectName(T("Menu_") + text);
         connect(a, &QAction::triggered, this, action);
     };
-    add(m_popup, U("选中汇总"), [this] { SummarizeDocumentGoods(true); });
-    add(m_popup, U("全部汇总"), [this] { SummarizeDocumentGoods(false); });
-    QMenu *issue = m_popup->addMenu(U("转出库单"));
-    issue->setObjectName(U("Menu_转出库单"));
+    add(m_popup, T("选中汇总"), [this] { SummarizeDocumentGoods(true); });
+    add(m_popup, T("全部汇总"), [this] { SummarizeDocumentGoods(false); });
+    QMenu *issue = m_popup->addMenu(T("转出库单"));
+    issue->setObjectName(T("Menu_转出库单"));
     const char *targets[] = {"销售出库", "采购退货", "生产资料", "其它出库"};
     for (int i = 0; i < 4; ++i)
-        add(issue, U(targets[i]), [this, i] { IssueSelectedLines(i); });
+        add(issue, T(targets[i]), [this, i] { IssueSelectedLines(i); });
     if (browser) {
         m_popup->addSeparator();
-        add(m_popup, U("单据反冲"), [this] { ReverseDocument(currentNumber(), this); });
-        add(m_popup, U("删除单据"), [this] { DeleteDocument(currentNumber(), this); });
+        add(m_popup, T("单据反冲"), [this] { ReverseDocument(currentNumber(), this); });
+        add(m_popup, T("删除单据"), [this] { DeleteDocument(currentNumber(), this); });
     }
 
     ReloadDocumentList();
@@ -325,11 +326,11 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
     if (group == 0)
         return;
     DocumentState state;
-    if (text == U("已处理"))
+    if (text == T("已处理"))
         state = DocumentState::Processed;
-    else if (text == U("被拒绝"))
+    else if (text == T("被拒绝"))
         state = DocumentState::Rejected;
-    else if (text == U("未处理"))
+    else if (text == T("未处理"))
         state = DocumentState::Pending;
     else
         return;
@@ -365,7 +366,7 @@ QStringList DocumentListWindow::listedNumbers(bool selectedOnly) const
 
 void DocumentListWindow::highlightReversedRow(int row, int col, const QString &value, bool &wantColumn)
 {
-    if (m_grid->ColKey(col) != U("状态"))
+    if (m_grid->ColKey(col) != T("状态"))
         return;
     wantColumn = true;
     if (value == QLatin1String("3"))
@@ -383,26 +384,26 @@ void DocumentListWindow::OpenCurrentDocument()
 void DocumentListWindow::RunDocumentListCommand(const QString &caption)
 {
     const bool browser = m_kind == DocumentListKind::Browser;
-    if (caption == U("打印列表")) {
+    if (caption == T("打印列表")) {
         if (browser)
-            ExportGridReport(*m_grid, U("单据查询"));
-    } else if (caption == U("物品调拨")) {
-        OpenFeatureWindow(U("33"), U("TransferWindow"));
-    } else if (caption == U("仓库盘点")) {
-        OpenFeatureWindow(U("36"), U("StocktakeWindow"));
-    } else if (caption == U("退出")) {
+            ExportGridReport(*m_grid, T("单据查询"));
+    } else if (caption == T("物品调拨")) {
+        OpenFeatureWindow(T("33"), T("TransferWindow"));
+    } else if (caption == T("仓库盘点")) {
+        OpenFeatureWindow(T("36"), T("StocktakeWindow"));
+    } else if (caption == T("退出")) {
         close();
-    } else if (caption == U("查找单据")) {
+    } else if (caption == T("查找单据")) {
         // The dialog queries the browser it was opened from.
         DocumentQueryMode = browser ? 1 : 2;
-        OpenFeatureWindow(QString(), U("DocumentQueryWindow"), ui::OpenMode::Modal, this);
-    } else if (caption == U("查看明细")) {
+        OpenFeatureWindow(QString(), T("DocumentQueryWindow"), ui::OpenMode::Modal, this);
+    } else if (caption == T("查看明细")) {
         const int row = m_grid->Row();
         if (row >= 1 && row < m_grid->Rows())
             OpenDocumentView(m_grid->TextMatrix(row, 0), m_grid->TextMatrix(row, 1));
-    } else if (caption == U("单据反冲") && browser) {
+    } else if (caption == T("单据反冲") && browser) {
         ReverseDocument(currentNumber(), this);
-    } else if (caption == U("删除单据") && browser) {
+    } else if (caption == T("删除单据") && browser) {
         DeleteDocument(currentNumber(), this);
     }
 }
@@ -413,7 +414,7 @@ void DocumentListWindow::SummarizeDocumentGoods(bool selectedOnly)
     if (numbers.isEmpty())
         return;
     QueryText = GoodsSummaryQuery = DocumentGoodsSummaryQuery(numbers);
-    OpenFeatureWindow(QString(), U("GoodsSummaryWindow"));
+    OpenFeatureWindow(QString(), T("GoodsSummaryWindow"));
 }
 
 void DocumentListWindow::IssueSelectedLines(int target)
@@ -433,7 +434,7 @@ void DocumentListWindow::IssueSelectedLines(int target)
     const QStringList numbers = listedNumbers(true);
     const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
     QString *prefill = t.prefill;
-    OpenFeatureWindow(U(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
+    OpenFeatureWindow(T(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
                       [prefill, sql] {
                           QueryText = sql;
                           *prefill = sql;
@@ -444,42 +445,42 @@ void DocumentListWindow::IssueSelectedLines(int target)
 
 DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(U("DocumentQueryWindow"));
-    setWindowTitle(U("单据查询"));
+    setObjectName(T("DocumentQueryWindow"));
+    setWindowTitle(T("单据查询"));
     auto *layout = new QGridLayout(this);
     auto *start = new QDateEdit(this);
-    start->setObjectName(U("Time_开始时间"));
+    start->setObjectName(T("Time_开始时间"));
     start->setCalendarPopup(true);
-    start->setDisplayFormat(U("yyyy-MM-dd"));
-    start->setDate(QDate::fromString(QDate::currentDate().toString(U("yyyy-MM-01")), U("yyyy-MM-dd")));
+    start->setDisplayFormat(T("yyyy-MM-dd"));
+    start->setDate(QDate::fromString(QDate::currentDate().toString(T("yyyy-MM-01")), T("yyyy-MM-dd")));
     auto *end = new QDateEdit(QDate::currentDate(), this);
-    end->setObjectName(U("Time_结束时间"));
+    end->setObjectName(T("Time_结束时间"));
     end->setCalendarPopup(true);
-    end->setDisplayFormat(U("yyyy-MM-dd"));
+    end->setDisplayFormat(T("yyyy-MM-dd"));
     auto *warehouse = new QComboBox(this);
-    warehouse->setObjectName(U("CB_仓库"));
+    warehouse->setObjectName(T("CB_仓库"));
     FillComboFromTable(warehouse, UserWarehousesQuery(), 1);
-    warehouse->insertItem(0, U("所有仓库"), -1);
+    warehouse->insertItem(0, T("所有仓库"), -1);
     warehouse->setCurrentIndex(0);
     auto *group = new QComboBox(this);
-    group->setObjectName(U("CB_单据类型"));
+    group->setObjectName(T("CB_单据类型"));
     const std::pair<const char *, int> groups[] = {{"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
                                                     {"调拨单据", 5}, {"盘点单据", 6}, {"报损单报", 14}};
     for (const auto &[text, code] : groups)
-        group->addItem(U(text), code);
+        group->addItem(T(text), code);
     group->setCurrentIndex(0);
-    auto *query = new QPushButton(U("查询"), this);
-    query->setObjectName(U("Button_查询"));
-    auto *closeButton = new QPushButton(U("关闭"), this);
-    closeButton->setObjectName(U("Button_关闭"));
+    auto *query = new QPushButton(T("查询"), this);
+    query->setObjectName(T("Button_查询"));
+    auto *closeButton = new QPushButton(T("关闭"), this);
+    closeButton->setObjectName(T("Button_关闭"));
 
-    layout->addWidget(new QLabel(U("开始时间"), this), 0, 0);
+    layout->addWidget(new QLabel(T("开始时间"), this), 0, 0);
     layout->addWidget(start, 0, 1);
-    layout->addWidget(new QLabel(U("结束时间"), this), 1, 0);
+    layout->addWidget(new QLabel(T("结束时间"), this), 1, 0);
     layout->addWidget(end, 1, 1);
-    layout->addWidget(new QLabel(U("仓库"), this), 2, 0);
+    layout->addWidget(new QLabel(T("仓库"), this), 2, 0);
     layout->addWidget(warehouse, 2, 1);
-    layout->addWidget(new QLabel(U("单据类型"), this), 3, 0);
+    layout->addWidget(new QLabel(T("单据类型"), this), 3, 0);
     layout->addWidget(group, 3, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -496,10 +497,10 @@ void DocumentQueryWindow::RunDocumentQuery()
     const int mode = DocumentQueryMode;
     if (mode == 1 || mode == 2) {
         const auto kind = mode == 1 ? DocumentListKind::Browser : DocumentListKind::Mine;
-        auto *start = findChild<QDateEdit *>(U("Time_开始时间"));
-        auto *end = findChild<QDateEdit *>(U("Time_结束时间"));
-        auto *warehouse = findChild<QComboBox *>(U("CB_仓库"));
-        auto *group = findChild<QComboBox *>(U("CB_单据类型"));
+        auto *start = findChild<QDateEdit *>(T("Time_开始时间"));
+        auto *end = findChild<QDateEdit *>(T("Time_结束时间"));
+        auto *warehouse = findChild<QComboBox *>(T("CB_仓库"));
+        auto *group = findChild<QComboBox *>(T("CB_单据类型"));
         DocumentListCriteria &criteria = DocumentCriteria(kind);
         criteria.start = start->date();
         criteria.end = end->date();
@@ -509,13 +510,13 @@ void DocumentQueryWindow::RunDocumentQuery()
         for (QWidget *open : ui::LoadedWindows(cls))
             if (auto *list = dynamic_cast<DocumentListWindow *>(open))
                 list->ReloadDocumentList();
-        const QString from = start->date().toString(U("yyyy-MM-dd"));
-        const QString to = end->date().toString(U("yyyy-MM-dd"));
+        const QString from = start->date().toString(T("yyyy-MM-dd"));
+        const QString to = end->date().toString(T("yyyy-MM-dd"));
         if (mode == 1)
-            WriteSystemLog(U("查看") + warehouse->currentText() + group->currentText() + U("单据:") + from + U(" 至 ")
+            WriteSystemLog(T("查看") + warehouse->currentText() + group->currentText() + T("单据:") + from + T(" 至 ")
                            + to);
         else
-            WriteSystemLog(U("查看私人单据:") + from + U(" 至 ") + to);
+            WriteSystemLog(T("查看私人单据:") + from + T(" 至 ") + to);
         ui::OpenWindow(cls, ui::OpenMode::Modeless);
     }
     close();
@@ -523,7 +524,7 @@ void DocumentQueryWindow::RunDocumentQuery()
 
 void RegisterDocumentQueryWindows()
 {
-    ui::RegisterWindow(U("DocumentQueryWindow"), [](QWidget *parent) { return new DocumentQueryWindow(parent); });
+    ui::RegisterWindow(T("DocumentQueryWindow"), [](QWidget *parent) { return new DocumentQueryWindow(parent); });
     ui::RegisterWindow(WindowClass(DocumentListKind::Browser),
                        [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Browser, parent); });
     ui::RegisterWindow(WindowClass(DocumentListKind::Mine),

@@ -1,5 +1,6 @@
 #include "reports/documentqueries.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "core/gbk.h"
 #include "core/loginrecord.h"
@@ -25,7 +26,7 @@ const char kJoinHandler[] = " LEFT OUTER JOIN 员工信息 AS 经手人信息 ON
 const char kJoinReceiving[] = " LEFT OUTER JOIN 仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号";
 const char kJoinSupplier[] = " LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号";
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 struct GroupList {
     int group;
@@ -38,43 +39,43 @@ struct GroupList {
 const std::vector<GroupList> &Groups()
 {
     static const std::vector<GroupList> groups = [] {
-        const QString handler = U(kHandler), approver = U(kApprover), amount = U(kAmount);
+        const QString handler = T(kHandler), approver = T(kApprover), amount = T(kAmount);
         const QString transferColumns = handler + ", " + approver
-            + U(", 仓库信息.名称 AS 出货仓库, 收货仓库.名称 AS 收货仓库, 库单信息.用户时间 AS 调拨日期");
+            + T(", 仓库信息.名称 AS 出货仓库, 收货仓库.名称 AS 收货仓库, 库单信息.用户时间 AS 调拨日期");
         const QString transferJoins =
-            U(kJoinReceiving) + U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler);
+            T(kJoinReceiving) + T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler);
         return std::vector<GroupList>{
             {1, "in (1,7,8,11)", true,
              handler + ", " + approver
-                 + U(", 仓库信息.名称 AS 进货仓库, 供应商信息.名称 AS 供应商, 库单信息.用户时间 AS 入库日期, "
+                 + T(", 仓库信息.名称 AS 进货仓库, 供应商信息.名称 AS 供应商, 库单信息.用户时间 AS 入库日期, "
                      "库单信息.发票号, 库单信息.方式 AS 入库方式, ")
                  + amount,
-             U(kJoinWarehouse) + U(kJoinSupplier) + U(kJoinApprover) + U(kJoinHandler)},
+             T(kJoinWarehouse) + T(kJoinSupplier) + T(kJoinApprover) + T(kJoinHandler)},
             {2, "in (2,9,10,12)", true,
-             U("ISNULL(申请人信息.名称, 供应商信息.名称) AS 收货方, ") + handler + ", " + approver
-                 + U(", 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, 库单信息.方式 AS 出库方式, ")
+             T("ISNULL(申请人信息.名称, 供应商信息.名称) AS 收货方, ") + handler + ", " + approver
+                 + T(", 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, 库单信息.方式 AS 出库方式, ")
                  + amount,
-             U(kJoinSupplier) + U(" LEFT OUTER JOIN 员工信息 AS 申请人信息 ON 库单信息.申请人 = 申请人信息.编号")
-                 + U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler)},
-            {3, "= 3", true, handler + ", " + approver + U(", 仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期"),
-             U(kJoinWarehouse) + U(kJoinApprover) + U(kJoinHandler)},
+             T(kJoinSupplier) + T(" LEFT OUTER JOIN 员工信息 AS 申请人信息 ON 库单信息.申请人 = 申请人信息.编号")
+                 + T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler)},
+            {3, "= 3", true, handler + ", " + approver + T(", 仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期"),
+             T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler)},
             {5, "= 5", true, transferColumns, transferJoins},
-            {6, "= 6", false, handler + U(", 仓库信息.名称 AS 盘点仓库, 库单信息.用户时间 AS 盘点日期"),
-             U(kJoinWarehouse) + U(kJoinHandler)},
-            {14, "= 14", false, handler + U(", 仓库信息.名称 AS 报损仓库, 库单信息.用户时间 AS 上报日期, ") + amount,
-             U(kJoinWarehouse) + U(kJoinHandler)},
+            {6, "= 6", false, handler + T(", 仓库信息.名称 AS 盘点仓库, 库单信息.用户时间 AS 盘点日期"),
+             T(kJoinWarehouse) + T(kJoinHandler)},
+            {14, "= 14", false, handler + T(", 仓库信息.名称 AS 报损仓库, 库单信息.用户时间 AS 上报日期, ") + amount,
+             T(kJoinWarehouse) + T(kJoinHandler)},
             {13, "= 13", true, transferColumns, transferJoins},
         };
     }();
     return groups;
 }
 
-QString UserMatch(const QString &user) { return U(" and 库单信息.经手人=") + db::SqlQuote(user); }
+QString UserMatch(const QString &user) { return T(" and 库单信息.经手人=") + db::SqlQuote(user); }
 
 QString WarehouseRights(const QString &user)
 {
-    return U("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
-        + db::SqlQuote(user) + U("))");
+    return T("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
+        + db::SqlQuote(user) + T("))");
 }
 
 bool SeeOthers() { return HasPermission(登录信息.员工.编号, QStringLiteral("37")); }
@@ -97,9 +98,9 @@ QString DocumentListBase(int group, DocumentState state)
         const char *states = state == DocumentState::Processed ? "in (1,3)"
             : state == DocumentState::Rejected                 ? "= 2"
                                                                : "= 0";
-        return U("SELECT 库单信息.单据类型, 库单信息.编号, ") + g.columns + U(", 库单信息.备注, 库单信息.状态 FROM 库单信息")
-            + g.joins + U(" WHERE (库单信息.状态 ") + U(states) + U(") AND (库单信息.单据类型 ") + U(g.types)
-            + U(")");
+        return T("SELECT 库单信息.单据类型, 库单信息.编号, ") + g.columns + T(", 库单信息.备注, 库单信息.状态 FROM 库单信息")
+            + g.joins + T(" WHERE (库单信息.状态 ") + T(states) + T(") AND (库单信息.单据类型 ") + T(g.types)
+            + T(")");
     }
     return QString();
 }
@@ -109,13 +110,13 @@ QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind
 {
     QStringList parts;
     if (criteria.start.isValid())
-        parts << U("(库单信息.用户时间 between ") + db::SqlDate(criteria.start) + U(" and ")
-                + db::SqlDateTime(QDateTime(criteria.end, QTime(23, 59, 59))) + U(")");
+        parts << T("(库单信息.用户时间 between ") + db::SqlDate(criteria.start) + T(" and ")
+                + db::SqlDateTime(QDateTime(criteria.end, QTime(23, 59, 59))) + T(")");
     if (criteria.warehouse != QLatin1String("-1"))
-        parts << U("(库单信息.仓库编号=") + db::SqlQuote(criteria.warehouse) + U(")");
+        parts << T("(库单信息.仓库编号=") + db::SqlQuote(criteria.warehouse) + T(")");
     else if (kind == DocumentListKind::Browser)
         parts << WarehouseRights(user);
-    QString where = parts.isEmpty() ? QString() : U(" and ") + parts.join(U(" and "));
+    QString where = parts.isEmpty() ? QString() : T(" and ") + parts.join(T(" and "));
     if (kind == DocumentListKind::Mine || !seeOthers)
         where += UserMatch(user);
     return where;
@@ -147,20 +148,20 @@ QString DocumentSearchQuery(DocumentListKind kind, const QString &text, const QS
 {
     if (core::ToGbk(text).size() < 3)
         return QString();
-    QString sql = U("SELECT top 999 库单信息.单据类型, 库单信息.编号, 仓库信息.名称 AS 操作仓库, 经手人.名称 AS 经手人, "
+    QString sql = T("SELECT top 999 库单信息.单据类型, 库单信息.编号, 仓库信息.名称 AS 操作仓库, 经手人.名称 AS 经手人, "
                     "库单信息.用户时间 AS 处理时间, ")
-        + U(kAmount) + U(", 库单信息.方式 AS 单据名称, 库单信息.备注");
+        + T(kAmount) + T(", 库单信息.方式 AS 单据名称, 库单信息.备注");
     if (kind == DocumentListKind::Browser)
-        sql += U(", 库单信息.状态");
-    sql += U(" FROM 库单信息 INNER JOIN 员工信息 AS 经手人 ON 库单信息.经手人 = 经手人.编号 "
+        sql += T(", 库单信息.状态");
+    sql += T(" FROM 库单信息 INNER JOIN 员工信息 AS 经手人 ON 库单信息.经手人 = 经手人.编号 "
              "INNER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 where ");
-    const QString match = U("CHARINDEX(") + db::SqlQuote(text.toLower()) + U(", LOWER(库单信息.编号)) > 0");
+    const QString match = T("CHARINDEX(") + db::SqlQuote(text.toLower()) + T(", LOWER(库单信息.编号)) > 0");
     if (kind == DocumentListKind::Browser) {
-        sql += U("库单信息.状态 >0 and ") + match + U(" and ") + WarehouseRights(user);
+        sql += T("库单信息.状态 >0 and ") + match + T(" and ") + WarehouseRights(user);
         if (!seeOthers)
             sql += UserMatch(user);
     } else {
-        sql += U("库单信息.经手人=") + db::SqlQuote(user) + U(" and ") + match;
+        sql += T("库单信息.经手人=") + db::SqlQuote(user) + T(" and ") + match;
     }
     return sql;
 }

@@ -1,5 +1,6 @@
 #include "reports/goodsmovement.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
@@ -26,7 +27,7 @@ QString MovementDateText;
 
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kQueryClass[] = "GoodsMovementQueryWindow";
 const char kReportClass[] = "GoodsMovementReportWindow";
@@ -36,24 +37,24 @@ constexpr double kMaxPaperWidth = 21.0;
 constexpr double kMinSharedWidth = 1.0;
 constexpr int kBand = 40;
 
-QString Day(const QDate &d) { return d.toString(U("yyyy-MM-dd")); }
+QString Day(const QDate &d) { return d.toString(T("yyyy-MM-dd")); }
 
 } // namespace
 
 QString GoodsMovementQuery(const QString &goods, const QDate &start, const QDate &end, const QString &user,
                            const QString &top)
 {
-    return U("SELECT ") + (top.isEmpty() ? QString() : top + u' ')
-           + U("商品信息.名称, 库房明细.商品编号, ABS(库房明细.数量) AS 数量, 库房明细.单价, 库单信息.方式, "
+    return T("SELECT ") + (top.isEmpty() ? QString() : top + u' ')
+           + T("商品信息.名称, 库房明细.商品编号, ABS(库房明细.数量) AS 数量, 库房明细.单价, 库单信息.方式, "
                "convert(char(10),库单信息.用户时间,120) as 操作时间, 库房明细.仓库编号, 仓库信息.名称 AS 仓库名称 "
                "FROM 库房明细 INNER JOIN 库单信息 ON 库房明细.单据编号 = 库单信息.编号 "
                "INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
                "INNER JOIN 仓库信息 ON 库房明细.仓库编号 = 仓库信息.编号 "
                "where 库单信息.状态=1 and (库单信息.用户时间 between ")
-           + db::SqlQuote(Day(start)) + U(" and ") + db::SqlQuote(Day(end) + U(" 23:59:59"))
-           + U(") and 库房明细.商品编号=") + db::SqlQuote(goods)
-           + U(" and EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库房明细.仓库编号 and 员工编号=")
-           + db::SqlQuote(user) + U(") ORDER BY 库单信息.操作时间");
+           + db::SqlQuote(Day(start)) + T(" and ") + db::SqlQuote(Day(end) + T(" 23:59:59"))
+           + T(") and 库房明细.商品编号=") + db::SqlQuote(goods)
+           + T(" and EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库房明细.仓库编号 and 员工编号=")
+           + db::SqlQuote(user) + T(") ORDER BY 库单信息.操作时间");
 }
 
 void RefitMovementColumns(std::vector<double> &widths, double &paperWidth, double avail)
@@ -87,26 +88,26 @@ void RefitMovementColumns(std::vector<double> &widths, double &paperWidth, doubl
 
 GoodsMovementQueryWindow::GoodsMovementQueryWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(U(kQueryClass));
-    setWindowTitle(MovementQueryCaption.isEmpty() ? U("物品流动明细查询") : MovementQueryCaption);
+    setObjectName(T(kQueryClass));
+    setWindowTitle(MovementQueryCaption.isEmpty() ? T("物品流动明细查询") : MovementQueryCaption);
 
     auto *layout = new QGridLayout(this);
     m_start = new QDateEdit(this);
-    m_start->setObjectName(U("Time_开始时间"));
+    m_start->setObjectName(T("Time_开始时间"));
     m_start->setCalendarPopup(true);
-    m_start->setDisplayFormat(U("yyyy-MM-dd"));
-    m_start->setDate(QDate::fromString(QDate::currentDate().toString(U("yyyy-MM-01")), U("yyyy-MM-dd")));
+    m_start->setDisplayFormat(T("yyyy-MM-dd"));
+    m_start->setDate(QDate::fromString(QDate::currentDate().toString(T("yyyy-MM-01")), T("yyyy-MM-dd")));
     m_end = new QDateEdit(QDate::currentDate(), this);
-    m_end->setObjectName(U("Time_结束时间"));
+    m_end->setObjectName(T("Time_结束时间"));
     m_end->setCalendarPopup(true);
-    m_end->setDisplayFormat(U("yyyy-MM-dd"));
-    auto *query = new QPushButton(U("查询"), this);
-    query->setObjectName(U("Button_查询"));
-    auto *closeButton = new QPushButton(U("关闭"), this);
-    closeButton->setObjectName(U("Button_关闭"));
-    layout->addWidget(new QLabel(U("开始时间"), this), 0, 0);
+    m_end->setDisplayFormat(T("yyyy-MM-dd"));
+    auto *query = new QPushButton(T("查询"), this);
+    query->setObjectName(T("Button_查询"));
+    auto *closeButton = new QPushButton(T("关闭"), this);
+    closeButton->setObjectName(T("Button_关闭"));
+    layout->addWidget(new QLabel(T("开始时间"), this), 0, 0);
     layout->addWidget(m_start, 0, 1);
-    layout->addWidget(new QLabel(U("结束时间"), this), 1, 0);
+    layout->addWidget(new QLabel(T("结束时间"), this), 1, 0);
     layout->addWidget(m_end, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -130,56 +131,56 @@ void GoodsMovementQueryWindow::QueryGoodsMovement()
     if (DateRangeCallback) {
         // The routine ends this dialog itself.
         const DateRangeRoutine callback = DateRangeCallback;
-        callback(Day(m_start->date()), Day(m_end->date()) + U(" 23:59:59"));
+        callback(Day(m_start->date()), Day(m_end->date()) + T(" 23:59:59"));
         return;
     }
     const QString user = 登录信息.员工.编号;
-    QueryText = GoodsMovementQuery(MovementGoodsNumber, m_start->date(), m_end->date(), user, U("{$top}"));
+    QueryText = GoodsMovementQuery(MovementGoodsNumber, m_start->date(), m_end->date(), user, T("{$top}"));
     db::Recordset probe;
     NewRecordset(probe);
     QString probeText = QueryText;
-    probeText.replace(U("{$top}"), U("top 1"));
+    probeText.replace(T("{$top}"), T("top 1"));
     if (!probe.Open(probeText)) {
         ShowQueryFailure(MainConnection);
         return;
     }
     if (probe.Eof()) {
         probe.Close();
-        ui::MsgBox(U("该物品在这时间段内没出入库记录"), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        ui::MsgBox(T("该物品在这时间段内没出入库记录"), QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;
     }
-    const QString name = probe.Fields(U("名称")).ToText();
+    const QString name = probe.Fields(T("名称")).ToText();
     probe.Close();
     MovementReportQuery = QueryText;
-    MovementReportQuery.replace(U("{$top} "), QString());
-    MovementReportQuery.replace(U("{$top}"), QString());
-    MovementDateText = Day(m_start->date()) + U(" ～ ") + Day(m_end->date());
-    WriteSystemLog(U("查看物品流动明细:") + name);
+    MovementReportQuery.replace(T("{$top} "), QString());
+    MovementReportQuery.replace(T("{$top}"), QString());
+    MovementDateText = Day(m_start->date()) + T(" ～ ") + Day(m_end->date());
+    WriteSystemLog(T("查看物品流动明细:") + name);
     done(QDialog::Accepted);
     // Opened once this handler has returned.
-    QTimer::singleShot(0, [] { ui::OpenWindow(U(kReportClass), ui::OpenMode::Modeless); });
+    QTimer::singleShot(0, [] { ui::OpenWindow(T(kReportClass), ui::OpenMode::Modeless); });
 }
 
 // ---------------------------------------------------------------------------
 
 GoodsMovementReportWindow::GoodsMovementReportWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setObjectName(U(kReportClass));
-    setWindowTitle(U("流动明细"));
+    setObjectName(T(kReportClass));
+    setWindowTitle(T("流动明细"));
     resize(800, 560);
 
     m_titleBand = new QLabel(this);
-    m_titleBand->setObjectName(U("Label_TitleBG"));
+    m_titleBand->setObjectName(T("Label_TitleBG"));
     m_titleBand->setAutoFillBackground(true);
     m_bottomBand = new QLabel(this);
-    m_bottomBand->setObjectName(U("Label_BottomBG"));
+    m_bottomBand->setObjectName(T("Label_BottomBG"));
     m_bottomBand->setAutoFillBackground(true);
     auto *buffer = new QWidget(this);
-    buffer->setObjectName(U("按钮缓冲板"));
+    buffer->setObjectName(T("按钮缓冲板"));
     buffer->hide();
-    m_ok = NewSkinButton(this, U("Button_确定"), U("确定"));
-    m_print = NewSkinButton(this, U("Button_打印"), U("打印"));
-    m_help = NewSkinButton(this, U("Button_帮助"), U("帮助"));
+    m_ok = NewSkinButton(this, T("Button_确定"), T("确定"));
+    m_print = NewSkinButton(this, T("Button_打印"), T("打印"));
+    m_help = NewSkinButton(this, T("Button_帮助"), T("帮助"));
     for (SkinButton *b : {m_ok, m_print, m_help})
         b->resize(72, 24);
     connect(m_ok, &QAbstractButton::clicked, this, &QWidget::close);
@@ -201,9 +202,9 @@ void GoodsMovementReportWindow::InitGoodsMovementReport()
     CreateReportViewer(m_viewer, this, 0, kBand, width(), std::max(0, height() - 2 * kBand));
     CreateReportObject(m_report);
     connect(m_report.get(), &report::Report::ProcessEnd, this, [this] { RefitMovementReportColumns(); });
-    LoadReportTemplate(*m_report, ReportTemplatePath(U("mx.grf")));
+    LoadReportTemplate(*m_report, ReportTemplatePath(T("mx.grf")));
     SetReportConnectionAndQuery(*m_report, BuildConnectionString(), MovementReportQuery);
-    SetReportParameter(*m_report, U("参数"), MovementDateText);
+    SetReportParameter(*m_report, T("参数"), MovementDateText);
     report::DisplayViewer *v = viewer();
     if (!v)
         return;
@@ -253,6 +254,6 @@ void GoodsMovementReportWindow::RefitMovementReportColumns()
 
 void RegisterGoodsMovementWindows()
 {
-    ui::RegisterWindow(U(kQueryClass), [](QWidget *parent) { return new GoodsMovementQueryWindow(parent); });
-    ui::RegisterWindow(U(kReportClass), [](QWidget *parent) { return new GoodsMovementReportWindow(parent); });
+    ui::RegisterWindow(T(kQueryClass), [](QWidget *parent) { return new GoodsMovementQueryWindow(parent); });
+    ui::RegisterWindow(T(kReportClass), [](QWidget *parent) { return new GoodsMovementReportWindow(parent); });
 }

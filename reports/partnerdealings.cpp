@@ -1,5 +1,6 @@
 #include "reports/partnerdealings.h"
 
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kDealingsClass[] = "PartnerDealingsWindow";
 
@@ -26,42 +27,42 @@ const char kDealingsClass[] = "PartnerDealingsWindow";
 
 QString PartnerDealingsQuery(const PartnerDealingsRequest &request, const QString &user)
 {
-    const QString types = request.kind == 0 ? U("7, 10") : U("8, 9");
+    const QString types = request.kind == 0 ? T("7, 10") : T("8, 9");
     // Like every other list, only the documents of the warehouses the user
     // may see.
-    return U("SELECT 库单信息.单据类型, 库单信息.编号 AS 单据编号, 员工信息.名称 AS 经手人, 库单信息.发票号, "
+    return T("SELECT 库单信息.单据类型, 库单信息.编号 AS 单据编号, 员工信息.名称 AS 经手人, 库单信息.发票号, "
              "CONVERT(char(10), 库单信息.用户时间, 120) AS 下单日期, 库单信息.现付金额 + 库单信息.记账 AS 金额, "
              "库单信息.方式, 库单信息.备注 FROM 库单信息 INNER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 "
              "WHERE (库单信息.单据类型 IN (")
-           + types + U(")) AND (库单信息.状态 = 1) and (库单信息.用户时间 between ") + db::SqlQuote(request.start)
-           + U(" and ") + db::SqlQuote(request.end) + U(") and (库单信息.供应商编号=") + db::SqlQuote(request.编号)
-           + U(") and EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
-           + db::SqlQuote(user) + U(")");
+           + types + T(")) AND (库单信息.状态 = 1) and (库单信息.用户时间 between ") + db::SqlQuote(request.start)
+           + T(" and ") + db::SqlQuote(request.end) + T(") and (库单信息.供应商编号=") + db::SqlQuote(request.编号)
+           + T(") and EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
+           + db::SqlQuote(user) + T(")");
 }
 
 PartnerDealingsWindow::PartnerDealingsWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(U(kDealingsClass));
-    setWindowTitle(U("与{$合作伙伴}来往明细"));
+    setObjectName(T(kDealingsClass));
+    setWindowTitle(T("与{$合作伙伴}来往明细"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     resize(820, 480);
 
     auto *outer = new QVBoxLayout(this);
     auto *board = new QFrame(this);
-    board->setObjectName(U("画板"));
+    board->setObjectName(T("画板"));
     auto *boardLayout = new QVBoxLayout(board);
     boardLayout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new QFrame(board);
-    frame->setObjectName(U("外形框1"));
+    frame->setObjectName(T("外形框1"));
     boardLayout->addWidget(frame);
     outer->addWidget(board, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    SkinButton *view = NewSkinButton(this, U("Cbutton_查看单据"), U("查看单据"));
-    SkinButton *all = NewSkinButton(this, U("Cbutton_全部明细"), U("全部明细"));
-    SkinButton *exportButton = NewSkinButton(this, U("Cbutton_导出"), U("导出"));
-    SkinButton *help = NewSkinButton(this, U("Cbutton_帮助"), U("帮助"));
+    SkinButton *view = NewSkinButton(this, T("Cbutton_查看单据"), T("查看单据"));
+    SkinButton *all = NewSkinButton(this, T("Cbutton_全部明细"), T("全部明细"));
+    SkinButton *exportButton = NewSkinButton(this, T("Cbutton_导出"), T("导出"));
+    SkinButton *help = NewSkinButton(this, T("Cbutton_帮助"), T("帮助"));
     for (SkinButton *b : {view, all, exportButton, help})
         buttons->addWidget(b);
     outer->addLayout(buttons);
@@ -69,10 +70,10 @@ PartnerDealingsWindow::PartnerDealingsWindow(QWidget *parent) : QDialog(parent)
     connect(exportButton, &QAbstractButton::clicked, this, [this] { ExportDealings(); });
 
     m_grid = new grid::FlexGrid(frame);
-    m_grid->setObjectName(U("Grid_来往明细"));
+    m_grid->setObjectName(T("Grid_来往明细"));
     SetUpListGrid(*m_grid, frame);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
-            [this] { FormatAmountListGrid(*m_grid, nullptr, {{U("单据类型")}, QString()}); }, Qt::DirectConnection);
+            [this] { FormatAmountListGrid(*m_grid, nullptr, {{T("单据类型")}, QString()}); }, Qt::DirectConnection);
     connect(m_grid, &grid::FlexGrid::DblClick, this, [this] {
         if (DataRowDoubleClicked(*m_grid))
             OpenCurrentDocument();
@@ -90,7 +91,7 @@ PartnerDealingsWindow::~PartnerDealingsWindow()
 
 void PartnerDealingsWindow::LoadPartnerDealings()
 {
-    setWindowTitle(windowTitle().replace(U("{$合作伙伴}"), U("[") + PartnerDealingsCriteria.名称 + U("]")));
+    setWindowTitle(windowTitle().replace(T("{$合作伙伴}"), T("[") + PartnerDealingsCriteria.名称 + T("]")));
     m_list.ActiveConnection(&MainConnection);
     m_grid->Clear();
     QueryText = PartnerDealingsQuery(PartnerDealingsCriteria, 登录信息.员工.编号);
@@ -111,12 +112,12 @@ void PartnerDealingsWindow::OpenCurrentDocument()
 
 void PartnerDealingsWindow::ExportDealings()
 {
-    WriteSystemLog(U("导出来往明细表:") + PartnerDealingsCriteria.名称 + PartnerDealingsCriteria.start + U(" - ")
+    WriteSystemLog(T("导出来往明细表:") + PartnerDealingsCriteria.名称 + PartnerDealingsCriteria.start + T(" - ")
                    + PartnerDealingsCriteria.end);
-    ExportGridReport(*m_grid, U("来往明细表"));
+    ExportGridReport(*m_grid, T("来往明细表"));
 }
 
 void RegisterPartnerDealingsWindow()
 {
-    ui::RegisterWindow(U(kDealingsClass), [](QWidget *parent) { return new PartnerDealingsWindow(parent); });
+    ui::RegisterWindow(T(kDealingsClass), [](QWidget *parent) { return new PartnerDealingsWindow(parent); });
 }

@@ -1,6 +1,7 @@
 #include "reports/stockstatus.h"
 
 #include "basedata/goodsrecords.h"
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/windowregistry.h"
 #include "core/connectionsettings.h"
@@ -21,15 +22,15 @@
 
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kStockStatusClass[] = "StockStatusWindow";
 const char kWaitClass[] = "PleaseWaitWindow";
 
 QString RightsTest(const QString &user)
 {
-    return U("EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库存状况.仓库编号 and 员工编号=") + db::SqlQuote(user)
-           + U(")");
+    return T("EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库存状况.仓库编号 and 员工编号=") + db::SqlQuote(user)
+           + T(")");
 }
 
 bool HasWideCharacter(const QString &text)
@@ -42,17 +43,17 @@ bool HasWideCharacter(const QString &text)
 
 void CloseWaitWindow()
 {
-    if (ui::IsWindowLoaded(U(kWaitClass)))
-        ui::UnloadWindow(U(kWaitClass));
+    if (ui::IsWindowLoaded(T(kWaitClass)))
+        ui::UnloadWindow(T(kWaitClass));
 }
 
 } // namespace
 
-QString StockStatusQuery(const QString &user) { return U("SELECT * FROM  库存状况 where ") + RightsTest(user); }
+QString StockStatusQuery(const QString &user) { return T("SELECT * FROM  库存状况 where ") + RightsTest(user); }
 
 QString StockStatusCategoryQuery(const QString &user, int category)
 {
-    return StockStatusQuery(user) + U(" and 上级=") + db::SqlQuote(QString::number(category));
+    return StockStatusQuery(user) + T(" and 上级=") + db::SqlQuote(QString::number(category));
 }
 
 QString StockStatusSearchQuery(const QString &user, const QString &text)
@@ -61,25 +62,25 @@ QString StockStatusSearchQuery(const QString &user, const QString &text)
         return StockStatusQuery(user);
     QString match;
     if (HasWideCharacter(text)) {
-        match = U("CHARINDEX(") + db::SqlQuote(text) + U(", 物品名称) > 0");
+        match = T("CHARINDEX(") + db::SqlQuote(text) + T(", 物品名称) > 0");
     } else {
         const QString initials = ToPinyinInitials(text).toLower();
-        match = U("CHARINDEX(") + db::SqlQuote(initials) + U(", LOWER(简称)) > 0");
+        match = T("CHARINDEX(") + db::SqlQuote(initials) + T(", LOWER(简称)) > 0");
     }
-    return U("SELECT * FROM  库存状况 where ") + match + U(" and ") + RightsTest(user);
+    return T("SELECT * FROM  库存状况 where ") + match + T(" and ") + RightsTest(user);
 }
 
 // ---------------------------------------------------------------------------
 
 StockStatusWindow::StockStatusWindow(QWidget *parent) : DocumentListFrame(parent)
 {
-    setObjectName(U(kStockStatusClass));
-    setWindowTitle(U("库存状况"));
-    buildFrame({U("仓库盘点"), U("物品调拨"), U("查看明细"), U("查找物品"), U("打印列表"), U("设置列数"), U("退出")},
+    setObjectName(T(kStockStatusClass));
+    setWindowTitle(T("库存状况"));
+    buildFrame({T("仓库盘点"), T("物品调拨"), T("查看明细"), T("查找物品"), T("打印列表"), T("设置列数"), T("退出")},
                false);
-    m_searchLabel->setText(U("搜索物品"));
+    m_searchLabel->setText(T("搜索物品"));
 
-    WriteSystemLog(U("查看了库存状况"));
+    WriteSystemLog(T("查看了库存状况"));
     {
         // The program's own selections never filter.
         const QSignalBlocker block(m_tree);
@@ -107,7 +108,7 @@ void StockStatusWindow::LoadStockStatusReport()
     CreateFillingReportViewer(m_viewer, m_gridFrame);
     CreateReportObject(m_report);
     connect(m_report.get(), &report::Report::ProcessEnd, this, [] { CloseWaitWindow(); });
-    LoadReportTemplate(*m_report, ReportTemplatePath(U("Stock_I.grf")));
+    LoadReportTemplate(*m_report, ReportTemplatePath(T("Stock_I.grf")));
     QueryText = StockStatusQuery(登录信息.员工.编号);
     SetReportConnectionAndQuery(*m_report, BuildConnectionString(), QueryText);
 
@@ -154,8 +155,8 @@ void StockStatusWindow::FilterStockStatusByCategory(QTreeWidgetItem *item)
     const QString user = 登录信息.员工.编号;
     const QString sql = item->parent() ? StockStatusCategoryQuery(user, item->data(0, kItemDataRole).toInt())
                                        : StockStatusQuery(user);
-    if (ui::IsWindowAvailable(U(kWaitClass)))
-        ui::OpenWindow(U(kWaitClass), ui::OpenMode::Modeless);
+    if (ui::IsWindowAvailable(T(kWaitClass)))
+        ui::OpenWindow(T(kWaitClass), ui::OpenMode::Modeless);
     runReport(sql, true);
     CloseWaitWindow();
 }
@@ -172,38 +173,38 @@ QString StockStatusWindow::currentGoodsNumber() const
     report::ReportRecordset &rs = m_report->RunningDetailGrid().Recordset();
     if (rs.RecordCount() == 0)
         return QString();
-    return rs.Fields().Item(U("物品编号")).AsString();
+    return rs.Fields().Item(T("物品编号")).AsString();
 }
 
 void StockStatusWindow::OpenGoodsMovementQuery(const QString &code)
 {
     if (code.isEmpty())
         return;
-    OpenFeatureWindow(QString(), U("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
+    OpenFeatureWindow(QString(), T("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
                       HandOver(MovementGoodsNumber, code));
 }
 
 void StockStatusWindow::RunStockStatusCommand(const QString &caption)
 {
     report::DisplayViewer *v = viewer();
-    if (caption == U("设置列数")) {
+    if (caption == T("设置列数")) {
         if (v && v->ShowColumnVisibleDlg()) {
             v->PostColumnLayout();
             v->QuickRefresh();
         }
-    } else if (caption == U("打印列表")) {
-        if (!RequirePermission(U("35")))
+    } else if (caption == T("打印列表")) {
+        if (!RequirePermission(T("35")))
             return;
         if (v)
             v->PostColumnLayout();
         PreviewReport(*m_report, false);
-    } else if (caption == U("物品调拨")) {
-        OpenFeatureWindow(U("33"), U("TransferWindow"));
-    } else if (caption == U("仓库盘点")) {
-        OpenFeatureWindow(U("36"), U("StocktakeWindow"));
-    } else if (caption == U("退出")) {
+    } else if (caption == T("物品调拨")) {
+        OpenFeatureWindow(T("33"), T("TransferWindow"));
+    } else if (caption == T("仓库盘点")) {
+        OpenFeatureWindow(T("36"), T("StocktakeWindow"));
+    } else if (caption == T("退出")) {
         close();
-    } else if (caption == U("查看明细")) {
+    } else if (caption == T("查看明细")) {
         OpenGoodsMovementQuery(currentGoodsNumber());
     }
     // 查找物品: the search box does the finding.
@@ -211,5 +212,5 @@ void StockStatusWindow::RunStockStatusCommand(const QString &caption)
 
 void RegisterStockStatusWindow()
 {
-    ui::RegisterWindow(U(kStockStatusClass), [](QWidget *parent) { return new StockStatusWindow(parent); });
+    ui::RegisterWindow(T(kStockStatusClass), [](QWidget *parent) { return new StockStatusWindow(parent); });
 }

@@ -2,6 +2,7 @@
 
 #include "basedata/employeepicker.h"
 #include "basedata/partnerwindow.h"
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
@@ -33,7 +34,7 @@ QString SummaryDateCaption;
 
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using sourcetext::T;
 
 const char kDocumentSummaryClass[] = "DocumentSummaryWindow";
 const char kGoodsSummaryClass[] = "GoodsSummaryWindow";
@@ -56,23 +57,23 @@ const char kSummaryJoins[] =
 // Fixes the grid's columns before the first query (it gives no rows).
 QString SummaryLayoutQuery()
 {
-    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(库房明细.数量) AS 数量, "
+    return T("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(库房明细.数量) AS 数量, "
              "SUM(库房明细.单价 * 库房明细.数量) * 1.0 / SUM(库房明细.数量) AS 平均单价, "
              "SUM(库房明细.数量 * 库房明细.单价) AS 金额, 员工信息.名称 AS 经手人, 部门信息.名称 AS 部门, "
              "仓库信息.名称 AS 所属仓库, 商品类别.名称 AS 商品类别")
-           + U(kSummaryJoins)
-           + U(" WHERE (库单信息.状态 = 10) GROUP BY 库房明细.商品编号, 商品信息.名称, 员工信息.名称, 部门信息.名称, "
+           + T(kSummaryJoins)
+           + T(" WHERE (库单信息.状态 = 10) GROUP BY 库房明细.商品编号, 商品信息.名称, 员工信息.名称, 部门信息.名称, "
                "仓库信息.名称, 商品类别.名称");
 }
 
 QString SummaryTemplate()
 {
-    return U("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
+    return T("SELECT 库房明细.商品编号, 商品信息.名称 AS 商品名称, SUM(ABS(库房明细.数量)) AS 数量, "
              "SUM(库房明细.单价 * ABS(库房明细.数量)) * 1.0 / SUM(ABS(库房明细.数量)) AS 平均单价, "
              "SUM(ABS(库房明细.数量) * 库房明细.单价) AS 金额{$经手人_1}{$部门_1}{$所属仓库_1}{$供应商_1}, "
              "商品类别.名称 AS 商品类别, 单据类型.名称 AS 单据类型")
-           + U(kSummaryJoins)
-           + U(" {$条件} GROUP BY 库房明细.商品编号, 商品信息.名称{$经手人_2}{$部门_2}{$所属仓库_2}{$供应商_2}, "
+           + T(kSummaryJoins)
+           + T(" {$条件} GROUP BY 库房明细.商品编号, 商品信息.名称{$经手人_2}{$部门_2}{$所属仓库_2}{$供应商_2}, "
                "商品类别.名称, 单据类型.名称, 库单信息.单据类型");
 }
 
@@ -89,7 +90,7 @@ QString DocumentSummaryDateCaption(const DocumentSummaryCriteria &c)
 {
     if (!c.byDate)
         return QString();
-    return c.start.toString(U("yyyy-MM-dd")) + U(" ~ ") + c.end.toString(U("yyyy-MM-dd"));
+    return c.start.toString(T("yyyy-MM-dd")) + T(" ~ ") + c.end.toString(T("yyyy-MM-dd"));
 }
 
 QString DocumentSummaryQuery(const DocumentSummaryCriteria &c, const QString &user)
@@ -97,64 +98,64 @@ QString DocumentSummaryQuery(const DocumentSummaryCriteria &c, const QString &us
     QString condition;
     auto add = [&condition](const QString &part) {
         if (!condition.isEmpty())
-            condition += U(" and ");
+            condition += T(" and ");
         condition += part;
     };
     QString handler1, handler2, warehouse1, warehouse2, department1, department2, partner1, partner2;
 
     if (c.byDate)
-        add(U("库单信息.用户时间 between ") + db::SqlQuote(c.start.toString(U("yyyy-MM-dd"))) + U(" and ")
-            + db::SqlQuote(c.end.toString(U("yyyy-MM-dd")) + U(" 23:59:59")));
+        add(T("库单信息.用户时间 between ") + db::SqlQuote(c.start.toString(T("yyyy-MM-dd"))) + T(" and ")
+            + db::SqlQuote(c.end.toString(T("yyyy-MM-dd")) + T(" 23:59:59")));
     if (c.byDepartment) {
-        department1 = U(", 部门信息.名称 AS 部门");
-        department2 = U(", 部门信息.名称");
+        department1 = T(", 部门信息.名称 AS 部门");
+        department2 = T(", 部门信息.名称");
         const QString keys = db::SqlQuoteKeyList(c.departmentKeys);
         if (!keys.isEmpty())
-            add(U("部门信息.编号 in (") + keys + U(")"));
+            add(T("部门信息.编号 in (") + keys + T(")"));
     }
     if (c.byCategory) {
         const QString keys = db::SqlQuoteKeyList(c.categoryKeys);
         if (!keys.isEmpty())
-            add(U("商品信息.上级 in (") + keys + U(")"));
+            add(T("商品信息.上级 in (") + keys + T(")"));
     }
     if (c.byHandler) {
-        handler1 = U(", 员工信息.名称 AS 经手人");
-        handler2 = U(", 员工信息.名称");
+        handler1 = T(", 员工信息.名称 AS 经手人");
+        handler2 = T(", 员工信息.名称");
         if (!c.handler.isEmpty())
-            add(U("库单信息.经手人 = ") + db::SqlQuote(c.handler));
+            add(T("库单信息.经手人 = ") + db::SqlQuote(c.handler));
     }
     if (c.byPartner) {
-        partner1 = U(", 供应商信息.名称 as 供应商");
-        partner2 = U(", 供应商信息.名称");
+        partner1 = T(", 供应商信息.名称 as 供应商");
+        partner2 = T(", 供应商信息.名称");
         if (!c.partner.isEmpty())
-            add(U("库单信息.供应商编号 = ") + db::SqlQuote(c.partner));
+            add(T("库单信息.供应商编号 = ") + db::SqlQuote(c.partner));
     }
     if (c.byType && c.documentType >= 0)
-        add(U("库单信息.单据类型 =") + db::SqlNumber(double(c.documentType)));
+        add(T("库单信息.单据类型 =") + db::SqlNumber(double(c.documentType)));
     if (c.byWarehouse) {
-        warehouse1 = U(", CASE WHEN 收货仓库.名称 IS NULL THEN 仓库信息.名称 "
+        warehouse1 = T(", CASE WHEN 收货仓库.名称 IS NULL THEN 仓库信息.名称 "
                        "ELSE 仓库信息.名称 || '-' || 收货仓库.名称 END AS 所属仓库");
-        warehouse2 = U(",仓库信息.名称, 收货仓库.名称");
+        warehouse2 = T(",仓库信息.名称, 收货仓库.名称");
     }
-    if (c.byWarehouse && c.warehouse != U("-1") && !c.warehouse.isEmpty()) {
+    if (c.byWarehouse && c.warehouse != T("-1") && !c.warehouse.isEmpty()) {
         const QString key = db::SqlQuote(c.warehouse);
-        add(U("(库单信息.仓库编号 =") + key + U(" or 库单信息.收货仓编号 =") + key + U(")"));
+        add(T("(库单信息.仓库编号 =") + key + T(" or 库单信息.收货仓编号 =") + key + T(")"));
     } else {
-        add(U("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
-            + db::SqlQuote(user) + U("))"));
+        add(T("(EXISTS (select 仓库编号 from 仓库查看权限 where 仓库编号=库单信息.仓库编号 and 员工编号=")
+            + db::SqlQuote(user) + T("))"));
     }
-    const QString where = U(" where ") + condition + U(" and 库单信息.状态 = 1 and ABS(库房明细.数量) > 0");
+    const QString where = T(" where ") + condition + T(" and 库单信息.状态 = 1 and ABS(库房明细.数量) > 0");
 
     QString sql = SummaryTemplate();
-    sql.replace(U("{$经手人_1}"), handler1);
-    sql.replace(U("{$经手人_2}"), handler2);
-    sql.replace(U("{$所属仓库_1}"), warehouse1);
-    sql.replace(U("{$所属仓库_2}"), warehouse2);
-    sql.replace(U("{$部门_1}"), department1);
-    sql.replace(U("{$部门_2}"), department2);
-    sql.replace(U("{$条件}"), where);
-    sql.replace(U("{$供应商_1}"), partner1);
-    sql.replace(U("{$供应商_2}"), partner2);
+    sql.replace(T("{$经手人_1}"), handler1);
+    sql.replace(T("{$经手人_2}"), handler2);
+    sql.replace(T("{$所属仓库_1}"), warehouse1);
+    sql.replace(T("{$所属仓库_2}"), warehouse2);
+    sql.replace(T("{$部门_1}"), department1);
+    sql.replace(T("{$部门_2}"), department2);
+    sql.replace(T("{$条件}"), where);
+    sql.replace(T("{$供应商_1}"), partner1);
+    sql.replace(T("{$供应商_2}"), partner2);
     return sql;
 }
 
@@ -162,8 +163,8 @@ QString DocumentSummaryQuery(const DocumentSummaryCriteria &c, const QString &us
 
 DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(U(kDocumentSummaryClass));
-    setWindowTitle(U("单据总汇"));
+    setObjectName(T(kDocumentSummaryClass));
+    setWindowTitle(T("单据总汇"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     resize(960, 600);
@@ -172,8 +173,8 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
     auto *criteria = new QGridLayout;
     int row = 0;
     auto check = [&](const char *name, const char *caption) {
-        auto *box = new QCheckBox(U(caption), this);
-        box->setObjectName(U(name));
+        auto *box = new QCheckBox(T(caption), this);
+        box->setObjectName(T(name));
         criteria->addWidget(box, row, 0);
         return box;
     };
@@ -181,14 +182,14 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
         // Filled by the pickers only: a key must not stay behind a name
         // cleared by hand.
         auto *edit = new QLineEdit(this);
-        edit->setObjectName(U(name));
+        edit->setObjectName(T(name));
         edit->setReadOnly(true);
         criteria->addWidget(edit, row, 1, 1, 2);
         return edit;
     };
     auto pickButton = [&](const char *name) {
-        auto *button = new QPushButton(U("..."), this);
-        button->setObjectName(U(name));
+        auto *button = new QPushButton(T("..."), this);
+        button->setObjectName(T(name));
         button->setFixedWidth(28);
         criteria->addWidget(button, row, 3);
         return button;
@@ -196,14 +197,14 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
 
     check("Chk_单据日期", "单据日期");
     auto *start = new QDateEdit(this);
-    start->setObjectName(U("Time_单据日期开始"));
+    start->setObjectName(T("Time_单据日期开始"));
     start->setCalendarPopup(true);
-    start->setDisplayFormat(U("yyyy-MM-dd"));
-    start->setDate(QDate::fromString(QDate::currentDate().toString(U("yyyy-MM-01")), U("yyyy-MM-dd")));
+    start->setDisplayFormat(T("yyyy-MM-dd"));
+    start->setDate(QDate::fromString(QDate::currentDate().toString(T("yyyy-MM-01")), T("yyyy-MM-dd")));
     auto *end = new QDateEdit(QDate::currentDate(), this);
-    end->setObjectName(U("Time_单据日期结束"));
+    end->setObjectName(T("Time_单据日期结束"));
     end->setCalendarPopup(true);
-    end->setDisplayFormat(U("yyyy-MM-dd"));
+    end->setDisplayFormat(T("yyyy-MM-dd"));
     criteria->addWidget(start, row, 1);
     criteria->addWidget(end, row, 2);
     ++row;
@@ -244,30 +245,30 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
 
     check("Chk_单据类型", "单据类型");
     auto *types = new QComboBox(this);
-    types->setObjectName(U("CB_单据类型"));
+    types->setObjectName(T("CB_单据类型"));
     for (const auto &[text, type] : kDocumentTypes)
-        types->addItem(U(text), type);
+        types->addItem(T(text), type);
     types->setCurrentIndex(-1);
     criteria->addWidget(types, row, 1, 1, 2);
     ++row;
 
     check("Chk_仓库", "仓库");
     m_warehouses = new QComboBox(this);
-    m_warehouses->setObjectName(U("CB_所属仓库"));
+    m_warehouses->setObjectName(T("CB_所属仓库"));
     criteria->addWidget(m_warehouses, row, 1, 1, 2);
     ++row;
     criteria->setColumnStretch(4, 1);
     outer->addLayout(criteria);
 
     m_gridFrame = new QFrame(this);
-    m_gridFrame->setObjectName(U("外形框1"));
+    m_gridFrame->setObjectName(T("外形框1"));
     outer->addWidget(m_gridFrame, 1);
 
     auto *buttons = new QHBoxLayout;
-    SkinButton *help = NewSkinButton(this, U("Cbutton_帮助"), U("帮助"));
-    SkinButton *query = NewSkinButton(this, U("Cbutton_查询"), U("查询"));
-    SkinButton *print = NewSkinButton(this, U("Cbutton_打印"), U("打印"));
-    SkinButton *exportButton = NewSkinButton(this, U("Cbutton_导出"), U("导出"));
+    SkinButton *help = NewSkinButton(this, T("Cbutton_帮助"), T("帮助"));
+    SkinButton *query = NewSkinButton(this, T("Cbutton_查询"), T("查询"));
+    SkinButton *print = NewSkinButton(this, T("Cbutton_打印"), T("打印"));
+    SkinButton *exportButton = NewSkinButton(this, T("Cbutton_导出"), T("导出"));
     buttons->addWidget(help);
     buttons->addStretch(1);
     buttons->addWidget(query);
@@ -277,7 +278,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
     outer->addWidget(NewListStatusBar(this, m_status));
 
     connect(query, &QAbstractButton::clicked, this, [this] {
-        WriteSystemLog(U("单据总汇查询"));
+        WriteSystemLog(T("单据总汇查询"));
         BuildDocumentSummaryQuery();
     });
     connect(print, &QAbstractButton::clicked, this, [this] { PrintDocumentSummary(true); });
@@ -285,7 +286,7 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
 
     m_list.ActiveConnection(&MainConnection);
     m_grid = new grid::FlexGrid(m_gridFrame);
-    m_grid->setObjectName(U("Grid_单据总汇"));
+    m_grid->setObjectName(T("Grid_单据总汇"));
     SetUpListGrid(*m_grid, m_gridFrame);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
             [this] { FormatAmountListGrid(*m_grid, m_status, kSummaryLook); }, Qt::DirectConnection);
@@ -305,24 +306,24 @@ void DocumentSummaryWindow::showEvent(QShowEvent *event)
         return;
     m_warehousesFilled = true;
     FillComboFromTable(m_warehouses, UserWarehousesQuery(), 1);
-    m_warehouses->insertItem(0, U("所有仓库"), -1);
+    m_warehouses->insertItem(0, T("所有仓库"), -1);
     m_warehouses->setCurrentIndex(0);
 }
 
 DocumentSummaryCriteria DocumentSummaryWindow::currentCriteria() const
 {
     auto checked = [this](const char *name) {
-        auto *box = findChild<QCheckBox *>(U(name));
+        auto *box = findChild<QCheckBox *>(T(name));
         return box && box->isChecked();
     };
     auto tag = [this](const char *name) {
-        auto *edit = findChild<QLineEdit *>(U(name));
+        auto *edit = findChild<QLineEdit *>(T(name));
         return edit ? edit->property("tag").toString() : QString();
     };
     DocumentSummaryCriteria c;
     c.byDate = checked("Chk_单据日期");
-    c.start = findChild<QDateEdit *>(U("Time_单据日期开始"))->date();
-    c.end = findChild<QDateEdit *>(U("Time_单据日期结束"))->date();
+    c.start = findChild<QDateEdit *>(T("Time_单据日期开始"))->date();
+    c.end = findChild<QDateEdit *>(T("Time_单据日期结束"))->date();
     c.byDepartment = checked("Chk_提交部门");
     c.departmentKeys = tag("Edit_提交部门");
     c.byCategory = checked("Chk_物品类别");
@@ -332,7 +333,7 @@ DocumentSummaryCriteria DocumentSummaryWindow::currentCriteria() const
     c.byPartner = checked("Chk_供应商");
     c.partner = tag("Edit_供应商");
     c.byType = checked("Chk_单据类型");
-    auto *types = findChild<QComboBox *>(U("CB_单据类型"));
+    auto *types = findChild<QComboBox *>(T("CB_单据类型"));
     c.documentType = types->currentIndex() >= 0 ? types->currentData().toInt() : -1;
     c.byWarehouse = checked("Chk_仓库");
     if (m_warehouses->currentIndex() >= 0)
@@ -355,7 +356,7 @@ void DocumentSummaryWindow::BuildDocumentSummaryQuery()
 
 void DocumentSummaryWindow::PrintDocumentSummary(bool preview)
 {
-    ExportGridReport(*m_grid, U("单据汇总"), SummaryDateCaption, false, preview);
+    ExportGridReport(*m_grid, T("单据汇总"), SummaryDateCaption, false, preview);
 }
 
 void DocumentSummaryWindow::OpenMovementFromSummary()
@@ -365,7 +366,7 @@ void DocumentSummaryWindow::OpenMovementFromSummary()
     const QString code = m_grid->TextMatrix(m_grid->Row(), 0);
     if (code.isEmpty())
         return;
-    OpenFeatureWindow(QString(), U("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
+    OpenFeatureWindow(QString(), T("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
                       HandOver(MovementGoodsNumber, code));
 }
 
@@ -388,27 +389,27 @@ void DocumentSummaryWindow::pickTree(int mode, QLineEdit *edit)
         if (self && target)
             self->TakePick(target, keys, names);
     };
-    ui::OpenWindow(U("TreePickerWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(T("TreePickerWindow"), ui::OpenMode::Modal, this);
 }
 
 // ---------------------------------------------------------------------------
 
 GoodsSummaryWindow::GoodsSummaryWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(U(kGoodsSummaryClass));
-    setWindowTitle(U("物品汇总"));
+    setObjectName(T(kGoodsSummaryClass));
+    setWindowTitle(T("物品汇总"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     resize(760, 480);
 
     auto *outer = new QVBoxLayout(this);
     auto *frame = new QFrame(this);
-    frame->setObjectName(U("外形框1"));
+    frame->setObjectName(T("外形框1"));
     outer->addWidget(frame, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    SkinButton *exportButton = NewSkinButton(this, U("Cbutton_导出"), U("导出"));
-    SkinButton *help = NewSkinButton(this, U("Cbutton_帮助"), U("帮助"));
+    SkinButton *exportButton = NewSkinButton(this, T("Cbutton_导出"), T("导出"));
+    SkinButton *help = NewSkinButton(this, T("Cbutton_帮助"), T("帮助"));
     buttons->addWidget(exportButton);
     buttons->addWidget(help);
     buttons->addSpacing(10);
@@ -418,7 +419,7 @@ GoodsSummaryWindow::GoodsSummaryWindow(QWidget *parent) : QDialog(parent)
 
     m_list.ActiveConnection(&MainConnection);
     m_grid = new grid::FlexGrid(frame);
-    m_grid->setObjectName(U("Grid_物品汇总"));
+    m_grid->setObjectName(T("Grid_物品汇总"));
     SetUpListGrid(*m_grid, frame);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
             [this] { FormatAmountListGrid(*m_grid, m_status, kSummaryLook); }, Qt::DirectConnection);
@@ -440,10 +441,10 @@ GoodsSummaryWindow::~GoodsSummaryWindow()
 
 QString GoodsSummaryWindow::statusText() const { return m_status->text(); }
 
-void GoodsSummaryWindow::ExportGoodsSummary() { ExportGridReport(*m_grid, U("单据物品汇总")); }
+void GoodsSummaryWindow::ExportGoodsSummary() { ExportGridReport(*m_grid, T("单据物品汇总")); }
 
 void RegisterSummaryWindows()
 {
-    ui::RegisterWindow(U(kDocumentSummaryClass), [](QWidget *parent) { return new DocumentSummaryWindow(parent); });
-    ui::RegisterWindow(U(kGoodsSummaryClass), [](QWidget *parent) { return new GoodsSummaryWindow(parent); });
+    ui::RegisterWindow(T(kDocumentSummaryClass), [](QWidget *parent) { return new DocumentSummaryWindow(parent); });
+    ui::RegisterWindow(T(kGoodsSummaryClass), [](QWidget *parent) { return new GoodsSummaryWindow(parent); });
 }

@@ -38,31 +38,31 @@ std::vector<SqliteFunctionInstaller> &Installers()
     return installers;
 }
 
-enum class Unit { None, Year, Quarter, Month, Day, Week, Hour, Minute, Second };
+enum class DateUnit { None, Year, Quarter, Month, Day, Week, Hour, Minute, Second };
 
-Unit ParseUnit(const char *text)
+DateUnit ParseDateUnit(const char *text)
 {
     if (!text)
-        return Unit::None;
+        return DateUnit::None;
     const QByteArray u = QByteArray(text).trimmed().toLower();
     if (u == "year" || u == "yyyy" || u == "yy")
-        return Unit::Year;
+        return DateUnit::Year;
     if (u == "quarter" || u == "qq" || u == "q")
-        return Unit::Quarter;
+        return DateUnit::Quarter;
     if (u == "month" || u == "mm" || u == "m")
-        return Unit::Month;
+        return DateUnit::Month;
     if (u == "day" || u == "dd" || u == "d" || u == "dayofyear" || u == "dy" || u == "y"
         || u == "weekday" || u == "dw" || u == "w")
-        return Unit::Day;
+        return DateUnit::Day;
     if (u == "week" || u == "wk" || u == "ww")
-        return Unit::Week;
+        return DateUnit::Week;
     if (u == "hour" || u == "hh")
-        return Unit::Hour;
+        return DateUnit::Hour;
     if (u == "minute" || u == "mi" || u == "n")
-        return Unit::Minute;
+        return DateUnit::Minute;
     if (u == "second" || u == "ss" || u == "s")
-        return Unit::Second;
-    return Unit::None;
+        return DateUnit::Second;
+    return DateUnit::None;
 }
 
 struct Moment {
@@ -170,11 +170,11 @@ bool MomentArgument(sqlite3_context *context, sqlite3_value *value, const char *
     return true;
 }
 
-bool UnitArgument(sqlite3_context *context, sqlite3_value *value, const char *function, Unit *unit)
+bool UnitArgument(sqlite3_context *context, sqlite3_value *value, const char *function, DateUnit *unit)
 {
     const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-    *unit = ParseUnit(text);
-    if (*unit == Unit::None) {
+    *unit = ParseDateUnit(text);
+    if (*unit == DateUnit::None) {
         const QByteArray message =
             QByteArray(function) + ": unknown date part '" + QByteArray(text ? text : "") + "'";
         sqlite3_result_error(context, message.constData(), int(message.size()));
@@ -190,7 +190,7 @@ void DateDiff(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     if (argc != 3)
         return sqlite3_result_error(context, "datediff: three arguments expected", -1);
-    Unit unit;
+    DateUnit unit;
     if (!UnitArgument(context, argv[0], "datediff", &unit))
         return;
     Moment a, b;
@@ -200,20 +200,20 @@ void DateDiff(sqlite3_context *context, int argc, sqlite3_value **argv)
     const qint64 days = a.date.daysTo(b.date);
     qint64 result = 0;
     switch (unit) {
-    case Unit::Year: result = b.date.year() - a.date.year(); break;
-    case Unit::Quarter:
+    case DateUnit::Year: result = b.date.year() - a.date.year(); break;
+    case DateUnit::Quarter:
         result = qint64(b.date.year() - a.date.year()) * 4 + (b.date.month() - 1) / 3
             - (a.date.month() - 1) / 3;
         break;
-    case Unit::Month:
+    case DateUnit::Month:
         result = qint64(b.date.year() - a.date.year()) * 12 + b.date.month() - a.date.month();
         break;
-    case Unit::Day: result = days; break;
-    case Unit::Week: result = (WeekStart(b.date) - WeekStart(a.date)) / 7; break;
-    case Unit::Hour: result = days * 24 + b.seconds / 3600 - a.seconds / 3600; break;
-    case Unit::Minute: result = days * 1440 + b.seconds / 60 - a.seconds / 60; break;
-    case Unit::Second: result = days * 86400 + b.seconds - a.seconds; break;
-    case Unit::None: break;
+    case DateUnit::Day: result = days; break;
+    case DateUnit::Week: result = (WeekStart(b.date) - WeekStart(a.date)) / 7; break;
+    case DateUnit::Hour: result = days * 24 + b.seconds / 3600 - a.seconds / 3600; break;
+    case DateUnit::Minute: result = days * 1440 + b.seconds / 60 - a.seconds / 60; break;
+    case DateUnit::Second: result = days * 86400 + b.seconds - a.seconds; break;
+    case DateUnit::None: break;
     }
     sqlite3_result_int64(context, result);
 }
@@ -222,7 +222,7 @@ void DateAdd(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     if (argc != 3)
         return sqlite3_result_error(context, "dateadd: three arguments expected", -1);
-    Unit unit;
+    DateUnit unit;
     if (!UnitArgument(context, argv[0], "dateadd", &unit))
         return;
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
@@ -237,15 +237,15 @@ void DateAdd(sqlite3_context *context, int argc, sqlite3_value **argv)
     QDate date = m.date;
     qint64 seconds = m.seconds;
     switch (unit) {
-    case Unit::Year: date = date.addYears(int(n)); break;
-    case Unit::Quarter: date = date.addMonths(int(n * 3)); break;
-    case Unit::Month: date = date.addMonths(int(n)); break;
-    case Unit::Day: date = date.addDays(n); break;
-    case Unit::Week: date = date.addDays(n * 7); break;
-    case Unit::Hour: seconds += n * 3600; break;
-    case Unit::Minute: seconds += n * 60; break;
-    case Unit::Second: seconds += n; break;
-    case Unit::None: break;
+    case DateUnit::Year: date = date.addYears(int(n)); break;
+    case DateUnit::Quarter: date = date.addMonths(int(n * 3)); break;
+    case DateUnit::Month: date = date.addMonths(int(n)); break;
+    case DateUnit::Day: date = date.addDays(n); break;
+    case DateUnit::Week: date = date.addDays(n * 7); break;
+    case DateUnit::Hour: seconds += n * 3600; break;
+    case DateUnit::Minute: seconds += n * 60; break;
+    case DateUnit::Second: seconds += n; break;
+    case DateUnit::None: break;
     }
     qint64 dayShift = seconds / 86400;
     seconds %= 86400;

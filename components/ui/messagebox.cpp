@@ -192,6 +192,11 @@ Answer MsgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     return DismissAnswer(buttons);
 }
 
+void Inform(QWidget *parent, const QString &text, Icon icon)
+{
+    MsgBox(text, QString(), icon, Buttons::OK, parent);
+}
+
 InputAnswer InputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      QWidget *parent)
 {

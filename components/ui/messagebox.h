@@ -53,6 +53,10 @@ struct MessageRequest {
 Answer MsgBox(const QString &text, const QString &title = QString(), Icon icon = Icon::None,
               Buttons buttons = Buttons::OK, QWidget *parent = nullptr);
 
+// The plain notice of a window: an OK box with the information icon (or
+// `icon`) and the application name as title, over `parent`.
+void Inform(QWidget *parent, const QString &text, Icon icon = Icon::Information);
+
 struct InputRequest {
     QString prompt;
     QString title;

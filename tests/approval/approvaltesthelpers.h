@@ -19,6 +19,7 @@
 #include "core/worktipswindow.h"
 #include "components/grid/flexgrid.h"
 #include "database/procedures.h"
+#include "documents/approvalwindow.h"
 #include "documents/documentwindows.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
@@ -48,6 +49,27 @@ using dbtest::S;
 inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 inline const QString kWarehouse = QStringLiteral("80001");
+// The flow the documents of the tests wait in.
+inline const QString kFlow = QStringLiteral("20240105001");
+
+// Opens the approval window of a stored document as the inbox does.
+inline ApprovalWindow *Open(int type, const QString &number)
+{
+    auto *w = qobject_cast<ApprovalWindow *>(OpenApprovalWindow(type, number));
+    EXPECT_TRUE(w) << type;
+    return w;
+}
+
+// The texts of the document grid's column `title`, below the header row.
+inline QStringList Column(ApprovalWindow *w, const char *title)
+{
+    QStringList texts;
+    const int col = w->ColumnByTitle(Q(title));
+    EXPECT_GE(col, 0) << title;
+    for (int r = 1; col >= 0 && r < w->documentGrid()->Rows(); ++r)
+        texts << w->documentGrid()->TextMatrix(r, col);
+    return texts;
+}
 
 inline void AddOrganisation(db::Connection &c)
 {

@@ -18,7 +18,6 @@ using namespace approvaltest;
 
 namespace {
 
-const QString kFlow = QStringLiteral("20240105001");
 const QString kDoc = QStringLiteral("RKD240105001");
 
 // An approver as the windows send him: the sentinels in place of a missing

@@ -30,30 +30,10 @@ using namespace approvaltest;
 
 namespace {
 
-const QString kFlow = QStringLiteral("20240105001");
-
-// Opens the approval window of a stored document as the inbox does.
-ApprovalWindow *Open(int type, const QString &number)
-{
-    auto *w = qobject_cast<ApprovalWindow *>(OpenApprovalWindow(type, number));
-    EXPECT_TRUE(w) << type;
-    return w;
-}
-
 QString ComboText(QWidget *w, const char *name)
 {
     auto *c = Control<QComboBox>(w, name);
     return c ? c->currentText() : QString();
-}
-
-QStringList Column(ApprovalWindow *w, const char *title)
-{
-    QStringList texts;
-    const int col = w->ColumnByTitle(Q(title));
-    EXPECT_GE(col, 0) << title;
-    for (int r = 1; col >= 0 && r < w->documentGrid()->Rows(); ++r)
-        texts << w->documentGrid()->TextMatrix(r, col);
-    return texts;
 }
 
 } // namespace

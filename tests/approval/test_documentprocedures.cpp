@@ -20,7 +20,7 @@ using namespace approvaltest;
 
 namespace {
 
-const QString kDoc = QStringLiteral("DJ240105001");
+const QString kStoredDoc = QStringLiteral("DJ240105001");
 
 // Every stock row that holds something, "company|warehouse|goods|batch|qty".
 QStringList StockRows(db::Connection &c)
@@ -45,7 +45,7 @@ QStringList StockRows(db::Connection &c)
 int Count(db::Connection &c, const QString &sql)
 {
     QSqlQuery q;
-    if (!c.ExecNative(sql, {kDoc}, &q) || !q.next()) {
+    if (!c.ExecNative(sql, {kStoredDoc}, &q) || !q.next()) {
         ADD_FAILURE() << S(c.ErrorDescription());
         return -1;
     }
@@ -67,13 +67,13 @@ void AddOpeningStock(db::Connection &c)
 void PostDocument(db::Connection &c)
 {
     ASSERT_TRUE(c.BeginTrans());
-    const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(c, kDoc);
+    const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(c, kStoredDoc);
     ASSERT_FALSE(failure) << S(failure->goods);
     ASSERT_TRUE(c.CommitTrans());
 }
 
 // One call as the browser makes it: in a transaction, committed on 1.
-int RunInTransaction(db::Connection &c, bool reverse, const QString &number = kDoc)
+int RunInTransaction(db::Connection &c, bool reverse, const QString &number = kStoredDoc)
 {
     if (!c.BeginTrans())
         return -1;
@@ -139,9 +139,9 @@ const std::vector<DocumentCase> &DocumentCases()
     return cases;
 }
 
-class ProcedureDatabase {
+class StockedProcedureDatabase {
 public:
-    explicit ProcedureDatabase(db::Dialect dialect) : t(dialect)
+    explicit StockedProcedureDatabase(db::Dialect dialect) : t(dialect)
     {
         database::RegisterDatabaseProcedures();
         if (t.ok()) {
@@ -163,11 +163,11 @@ TEST(DocumentProcedures, ReverseAndDeleteGiveTheStockBack)
             SCOPED_TRACE(k.name);
             for (const bool reverse : {true, false}) {
                 SCOPED_TRACE(reverse ? "单据反冲" : "删除单据");
-                ProcedureDatabase d(dialect);
+                StockedProcedureDatabase d(dialect);
                 ASSERT_TRUE(d.t.ok()) << S(d.t.error());
                 db::Connection &c = d.c();
                 const QStringList before = StockRows(c);
-                StoreDocument(c, kDoc, k.type, QString(), 0, QString(), k.lines, k.status,
+                StoreDocument(c, kStoredDoc, k.type, QString(), 0, QString(), k.lines, k.status,
                               k.invoice ? Q(k.invoice) : QString());
                 if (k.posted) {
                     PostDocument(c);
@@ -184,7 +184,7 @@ TEST(DocumentProcedures, ReverseAndDeleteGiveTheStockBack)
                 else
                     EXPECT_EQ(StockRows(c), stored);
                 if (reverse) {
-                    EXPECT_EQ(ReadDocument(c, kDoc).status, r == 1 ? 3 : k.status);
+                    EXPECT_EQ(ReadDocument(c, kStoredDoc).status, r == 1 ? 3 : k.status);
                     EXPECT_EQ(LineCount(c), lines);
                 } else {
                     EXPECT_EQ(HeaderCount(c), r == 1 ? 0 : 1);
@@ -207,11 +207,11 @@ TEST(DocumentProcedures, AShortBatchIsRefusedAndRolledBack)
     {
         for (const bool reverse : {true, false}) {
             SCOPED_TRACE(reverse ? "单据反冲" : "删除单据");
-            ProcedureDatabase d(dialect);
+            StockedProcedureDatabase d(dialect);
             ASSERT_TRUE(d.t.ok()) << S(d.t.error());
             db::Connection &c = d.c();
             // The first line can go back, the second cannot.
-            StoreDocument(c, kDoc, 1, QString(), 0, QString(),
+            StoreDocument(c, kStoredDoc, 1, QString(), 0, QString(),
                           {{Q("13000011"), 2, 4, Q("")}, {Q("13000012"), 5, 3.75, Q("N1")}}, 1);
             PostDocument(c);
             ASSERT_EQ(UpdateStock(c, Q("OUT"), Q("20001"), Q("80001"), Q("13000012"), Q("N1"), Q("4"), Q("3.75")),
@@ -220,7 +220,7 @@ TEST(DocumentProcedures, AShortBatchIsRefusedAndRolledBack)
 
             EXPECT_EQ(RunInTransaction(c, reverse), 2);
             EXPECT_EQ(StockRows(c), stored);
-            EXPECT_EQ(ReadDocument(c, kDoc).status, 1);
+            EXPECT_EQ(ReadDocument(c, kStoredDoc).status, 1);
             EXPECT_EQ(LineCount(c), 2);
         }
     }
@@ -230,7 +230,7 @@ TEST(DocumentProcedures, UnknownDocumentsAndFailedCalls)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ProcedureDatabase d(dialect);
+        StockedProcedureDatabase d(dialect);
         ASSERT_TRUE(d.t.ok()) << S(d.t.error());
         const QStringList before = StockRows(d.c());
         EXPECT_EQ(RunInTransaction(d.c(), true, Q("NOPE")), 0);
@@ -240,8 +240,8 @@ TEST(DocumentProcedures, UnknownDocumentsAndFailedCalls)
         EXPECT_EQ(StockRows(d.c()), before);
     }
     db::Connection closed;
-    EXPECT_EQ(RunReverseDocumentProcedure(closed, kDoc), 0);
-    EXPECT_EQ(RunDeleteDocumentProcedure(closed, kDoc), 0);
+    EXPECT_EQ(RunReverseDocumentProcedure(closed, kStoredDoc), 0);
+    EXPECT_EQ(RunDeleteDocumentProcedure(closed, kStoredDoc), 0);
 }
 
 namespace {
@@ -253,7 +253,7 @@ using Action = std::function<int(db::Connection &)>;
 // started, so the second meets its lock whatever the timing; in the second
 // round they start together. `check` sees both answers after each round;
 // `reset` restores the document between the rounds.
-void Race(ProcedureDatabase &d, const Action &first, const Action &second,
+void Race(StockedProcedureDatabase &d, const Action &first, const Action &second,
           const std::function<void(int, int)> &check, const std::function<void()> &reset)
 {
     for (int round = 0; round < 2; ++round) {
@@ -296,8 +296,8 @@ void Race(ProcedureDatabase &d, const Action &first, const Action &second,
     }
 }
 
-int Reverse(db::Connection &c) { return RunReverseDocumentProcedure(c, kDoc); }
-int Delete(db::Connection &c) { return RunDeleteDocumentProcedure(c, kDoc); }
+int Reverse(db::Connection &c) { return RunReverseDocumentProcedure(c, kStoredDoc); }
+int Delete(db::Connection &c) { return RunDeleteDocumentProcedure(c, kStoredDoc); }
 
 } // namespace
 
@@ -308,10 +308,10 @@ TEST(DocumentProcedures, TwoWorkstationsOnOneDocumentMoveStockOnce)
     {
         {
             SCOPED_TRACE("reverse + reverse");
-            ProcedureDatabase d(dialect);
+            StockedProcedureDatabase d(dialect);
             ASSERT_TRUE(d.t.ok()) << S(d.t.error());
             const QStringList before = StockRows(d.c());
-            StoreDocument(d.c(), kDoc, 1, QString(), 0, QString(), lines, 1);
+            StoreDocument(d.c(), kStoredDoc, 1, QString(), 0, QString(), lines, 1);
             PostDocument(d.c());
             const QStringList posted = StockRows(d.c());
             Race(
@@ -320,21 +320,21 @@ TEST(DocumentProcedures, TwoWorkstationsOnOneDocumentMoveStockOnce)
                     std::vector<int> got{a, b};
                     std::sort(got.begin(), got.end());
                     EXPECT_EQ(got, (std::vector<int>{0, 1}));
-                    EXPECT_EQ(ReadDocument(d.c(), kDoc).status, 3);
+                    EXPECT_EQ(ReadDocument(d.c(), kStoredDoc).status, 3);
                     EXPECT_EQ(StockRows(d.c()), before);
                 },
                 [&] {
-                    Exec(d.c(), Q("UPDATE 库单信息 SET 状态 = 1 WHERE 编号 = ?"), {kDoc});
+                    Exec(d.c(), Q("UPDATE 库单信息 SET 状态 = 1 WHERE 编号 = ?"), {kStoredDoc});
                     PostDocument(d.c());
                     EXPECT_EQ(StockRows(d.c()), posted);
                 });
         }
         {
             SCOPED_TRACE("reverse + delete");
-            ProcedureDatabase d(dialect);
+            StockedProcedureDatabase d(dialect);
             ASSERT_TRUE(d.t.ok()) << S(d.t.error());
             const QStringList before = StockRows(d.c());
-            StoreDocument(d.c(), kDoc, 1, QString(), 0, QString(), lines, 1);
+            StoreDocument(d.c(), kStoredDoc, 1, QString(), 0, QString(), lines, 1);
             PostDocument(d.c());
             Race(
                 d, &Reverse, &Delete,
@@ -348,22 +348,22 @@ TEST(DocumentProcedures, TwoWorkstationsOnOneDocumentMoveStockOnce)
                     EXPECT_EQ(StockRows(d.c()), before);
                 },
                 [&] {
-                    StoreDocument(d.c(), kDoc, 1, QString(), 0, QString(), lines, 1);
+                    StoreDocument(d.c(), kStoredDoc, 1, QString(), 0, QString(), lines, 1);
                     PostDocument(d.c());
                 });
         }
         {
             SCOPED_TRACE("delete + final approval");
-            ProcedureDatabase d(dialect);
+            StockedProcedureDatabase d(dialect);
             ASSERT_TRUE(d.t.ok()) << S(d.t.error());
             const QStringList before = StockRows(d.c());
             const QString flow = Q("20240105001");
             AddFlow(d.c(), flow, {Q("{经理$}")});
-            auto store = [&] { StoreDocument(d.c(), kDoc, 1, flow, 1, Q("{经理$}"), lines); };
+            auto store = [&] { StoreDocument(d.c(), kStoredDoc, 1, flow, 1, Q("{经理$}"), lines); };
             store();
             const Action approve = [](db::Connection &c) {
-                const int r = RunApproveProcedure(c, 1, kDoc, Q("1000003"), Q("30002"), Q("经理"));
-                if (r == 3 && PostStoredDocumentLines(c, kDoc))
+                const int r = RunApproveProcedure(c, 1, kStoredDoc, Q("1000003"), Q("30002"), Q("经理"));
+                if (r == 3 && PostStoredDocumentLines(c, kStoredDoc))
                     return -2;
                 return r;
             };

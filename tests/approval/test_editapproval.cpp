@@ -28,8 +28,6 @@ using namespace approvaltest;
 
 namespace {
 
-const QString kFlow = QStringLiteral("20240105001");
-
 // Partners, the warehouses 张三 may see (both) and 孙八 may see (主仓), stock.
 void AddTradeData(db::Connection &c)
 {
@@ -58,13 +56,6 @@ void StoreSale(db::Connection &c, const QString &spec, int status = 0)
     AddFlow(c, kFlow, {spec});
     StoreDocument(c, Q("XSD1"), 9, kFlow, 1, spec, {{Q("13000010"), -2, 12, Q("B1")}}, status);
     Exec(c, Q("UPDATE 库单信息 SET 供应商编号 = '150001', 方式 = '销售出库' WHERE 编号 = 'XSD1'"));
-}
-
-ApprovalWindow *Open(int type, const QString &number)
-{
-    auto *w = qobject_cast<ApprovalWindow *>(OpenApprovalWindow(type, number));
-    EXPECT_TRUE(w) << type;
-    return w;
 }
 
 QComboBox *Warehouse(ApprovalWindow *w) { return Control<QComboBox>(w, "CB_仓库"); }

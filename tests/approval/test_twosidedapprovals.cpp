@@ -22,25 +22,7 @@ using namespace approvaltest;
 
 namespace {
 
-const QString kFlow = QStringLiteral("20240105001");
 const QString kSecond = QStringLiteral("80002");
-
-ApprovalWindow *Open(int type, const QString &number)
-{
-    auto *w = qobject_cast<ApprovalWindow *>(OpenApprovalWindow(type, number));
-    EXPECT_TRUE(w) << type;
-    return w;
-}
-
-QStringList Column(ApprovalWindow *w, const char *title)
-{
-    QStringList texts;
-    const int col = w->ColumnByTitle(Q(title));
-    EXPECT_GE(col, 0) << title;
-    for (int r = 1; col >= 0 && r < w->documentGrid()->Rows(); ++r)
-        texts << w->documentGrid()->TextMatrix(r, col);
-    return texts;
-}
 
 // A transfer stored as the entry window stores it: per item a sending line
 // (−q, 主仓) and a receiving line (+q, `receiving`).

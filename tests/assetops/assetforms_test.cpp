@@ -29,8 +29,6 @@ using assets::PickerRow;
 
 namespace {
 
-std::string S(const QString &s) { return s.toStdString(); }
-
 QString Today(const char *format) { return QDate::currentDate().toString(QString::fromLatin1(format)); }
 
 } // namespace

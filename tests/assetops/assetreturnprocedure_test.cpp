@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string S(const QString &s) { return s.toStdString(); }
+std::string Std(const QString &s) { return s.toStdString(); }
 
 // A loan of asset A1, 借用数量 `quantity` (nullptr: NULL).
 void AddLoan(db::Connection &c, const QString &loan, const char *quantity)
@@ -26,7 +26,7 @@ void AddLoan(db::Connection &c, const QString &loan, const char *quantity)
                                             "借用数量) VALUES (?, 'A1', '2026-03-01', '王五', '李四', %1)")
                                  .arg(quantity ? QString::fromLatin1(quantity) : QStringLiteral("NULL")),
                              {loan}))
-        << S(c.ErrorDescription());
+        << Std(c.ErrorDescription());
 }
 
 struct ReturnCall {
@@ -78,7 +78,7 @@ TEST(AssetReturnProcedure, BooksPartsUntilTheLoanIsBackThenAnswersReturned)
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect);
-        ASSERT_TRUE(t.ok()) << S(t.error());
+        ASSERT_TRUE(t.ok()) << Std(t.error());
         db::Connection &c = t.connection();
         AddLoan(c, QStringLiteral("L1"), "3");
 
@@ -121,7 +121,7 @@ TEST(AssetReturnProcedure, RefusesBadCallsAndWritesNothing)
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect);
-        ASSERT_TRUE(t.ok()) << S(t.error());
+        ASSERT_TRUE(t.ok()) << Std(t.error());
         db::Connection &c = t.connection();
         AddLoan(c, QStringLiteral("L1"), "3");
         for (const Case &k : cases) {
@@ -141,7 +141,7 @@ TEST(AssetReturnProcedure, ALoanWithoutQuantityIsBackAtTheFirstReturn)
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect);
-        ASSERT_TRUE(t.ok()) << S(t.error());
+        ASSERT_TRUE(t.ok()) << Std(t.error());
         db::Connection &c = t.connection();
         AddLoan(c, QStringLiteral("L1"), nullptr);
         ReturnCall call{QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("1")};
@@ -161,7 +161,7 @@ TEST(AssetReturnProcedure, RunsInTheCallersTransaction)
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect);
-        ASSERT_TRUE(t.ok()) << S(t.error());
+        ASSERT_TRUE(t.ok()) << Std(t.error());
         db::Connection &c = t.connection();
         AddLoan(c, QStringLiteral("L1"), "2");
         ASSERT_TRUE(c.BeginTrans());
@@ -191,7 +191,7 @@ TEST(AssetReturnProcedure, TwoWorkstationsReturningOneLoan)
         for (const Race &race : races) {
             SCOPED_TRACE(race.second);
             testsupport::TestDatabase t(dialect);
-            ASSERT_TRUE(t.ok()) << S(t.error());
+            ASSERT_TRUE(t.ok()) << Std(t.error());
             db::Connection &c = t.connection();
             AddLoan(c, QStringLiteral("L1"), "2");
 

@@ -27,8 +27,6 @@ using assettest::ListWindow;
 
 namespace {
 
-std::string S(const QString &s) { return s.toStdString(); }
-
 struct ModalStyleGuard {
     ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::NonBlocking); }
     ~ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::Blocking); }

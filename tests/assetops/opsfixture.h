@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <ostream>
+#include <string>
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -29,6 +30,8 @@ namespace opstest {
 
 using assets::AssetOperationKind;
 using assets::AssetOperationWindow;
+
+inline std::string S(const QString &s) { return s.toStdString(); }
 
 class Ops : public assettest::AssetWorld {
 public:

@@ -25,8 +25,6 @@ using namespace assettest;
 
 namespace {
 
-QString Q(const char *s) { return QString::fromUtf8(s); }
-
 struct ModalStyleGuard {
     ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::NonBlocking); }
     ~ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::Blocking); }

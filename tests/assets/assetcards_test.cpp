@@ -22,8 +22,6 @@ using namespace assettest;
 
 namespace {
 
-QString Q(const char *s) { return QString::fromUtf8(s); }
-
 // The world with the report engine's connection settings and the two card
 // templates beside the program.
 class CardWorld : public AssetWorld {

@@ -30,6 +30,8 @@
 
 namespace assettest {
 
+inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+
 class AssetWorld : public SignedIn {
 public:
     explicit AssetWorld(db::Dialect dialect, bool withAssets = true);

@@ -27,7 +27,7 @@ using assettest::ListWindow;
 
 namespace {
 
-QString Q(const char *s) { return QString::fromUtf8(s); }
+using assettest::Q;
 
 int ColumnTitled(grid::FlexGrid &g, const QString &title)
 {

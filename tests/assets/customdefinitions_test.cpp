@@ -27,8 +27,6 @@ using namespace assettest;
 
 namespace {
 
-QString Q(const char *s) { return QString::fromUtf8(s); }
-
 struct Registered {
     Registered() { assets::RegisterCustomDefinitionWindows(); }
     ~Registered()

@@ -21,7 +21,7 @@ using baseliststest::OpenDialog;
 using baseliststest::RowOf;
 using basedata::BaseDataWindow;
 
-QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using baseliststest::Q;
 
 void Activate(QWidget &window, const QString &name)
 {

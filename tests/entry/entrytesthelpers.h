@@ -184,4 +184,11 @@ inline QStringList Batch(const QString &code, const QString &name, const QString
 
 inline QString Today(int offset = 0) { return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
 
+// The statement that reads the stored lines of a document, in their order.
+inline QString LinesOf(const QString &number)
+{
+    return Q("SELECT 店面编号, 仓库编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 发票号 FROM 库房明细 WHERE 单据编号 = '")
+        + number + Q("' ORDER BY ID");
+}
+
 } // namespace entrytest

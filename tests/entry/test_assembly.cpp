@@ -26,12 +26,6 @@ const QString kIncomplete = QStringLiteral("请完整填写单据信息！");
 constexpr int kMaterials = 0;
 constexpr int kProducts = 1;
 
-QString LinesOf(const QString &number)
-{
-    return Q("SELECT 店面编号, 仓库编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 发票号 FROM 库房明细 WHERE 单据编号 = '")
-        + number + Q("' ORDER BY ID");
-}
-
 EntryWindow *OpenAssembly(EntryFixture &f)
 {
     EntryWindow *w = f.Open(Q("AssemblyWindow"));

@@ -70,7 +70,7 @@ QString FlowOf(const QString &number)
 {
     return Q("SELECT 状态, 流程, 流程类型, 当前步骤 FROM 库单信息 WHERE 编号 = '") + number + Q("'");
 }
-QString LinesOf(const QString &number)
+QString TradeLinesOf(const QString &number)
 {
     return Q("SELECT 店面编号, 仓库编号, 商品编号, 数量, 单价, 摘要, 单据类型, 发票号 FROM 库房明细 WHERE 单据编号 = '")
         + number + Q("' ORDER BY ID");
@@ -180,7 +180,7 @@ QStringList PostedStock(db::Dialect dialect, const KindCase &c)
     c.fill(w);
     EXPECT_TRUE(Save(f, w, Q(c.success)));
     EXPECT_EQ(f.Rows(HeaderOf(number)), QStringList{Q(c.header)});
-    EXPECT_EQ(f.Rows(LinesOf(number)), c.lines);
+    EXPECT_EQ(f.Rows(TradeLinesOf(number)), c.lines);
     EXPECT_EQ(f.Rows(FlowOf(number)), QStringList{Q("1|NULL|NULL|NULL")});
     return f.Stock();
 }
@@ -211,7 +211,7 @@ TEST(TradeEntry, EachKindPostedOrWaitingThenApproved)
             const QString number = Edit(w, "Edit_单号")->text();
             c.fill(w);
             EXPECT_TRUE(Save(f, w, Q(c.success)));
-            EXPECT_EQ(f.Rows(LinesOf(number)), c.lines);
+            EXPECT_EQ(f.Rows(TradeLinesOf(number)), c.lines);
             if (c.alwaysPosted) {
                 EXPECT_EQ(f.Rows(FlowOf(number)), QStringList{Q("1|NULL|NULL|NULL")});
                 EXPECT_EQ(f.Stock(), posted);
@@ -367,7 +367,7 @@ TEST(TradeEntry, SalesReturnLoadsItsSource)
         const QString number = Edit(w, "Edit_单号")->text();
         EXPECT_TRUE(Save(f, w, Q("销售退货单保存成功！")));
         EXPECT_EQ(f.Rows(HeaderOf(number)), QStringList{Q("8|1|80002|1000002|NULL|XSD001|NULL|销售退货单|NULL|0|52")});
-        EXPECT_EQ(f.Rows(LinesOf(number)), (QStringList{Q("20001|80002|13000010|3|12|特级|8|XSD001"),
+        EXPECT_EQ(f.Rows(TradeLinesOf(number)), (QStringList{Q("20001|80002|13000010|3|12|特级|8|XSD001"),
                                                          Q("20001|80002|13000011|2|8|NULL|8|XSD001")}));
         EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量 FROM 库存信息 WHERE 仓库编号 = '80002' AND 发票号 = 'XSD001' ORDER BY 商品编号")),
                   (QStringList{Q("13000010|3"), Q("13000011|2")}));
@@ -380,7 +380,7 @@ TEST(TradeEntry, SalesReturnLoadsItsSource)
         Edit(w, "Edit_原单号")->clear();
         EXPECT_TRUE(Save(f, w, Q("销售退货单保存成功！")));
         EXPECT_EQ(f.Rows(Q("SELECT 原单号 FROM 库单信息 WHERE 编号 = '") + second + Q("'")), QStringList{Q("NULL")});
-        EXPECT_EQ(f.Rows(LinesOf(second)), QStringList{Q("20001|80002|13000011|3|8|NULL|8|NULL")});
+        EXPECT_EQ(f.Rows(TradeLinesOf(second)), QStringList{Q("20001|80002|13000011|3|8|NULL|8|NULL")});
         EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 仓库编号 = '80002' AND 商品编号 = '13000011' AND 发票号 = ''")),
                   QStringList{Q("3")});
     }
@@ -423,7 +423,7 @@ TEST(TradeEntry, PurchaseReturnLoadsBatchesWithTheirStock)
         const QString number = Edit(w, "Edit_单号")->text();
         EXPECT_TRUE(Save(f, w, Q("出库单据保存成功！")));
         EXPECT_EQ(f.Rows(HeaderOf(number)), QStringList{Q("10|1|80001|NULL|150001|CGD001|NULL|采购退货|NULL|0|52")});
-        EXPECT_EQ(f.Rows(LinesOf(number)), (QStringList{Q("20001|80001|13000010|-3|12|NULL|10|B1"),
+        EXPECT_EQ(f.Rows(TradeLinesOf(number)), (QStringList{Q("20001|80001|13000010|-3|12|NULL|10|B1"),
                                                          Q("20001|80001|13000011|-2|8|NULL|10|NULL")}));
         EXPECT_EQ(f.Stock(), (QStringList{Q("80001|13000010|B1|7"), Q("80001|13000010|B2|4"),
                                           Q("80001|13000011||4"), Q("80001|13000012|B9|1")}));
@@ -741,7 +741,7 @@ TEST(TradeEntry, FromTheMenusToTheStoredRows)
         f.boxes.ExpectMessage(Q("出库单据保存成功！"), ui::Answer::OK);
         Click(loss, "Button_保存");
         f.Flush();
-        EXPECT_EQ(f.Rows(LinesOf(lossNumber)), KindCases().back().lines);
+        EXPECT_EQ(f.Rows(TradeLinesOf(lossNumber)), KindCases().back().lines);
 
         AssetMainWindow assets;
         QAction *requisition = assets.findChild<QAction *>(Q("仓库管理/物品申领"));

@@ -24,12 +24,6 @@ namespace {
 const QString kTransferConfirm = QStringLiteral("请确认本次调拨明细是否正确,继续请点击是。");
 const QString kCollectionConfirm = QStringLiteral("请确认本次领用明细是否正确,继续请点击是。");
 
-QString LinesOf(const QString &number)
-{
-    return Q("SELECT 店面编号, 仓库编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 发票号 FROM 库房明细 WHERE 单据编号 = '")
-        + number + Q("' ORDER BY ID");
-}
-
 // Two batches of 主仓 picked and given quantities.
 void FillTransfer(EntryWindow *w, const QString &receiving, const QString &first, const QString &second)
 {

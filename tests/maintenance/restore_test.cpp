@@ -135,8 +135,8 @@ QStringList StagingLeftovers(Fixture &f, const QString &oid)
     return names;
 }
 
-struct HookGuard {
-    ~HookGuard() { maintenance::SetMaintenanceHooks({}); }
+struct RestoreHookGuard {
+    ~RestoreHookGuard() { maintenance::SetMaintenanceHooks({}); }
 };
 
 // A login role of the test server, dropped when the test ends (declare it
@@ -259,7 +259,7 @@ TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
         f.SetPermissions({QStringLiteral("51")});
         const QString folder = f.SetBackupFolder();
         FillFixtureRows();
-        HookGuard guard;
+        RestoreHookGuard guard;
         const bool sqlite = dialect == db::Dialect::SQLite;
 
         WriteBackup(folder, QStringLiteral("20000107"));
@@ -353,7 +353,7 @@ TEST(Restore, SQLiteGivesUpWhenAnotherConnectionHoldsTheWriteLock)
 
     // Another workstation starts writing once the checks are done, just
     // before the copy into the live file.
-    HookGuard guard;
+    RestoreHookGuard guard;
     sqlite3 *writer = nullptr;
     maintenance::MaintenanceHooks hooks;
     hooks.beforeSwap = [&] {
@@ -483,7 +483,7 @@ TEST(Restore, WhenTheDatabaseCannotBeOpenedAgainTheProgramStartsAfresh)
     const QString folder = f.SetBackupFolder();
     WriteBackup(folder, QStringLiteral("20000107"));
     AddDay(QStringLiteral("20000107"));
-    HookGuard guard;
+    RestoreHookGuard guard;
     maintenance::MaintenanceHooks hooks;
     // The program's settings name a database that is gone by the time it
     // reconnects.

@@ -23,8 +23,6 @@ using basedata::EmployeeWindow;
 
 namespace {
 
-void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // Two companies, a department below the first and one whose parent is
 // gone; people in the department, directly under the second company, and
 // one departed.

@@ -37,8 +37,6 @@ using testsupport::Click;
 
 namespace {
 
-void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // Two companies; 仓储部 under the first with 二组 and 三组 below it, 销售部
 // under the second; the signed-in user 张三 under the first company, 李四 in
 // 仓储部, 张山 in 三组, 周森 departed, 王% in 销售部, and admin.

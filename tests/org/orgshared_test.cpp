@@ -23,12 +23,6 @@
 
 using namespace orgtest;
 
-namespace {
-
-void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-} // namespace
-
 // ---- The organisation tree
 
 // Departments three levels deep given in shuffled ID order, one whose parent
@@ -98,14 +92,14 @@ public:
 const QString kBrowse = QStringLiteral("TestBrowseWindow");
 const QString kPicker = QStringLiteral("TestPickerWindow");
 
-struct PickerFixture {
-    PickerFixture()
+struct SharedPickerFixture {
+    SharedPickerFixture()
     {
         basedata::RegisterPickerWindows(kBrowse, kPicker, [](bool forRequest, QWidget *parent) {
             return new TestPicker(forRequest, parent);
         });
     }
-    ~PickerFixture()
+    ~SharedPickerFixture()
     {
         ui::UnloadWindow(kPicker);
         ui::UnloadWindow(kBrowse);
@@ -128,7 +122,7 @@ struct PickerFixture {
 // picker is up.
 TEST(PickerWindows, EachRequestAnswersItsOwnOpener)
 {
-    PickerFixture f;
+    SharedPickerFixture f;
     QWidget openerA;
     QWidget openerB;
     QStringList pickedA;
@@ -161,7 +155,7 @@ TEST(PickerWindows, EachRequestAnswersItsOwnOpener)
 // opens nothing.
 TEST(PickerWindows, AbandonedRequestsCallNothing)
 {
-    PickerFixture f;
+    SharedPickerFixture f;
     QStringList picked;
     auto *opener = new QWidget;
     QPointer<TestPicker> p = f.Open(opener, &picked);

@@ -9,6 +9,7 @@
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <QVariant>
 
@@ -21,6 +22,9 @@ using dbtest::Value;
 
 inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
 inline QVariant Null() { return QVariant(); }
+
+// Deletes the windows that were closed (deleteLater).
+inline void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class OrgDatabase {
 public:

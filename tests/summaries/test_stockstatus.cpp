@@ -25,7 +25,7 @@ using namespace summarytest;
 
 namespace {
 
-void Settle()
+void SettleStockStatus()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -127,13 +127,13 @@ TEST(StockStatus, FromTheMenuWithTheWaitWindowTreeSearchAndDoubleClick)
     ASSERT_NE(menu, nullptr);
     OpenStockStatusWindow(true, nullptr); // the picture buttons' road
     EXPECT_TRUE(ui::IsWindowLoaded(Q("PleaseWaitWindow")));
-    Settle();
+    SettleStockStatus();
     EXPECT_FALSE(ui::IsWindowLoaded(Q("PleaseWaitWindow")));
     ui::UnloadWindow(Q("StockStatusWindow"));
-    Settle();
+    SettleStockStatus();
 
     menu->trigger();
-    Settle();
+    SettleStockStatus();
     auto *w = dynamic_cast<StockStatusWindow *>(ui::LoadedWindow(Q("StockStatusWindow")));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), Q("库存状况"));
@@ -195,17 +195,17 @@ TEST(StockStatus, FromTheMenuWithTheWaitWindowTreeSearchAndDoubleClick)
     table->resize(600, 300);
     ASSERT_EQ(table->model()->rowCount(), 1);
     Q_EMIT v->ContentCellDblClick();
-    Settle();
+    SettleStockStatus();
     QWidget *query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(MovementGoodsNumber, Q("13000010"));
     query->close();
-    Settle();
+    SettleStockStatus();
     // An empty 编号 opens nothing.
     w->OpenGoodsMovementQuery(QString());
     EXPECT_FALSE(ui::IsWindowLoaded(Q("GoodsMovementQueryWindow")));
     Trigger(w, "退出");
-    Settle();
+    SettleStockStatus();
     EXPECT_FALSE(ui::IsWindowLoaded(Q("StockStatusWindow")));
 }
 
@@ -216,7 +216,7 @@ TEST(StockStatus, PrintNeedsItsCodeColumnsAreForEveryone)
     AddStock(f.c());
     RegisterReportWindows();
     ui::OpenWindow(Q("StockStatusWindow"));
-    Settle();
+    SettleStockStatus();
     auto *w = dynamic_cast<StockStatusWindow *>(ui::LoadedWindow(Q("StockStatusWindow")));
     ASSERT_NE(w, nullptr);
 
@@ -240,7 +240,7 @@ TEST(StockStatus, PrintNeedsItsCodeColumnsAreForEveryone)
     QWidget *preview = w->reportObject()->PreviewWindow();
     ASSERT_NE(preview, nullptr);
     preview->close();
-    Settle();
+    SettleStockStatus();
     w->close();
 }
 
@@ -255,7 +255,7 @@ TEST(StockStatus, AMissingTemplateGivesItsMessageAndTheWaitWindowCloses)
     f.boxes.ExpectMessage(Q("报表模板加载失败：") + path, ui::Answer::OK);
     OpenStockStatusWindow(true, nullptr);
     EXPECT_TRUE(ui::IsWindowLoaded(Q("PleaseWaitWindow")));
-    Settle();
+    SettleStockStatus();
     EXPECT_FALSE(ui::IsWindowLoaded(Q("PleaseWaitWindow")));
     EXPECT_TRUE(ui::IsWindowLoaded(Q("StockStatusWindow")));
     ui::UnloadWindow(Q("StockStatusWindow"));

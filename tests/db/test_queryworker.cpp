@@ -39,6 +39,21 @@ QStringList Codes(const Recordset &records)
     return codes;
 }
 
+// A worker on a database, held back by a gate, counting what it announces.
+struct HeldWorker {
+    QObject receiver;
+    int announced = 0;
+    std::shared_ptr<QueryGate> gate = std::make_shared<QueryGate>();
+    std::unique_ptr<QueryWorker> worker;
+
+    explicit HeldWorker(testsupport::TestDatabase &t)
+        : worker(std::make_unique<QueryWorker>(t.target(), &receiver, [this] { ++announced; }))
+    {
+        MakeGoods(t.connection());
+        worker->SetQueryGate(QueryGate::For(gate));
+    }
+};
+
 } // namespace
 
 // Queries that come while one runs: only the newest runs next and only its
@@ -51,14 +66,11 @@ TEST(QueryWorker, OnlyTheNewestQueryIsAnswered)
     {
         testsupport::TestDatabase t(dialect, false);
         ASSERT_TRUE(t.ok()) << t.error().toStdString();
-        MakeGoods(t.connection());
-
-        QObject receiver;
-        int announced = 0;
-        auto gate = std::make_shared<QueryGate>();
         {
-            QueryWorker worker(t.target(), &receiver, [&] { ++announced; });
-            worker.SetQueryGate(QueryGate::For(gate));
+            HeldWorker held(t);
+            QueryWorker &worker = *held.worker;
+            const std::shared_ptr<QueryGate> &gate = held.gate;
+            int &announced = held.announced;
             const QString first = Q("select 编号, 名称 from 商品信息 where ID = 1");
             const QString second = Q("select 编号, 名称 from 商品信息 where ID = 2");
             const QString third = Q("select 编号, 名称 from 商品信息 order by ID");
@@ -81,7 +93,7 @@ TEST(QueryWorker, OnlyTheNewestQueryIsAnswered)
             EXPECT_FALSE(worker.Wait(t1).has_value());
             EXPECT_FALSE(worker.Wait(t2).has_value());
             EXPECT_FALSE(worker.Take().has_value()); // taken by Wait
-            QCoreApplication::sendPostedEvents(&receiver);
+            QCoreApplication::sendPostedEvents(&held.receiver);
             EXPECT_EQ(announced, 1); // for the third only
 
             // The announcement comes through the receiver's event queue.
@@ -134,19 +146,14 @@ TEST(QueryWorker, DestroyedWhileItsQueryRuns)
     {
         testsupport::TestDatabase t(dialect, false);
         ASSERT_TRUE(t.ok()) << t.error().toStdString();
-        MakeGoods(t.connection());
-        QObject receiver;
-        int announced = 0;
-        auto gate = std::make_shared<QueryGate>();
-        auto worker = std::make_unique<QueryWorker>(t.target(), &receiver, [&] { ++announced; });
-        worker->SetQueryGate(QueryGate::For(gate));
-        worker->Run(Q("select 编号 from 商品信息"));
-        QTRY_COMPARE(gate->Reached().size(), 1);
-        worker.reset(); // a wait here would keep the gate shut for 10 s
-        gate->Open();
+        HeldWorker held(t);
+        held.worker->Run(Q("select 编号 from 商品信息"));
+        QTRY_COMPARE(held.gate->Reached().size(), 1);
+        held.worker.reset(); // a wait here would keep the gate shut for 10 s
+        held.gate->Open();
         QTRY_COMPARE(QueryWorker::RunningThreads(), 0);
-        QCoreApplication::sendPostedEvents(&receiver);
-        EXPECT_EQ(announced, 0);
-        EXPECT_FALSE(gate->TimedOut());
+        QCoreApplication::sendPostedEvents(&held.receiver);
+        EXPECT_EQ(held.announced, 0);
+        EXPECT_FALSE(held.gate->TimedOut());
     }
 }

@@ -102,17 +102,39 @@ int main(int argc, char **argv)
         登录信息.员工 = {QStringLiteral("1000002"), QStringLiteral("张三")};
         登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
 
+        // Each side keeps what it opened until the pair's timing ends: the
+        // bar is the opening, and closing is reported on its own line.
+        const QString listSql = c.Translate(kList + QStringLiteral(" ORDER BY 编号"));
+        std::vector<QVariant> bareValues;
+        std::unique_ptr<basedata::GoodsWindow> window;
+        const auto release = [&] {
+            std::vector<QVariant>().swap(bareValues);
+            window.reset();
+        };
         const bench::Paired open = bench::RunPaired(
-            7, [&] { BareQuery(c, kList + QStringLiteral(" ORDER BY 编号")); },
+            7, [&] { bench::BareQueryKept(c, listSql, 8, bareValues); },
             [&] {
-                basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
-                w.show();
-                w.goodsGrid()->grab();
-            });
+                window = std::make_unique<basedata::GoodsWindow>(basedata::GoodsWindow::Mode::Browse);
+                window->show();
+                window->goodsGrid()->grab();
+            },
+            release);
         bench::PrintRatio(qPrintable(QStringLiteral("%1, goods window over %2 goods: open -> first painted list")
                                          .arg(QLatin1String(name))
                                          .arg(goods)),
                           open, "<= 1.2");
+        std::vector<double> freeValues, closeWindow;
+        for (int i = 0; i < 7; ++i) {
+            bench::BareQueryKept(c, listSql, 8, bareValues);
+            window = std::make_unique<basedata::GoodsWindow>(basedata::GoodsWindow::Mode::Browse);
+            window->show();
+            window->goodsGrid()->grab();
+            freeValues.push_back(bench::TimeMs([&] { std::vector<QVariant>().swap(bareValues); }));
+            closeWindow.push_back(bench::TimeMs([&] { window.reset(); }));
+        }
+        std::printf("%-58s %9.3f ms vs %9.3f ms  (freeing the bare values; no bar)\n",
+                    qPrintable(QStringLiteral("%1, closing the goods window").arg(QLatin1String(name))),
+                    bench::Median(closeWindow), bench::Median(freeValues));
 
         basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
         w.show();

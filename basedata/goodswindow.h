@@ -86,8 +86,9 @@ public:
     // that needs the list now).
     void RunPendingSearch();
     static constexpr int kSearchPauseMs = 250;
-    // The worker of the searches (null before the first keystroke, and once
-    // its connection could not be opened).
+    // The worker of the searches: made at the first keystroke (when
+    // MainConnection is open), kept until the window goes; Failed() when
+    // its connection could not be opened.
     db::QueryWorker *searchWorker() const { return m_searchWorker.get(); }
     // Lists the goods filed directly under a tree item.
     void ListCategoryGoods(QTreeWidgetItem *item);

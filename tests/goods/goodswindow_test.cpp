@@ -711,7 +711,10 @@ TEST(GoodsWindowSearch, TypingGoesOnWhileASearchRuns)
         w->ListCategoryGoods(TreeItem(w, Q("饮料")));
         gate->Open();
         w->RunPendingSearch();
-        QTest::qWait(20);
+        db::QueryWorker *worker = w->searchWorker();
+        // The worker runs in order: once this is answered, "lc" is done.
+        ASSERT_TRUE(worker->Wait(worker->Run(Q("SELECT 1"))).has_value());
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(Column(g, 1), QStringList({Q("礼盒")}));
         EXPECT_FALSE(gate->TimedOut());
     }

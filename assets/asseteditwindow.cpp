@@ -429,7 +429,7 @@ void AssetEditWindow::startNewAsset()
 {
     const QString number = NextAssetNumber();
     if (number.isEmpty())
-        ShowNumberFailure(QString::fromUtf8(kAssetNumberKind));
+        ShowNumberFailure(QStringLiteral("固定资产"));
     Edit(QStringLiteral("Edit_资产编号"))->setText(number);
     Edit(QStringLiteral("Edit_入账日期"))->setText(Today());
 }
@@ -924,7 +924,7 @@ void AssetEditWindow::AddAssetDocument()
     const QString number = NextDocumentNumber(QStringLiteral("文档编号"), QStringLiteral("14"), 8,
                                               QStringLiteral("文档信息"), true, QStringLiteral("编号"));
     if (number.isEmpty()) {
-        ShowNumberFailure(QStringLiteral("文档编号"));
+        ShowNumberFailure(QStringLiteral("文档"));
         return;
     }
     const QString name = FileNameOf(path);

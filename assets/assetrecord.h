@@ -35,7 +35,7 @@ int RowState(const grid::FlexGrid &grid, int row);
 // "GDZC" + the workstation's four-digit year.
 QString AssetNumberPrefix();
 // The next asset number ("GDZC2026000001"), "" when none could be drawn
-// (the caller shows ShowNumberFailure(kAssetNumberKind)).
+// (the caller shows ShowNumberFailure("固定资产")).
 QString NextAssetNumber();
 inline constexpr const char *kAssetNumberKind = "固定资产编号";
 inline constexpr const char *kAccessoryNumberKind = "附属资产";

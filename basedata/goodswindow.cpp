@@ -92,6 +92,9 @@ GoodsWindow::~GoodsWindow()
     // window.
     GoodsPickerCallback = nullptr;
     GoodsPickerWarehouse.clear();
+    // A search on its way finishes on the worker's thread; its rows are
+    // thrown away there.
+    m_searchWorker.reset();
     m_goodsList.Close();
     m_batchList.Close();
 }
@@ -135,12 +138,16 @@ void GoodsWindow::buildWindow()
     m_searchLabel = search.label;
     m_search = search.box;
     // Each keystroke would run the list query over every goods item: the
-    // search waits until the typing pauses.
+    // search waits until the typing pauses, and then runs on the search
+    // worker, whose connection opens while the user types.
     m_searchPause = new QTimer(this);
     m_searchPause->setSingleShot(true);
     m_searchPause->setInterval(kSearchPauseMs);
-    connect(m_searchPause, &QTimer::timeout, this, [this] { searchTypedText(); });
-    connect(m_search, &QLineEdit::textChanged, m_searchPause, qOverload<>(&QTimer::start));
+    connect(m_searchPause, &QTimer::timeout, this, [this] { StartPendingSearch(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_searchPause->start();
+        prepareSearchWorker();
+    });
     right->addLayout(search.row);
 
     m_gridFrame = new QFrame(this);
@@ -211,61 +218,128 @@ QString GoodsWindow::companyClause() const
         + db::SqlQuote(登录信息.公司.编号);
 }
 
-void GoodsWindow::bindList(db::Recordset &records, const QString &sql)
+bool GoodsWindow::bindList(db::Recordset &records, const QString &sql)
 {
     m_listsSearch = false;
+    m_searchTicket = 0; // a search on its way must not replace this list
     QueryText = sql;
-    if (!records.Open(sql))
-        return; // the list stays as it was
+    if (!records.Open(sql)) {
+        ShowQueryFailure(MainConnection);
+        return false; // the list stays as it was
+    }
     m_grid->DataSource(records);
     m_grid->Row(0);
     m_showsBatches = false;
+    return true;
 }
 
 void GoodsWindow::ShowGoodsQuery(const QString &sql) { bindList(m_goodsList, sql); }
 
-void GoodsWindow::LoadGoodsList()
+QString GoodsWindow::listQuery() const
 {
     const QString clause = categoryClause(true);
     if (m_warehouse.isEmpty())
-        bindList(m_goodsList, kGoodsQuery + clause + kGoodsOrder);
-    else
-        bindList(m_goodsList, kStockGoodsQuery + companyClause() + clause + kStockGoodsGroup);
+        return kGoodsQuery + clause + kGoodsOrder;
+    return kStockGoodsQuery + companyClause() + clause + kStockGoodsGroup;
+}
+
+void GoodsWindow::LoadGoodsList() { bindList(m_goodsList, listQuery()); }
+
+QString GoodsWindow::searchQuery(const QString &typed) const
+{
+    // Initials compared without regard to case; the text is no pattern.
+    const QString initials = ToPinyinInitials(typed).toLower();
+    if (initials.isEmpty())
+        return listQuery();
+    const QString match = " and CHARINDEX(" + db::SqlQuote(initials) + ", LOWER(商品信息.简称)) > 0";
+    const QString clause = categoryClause(true);
+    if (m_warehouse.isEmpty())
+        return kGoodsQuery + match + clause + kGoodsOrder;
+    return kStockGoodsQuery + match + companyClause() + clause + kStockGoodsGroup;
 }
 
 void GoodsWindow::SearchGoods()
 {
     m_searchPause->stop();
     const QString typed = m_search->text();
-    // Initials compared without regard to case; the text is no pattern.
-    const QString initials = ToPinyinInitials(typed).toLower();
-    if (initials.isEmpty()) {
-        LoadGoodsList();
-    } else {
-        const QString match = " and CHARINDEX(" + db::SqlQuote(initials) + ", LOWER(商品信息.简称)) > 0";
-        const QString clause = categoryClause(true);
-        if (m_warehouse.isEmpty())
-            bindList(m_goodsList, kGoodsQuery + match + clause + kGoodsOrder);
-        else
-            bindList(m_goodsList, kStockGoodsQuery + match + companyClause() + clause + kStockGoodsGroup);
-    }
+    if (!bindList(m_goodsList, searchQuery(typed)))
+        return;
     m_listsSearch = true;
     m_listedSearch = typed;
 }
 
-void GoodsWindow::searchTypedText()
+void GoodsWindow::prepareSearchWorker()
 {
-    if (m_listsSearch && m_search->text() == m_listedSearch)
+    // Without an open connection there is nothing to open a second one on;
+    // the search here then tells the user what went wrong.
+    if (m_searchWorker || !MainConnection.IsOpen())
         return;
-    SearchGoods();
+    m_searchWorker =
+        std::make_unique<db::QueryWorker>(MainConnection.target(), this, [this] { takeSearchResult(); });
+    m_searchWorker->Start();
+}
+
+void GoodsWindow::StartPendingSearch()
+{
+    m_searchPause->stop();
+    const QString typed = m_search->text();
+    if (m_listsSearch && typed == m_listedSearch)
+        return;
+    if (m_searchTicket != 0 && typed == m_searchText)
+        return;
+    prepareSearchWorker();
+    if (!m_searchWorker || m_searchWorker->Failed()) {
+        SearchGoods();
+        return;
+    }
+    m_searchText = typed;
+    m_searchSql = searchQuery(typed);
+    m_searchTicket = m_searchWorker->Run(m_searchSql);
+}
+
+void GoodsWindow::takeSearchResult()
+{
+    if (!m_searchWorker)
+        return;
+    if (std::optional<db::QueryResult> result = m_searchWorker->Take())
+        showSearchResult(*result);
+}
+
+void GoodsWindow::showSearchResult(db::QueryResult &result)
+{
+    // An older search, or another list was shown since.
+    if (result.ticket != m_searchTicket)
+        return;
+    m_searchTicket = 0;
+    // Typed on since: the pause searches the new text.
+    if (m_search->text() != m_searchText)
+        return;
+    if (!result.connected) {
+        SearchGoods();
+        return;
+    }
+    if (!result.ok) {
+        ShowQueryFailure(result.error);
+        return; // the list stays as it was
+    }
+    m_goodsList = std::move(result.records);
+    m_goodsList.ActiveConnection(&MainConnection);
+    QueryText = m_searchSql;
+    m_grid->DataSource(m_goodsList);
+    m_grid->Row(0);
+    m_showsBatches = false;
+    m_listsSearch = true;
+    m_listedSearch = m_searchText;
 }
 
 void GoodsWindow::RunPendingSearch()
 {
-    if (!m_searchPause->isActive())
+    if (m_searchPause->isActive())
+        StartPendingSearch();
+    if (m_searchTicket == 0 || !m_searchWorker)
         return;
-    m_searchPause->stop();
-    searchTypedText();
+    if (std::optional<db::QueryResult> result = m_searchWorker->Wait(m_searchTicket))
+        showSearchResult(*result);
 }
 
 void GoodsWindow::ListCategoryGoods(QTreeWidgetItem *item)
@@ -381,6 +455,7 @@ void GoodsWindow::pickRow(int row)
         m_grid->Row(0);
         m_showsBatches = true;
         m_listsSearch = false;
+        m_searchTicket = 0;
         return;
     }
 

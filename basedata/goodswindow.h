@@ -11,6 +11,7 @@
 // stock batch of the user's company to the requester.
 
 #include "basedata/goodspicker.h"
+#include "components/db/queryworker.h"
 #include "components/db/recordset.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -69,14 +71,25 @@ public:
     // The goods list of the window's mode (all visible goods, or those with
     // stock in the warehouse).
     void LoadGoodsList();
-    // Lists the goods whose 简称 holds the search box's text in initials.
-    // Typing runs it once the typing pauses (kSearchPauseMs), and never
-    // twice in a row for the same text.
+    // Lists the goods whose 简称 holds the search box's text in initials
+    // (all goods for an empty box), here and now.
     void SearchGoods();
-    // Runs a search that waits for the typing to pause at once (tests, and
-    // anything that needs the list now).
+    // What the pause in the typing (kSearchPauseMs) does: starts the search
+    // for the box's text unless the list answers that text already or its
+    // search is on its way. The query runs on the search worker, with a
+    // connection of its own, and the list is bound when its rows arrive -
+    // unless the box's text has changed meanwhile or another list was shown.
+    // Without a worker connection the search runs here.
+    void StartPendingSearch();
+    // Starts a search that waits for the typing to pause at once, and waits
+    // until the list of the search on its way is bound (tests, and anything
+    // that needs the list now).
     void RunPendingSearch();
     static constexpr int kSearchPauseMs = 250;
+    // The worker of the searches: made at the first keystroke (when
+    // MainConnection is open), kept until the window goes; Failed() when
+    // its connection could not be opened.
+    db::QueryWorker *searchWorker() const { return m_searchWorker.get(); }
     // Lists the goods filed directly under a tree item.
     void ListCategoryGoods(QTreeWidgetItem *item);
     // The grid's double click: acts when a data row lies under the mouse
@@ -90,8 +103,12 @@ public:
 
 private:
     void buildWindow();
-    void bindList(db::Recordset &records, const QString &sql);
-    void searchTypedText();
+    bool bindList(db::Recordset &records, const QString &sql);
+    QString searchQuery(const QString &typed) const;
+    QString listQuery() const;
+    void prepareSearchWorker();
+    void takeSearchResult();
+    void showSearchResult(db::QueryResult &result);
     void formatGoodsGrid();
     void shadePackageRow(int row, int col, const QString &value, bool &wantColumn);
     void pickRow(int row);
@@ -112,6 +129,10 @@ private:
     QTimer *m_searchPause = nullptr;
     bool m_listsSearch = false; // the list shows the search for m_listedSearch
     QString m_listedSearch;
+    std::unique_ptr<db::QueryWorker> m_searchWorker;
+    quint64 m_searchTicket = 0; // the search on its way (0: none is wanted)
+    QString m_searchText;       // its text and statement
+    QString m_searchSql;
     QFrame *m_gridFrame = nullptr;
     grid::FlexGrid *m_grid = nullptr;
     QStatusBar *m_statusBar = nullptr;

@@ -45,19 +45,28 @@ struct Paired {
 
 // Runs baseline and measured alternately `rounds` times (one warm-up pair
 // first) and takes the median of each: a machine shared with other work
-// slows both sides of a pair alike.
-inline Paired RunPaired(int rounds, const std::function<void()> &baseline, const std::function<void()> &measured)
+// slows both sides of a pair alike. `release`, when given, runs after every
+// call outside the timing: for sides that keep what they opened (a window
+// and the values of the bare query), so that only the opening is timed.
+inline Paired RunPaired(int rounds, const std::function<void()> &baseline, const std::function<void()> &measured,
+                        const std::function<void()> &release = {})
 {
-    baseline();
-    measured();
+    const auto timed = [&](const std::function<void()> &side) {
+        const double ms = TimeMs(side);
+        if (release)
+            release();
+        return ms;
+    };
+    timed(baseline);
+    timed(measured);
     std::vector<double> b, m;
     for (int i = 0; i < rounds; ++i) {
         if (i % 2 == 0) {
-            b.push_back(TimeMs(baseline));
-            m.push_back(TimeMs(measured));
+            b.push_back(timed(baseline));
+            m.push_back(timed(measured));
         } else {
-            m.push_back(TimeMs(measured));
-            b.push_back(TimeMs(baseline));
+            m.push_back(timed(measured));
+            b.push_back(timed(baseline));
         }
     }
     return {Median(b), Median(m)};
@@ -83,18 +92,24 @@ inline void OffscreenUnlessSet()
 }
 
 // The bare Qt SQL loop over a native query, keeping every value of its
-// first `columns` columns: the baseline of the list benchmarks.
-inline size_t BareQuery(db::Connection &c, const QString &sql, int columns)
+// first `columns` columns in `cells`: the baseline of the list benchmarks.
+inline void BareQueryKept(db::Connection &c, const QString &sql, int columns, std::vector<QVariant> &cells)
 {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     if (c.dialect() == db::Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec(sql);
-    std::vector<QVariant> cells;
     while (q.next())
         for (int col = 0; col < columns; ++col)
             cells.push_back(q.value(col));
+}
+
+// The same, the values let go on return.
+inline size_t BareQuery(db::Connection &c, const QString &sql, int columns)
+{
+    std::vector<QVariant> cells;
+    BareQueryKept(c, sql, columns, cells);
     return cells.size();
 }
 

@@ -45,8 +45,9 @@ QString QueryFailureText(const QString &description)
     return QStringLiteral("程序出错了，出错信息：\r\n") + description;
 }
 
-void ShowQueryFailure(db::Connection &connection)
+void ShowQueryFailure(db::Connection &connection) { ShowQueryFailure(connection.ErrorDescription()); }
+
+void ShowQueryFailure(const QString &description)
 {
-    ui::MsgBox(QueryFailureText(connection.ErrorDescription()), QString(), ui::Icon::Information,
-               ui::Buttons::OK);
+    ui::MsgBox(QueryFailureText(description), QString(), ui::Icon::Information, ui::Buttons::OK);
 }

@@ -31,3 +31,5 @@ QString QueryFailureText(const QString &description);
 // Shows QueryFailureText of the connection's first error description with
 // the information icon and an OK button.
 void ShowQueryFailure(db::Connection &connection);
+// The same for a description at hand (a worker connection's).
+void ShowQueryFailure(const QString &description);

@@ -58,6 +58,10 @@ struct RecordsetData {
     const QVariant &cell(qsizetype row, int column) const;
 };
 
+// An opened recordset may be handed to another thread (moved or copied):
+// its rows are never changed once read and are shared with atomic counts.
+// Its active connection stays with the thread that opened it; set another
+// (or none) before handing it over.
 class Recordset {
 public:
     Recordset() = default;

@@ -9,13 +9,16 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "tests/goods/goodstesthelpers.h"
+#include "tests/support/querygate.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -573,4 +576,248 @@ TEST(GoodsWindowList, PackageRowsAreShaded)
     EXPECT_TRUE(g->ColHidden(7));
     EXPECT_EQ(g->ColFormat(4), Q("0#.##"));
     EXPECT_EQ(g->TextMatrix(goods, 4), Q("12.5"));
+}
+
+namespace {
+
+// The grid as the user sees it: every cell's text, the hidden columns and
+// each row's back colour.
+QStringList Shown(grid::FlexGrid *g)
+{
+    QStringList shown;
+    for (int c = 0; c < g->Cols(); ++c)
+        shown << Q("hidden ") + QString::number(c) + Q(": ") + QString::number(g->ColHidden(c));
+    for (int r = 0; r < g->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->Cols(); ++c)
+            cells << g->TextMatrix(r, c);
+        shown << cells.join(QLatin1Char('|')) + Q(" #")
+                + QString::number(g->Cell(grid::CellProperty::BackColor, r, 0).toLongLong(), 16);
+    }
+    return shown;
+}
+
+// Types into the box and gives the search worker a gate before the pause
+// ends: the search of that text waits at the gate.
+std::shared_ptr<testsupport::QueryGate> TypeHeldBack(GoodsWindow *w, const QString &text)
+{
+    auto gate = std::make_shared<testsupport::QueryGate>();
+    w->searchBox()->setText(text);
+    if (db::QueryWorker *worker = w->searchWorker())
+        worker->SetQueryGate(testsupport::QueryGate::For(gate));
+    else
+        ADD_FAILURE() << "no search worker after a keystroke";
+    return gate;
+}
+
+} // namespace
+
+// The list a search shows is the one the search here and now shows (rows,
+// formats, hidden columns, shaded packages), in the browse window and in a
+// warehouse's picker; the query ran on the worker, which reads goods
+// written after the window opened.
+TEST(GoodsWindowSearch, TheWorkersListIsTheListOfTheQueryHere)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        WindowFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        for (const char *warehouse : {"", "80001"}) {
+            SCOPED_TRACE(warehouse);
+            GoodsWindow *w = *warehouse ? f.OpenPicker(Q(warehouse)) : f.OpenBrowser();
+            ASSERT_NE(w, nullptr);
+            grid::FlexGrid *g = w->goodsGrid();
+            f.d.AddGoods({Q("YL13000015"), Q("花茶"), Null(), Q("盒"), 6, Null(), Null(), Q("13000003"), Q("HCH")});
+            f.d.AddStock(Q("20001"), Q("80001"), Q("YL13000015"), Q("C1"), 4, 6);
+            w->searchBox()->setText(Q("x"));
+            ASSERT_NE(w->searchWorker(), nullptr);
+            auto gate = std::make_shared<testsupport::QueryGate>();
+            gate->Open(); // records the queries only
+            w->searchWorker()->SetQueryGate(testsupport::QueryGate::For(gate));
+            w->RunPendingSearch();
+            for (const char *typed : {"hc", "c", "lh", ""}) {
+                SCOPED_TRACE(typed);
+                {
+                    const QSignalBlocker quiet(w->searchBox());
+                    w->searchBox()->setText(Q(typed));
+                }
+                w->SearchGoods();
+                const QStringList here = Shown(g);
+                const QString query = QueryText;
+                // Another list first (no goods, or all of them).
+                Search(w, g->Rows() > 1 ? Q("zz") : QString());
+                ASSERT_NE(Shown(g), here);
+                Search(w, Q(typed));
+                EXPECT_EQ(Shown(g), here);
+                EXPECT_EQ(QueryText, query);
+                ASSERT_FALSE(gate->Reached().isEmpty());
+                EXPECT_EQ(gate->Reached().last(), query);
+                EXPECT_FALSE(w->searchWorker()->Failed());
+            }
+            Search(w, Q("hc"));
+            EXPECT_EQ(Column(g, 1), QStringList({Q("红茶"), Q("花茶")}));
+            w->close();
+            Flush();
+            Exec(f.d.connection(), Q("DELETE FROM 库存信息 WHERE 商品编号 = 'YL13000015'"));
+            Exec(f.d.connection(), Q("DELETE FROM 商品信息 WHERE 编号 = 'YL13000015'"));
+        }
+    }
+}
+
+// While the worker runs a search the window goes on: the grid keeps its
+// list and the box takes keystrokes. The result of a text typed over is
+// never bound; the newest text's list is, once.
+TEST(GoodsWindowSearch, TypingGoesOnWhileASearchRuns)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        WindowFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenBrowser();
+        ASSERT_NE(w, nullptr);
+        grid::FlexGrid *g = w->goodsGrid();
+        const QStringList everything = Column(g, 1);
+        int lists = 0;
+        QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, [&] { ++lists; });
+
+        // Through the pause: the list of "h", never that of "hc".
+        std::shared_ptr<testsupport::QueryGate> gate = TypeHeldBack(w, Q("hc"));
+        QTRY_COMPARE(gate->Reached().size(), 1);
+        QTest::qWait(20);
+        EXPECT_EQ(Column(g, 1), everything);
+        w->searchBox()->setText(Q("h"));
+        EXPECT_EQ(Column(g, 1), everything);
+        gate->Open();
+        QTRY_COMPARE(Column(g, 1), QStringList({Q("礼盒"), Q("红茶")}));
+        QTest::qWait(20);
+        EXPECT_EQ(lists, 1);
+        EXPECT_EQ(gate->Reached().size(), 2);
+
+        // Through a caller that wants the list now.
+        gate = TypeHeldBack(w, Q("c"));
+        QTRY_COMPARE(gate->Reached().size(), 1);
+        w->searchBox()->setText(Q("hc"));
+        gate->Open();
+        w->RunPendingSearch();
+        EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
+        EXPECT_EQ(lists, 2);
+        QTest::qWait(20);
+        EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
+        EXPECT_EQ(lists, 2);
+
+        // Another list shown while a search runs stays.
+        gate = TypeHeldBack(w, Q("lc"));
+        QTRY_COMPARE(gate->Reached().size(), 1);
+        w->ListCategoryGoods(TreeItem(w, Q("饮料")));
+        gate->Open();
+        w->RunPendingSearch();
+        db::QueryWorker *worker = w->searchWorker();
+        // The worker runs in order: once this is answered, "lc" is done.
+        ASSERT_TRUE(worker->Wait(worker->Run(Q("SELECT 1"))).has_value());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(Column(g, 1), QStringList({Q("礼盒")}));
+        EXPECT_FALSE(gate->TimedOut());
+    }
+}
+
+// Closing the window while its search runs returns at once; the worker
+// finishes, closes its connection and ends without touching the window.
+TEST(GoodsWindowSearch, ClosingWhileASearchRuns)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        WindowFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        QPointer<GoodsWindow> w = f.OpenBrowser();
+        ASSERT_NE(w, nullptr);
+        std::shared_ptr<testsupport::QueryGate> gate = TypeHeldBack(w, Q("hc"));
+        QTRY_COMPARE(gate->Reached().size(), 1);
+        w->close();
+        Flush();
+        EXPECT_TRUE(w.isNull());
+        gate->Open();
+        QTRY_COMPARE(db::QueryWorker::RunningThreads(), 0);
+        QTest::qWait(20);
+        EXPECT_FALSE(gate->TimedOut());
+
+        GoodsWindow *again = f.OpenBrowser();
+        ASSERT_NE(again, nullptr);
+        Search(again, Q("hc"));
+        EXPECT_EQ(Column(again->goodsGrid(), 1), QStringList({Q("红茶")}));
+    }
+}
+
+// Quotes and backslashes are text to search for, never a failed statement.
+TEST(GoodsWindowSearch, QuotesAreSearchedAsTyped)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        WindowFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        f.d.AddGoods({Q("13000031"), Q("奥布莱恩"), Null(), Q("个"), 1, Null(), Null(), Null(), Q("O'Brien")});
+        f.d.AddGoods({Q("13000032"), Q("斜杠"), Null(), Q("个"), 1, Null(), Null(), Null(), Q("a\\b")});
+        GoodsWindow *w = f.OpenBrowser();
+        ASSERT_NE(w, nullptr);
+        const struct {
+            const char *typed;
+            QStringList found;
+        } cases[] = {
+            {"O'Brien", {Q("奥布莱恩")}},
+            {"o'b", {Q("奥布莱恩")}},
+            {"'", {Q("奥布莱恩")}},
+            {"''", {}},
+            {"x' OR '1'='1", {}},
+            {"a\\b", {Q("斜杠")}},
+            {"\\", {Q("斜杠")}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            Search(w, Q(c.typed));
+            EXPECT_EQ(Column(w->goodsGrid(), 1), c.found);
+        }
+        EXPECT_TRUE(f.boxes.Messages().empty());
+    }
+}
+
+// A search that fails says so with the database's text and leaves the list
+// as it was.
+TEST(GoodsWindowSearch, AFailedSearchSaysSoAndKeepsTheList)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        WindowFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenBrowser();
+        ASSERT_NE(w, nullptr);
+        Search(w, Q("c"));
+        const QStringList before = Column(w->goodsGrid(), 1);
+        ASSERT_EQ(before, QStringList({Q("红茶"), Q("绿茶")}));
+        Exec(f.d.connection(), Q("ALTER TABLE 商品信息 RENAME COLUMN 简称 TO 拼音"));
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Search(w, Q("hc"));
+        const QString prefix = Q("程序出错了，出错信息：\r\n");
+        EXPECT_TRUE(f.boxes.LastMessageText().startsWith(prefix)) << S(f.boxes.LastMessageText());
+        EXPECT_GT(f.boxes.LastMessageText().size(), prefix.size());
+        EXPECT_EQ(Column(w->goodsGrid(), 1), before);
+        EXPECT_NE(w->searchWorker(), nullptr);
+    }
+}
+
+// Without a connection of its own (the database file is gone from its
+// place) the search runs here and lists the goods all the same.
+TEST(GoodsWindowSearch, WithoutAWorkerConnectionTheSearchRunsHere)
+{
+    WindowFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenBrowser();
+    ASSERT_NE(w, nullptr);
+    const QString file = MainConnection.target().database;
+    ASSERT_TRUE(QFile::rename(file, file + Q(".away")));
+    Search(w, Q("hc"));
+    EXPECT_EQ(Column(w->goodsGrid(), 1), QStringList({Q("红茶")}));
+    ASSERT_NE(w->searchWorker(), nullptr);
+    EXPECT_TRUE(w->searchWorker()->Failed());
+    Search(w, Q("c"));
+    EXPECT_EQ(Column(w->goodsGrid(), 1), QStringList({Q("红茶"), Q("绿茶")}));
+    ASSERT_TRUE(QFile::rename(file + Q(".away"), file));
 }

@@ -10,6 +10,7 @@
 #include "tests/goodsmaintenance/maintenancetest.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace mtest;
 
@@ -87,8 +88,14 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         Click(entry, "Button_添加");
         auto *documentPicker = Loaded<GoodsWindow>("GoodsPickerWindow");
         ASSERT_NE(documentPicker, nullptr);
+        // Found by typing its initials: the search worker's own connection
+        // sees the package the dialog stored.
+        const QString initials = f.GoodsValue(packageCode, "简称").toString();
+        ASSERT_FALSE(initials.isEmpty());
+        QTest::keyClicks(Control<QLineEdit>(documentPicker, "Edit_搜索"), initials);
+        QTRY_COMPARE(Column(documentPicker->goodsGrid(), 1), QStringList{Q("果汁礼包")});
         f.boxes.ExpectInput(Q("3"));
-        DoubleClickRow(documentPicker->goodsGrid(), RowOf(documentPicker->goodsGrid(), Q("果汁礼包")));
+        DoubleClickRow(documentPicker->goodsGrid(), 1);
         grid::FlexGrid *lines = entry->documentGrid();
         int name = -1;
         int quantity = -1;

@@ -88,6 +88,14 @@ function(vedarud_add_library name)
   vedarud_target_defaults(${name})
 endfunction()
 
+# Test executables carry line tables only (file and line of every
+# instruction, inlined frames included: backtraces and breakpoints by line
+# work) instead of the full debug info of variables and types, which costs a
+# fifth of their compile time. The program, its libraries and the tools keep
+# full debug info; -DVEDARUD_TEST_FULL_DEBUG_INFO=ON gives it to the tests
+# too, for stepping through one in a debugger.
+option(VEDARUD_TEST_FULL_DEBUG_INFO "Full debug info in the test executables" OFF)
+
 # vedarud_add_test(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable; every TEST becomes a ctest entry.
 # SERIAL: the tests run alone, with no other test at the same time (for
@@ -98,6 +106,11 @@ function(vedarud_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vedarud_testsupport ${ARG_LIBS})
   vedarud_target_defaults(${name})
+  if(NOT VEDARUD_TEST_FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE
+      $<$<CXX_COMPILER_ID:Clang>:-gline-tables-only>
+      $<$<CXX_COMPILER_ID:GNU>:-g1>)
+  endif()
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)

@@ -227,10 +227,15 @@ bool GoodsWindow::bindList(db::Recordset &records, const QString &sql)
         ShowQueryFailure(MainConnection);
         return false; // the list stays as it was
     }
+    showGoodsRows(records);
+    return true;
+}
+
+void GoodsWindow::showGoodsRows(db::Recordset &records)
+{
     m_grid->DataSource(records);
     m_grid->Row(0);
     m_showsBatches = false;
-    return true;
 }
 
 void GoodsWindow::ShowGoodsQuery(const QString &sql) { bindList(m_goodsList, sql); }
@@ -325,9 +330,7 @@ void GoodsWindow::showSearchResult(db::QueryResult &result)
     m_goodsList = std::move(result.records);
     m_goodsList.ActiveConnection(&MainConnection);
     QueryText = m_searchSql;
-    m_grid->DataSource(m_goodsList);
-    m_grid->Row(0);
-    m_showsBatches = false;
+    showGoodsRows(m_goodsList);
     m_listsSearch = true;
     m_listedSearch = m_searchText;
 }

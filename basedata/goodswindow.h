@@ -104,6 +104,8 @@ public:
 private:
     void buildWindow();
     bool bindList(db::Recordset &records, const QString &sql);
+    // Binds rows already read as the goods list.
+    void showGoodsRows(db::Recordset &records);
     QString searchQuery(const QString &typed) const;
     QString listQuery() const;
     void prepareSearchWorker();

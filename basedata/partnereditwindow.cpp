@@ -1,6 +1,7 @@
 #include "basedata/partnereditwindow.h"
 
 #include "basedata/partnerwindow.h"
+#include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "core/controlfill.h"
@@ -36,7 +37,7 @@ constexpr PartnerField kFields[] = {
     {"开户银行", "Edit_开户银行", "开户银行："}, {"代码证", "Edit_组织机构代码证", "代 码 证："},
 };
 
-QString U(const char *text) { return QString::fromUtf8(text); }
+using sourcetext::T;
 
 using ui::Inform;
 
@@ -65,9 +66,9 @@ void PartnerEditWindow::buildWindow()
     auto *form = new QGridLayout(page);
     int i = 0;
     for (const PartnerField &f : kFields) {
-        auto *label = new QLabel(U(f.label), page);
+        auto *label = new QLabel(T(f.label), page);
         auto *edit = new QLineEdit(page);
-        edit->setObjectName(U(f.edit));
+        edit->setObjectName(T(f.edit));
         const int row = i / 2;
         const int col = (i % 2) * 2;
         form->addWidget(label, row, col);
@@ -89,7 +90,7 @@ QLineEdit *PartnerEditWindow::edit(const QString &objectName) const { return fin
 
 QString PartnerEditWindow::text(const char *objectName) const
 {
-    QLineEdit *box = edit(U(objectName));
+    QLineEdit *box = edit(T(objectName));
     return box ? box->text() : QString();
 }
 
@@ -111,7 +112,7 @@ void PartnerEditWindow::LoadPartnerRecord()
         // The stored short name stays: loading the name does not refill it.
         LoadingRecord loading(*this);
         for (const PartnerField &f : kFields)
-            edit(U(f.edit))->setText(rs.Fields(U(f.column)).ToText());
+            edit(T(f.edit))->setText(rs.Fields(T(f.column)).ToText());
         SelectComboItemByData(m_category, ItemDataOfCode(rs.Fields(QStringLiteral("上级")).ToText()));
     }
     rs.Close();
@@ -164,7 +165,7 @@ bool PartnerEditWindow::UpdateRecord()
     }
     QStringList sets;
     for (const PartnerField &f : kFields)
-        sets << QLatin1Char('[') + U(f.column) + QStringLiteral("] = ") + db::SqlTextOrNull(text(f.edit));
+        sets << QLatin1Char('[') + T(f.column) + QStringLiteral("] = ") + db::SqlTextOrNull(text(f.edit));
     sets << QStringLiteral("[上级] = ") + db::SqlQuote(categoryValue());
     const QString sql = QStringLiteral("UPDATE [供应商信息] SET ") + sets.join(QLatin1Char(','))
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(m_key);
@@ -181,7 +182,7 @@ bool PartnerEditWindow::UpdateRecord()
 void PartnerEditWindow::ClearForNextRecord()
 {
     for (const PartnerField &f : kFields)
-        edit(U(f.edit))->clear();
+        edit(T(f.edit))->clear();
     m_key.clear();
     EditedPartner.clear();
 }

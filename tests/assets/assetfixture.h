@@ -24,13 +24,14 @@
 //   A8: 30099 20099 1 101 1 1 1 1000009 1     (nobody may see it)
 
 #include "../assetmain/assetmaintest.h"
+#include "tests/support/text.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace assettest {
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 class AssetWorld : public SignedIn {
 public:

@@ -16,6 +16,7 @@
 #include "core/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,7 +31,7 @@ using dbtest::Exec;
 using dbtest::S;
 using dbtest::Value;
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 // Every permission code of the base lists, and 91 (warehouse grants).
 inline QString AllListCodes() { return Q("1$2$3$5$6$7$8$9$10$91"); }

@@ -5,6 +5,7 @@
 #include "components/db/queryworker.h"
 #include "tests/support/querygate.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ using testsupport::QueryGate;
 
 namespace {
 
-QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 void MakeGoods(Connection &c)
 {

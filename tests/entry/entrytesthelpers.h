@@ -16,6 +16,7 @@
 #include "documents/entrywindow.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ namespace entrytest {
 using dbtest::Exec;
 using dbtest::S;
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 // Codes of the fixture.
 inline const QString kMain = QStringLiteral("80001");   // 主仓, visible

@@ -7,6 +7,7 @@
 #include "core/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QTreeWidget>
 #include <QVariant>
@@ -19,7 +20,7 @@ using dbtest::Exec;
 using dbtest::S;
 using dbtest::Value;
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 // A NULL value for Exec.
 inline QVariant Null() { return QVariant(); }

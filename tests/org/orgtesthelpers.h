@@ -8,6 +8,7 @@
 #include "core/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>
@@ -20,7 +21,7 @@ using dbtest::Exec;
 using dbtest::S;
 using dbtest::Value;
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 inline QVariant Null() { return QVariant(); }
 
 // Deletes the windows that were closed (deleteLater).

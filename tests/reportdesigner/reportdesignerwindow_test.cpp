@@ -13,6 +13,7 @@
 #include "core/warehousemainwindow.h"
 #include "reports/reportdesignerwindow.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,7 @@
 
 namespace {
 
-QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 // Writes a template with the given title; its path.
 QString MakeTemplate(const QString &path, const QString &title)

@@ -17,6 +17,7 @@
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/controls.h"
 #include "tests/support/testdb.h"
+#include "tests/support/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ using dbtest::S;
 using testsupport::Click;
 using testsupport::Control;
 
-inline QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
+using testsupport::Q;
 
 inline const QString kMain = QStringLiteral("80001");   // 主仓
 inline const QString kSecond = QStringLiteral("80002"); // 副仓

@@ -52,11 +52,10 @@ std::vector<ExportColumn> ExportColumns(const ReportModel &model, const ReportRe
 // header: title, subtitle, 制表人, 制作日期 ...), top to bottom,
 // each line's texts left to right. Texts whose middles lie within another
 // text's height are on one line.
-std::vector<std::vector<const PageItem *>> HeadingLines(const std::vector<LaidOutPage> &pages)
+std::vector<std::vector<const PageItem *>> HeadingLines(const LaidOutPage &page)
 {
     std::vector<const PageItem *> texts;
-    if (!pages.empty())
-        for (const PageItem &item : pages.front().items)
+    for (const PageItem &item : page.items)
             if (item.kind == PageItem::Kind::Text && item.band == QLatin1String("reportHeader")
                 && !item.text.trimmed().isEmpty())
                 texts.push_back(&item);
@@ -117,7 +116,7 @@ lxw_row_t WriteHeadingLines(lxw_workbook *workbook, lxw_worksheet *sheet,
 }
 
 bool WriteXlsx(const QString &path, const ReportModel &model, const ReportRecordset &rs,
-               const std::vector<LaidOutPage> &pages)
+               const LaidOutPage &headerPage)
 {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new(file.constData());
@@ -127,7 +126,7 @@ bool WriteXlsx(const QString &path, const ReportModel &model, const ReportRecord
     const std::vector<ExportColumn> columns = ExportColumns(model, rs);
     // A list heads its rows as its pages do.
     const lxw_row_t heading = model.detailKind == DetailKind::Grid
-                                  ? WriteHeadingLines(workbook, sheet, HeadingLines(pages), columns.size())
+                                  ? WriteHeadingLines(workbook, sheet, HeadingLines(headerPage), columns.size())
                                   : 0;
     for (size_t c = 0; c < columns.size(); ++c) {
         const lxw_col_t col = lxw_col_t(c);
@@ -166,7 +165,9 @@ bool Report::ExportDirect(int type, const QString &fileName, bool showOptions, b
     if (type == 1) {
         if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
             path += QLatin1Char('x');
-        ok = WriteXlsx(path, m_model, m_detailGrid->Recordset(), Pages());
+        // The heading as page 1 shows it, without laying out every page.
+        const LaidOutPage header = HeaderPage();
+        ok = WriteXlsx(path, m_model, m_detailGrid->Recordset(), header);
     } else if (type == 5) {
         ok = WritePdfFile(Pages(), path);
     }

@@ -315,6 +315,13 @@ Dialect Connection::dialect() const { return d->target.dialect; }
 
 const ConnectionTarget &Connection::target() const { return d->target; }
 
+QString Connection::RowLockClause(RowLock lock) const
+{
+    if (dialect() != Dialect::PostgreSQL)
+        return QString();
+    return lock == RowLock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+}
+
 QString Connection::ConnectionString() const { return d->connectionText; }
 
 QString Connection::ErrorDescription() const { return d->error; }

@@ -440,6 +440,15 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
 
     if (!connection.BeginTrans())
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+    // The step the document will wait at stays until the save has ended; a
+    // step deleted since the lookup stops the save.
+    if (flow.Waits()) {
+        const std::optional<bool> step = LockFlowStep(connection, flow.start.stepNumber);
+        if (!step)
+            return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+        if (!*step)
+            return fail(Stage::Flow, FlowChangedText());
+    }
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 

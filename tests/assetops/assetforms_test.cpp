@@ -506,12 +506,7 @@ TEST(AssetReturnForm, AFailedCommitSaysSoAndKeepsTheLoan)
         ASSERT_TRUE(t.ok()) << S(t.error());
         database::RegisterAssetReturnProcedure();
         AddLoan(t, "3", "1");
-        ASSERT_TRUE(MainConnection.ExecNative(QStringLiteral(
-            "CREATE FUNCTION refuse_return() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$")));
-        ASSERT_TRUE(MainConnection.ExecNative(QStringLiteral(
-            "CREATE CONSTRAINT TRIGGER refuse_return AFTER INSERT ON 归还日志 DEFERRABLE INITIALLY DEFERRED "
-            "FOR EACH ROW EXECUTE FUNCTION refuse_return()")));
+        ASSERT_TRUE(t.refuseCommitsAfterInsertInto(QStringLiteral("归还日志")));
         auto w = Open(AssetOperationKind::Return, QStringLiteral("L1"));
         ASSERT_TRUE(w);
         w->SetText("Edit_现还数量", QStringLiteral("1"));

@@ -47,13 +47,7 @@ QString Existing(QString wanted)
 
 void PressDesigner(report::ReportDesigner *designer, const QString &caption)
 {
-    for (QToolBar *bar : designer->findChildren<QToolBar *>())
-        for (QAction *a : bar->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                return;
-            }
-    ADD_FAILURE() << "no designer action " << caption.toStdString();
+    testsupport::PressToolbarButton(designer, caption);
 }
 
 // An edit that makes the designer's report changed (the title, typed).

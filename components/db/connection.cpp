@@ -100,6 +100,12 @@ ConnectionTarget ParseConnectionText(const QString &text, const QString &program
     return t;
 }
 
+// JIT compilation of a plan costs seconds on a query over many rows (the
+// depreciation view over the asset register), far more than it saves on
+// the short queries of this program: its sessions run without it, whatever
+// the server's default.
+bool TurnOffJit(QSqlQuery &query) { return query.exec(QStringLiteral("SET jit TO off")); }
+
 // The SQLSTATEs after which the same transaction, run again, may pass:
 // a deadlock victim and a serialization failure.
 bool IsConflictState(const QString &state)
@@ -227,6 +233,7 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     if (!q.exec(QStringLiteral("SET datestyle TO ISO, YMD"))
         || !q.exec(QStringLiteral("SET standard_conforming_strings TO on"))
         || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
+        || !TurnOffJit(q)
         || (d->readOnly
             && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {
         setFailure(q.lastError());
@@ -477,8 +484,7 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
     if (const QStringList *known = d->batches.find(statement)) {
         statements = *known;
     } else {
-        for (const QString &s : SplitSqlStatements(statement))
-            statements.append(TranslateSql(s, dialect()));
+        statements = TranslateStatements(statement, dialect());
         if (statement.size() <= kLongestCachedText)
             d->batches.insert(statement, statements);
     }

@@ -30,6 +30,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace db {
 
 namespace {
@@ -365,7 +368,7 @@ int StylePartLength(const StylePart &p)
 
 class Translator {
 public:
-    Translator(const QString &sql, Dialect dialect) : m_tokens(TokenizeSql(sql)), m_dialect(dialect)
+    Translator(std::vector<SqlToken> tokens, Dialect dialect) : m_tokens(std::move(tokens)), m_dialect(dialect)
     {
         const int n = int(m_tokens.size());
         m_match.assign(n, -1);
@@ -984,7 +987,37 @@ bool Translator::function(int i, int e, QString &out, int &next)
 
 QString TranslateSql(const QString &sql, Dialect dialect)
 {
-    return Translator(sql, dialect).run();
+    return Translator(TokenizeSql(sql), dialect).run();
+}
+
+QStringList TranslateStatements(const QString &sql, Dialect dialect)
+{
+    QStringList statements;
+    std::vector<SqlToken> tokens = TokenizeSql(sql);
+    const auto significant = [](const SqlToken &t) {
+        return t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment;
+    };
+    const auto isSemicolon = [](const SqlToken &t) {
+        return t.kind == SqlToken::Punct && t.text == QLatin1String(";");
+    };
+    auto begin = tokens.begin();
+    while (begin != tokens.end()) {
+        const auto end = std::find_if(begin, tokens.end(), isSemicolon);
+        // The statement without the blanks around it, as SplitSqlStatements
+        // gives it; one of comments and blanks alone is none.
+        auto first = begin;
+        auto last = end;
+        while (first != last && first->kind == SqlToken::Whitespace)
+            ++first;
+        while (last != first && (last - 1)->kind == SqlToken::Whitespace)
+            --last;
+        if (std::any_of(first, last, significant)) {
+            std::vector<SqlToken> statement(std::make_move_iterator(first), std::make_move_iterator(last));
+            statements.append(Translator(std::move(statement), dialect).run());
+        }
+        begin = end == tokens.end() ? end : end + 1;
+    }
+    return statements;
 }
 
 } // namespace db

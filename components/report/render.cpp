@@ -4,27 +4,29 @@
 
 #include <QFile>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
 
 namespace {
 
-QPageSize PageSizeOf(const LaidOutPage &page)
+QPageSize PageSizeOf(QSizeF paper)
 {
-    const double w = std::min(page.width, page.height);
-    const double h = std::max(page.width, page.height);
+    const double w = std::min(paper.width(), paper.height());
+    const double h = std::max(paper.width(), paper.height());
     return QPageSize(QSizeF(w * 10.0, h * 10.0), QPageSize::Millimeter, QString(),
                      QPageSize::ExactMatch);
 }
 
-QPageLayout::Orientation OrientationOf(const LaidOutPage &page)
+QPageLayout::Orientation OrientationOf(QSizeF paper)
 {
-    return page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 } // namespace
@@ -90,31 +92,34 @@ QImage RenderPageImage(const LaidOutPage &page, double dpi)
     return image;
 }
 
-void SetUpPrinter(QPrinter &printer, const std::vector<LaidOutPage> &pages)
+void SetUpPrinter(QPrinter &printer, QSizeF paperCm)
 {
-    if (pages.empty())
-        return;
     printer.setFullPage(true);
-    printer.setPageSize(PageSizeOf(pages.front()));
-    printer.setPageOrientation(OrientationOf(pages.front()));
+    printer.setPageSize(PageSizeOf(paperCm));
+    printer.setPageOrientation(OrientationOf(paperCm));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void PrintPages(QPrinter &printer, const std::vector<LaidOutPage> &pages)
+bool PaintPages(QPagedPaintDevice &device, PageStream &pages, int fromPage, int toPage)
 {
+    pages.FindAllPages();
+    const int count = pages.KnownPages();
+    const int first = std::clamp(fromPage > 0 ? fromPage : 1, 1, count);
+    const int last = std::clamp(toPage > 0 ? toPage : count, first, count);
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const double k = printer.resolution() / 2.54;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        PaintPage(painter, pages[i], k);
+    if (!painter.begin(&device))
+        return false;
+    const double k = device.logicalDpiX() / 2.54;
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        PaintPage(painter, pages.Page(i - 1), k);
     }
     painter.end();
+    return true;
 }
 
-bool WritePdfFile(const std::vector<LaidOutPage> &pages, const QString &fileName, QString *reason)
+bool WritePdfFile(PageStream &pages, const QString &fileName, QString *reason)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -126,23 +131,14 @@ bool WritePdfFile(const std::vector<LaidOutPage> &pages, const QString &fileName
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("vedaruD"));
-        const LaidOutPage first = pages.empty() ? LaidOutPage() : pages.front();
-        writer.setPageSize(PageSizeOf(first));
-        writer.setPageOrientation(OrientationOf(first));
+        writer.setPageSize(PageSizeOf(pages.PageSize()));
+        writer.setPageOrientation(OrientationOf(pages.PageSize()));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&writer)) {
+        if (!PaintPages(writer, pages)) {
             if (reason)
                 *reason = QStringLiteral("the PDF could not be started");
             return false;
         }
-        const double k = writer.resolution() / 2.54;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            PaintPage(painter, pages[i], k);
-        }
-        painter.end();
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {

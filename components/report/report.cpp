@@ -554,9 +554,15 @@ LaidOutPage Report::HeaderPage() const
     return pages.empty() ? LaidOutPage() : pages.front();
 }
 
+std::unique_ptr<PageStream> Report::PageSource() const
+{
+    const ReportRecordset &rs = m_detailGrid->Recordset();
+    return std::make_unique<PageStream>(m_model, FieldNames(rs), rs.Records());
+}
+
 bool Report::WritePdf(const QString &fileName) const
 {
-    return WritePdfFile(Pages(), fileName);
+    return WritePdfFile(*PageSource(), fileName);
 }
 
 QWidget *Report::PreviewWindow() const { return m_preview.data(); }

@@ -14,7 +14,8 @@
 // they are first asked for (Pages(), WritePdf, a preview or print), so a
 // spreadsheet export or a viewer showing the records never lays out pages
 // it does not need. The viewer's header band lays out the report header
-// alone (HeaderPage).
+// alone (HeaderPage); a preview, a print or a PDF file lays out one page at
+// a time (PageSource).
 //
 // Failures are reported with message boxes, never as an empty page that
 // looks like "no data": a template that did not load makes the next run show
@@ -245,6 +246,10 @@ public:
     // True while the records of the last run are not laid out as pages yet
     // (the next Pages() does it).
     bool PagesPending() const { return m_pagesDue; }
+    // The pages of the last run, to be laid out one at a time: over a copy
+    // of the template and the records as they are now, so a later run or
+    // column change leaves it as it was (preview, printing, PDF).
+    std::unique_ptr<PageStream> PageSource() const;
 
     // Runs the report and shows the print preview: modal, or modeless and
     // owned by this report. False when nothing could be shown.
@@ -255,7 +260,7 @@ public:
     // "导出文件失败：" + path.
     bool ExportDirect(int type, const QString &fileName, bool showOptions = false,
                       bool openFile = false);
-    // Writes the laid-out pages of the last run as PDF.
+    // Writes the pages of the last run as PDF, one page at a time.
     bool WritePdf(const QString &fileName) const;
 
     ReportModel &Model() { return m_model; }

@@ -36,6 +36,41 @@ TEST(SqlValues, NumbersFollowTheToNumberRule)
     }
 }
 
+// Decimal texts of more places than kept are rounded digit by digit: a
+// carry runs through every digit, a negative value that rounds to nothing
+// is "0", and a long value keeps digits a double would lose.
+TEST(SqlValues, DecimalTextsRoundExactlyAsText)
+{
+    const struct {
+        const char *text;
+        const char *rounded;
+    } cases[] = {
+        {"12.34567", "12.3457"},
+        {"12.34564", "12.3456"},
+        {"2.50005", "2.5001"},
+        {"-2.50005", "-2.5001"},
+        {"9.99995", "10"},
+        {"-999.999951", "-1000"},
+        {"-0.00004", "0"},
+        {"0.00005", "0.0001"},
+        {"1.000049999", "1"},
+        {"12345678901234.56789", "12345678901234.5679"},
+        {"98765432109876543.21098765", "98765432109876543.211"},
+        {".123456", "0.1235"},
+        {"7", "7"},
+        {"3.10000", "3.1"},
+        {"NaN", "NaN"},
+        {"1e5", "1e5"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RoundDecimalText(QString::fromLatin1(c.text)), QString::fromLatin1(c.rounded));
+    }
+    EXPECT_EQ(RoundDecimalText(QStringLiteral("1.2345"), 2), QStringLiteral("1.23"));
+    EXPECT_EQ(RoundDecimalText(QStringLiteral("1.995"), 2), QStringLiteral("2"));
+}
+
 TEST(SqlValues, DatesAreIsoText)
 {
     EXPECT_EQ(SqlDate(QDate(2024, 1, 5)), QStringLiteral("'2024-01-05'"));

@@ -114,8 +114,11 @@ void Run(db::Dialect dialect, int stockRows)
         }));
         ClosePreview(r);
     }
-    std::printf("  PrintPreview (report run again) to the first page: %.1f ms (bar <= 1500 ms)\n",
-                bench::Median(road));
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back(bench::TimeMs([&] { r.Generate(); }));
+    std::printf("  PrintPreview (report run again) to the first page: %.1f ms (bar <= 1500 ms); the run alone %.1f ms\n",
+                bench::Median(road), bench::Median(runs));
 
     // Every page found while the window answers; then the last page shown.
     const double heapBeforePreview = HeapMiB();

@@ -438,7 +438,8 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
         return false;
     }
     ClearError();
-    if (!result && !values.isEmpty() && KeepsNoRows(sql))
+    // A statement kept already was judged when it was first run.
+    if (!result && !values.isEmpty() && (d->statements.find(sql) || KeepsNoRows(sql)))
         return runCached(sql, values, affected);
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;

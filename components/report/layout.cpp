@@ -233,6 +233,7 @@ struct RowCell {
     FontSpec font;
     bool wrap = false;
     double needed = 0; // height the cell needs, padding included
+    double width = -1; // the text's width on one line, when measured
 };
 
 // Lays out one page at a time. A page is known by its index and the record
@@ -292,7 +293,8 @@ private:
     double rowHeight(int record, bool allCells);
     void closeGridSegment();
     void addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
-                 qint64 color, const QString &band, bool wrap, int record = -1, int column = -1);
+                 qint64 color, const QString &band, bool wrap, int record = -1, int column = -1,
+                 double textWidth = -1);
     void addFill(const QRectF &rect, qint64 color, const QString &band);
     void addLine(QPointF a, QPointF b, const QString &band);
     bool hasBand(const BandModel &band) const { return band.height > 0 || !band.boxes.empty(); }
@@ -342,7 +344,8 @@ QString PageLayouter::lookup(int record, const QString &name) const
 }
 
 void PageLayouter::addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
-                           qint64 color, const QString &band, bool wrap, int record, int column)
+                           qint64 color, const QString &band, bool wrap, int record, int column,
+                           double textWidth)
 {
     if (!out)
         return;
@@ -357,6 +360,7 @@ void PageLayouter::addText(const QRectF &rect, const QString &text, const FontSp
     item.wrap = wrap;
     item.record = record;
     item.column = column;
+    item.textWidth = wrap ? -1 : textWidth;
     out->items.push_back(std::move(item));
 }
 
@@ -436,7 +440,7 @@ void PageLayouter::placeTitles()
             addFill(rect, columns[i].titleCell.backColor, QStringLiteral("title"));
             addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), columns[i].title,
                     g.font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
-                    QStringLiteral("title"), false, -1, int(i));
+                    QStringLiteral("title"), false, -1, int(i), measure.width(columns[i].title, g.font));
             x += widths[i];
         }
     }
@@ -452,8 +456,11 @@ RowCell PageLayouter::cellFor(const ColumnModel &column, double width, int recor
     cell.font = g.font;
     const bool fit = g.printAdaptFitText && cell.font.size > kSmallestFitSize;
     if (!fit && !column.contentCell.canGrow) {
-        // Neither fitted nor grown: the width does not matter.
+        // Neither fitted nor grown: the width does not decide the height;
+        // a page laid out to be painted carries it for the alignment.
         cell.needed = measure.lineHeight(cell.font) + 2 * kCellPadY;
+        if (out)
+            cell.width = measure.width(cell.text, cell.font);
         return cell;
     }
     const double avail = std::max(0.05, width - 2 * kCellPadX);
@@ -475,6 +482,7 @@ RowCell PageLayouter::cellFor(const ColumnModel &column, double width, int recor
         cell.needed = measure.wrappedHeight(cell.text, cell.font, avail) + 2 * kCellPadY;
     } else {
         cell.needed = measure.lineHeight(cell.font) + 2 * kCellPadY;
+        cell.width = w;
     }
     return cell;
 }
@@ -598,7 +606,7 @@ int PageLayouter::layPage(int index, int first, LaidOutPage *page)
                     addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY),
                             cells[i].text, cells[i].font, columns[i].contentCell.align,
                             columns[i].contentCell.foreColor, QStringLiteral("detail"),
-                            cells[i].wrap, r, int(i));
+                            cells[i].wrap, r, int(i), cells[i].width);
                     x += widths[i];
                 }
             }
@@ -657,8 +665,9 @@ void NumberPage(LaidOutPage &page, int index, const QString &count)
 } // namespace
 
 struct PageStream::Private {
-    Private(const ReportModel &model, const QStringList &fieldNames, std::vector<QStringList> rows)
-        : model(model), fields(fieldNames), records(std::move(rows)),
+    Private(const ReportModel &model, const QStringList &fieldNames,
+            std::shared_ptr<const std::vector<QStringList>> rows)
+        : model(model), fields(fieldNames), keptRecords(std::move(rows)), records(*keptRecords),
           layouter(this->model, fields, records)
     {
     }
@@ -683,7 +692,8 @@ struct PageStream::Private {
 
     const ReportModel model;
     const QStringList fields;
-    const std::vector<QStringList> records;
+    const std::shared_ptr<const std::vector<QStringList>> keptRecords;
+    const std::vector<QStringList> &records;
     PageLayouter layouter;
     std::vector<int> starts{0}; // the first record of every page known
     bool complete = false;
@@ -691,6 +701,12 @@ struct PageStream::Private {
 
 PageStream::PageStream(const ReportModel &model, const QStringList &fieldNames,
                        std::vector<QStringList> records)
+    : PageStream(model, fieldNames, std::make_shared<const std::vector<QStringList>>(std::move(records)))
+{
+}
+
+PageStream::PageStream(const ReportModel &model, const QStringList &fieldNames,
+                       std::shared_ptr<const std::vector<QStringList>> records)
     : d(std::make_unique<Private>(model, fieldNames, std::move(records)))
 {
 }

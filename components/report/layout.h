@@ -31,6 +31,7 @@ struct PageItem {
     QString band;     // "pageHeader", "reportHeader", "title", "detail", "form", "reportFooter", "pageFooter"
     int record = -1;  // detail items: the record
     int column = -1;  // grid cells: the column's index in the grid model
+    double textWidth = -1; // Text on one line: its width in cm when measured (-1: not)
 };
 
 struct LaidOutPage {
@@ -55,6 +56,9 @@ class PageStream {
 public:
     PageStream(const ReportModel &model, const QStringList &fieldNames,
                std::vector<QStringList> records);
+    // Over records shared with their owner, who copies them before a change.
+    PageStream(const ReportModel &model, const QStringList &fieldNames,
+               std::shared_ptr<const std::vector<QStringList>> records);
     ~PageStream();
     PageStream(const PageStream &) = delete;
     PageStream &operator=(const PageStream &) = delete;

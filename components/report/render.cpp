@@ -3,6 +3,7 @@
 #include "components/ui/wincolor.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -34,7 +36,10 @@ QPageLayout::Orientation OrientationOf(QSizeF paper)
 void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The lines and fills of a page run along the axes: filled as thin
+    // rectangles without antialiasing they stay crisp on a screen and cost a
+    // fraction of stroked lines.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     auto toDevice = [k](const QRectF &r) {
         return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
@@ -43,33 +48,93 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
     const double lineWidth = std::max(1.0, 0.25 / 72.0 * 2.54 * k);
     QPen pen(Qt::black);
     pen.setWidthF(lineWidth);
+    // A line along an axis is the thin rectangle it covers, at least one
+    // device pixel thick wherever it falls.
+    const auto fillLine = [&painter](const QRectF &r) {
+        QRectF snapped = r;
+        if (snapped.height() < 1.0)
+            snapped = QRectF(snapped.left(), std::floor(snapped.center().y()), snapped.width(), 1.0);
+        if (snapped.width() < 1.0)
+            snapped = QRectF(std::floor(snapped.center().x()), snapped.top(), 1.0, snapped.height());
+        painter.fillRect(snapped, Qt::black);
+    };
+    // The font and colour change seldom from one text to the next.
+    const FontSpec *font = nullptr;
+    std::optional<QFontMetricsF> metrics;
+    qint64 color = -2;
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Fill:
             painter.fillRect(toDevice(item.rect), ui::FromWinColor(item.color));
             break;
-        case PageItem::Kind::Line:
-            painter.setPen(pen);
-            painter.drawLine(QPointF(item.rect.left() * k, item.rect.top() * k),
-                             QPointF(item.rect.right() * k, item.rect.bottom() * k));
+        case PageItem::Kind::Line: {
+            const QPointF a(item.rect.left() * k, item.rect.top() * k);
+            const QPointF b(item.rect.right() * k, item.rect.bottom() * k);
+            if (a.y() == b.y()) {
+                fillLine(QRectF(QPointF(std::min(a.x(), b.x()), a.y() - lineWidth / 2.0),
+                                QPointF(std::max(a.x(), b.x()), a.y() + lineWidth / 2.0)));
+            } else if (a.x() == b.x()) {
+                fillLine(QRectF(QPointF(a.x() - lineWidth / 2.0, std::min(a.y(), b.y())),
+                                QPointF(a.x() + lineWidth / 2.0, std::max(a.y(), b.y()))));
+            } else {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setPen(pen);
+                color = -2;
+                painter.drawLine(a, b);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+            }
             break;
-        case PageItem::Kind::Frame:
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(toDevice(item.rect));
+        }
+        case PageItem::Kind::Frame: {
+            const QRectF r = toDevice(item.rect);
+            const double half = lineWidth / 2.0;
+            fillLine(QRectF(r.left() - half, r.top() - half, r.width() + lineWidth, lineWidth));
+            fillLine(QRectF(r.left() - half, r.bottom() - half, r.width() + lineWidth, lineWidth));
+            fillLine(QRectF(r.left() - half, r.top() - half, lineWidth, r.height() + lineWidth));
+            fillLine(QRectF(r.right() - half, r.top() - half, lineWidth, r.height() + lineWidth));
             break;
+        }
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
-            painter.setFont(ReportFont(item.font));
-            painter.setPen(ui::FromWinColor(item.color));
-            int flags = int(ToQtAlignment(item.align));
-            // Never clipped: a line wider than its box runs over around its
-            // alignment point.
-            flags |= Qt::TextDontClip;
-            if (item.wrap)
-                flags |= Qt::TextWordWrap;
-            painter.drawText(toDevice(item.rect), flags, item.text);
+            if (!font || !(*font == item.font)) {
+                painter.setFont(ReportFont(item.font));
+                metrics.emplace(painter.font(), painter.device());
+                font = &item.font;
+            }
+            if (color != item.color) {
+                painter.setPen(ui::FromWinColor(item.color));
+                color = item.color;
+            }
+            const QRectF box = toDevice(item.rect);
+            if (item.wrap || item.text.contains(QLatin1Char('\n'))) {
+                int flags = int(ToQtAlignment(item.align));
+                // Never clipped: a line wider than its box runs over around
+                // its alignment point.
+                flags |= Qt::TextDontClip;
+                if (item.wrap)
+                    flags |= Qt::TextWordWrap;
+                painter.drawText(box, flags, item.text);
+                break;
+            }
+            // One line: placed by its width and the font's ascent and
+            // descent as the box's alignment asks (never clipped either).
+            const double width =
+                item.textWidth >= 0 ? item.textWidth * k : metrics->horizontalAdvance(item.text);
+            const Qt::Alignment align = ToQtAlignment(item.align);
+            double x = box.left();
+            if (align & Qt::AlignRight)
+                x = box.right() - width;
+            else if (align & Qt::AlignHCenter)
+                x = box.center().x() - width / 2.0;
+            const double ascent = metrics->ascent();
+            const double descent = metrics->descent();
+            double y = box.top() + ascent;
+            if (align & Qt::AlignBottom)
+                y = box.bottom() - descent;
+            else if (align & Qt::AlignVCenter)
+                y = box.top() + (box.height() - ascent - descent) / 2.0 + ascent;
+            painter.drawText(QPointF(x, y), item.text);
             break;
         }
         }

@@ -98,7 +98,7 @@ public:
     void Post();
     void Cancel();
 
-    int RecordCount() const { return int(m_records.size()); }
+    int RecordCount() const { return int(m_records->size()); }
     // The current record (the viewer's current row; the last posted record
     // after a run). 0-based.
     int CurrentRecord() const { return m_current; }
@@ -110,7 +110,10 @@ public:
     QString FieldName(int index) const; // 0-based
     int FieldType(int index) const;
     int FieldIndex(const QString &name) const; // -1 when unknown
-    const std::vector<QStringList> &Records() const { return m_records; }
+    const std::vector<QStringList> &Records() const { return *m_records; }
+    // The records shared, not copied: a page source keeps them as they are
+    // now while the record set goes on (a change copies them first).
+    std::shared_ptr<const std::vector<QStringList>> SharedRecords() const { return m_records; }
     QString Value(int record, int field) const;
 
 private:
@@ -123,7 +126,9 @@ private:
     Report *m_report;
     QString m_connectionString;
     std::vector<FieldModel> m_extraFields; // query columns the template does not declare
-    std::vector<QStringList> m_records;
+    // The records to change: copied first while a page source shares them.
+    std::vector<QStringList> &writableRecords();
+    std::shared_ptr<std::vector<QStringList>> m_records = std::make_shared<std::vector<QStringList>>();
     QStringList m_pending;
     bool m_editing = false;
     int m_current = 0;

@@ -169,7 +169,7 @@ bool Report::ExportDirect(int type, const QString &fileName, bool showOptions, b
         const LaidOutPage header = HeaderPage();
         ok = WriteXlsx(path, m_model, m_detailGrid->Recordset(), header);
     } else if (type == 5) {
-        ok = WritePdfFile(Pages(), path);
+        ok = WritePdfFile(*PageSource(), path);
     }
     if (!ok) {
         ui::MsgBox(QStringLiteral("导出文件失败：") + path, QString(), ui::Icon::Warning);

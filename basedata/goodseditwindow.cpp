@@ -3,6 +3,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/loginrecord.h"
@@ -139,6 +140,7 @@ bool GoodsEditWindow::AddRecord()
     writeOwnerRow(listRow(), true);
     ui::MsgBox(QStringLiteral("商品添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
@@ -165,6 +167,7 @@ bool GoodsEditWindow::UpdateRecord()
     }
     writeOwnerRow(listRow(), false);
     WriteSystemLog(QStringLiteral("修改商品信息:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 

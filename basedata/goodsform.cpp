@@ -99,7 +99,9 @@ void GoodsFormDialog::LoadEditChoices()
         m_choosing = true;
         SelectComboItemByData(m_category, ItemDataOfCode(m_record.分类.编号));
         m_choosing = false;
-    } else if (m_category->count() == 1) {
+    } else if (m_category->count() == 1 && m_record.编号.trimmed().isEmpty()) {
+        // A new record in the only category; a stored one without a
+        // category shows none until the user chooses.
         m_category->setCurrentIndex(0); // what the form shows is what is saved
     }
 }
@@ -161,6 +163,13 @@ bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
         return false;
     }
+    // A record without a category would be listed under no tree item, and
+    // its dialog would show a category that is not stored.
+    if (categoryCode().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("请选择所属类别！"), QString(), ui::Icon::Information);
+        m_category->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -202,6 +211,7 @@ void GoodsFormDialog::writeOwnerRow(const GoodsListRow &row, bool append) const
         grid->TextMatrix(at, c, texts[c]);
     if (append)
         grid->TextMatrix(at, 7, row.级别);
+    grid->WidenColumnsToFit(at);
 }
 
 } // namespace basedata

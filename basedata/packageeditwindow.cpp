@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/numbering.h"
@@ -218,6 +219,7 @@ bool PackageEditWindow::AddRecord()
     setRecordNumber(number);
     ui::MsgBox(QStringLiteral("包裹添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
@@ -250,6 +252,7 @@ bool PackageEditWindow::UpdateRecord()
         return SaveFailed(failure, transaction);
     ui::MsgBox(QStringLiteral("包裹修改成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("修改包裹") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 

@@ -1122,6 +1122,13 @@ void FlexGrid::WidenToFit(int col, int row)
     updateFrozenGeometry();
 }
 
+void FlexGrid::WidenColumnsToFit(int row)
+{
+    for (int col = 0; col < Cols(); ++col)
+        if (!ColHidden(col))
+            WidenToFit(col, row);
+}
+
 void FlexGrid::ExtendLastCol(bool on)
 {
     m_extendLastCol = on;

@@ -160,6 +160,9 @@ public:
     // Widens column `col` to fit the text of data row `row` (never narrows
     // it): the cost of one cell, for a row just added or changed.
     void WidenToFit(int col, int row);
+    // WidenToFit for every shown column: a row a window adds after a load
+    // shows its texts whole, as the loaded rows do.
+    void WidenColumnsToFit(int row);
     int AutoSizeMode() const { return m_autoSizeMode; }
     void AutoSizeMode(int mode) { m_autoSizeMode = mode; }
     // Fit the columns when a recordset is bound.

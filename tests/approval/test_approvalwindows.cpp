@@ -10,6 +10,7 @@
 #include "components/report/report.h"
 #include "core/homepanel.h"
 #include "core/pendingwork.h"
+#include "core/skinbutton.h"
 #include "core/warehousemainwindow.h"
 #include "core/worktipswindow.h"
 #include "database/procedures.h"
@@ -449,4 +450,76 @@ TEST(ApprovalWindows, Printing)
             << S(text) << " in " << S(header.join(u','));
     EXPECT_TRUE(header.contains(Q("总公司"))) << S(header.join(u','));
     EXPECT_TRUE(previews.Texts().contains(Q("饼干")));
+}
+
+// 工作提示 stays open while its documents are decided: an approval (a step,
+// not the last) and a rejection take them off the list and the count at
+// once; while the user looks at another list, the count alone follows.
+TEST(ApprovalWindows, TheInboxFollowsApprovalsAndRejections)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddFlow(f.c(), kFlow, {Q("{1000003$}"), Q("{经理#}")});
+        for (const char *number : {"RKD1", "RKD2", "RKD3"})
+            StoreDocument(f.c(), Q(number), 1, kFlow, 1, Q("{1000003$}"), {{Q("13000010"), 5, 2, Q("B1")}});
+        RegisterHomePanel();
+        RegisterWarehouseMainWindow();
+        f.SignIn(Q("1000003"));
+        WarehouseMainWindow main;
+        Click(&main, "图形按钮4");
+        auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
+        ASSERT_TRUE(tips);
+        grid::FlexGrid *list = tips->listGrid();
+        const auto listed = [list] {
+            QStringList numbers;
+            for (int r = 1; r < list->Rows(); ++r)
+                numbers << list->TextMatrix(r, 0);
+            numbers.sort();
+            return numbers;
+        };
+        const auto open = [list](const QString &number) {
+            QTableView *view = list->view();
+            view->resize(400, 300);
+            for (int r = 1; r < list->Rows(); ++r)
+                if (list->TextMatrix(r, 0) == number)
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                                       view->visualRect(view->model()->index(r - 1, 0)).center());
+            return qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q("StockInApprovalWindow")));
+        };
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(3));
+        EXPECT_EQ(listed(), (QStringList{Q("RKD1"), Q("RKD2"), Q("RKD3")}));
+
+        ApprovalWindow *approval = open(Q("RKD1"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("审核完毕"), ui::Answer::OK);
+        Click(approval, "Button_保存");
+        UiFixture::Flush();
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(2));
+        EXPECT_EQ(listed(), (QStringList{Q("RKD2"), Q("RKD3")}));
+
+        approval = open(Q("RKD2"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("拒批后单据将被作废，是否继续？"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("拒批成功，单据已作废！"), ui::Answer::OK);
+        Click(approval, "Button_拒批");
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(1));
+        EXPECT_EQ(listed(), QStringList{Q("RKD3")});
+        approval->close();
+        UiFixture::Flush();
+
+        // The user looks at the birthdays: that list stays, the count follows.
+        tips->ShowBirthdaysToday();
+        const QString shown = list->TextMatrix(0, 0);
+        ASSERT_NE(shown, Q("单据编号"));
+        approval = Open(1, Q("RKD3"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("审核完毕"), ui::Answer::OK);
+        EXPECT_EQ(approval->ApproveDocument(), 0);
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(0));
+        EXPECT_EQ(list->TextMatrix(0, 0), shown);
+        EXPECT_EQ(tips->WorkTipsListTitle(), Q("本日生日员工"));
+        WaitForWorkerThreads();
+    }
 }

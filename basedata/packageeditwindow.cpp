@@ -100,6 +100,9 @@ void PackageEditWindow::FormatMemberGrid()
     }
     if (m_members->Cols() > 0)
         m_members->ColAlignment(MemberCode, grid::AlignLeftCenter);
+    // The given widths are the least: a longer number or name shows whole.
+    for (int r = 1; r < m_members->Rows(); ++r)
+        m_members->WidenColumnsToFit(r);
 }
 
 void PackageEditWindow::LimitMemberEdit(int, int col, bool &cancel)
@@ -147,6 +150,7 @@ void PackageEditWindow::AddPickedPackageMember(const QStringList &texts)
     m_members->TextMatrix(row, MemberUnit, texts.at(3));
     m_members->TextMatrix(row, MemberQuantity, texts.at(7));
     m_members->TextMatrix(row, MemberRemark, texts.at(8));
+    m_members->WidenColumnsToFit(row);
 }
 
 void PackageEditWindow::RemovePackageMember()

@@ -144,6 +144,10 @@ public:
     void ColHidden(int col, bool hidden);
     int ColWidth(int col) const;
     void ColWidth(int col, int twips); // -1: the default width
+    // The column's own width in twips: ColWidth, except that the last column
+    // stretched over the free space (ExtendLastCol) gives the width it has
+    // without the stretch. Prints and exports lay columns out by it.
+    int NaturalColWidth(int col) const;
     QString ColFormat(int col) const;
     void ColFormat(int col, const QString &format);
     QString ColKey(int col) const;

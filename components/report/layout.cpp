@@ -200,6 +200,8 @@ private:
     void placeBox(const BoxModel &box, const QString &bandName, double top, int record);
     void placeTitles();
     Cell cellFor(const ColumnModel &column, double width, int record) const;
+    // The font (and whether it wraps) of a column title in a cell of `room`.
+    FontSpec titleFont(const QString &title, const QSizeF &room, bool *wrap) const;
     void closeGridSegment();
     void addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
                  qint64 color, const QString &band, bool wrap, int record = -1, int column = -1);
@@ -333,13 +335,37 @@ void Layouter::placeTitles()
             continue;
         const QRectF rect(x, y, widths[i], g.titleHeight);
         addFill(rect, columns[i].titleCell.backColor, QStringLiteral("title"));
-        addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), columns[i].title,
-                g.font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
-                QStringLiteral("title"), false, -1, int(i));
+        const QRectF inside = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+        bool wrap = false;
+        const FontSpec font = titleFont(columns[i].title, inside.size(), &wrap);
+        addText(inside, columns[i].title, font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
+                QStringLiteral("title"), wrap, -1, int(i));
         x += widths[i];
     }
     y += g.titleHeight;
     boundaries.push_back(y);
+}
+
+FontSpec Layouter::titleFont(const QString &title, const QSizeF &room, bool *wrap) const
+{
+    // A title wider than its column never runs into its neighbours: it
+    // takes the lines the title row has room for, and where even those do
+    // not hold it, a smaller font (no smaller than the fitting of texts
+    // goes).
+    FontSpec font = m.grid.font;
+    const double width = std::max(0.05, room.width());
+    *wrap = false;
+    const auto holds = [&](const FontSpec &f, bool *wrapped) {
+        if (TextWidth(title, f) <= width)
+            return true;
+        *wrapped = WrappedHeight(title, f, width) <= room.height() + 1e-9;
+        return *wrapped;
+    };
+    while (!holds(font, wrap) && font.size > kSmallestFitSize)
+        font.size = std::max(kSmallestFitSize, font.size - 0.5);
+    if (TextWidth(title, font) > width)
+        *wrap = true; // at the smallest size: within its width, whatever the height
+    return font;
 }
 
 Cell Layouter::cellFor(const ColumnModel &column, double width, int record) const

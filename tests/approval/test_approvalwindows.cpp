@@ -431,6 +431,7 @@ TEST(ApprovalWindows, Printing)
     ASSERT_TRUE(back);
     Click(back, "Button_打印");
     ASSERT_EQ(previews.count, 2);
+    EXPECT_TRUE(previews.Texts(Q("detail")).contains(Q("13000011"))) << S(previews.Texts(Q("detail")).join(u','));
     EXPECT_EQ(previews.Texts(Q("reportHeader")),
               (QStringList{Q("销售退货单"), Q("单号:XTD1"), Q("日期:2024-01-05"), Q("退货方:钱七"), Q("总公司")}));
 
@@ -450,6 +451,43 @@ TEST(ApprovalWindows, Printing)
             << S(text) << " in " << S(header.join(u','));
     EXPECT_TRUE(header.contains(Q("总公司"))) << S(header.join(u','));
     EXPECT_TRUE(previews.Texts().contains(Q("饼干")));
+    EXPECT_TRUE(previews.Texts(Q("detail")).contains(Q("13000012")));
+}
+
+// 仓库管理 › 物品入库 › 采购入库 → 打印: the receipt template prints each
+// line's goods 编号, which the entry grid keeps out of sight.
+TEST(ApprovalWindows, APurchasePrintedFromItsEntryWindowCarriesTheGoodsNumbers)
+{
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    QDir(f.t.folder()).mkpath(Q("Reports"));
+    ASSERT_TRUE(QFile::copy(Q(VEDARUD_TEMPLATE_DIR "/cg.grf"), f.t.folder() + Q("/Reports/cg.grf")));
+    RegisterWarehouseMainWindow();
+    f.SignIn(Q("1000002"), {Q("52")});
+    WarehouseMainWindow main;
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/采购入库"));
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();
+    auto *entry = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("PurchaseStockInWindow")));
+    ASSERT_TRUE(entry);
+    entry->AddPickedGoodsRow({Q("13000010"), Q("红茶"), Q("500g"), Q("盒"), Q("12.5"), QString(), QString(), Q("4"), QString()});
+    entry->AddPickedGoodsRow({Q("13000011"), Q("绿茶"), Q("250g"), Q("盒"), Q("8"), QString(), QString(), Q("2"), QString()});
+    grid::FlexGrid *lines = entry->documentGrid();
+    int code = -1;
+    for (int c = 0; c < lines->Cols(); ++c)
+        if (lines->TextMatrix(0, c) == Q("编号"))
+            code = c;
+    ASSERT_GE(code, 0);
+    EXPECT_TRUE(lines->ColHidden(code)); // not shown on the screen
+
+    CaughtPreviews previews;
+    Click(entry, "Button_打印");
+    ASSERT_EQ(previews.count, 1);
+    const QStringList detail = previews.Texts(Q("detail"));
+    for (const char *text : {"13000010", "红茶", "13000011", "绿茶"})
+        EXPECT_TRUE(detail.contains(Q(text))) << text << " in " << S(detail.join(u','));
+    entry->close();
+    UiFixture::Flush();
 }
 
 // 工作提示 stays open while its documents are decided: an approval (a step,

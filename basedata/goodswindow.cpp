@@ -85,6 +85,11 @@ GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
     ApplyCategoryRights(m_tree);
     LoadGoodsList();
     m_keepOpen->setVisible(isPicker());
+    if (isPicker())
+        HideMaintenanceButtons(m_toolBar, {QStringLiteral("添加分类"), QStringLiteral("修改分类"),
+                                           QStringLiteral("删除分类"), QStringLiteral("分类授权"),
+                                           QStringLiteral("添加物品"), QStringLiteral("添加包裹"),
+                                           QStringLiteral("修改物品"), QStringLiteral("删除物品")});
     // Categories changed in another goods window (or picker) show here.
     OnBaseDataChanged(this, [this](const QString &table) {
         if (table == QStringLiteral("商品信息"))
@@ -286,7 +291,7 @@ void GoodsWindow::prepareSearchWorker()
 {
     // Without an open connection there is nothing to open a second one on;
     // the search here then tells the user what went wrong.
-    if (m_searchWorker || !MainConnection.IsOpen())
+    if (m_searchWorker || !MainConnection.EnsureOpen())
         return;
     m_searchWorker =
         std::make_unique<db::QueryWorker>(MainConnection.target(), this, [this] { takeSearchResult(); });

@@ -70,9 +70,10 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
         const Line &line = lines[i];
         if (line.quantity == 0)
             continue;
-        // What came in leaves, what left comes back.
+        // What came in leaves; what left comes back at the batch's own cost
+        // (the line's price may be a selling price).
         const int posted = PostStock(c, line.quantity > 0, line.company, line.warehouse, line.goods, line.batch,
-                                     std::fabs(line.quantity), std::max(line.price, 0.0));
+                                     std::fabs(line.quantity), std::max(line.price, 0.0), StockPrice::Keep);
         if (posted == StockStatementFailed)
             return false;
         if (posted != StockPosted) {

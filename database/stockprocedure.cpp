@@ -86,7 +86,7 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 } // namespace
 
 int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, double quantity, double price)
+              const QString &goods, const QString &batch, double quantity, double price, StockPrice pricing)
 {
     const QString q = db::NumberText(quantity);
     const QString p = db::NumberText(price);
@@ -102,16 +102,20 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
         return affected > 0 ? StockPosted : StockShort;
     }
 
+    // The batch's price: the weighted average with what comes in, or left
+    // as it is (a row that does not exist yet takes `price` either way).
+    const QString newPrice = pricing == StockPrice::Keep
+        ? QStringLiteral("")
+        : QStringLiteral(", 单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
+                         "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) + excluded.数量 * excluded.单价) "
+                         "* 1.0 / (库存信息.数量 + excluded.数量), 4) END");
     const QString sql = QStringLiteral(
         "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
         "VALUES (?, ?, ?, ?, %1, %1) "
         "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
-        "数量 = ROUND(库存信息.数量 + excluded.数量, 4), "
-        "单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
-        "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) + excluded.数量 * excluded.单价) "
-        "* 1.0 / (库存信息.数量 + excluded.数量), 4) END "
+        "数量 = ROUND(库存信息.数量 + excluded.数量, 4)%3 "
         "WHERE ABS(库存信息.数量 + excluded.数量) <= %2")
-        .arg(QLatin1String(kMoney), db::NumberText(db::kMoneyLimit));
+        .arg(QLatin1String(kMoney), db::NumberText(db::kMoneyLimit), newPrice);
     if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
         return StockStatementFailed;
     return affected > 0 ? StockPosted : StockFailed;

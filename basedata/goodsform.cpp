@@ -156,7 +156,7 @@ void GoodsFormDialog::ClearForNextRecord()
     m_hidden->setChecked(false);
 }
 
-bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
+bool GoodsFormDialog::mayTakeForm(const QString &emptyNameText) const
 {
     if (!RequirePermission(QStringLiteral("28")))
         return false;
@@ -164,6 +164,11 @@ bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
         return false;
     }
+    return true;
+}
+
+bool GoodsFormDialog::hasCategory() const
+{
     // A record without a category would be listed under no tree item, and
     // its dialog would show a category that is not stored.
     if (categoryCode().trimmed().isEmpty()) {
@@ -174,15 +179,20 @@ bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
     return true;
 }
 
+bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
+{
+    return mayTakeForm(emptyNameText) && hasCategory();
+}
+
 bool GoodsFormDialog::MayUpdate(const QString &emptyNameText) const
 {
-    if (!MaySave(emptyNameText))
+    if (!mayTakeForm(emptyNameText))
         return false;
     if (ui::WithoutNul(m_record.编号).trimmed().isEmpty()) {
         ui::MsgBox(QStringLiteral("数据出错了，编号为空！"), QString(), ui::Icon::Information);
         return false;
     }
-    return true;
+    return hasCategory();
 }
 
 QString GoodsFormDialog::nameText() const { return m_name->text(); }

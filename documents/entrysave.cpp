@@ -17,14 +17,13 @@
 
 #include <QStringList>
 
-#include <cmath>
 
 namespace {
 
 // Lines stored by one INSERT statement.
 constexpr size_t kLinesPerInsert = 200;
 
-QString Number(double value) { return db::SqlNumber(value); }
+QString Number(const base::Decimal &value) { return db::SqlNumber(value); }
 
 QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                         const EntryFlow &flow, HeaderValue value)
@@ -118,26 +117,24 @@ bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
 
 bool EntryQuantityValid(const QString &quantity)
 {
-    if (!ui::IsNumberText(quantity))
-        return false;
-    const double value = db::ToNumber(db::NumberText(db::ToNumber(quantity)));
-    return std::isfinite(value) && value > 0;
+    return base::SplitDecimalText(quantity) && base::Decimal::Read(quantity).units() > 0;
 }
 
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
 {
     if (!EntryQuantityValid(line.quantity))
         return kind.grids.value(line.grid).lineFailure(line.name);
-    const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
-    if (!quantity)
-        return NumberCellRefusal(NumberCell::Quantity);
+    const base::TypedNumber quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
+    if (!quantity.value)
+        return NumberCellRefusal(NumberCell::Quantity, quantity.refusal);
     // An empty price is stored as 0.
-    const std::optional<double> price =
-        line.price.trimmed().isEmpty() ? 0.0 : NumberCellValue(NumberCell::Price, line.price);
-    if (!price)
-        return NumberCellRefusal(NumberCell::Price);
-    if (!db::WithinMoneyLimit(*quantity * *price))
-        return NumberCellRefusal(NumberCell::Quantity);
+    const base::TypedNumber price = line.price.trimmed().isEmpty()
+        ? base::TypedNumber{base::Decimal(), base::NumberRefusal::None}
+        : NumberCellValue(NumberCell::Price, line.price);
+    if (!price.value)
+        return NumberCellRefusal(NumberCell::Price, price.refusal);
+    if (!(*quantity.value * *price.value).Fits())
+        return AmountRefusal();
     return std::nullopt;
 }
 
@@ -245,11 +242,13 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
             case LineValue::Goods:
                 sql += db::SqlQuote(line.goods);
                 break;
-            case LineValue::Quantity:
-                sql += Number(planned.sign * std::fabs(db::ToNumber(line.quantity)));
+            case LineValue::Quantity: {
+                const base::Decimal quantity = base::Decimal::Read(line.quantity).Abs();
+                sql += Number(planned.sign < 0 ? -quantity : quantity);
                 break;
+            }
             case LineValue::Price:
-                sql += Number(db::ToNumber(line.price));
+                sql += Number(base::Decimal::Read(line.price));
                 break;
             case LineValue::Remark:
                 sql += db::SqlQuote(line.remark);
@@ -284,8 +283,8 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
     const bool out = planned.direction == LinePosting::Out;
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), company,
                                    planned.warehouse, line.goods, planned.postingBatch,
-                                   db::NumberText(std::fabs(db::ToNumber(line.quantity))),
-                                   db::NumberText(db::ToNumber(line.price)));
+                                   base::Decimal::Read(line.quantity).Abs().ToText(),
+                                   base::Decimal::Read(line.price).ToText());
     if (result == StockPostingFailed)
         return WithProviderText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
@@ -321,7 +320,14 @@ std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft 
         if (!refusal)
             refusal = EntryLineRefusal(kind, line);
     });
-    return refusal;
+    if (refusal || !kind.hasCash)
+        return refusal;
+    if (!draft.cash.Fits())
+        return base::NumberRefusalText(QStringLiteral("现金付款"), base::NumberRule::NotNegative,
+                                       base::NumberRefusal::TooLarge);
+    if (!draft.onAccount.Fits())
+        return AmountRefusal();
+    return std::nullopt;
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,

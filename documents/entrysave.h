@@ -9,6 +9,7 @@
 // draft touches no widget. (The final approval posts the stored lines
 // instead: PostStoredDocumentLines, stockposting.h.)
 
+#include "components/base/decimal.h"
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
 
@@ -48,8 +49,8 @@ struct EntryDraft {
     QString methodName; // 方式
     QString remark;
     QDate date;
-    double cash = 0;
-    double onAccount = 0; // lines total − cash
+    base::Decimal cash;
+    base::Decimal onAccount; // lines total − cash
     QString invoice;
     QString productionDate;
     QString sourceNumber;
@@ -75,9 +76,9 @@ bool EntryQuantityValid(const QString &quantity);
 
 // The save's own check of a line, for what bypassed the cells: a quantity
 // that is no number above 0 gives the line failure of its grid; a quantity or
-// price beyond the cell rules (documentform.h: bounds, a negative price, an
-// amount beyond the bound) the cell's message. Nothing when the line may be
-// stored.
+// price beyond the cell rules (documentform.h: the limit, a negative price,
+// an amount beyond the limit) the cell's message. Nothing when the line may
+// be stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
 
 // One stored line as a grid row plans it. Most grids plan one line per
@@ -121,7 +122,9 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
 std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
                                         const QString &company);
 
-// The first refusal (EntryLineRefusal) of the rows a save stores.
+// The first refusal (EntryLineRefusal) of the rows a save stores; then the
+// document's amounts: a cash amount or a total (记账) that the databases
+// cannot hold exactly gives "现金付款不能超过…！" or "金额不能超过…！".
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // Stores the planned lines in plan order, a few hundred to an INSERT, inside

@@ -10,7 +10,6 @@
 #include "documents/stockposting.h"
 
 #include <algorithm>
-#include <cmath>
 
 QString StocktakeNumber;
 
@@ -18,8 +17,9 @@ namespace {
 
 using sourcetext::T;
 
-// A number rounded to the 4 places of the money columns.
-double Rounded(const QString &text) { return db::ToNumber(db::NumberText(db::ToNumber(text))); }
+// A cell's number, exact and rounded to the 4 places of the money columns
+// (no number counts 0).
+base::Decimal StocktakeNumberOf(const QString &text) { return base::Decimal::Read(text); }
 
 } // namespace
 
@@ -126,15 +126,16 @@ StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &w
 
 bool StocktakeValueValid(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return true;
-    if (!ui::IsNumberText(text))
-        return false;
-    const double value = db::ToNumber(text);
-    return std::isfinite(value) && value >= 0;
+    return text.trimmed().isEmpty() || base::ReadTypedNumber(text, base::NumberRule::NotNegative).value;
 }
 
-QString StocktakeValueRefusalText() { return T("盘点数量和平均单价只能输入不小于0的数字！"); }
+QString StocktakeValueRefusalText(const QString &text)
+{
+    if (base::ReadTypedNumber(text, base::NumberRule::NotNegative).refusal == base::NumberRefusal::TooLarge)
+        return base::NumberRefusalText(T("盘点数量和平均单价"), base::NumberRule::NotNegative,
+                                       base::NumberRefusal::TooLarge);
+    return T("盘点数量和平均单价只能输入不小于0的数字！");
+}
 
 // ---- Differences
 
@@ -146,12 +147,12 @@ std::vector<StocktakeDifference> ComputeStocktakeDifferences(const std::vector<S
             continue;
         if (line.goods.isEmpty())
             break;
-        const double difference = Rounded(line.counted) - Rounded(line.quantity);
-        if (db::NumberText(difference) == QLatin1String("0"))
+        const base::Decimal difference = StocktakeNumberOf(line.counted) - StocktakeNumberOf(line.quantity);
+        if (difference.IsZero())
             continue;
         differences.push_back({line.goods, line.name, line.spec, line.unit, line.price,
-                               db::NumberText(difference * db::ToNumber(line.price)), line.batch,
-                               db::NumberText(difference), line.remark});
+                               (difference * StocktakeNumberOf(line.price)).ToText(), line.batch,
+                               difference.ToText(), line.remark});
     }
     return differences;
 }
@@ -267,16 +268,16 @@ std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
     for (size_t index : database::PostingOrder(keys)) {
         const StocktakeDifference &line = lines[index];
         const QString name = line.name.trimmed();
-        const double q = db::ToNumber(line.difference);
-        const QString price = db::NumberText(db::ToNumber(line.price));
-        if (q >= -0.0000001) {
+        const base::Decimal q = StocktakeNumberOf(line.difference);
+        const QString price = StocktakeNumberOf(line.price).ToText();
+        if (!q.IsNegative()) {
             if (UpdateStock(QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods, line.batch,
-                            db::NumberText(q), price)
+                            q.ToText(), price)
                 == StockPostingFailed)
                 return fail(T("更新商品信息库存信息出错:") + name);
         } else {
             const int result = UpdateStock(QStringLiteral("OUT"), document.postingCompany, document.warehouse,
-                                           line.goods, line.batch, db::NumberText(-q), price);
+                                           line.goods, line.batch, (-q).ToText(), price);
             if (result == StockPostingFailed)
                 return fail(T("更新物品库存信息出错:'") + name);
             if (result == StockInsufficient)

@@ -54,8 +54,6 @@ double ToNumber(const QString &text)
     return v;
 }
 
-bool WithinMoneyLimit(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }
-
 QString NumberText(double value)
 {
     if (!std::isfinite(value))
@@ -77,9 +75,14 @@ QString TrimDecimalText(QString s)
     return s;
 }
 
+QString SqlNumber(const base::Decimal &value) { return value.ToText(); }
+
 QString SqlNumber(double value) { return NumberText(value); }
 
-QString SqlNumber(const QString &text) { return NumberText(ToNumber(text)); }
+QString SqlNumber(const QString &text)
+{
+    return base::RoundDecimalText(text).value_or(QStringLiteral("0"));
+}
 
 QString SqlDate(const QDate &date)
 {

@@ -5,6 +5,8 @@
 // passes through exactly one of these writers; text values go through
 // SqlQuote, which is the single place where quotes are escaped.
 
+#include "components/base/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -27,8 +29,11 @@ QString SqlQuoteKeyList(const QString &pickerKeys);
 // ignored, an empty or non-numeric text counts as 0.
 double ToNumber(const QString &text);
 
-// A number as SQL text: never the typed text itself, always the converted
-// value ("12.5", "-3", "0"). Rounded to 4 decimals like the money columns.
+// A number as SQL text: never the typed text itself, always the number's
+// canonical text ("12.5", "-3", "0"), rounded to the 4 decimals of the money
+// columns. A text is read digit by digit (base::RoundDecimalText), never
+// through a double; a text that is not a number writes 0.
+QString SqlNumber(const base::Decimal &value);
 QString SqlNumber(double value);
 QString SqlNumber(const QString &text);
 
@@ -42,12 +47,6 @@ QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
 QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else SqlQuote
 QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
 QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
-
-// The largest magnitude of a quantity, price or amount: the money columns
-// are NUMERIC(19,4), so 15 integer digits (±999,999,999,999,999).
-inline constexpr double kMoneyLimit = 999999999999999.0;
-// A finite value within ±kMoneyLimit.
-bool WithinMoneyLimit(double value);
 
 // The canonical text of a number as the access layer and the grids show it:
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").

@@ -8,6 +8,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
@@ -153,6 +154,8 @@ AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &desc
     // the others when they are first shown.
     if (description.load == AssetLoad::Brief)
         showEvent(nullptr);
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 AssetOperationWindow::~AssetOperationWindow()

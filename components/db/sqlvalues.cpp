@@ -14,6 +14,8 @@ QString SqlQuote(const QString &value)
     for (QChar c : value) {
         if (c == QLatin1Char('\''))
             out += QLatin1Char('\'');
+        else if (c.unicode() == 0)
+            continue; // no database stores it, and it would end the statement
         out += c;
     }
     out += QLatin1Char('\'');

@@ -15,7 +15,9 @@
 namespace db {
 
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
-// typed; nothing is trimmed or dropped.
+// typed; nothing is trimmed or dropped, except a NUL character, which no
+// database stores (the typed-text rule of components/ui removes it where it
+// is typed; this keeps any other route from cutting a statement short).
 QString SqlQuote(const QString &value);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".

@@ -1,6 +1,11 @@
 #include "components/ui/typedtext.h"
 
+#include <QAbstractSpinBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QValidator>
 
 namespace ui {
@@ -20,6 +25,52 @@ public:
     }
 };
 
+// Removes the NUL characters of a multi-line box after each change (the
+// removal changes the text once more, without a NUL).
+template <typename Box>
+void DropNulCharactersOfBox(Box *box)
+{
+    static const char kMarked[] = "vedarudDropsNul";
+    if (!box || box->property(kMarked).toBool())
+        return;
+    box->setProperty(kMarked, true);
+    QObject::connect(box, &Box::textChanged, box, [box] {
+        const QString text = box->toPlainText();
+        if (text.contains(QChar(0)))
+            box->setPlainText(WithoutNul(text));
+    });
+}
+
+void DropNulCharactersOfFields(QWidget *window)
+{
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        // A spin or date box validates its own line edit.
+        if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+            continue;
+        DropNulCharacters(edit);
+    }
+    for (QPlainTextEdit *box : window->findChildren<QPlainTextEdit *>())
+        DropNulCharactersOfBox(box);
+    for (QTextEdit *box : window->findChildren<QTextEdit *>())
+        DropNulCharactersOfBox(box);
+}
+
+// Applies the rule again when the window is shown: fields made after the
+// window (a page filled later) get it before the user can type.
+class NulRuleOnShow : public QObject {
+public:
+    explicit NulRuleOnShow(QWidget *window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window)
+            DropNulCharactersOfFields(m_window);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 QString WithoutNul(QString text)
@@ -32,6 +83,18 @@ void DropNulCharacters(QLineEdit *edit)
 {
     if (edit && !edit->validator())
         edit->setValidator(new NulDropper(edit));
+}
+
+void DropNulCharactersIn(QWidget *window)
+{
+    if (!window)
+        return;
+    DropNulCharactersOfFields(window);
+    static const char kWatched[] = "vedarudNulRuleOnShow";
+    if (!window->property(kWatched).toBool()) {
+        window->setProperty(kWatched, true);
+        window->installEventFilter(new NulRuleOnShow(window));
+    }
 }
 
 } // namespace ui

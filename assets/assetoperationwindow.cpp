@@ -143,6 +143,8 @@ AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &desc
 
     build();
     SkinFormButtons();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
     if (description.prepare)
         description.prepare(*this);
     if (m_target.isEmpty()) {
@@ -154,8 +156,6 @@ AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &desc
     // the others when they are first shown.
     if (description.load == AssetLoad::Brief)
         showEvent(nullptr);
-    // Typed NUL characters never reach the database.
-    ui::DropNulCharactersIn(this);
 }
 
 AssetOperationWindow::~AssetOperationWindow()

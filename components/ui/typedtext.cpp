@@ -12,17 +12,27 @@ namespace ui {
 
 namespace {
 
-// Accepts every text once its NUL characters are gone.
+// Removes the NUL characters, then leaves the text to the field's own
+// validator (a number check), or accepts it.
 class NulDropper : public QValidator {
 public:
-    using QValidator::QValidator;
+    NulDropper(const QValidator *own, QObject *parent) : QValidator(parent), m_own(own) {}
     State validate(QString &input, int &pos) const override
     {
         const qsizetype before = input.size();
         input.remove(QChar(0));
         pos = int(qMax<qsizetype>(0, pos - (before - input.size())));
-        return Acceptable;
+        return m_own ? m_own->validate(input, pos) : Acceptable;
     }
+    void fixup(QString &input) const override
+    {
+        input.remove(QChar(0));
+        if (m_own)
+            m_own->fixup(input);
+    }
+
+private:
+    QPointer<const QValidator> m_own;
 };
 
 // Removes the NUL characters of a multi-line box after each change (the
@@ -81,8 +91,8 @@ QString WithoutNul(QString text)
 
 void DropNulCharacters(QLineEdit *edit)
 {
-    if (edit && !edit->validator())
-        edit->setValidator(new NulDropper(edit));
+    if (edit && !dynamic_cast<const NulDropper *>(edit->validator()))
+        edit->setValidator(new NulDropper(edit->validator(), edit));
 }
 
 void DropNulCharactersIn(QWidget *window)

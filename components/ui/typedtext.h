@@ -19,12 +19,12 @@ namespace ui {
 QString WithoutNul(QString text);
 
 // Makes the edit field drop every NUL character that reaches it (typed,
-// pasted or set).
+// pasted or set); a validator the field has keeps checking what is left.
 void DropNulCharacters(QLineEdit *edit);
 
 // The same for every field of a window: its line edits (those of editable
 // combo boxes included) and its text boxes, those it has now and those it
-// has when it is shown. Number and date boxes, which check their own input,
+// has when it is shown. Spin and date boxes, which check their own input,
 // are left alone.
 void DropNulCharactersIn(QWidget *window);
 

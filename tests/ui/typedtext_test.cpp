@@ -40,9 +40,8 @@ TEST(TypedText, EveryFieldOfAWindowDropsNul)
     auto *rich = new QTextEdit(&window);
     auto *spin = new QSpinBox(&window);
     auto *date = new QDateEdit(&window);
-    auto *own = new QLineEdit(&window); // a field with its own validator keeps it
-    auto *ownValidator = new QDoubleValidator(own);
-    own->setValidator(ownValidator);
+    auto *own = new QLineEdit(&window); // a field with its own validator keeps checking with it
+    own->setValidator(new QDoubleValidator(0, 100, 2, own));
     for (QWidget *w : std::initializer_list<QWidget *>{edit, combo, plain, rich, spin, date, own})
         layout->addWidget(w);
     QLineEdit *spinEdit = spin->findChild<QLineEdit *>();
@@ -59,7 +58,12 @@ TEST(TypedText, EveryFieldOfAWindowDropsNul)
     EXPECT_EQ(plain->toPlainText(), QString::fromUtf8("第一行\n第二行"));
     rich->setPlainText(WithNul("备", "注"));
     EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("备注"));
-    EXPECT_EQ(own->validator(), ownValidator);
+    own->setText(WithNul("12", ".5"));
+    EXPECT_EQ(own->text(), QStringLiteral("12.5"));
+    int pos = 0;
+    QString typed = WithNul("1", "x");
+    EXPECT_EQ(own->validator()->validate(typed, pos), QValidator::Invalid);
+    EXPECT_EQ(typed, QStringLiteral("1x"));
     EXPECT_EQ(spinEdit->validator(), spinValidator);
     EXPECT_EQ(dateEdit->validator(), dateValidator);
 

@@ -277,7 +277,7 @@ void GoodsWindow::prepareSearchWorker()
 {
     // Without an open connection there is nothing to open a second one on;
     // the search here then tells the user what went wrong.
-    if (m_searchWorker || !MainConnection.IsOpen())
+    if (m_searchWorker || !MainConnection.EnsureOpen())
         return;
     m_searchWorker =
         std::make_unique<db::QueryWorker>(MainConnection.target(), this, [this] { takeSearchResult(); });

@@ -12,8 +12,6 @@
 
 QString GetServerTime(db::Connection &connection)
 {
-    if (!connection.IsOpen())
-        return QString();
     // Read as text on the server: no conversion through the workstation's
     // time zone on the way.
     db::Recordset rs;

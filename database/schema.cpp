@@ -107,8 +107,8 @@ QStringList SchemaStatements(db::Dialect dialect)
 
 bool CreateSchema(db::Connection &connection, QString *error)
 {
-    if (!connection.IsOpen()) {
-        SetError(error, QStringLiteral("The connection is not open."));
+    if (!connection.EnsureOpen()) {
+        SetError(error, connection.ErrorDescription());
         return false;
     }
     const QStringList statements = SchemaStatements(connection.dialect());
@@ -138,8 +138,8 @@ int StoredSchemaVersion(db::Connection &connection, QString *error)
 bool MigrateSchemaWith(db::Connection &connection, const std::vector<MigrationStep> &steps,
                        QString *error)
 {
-    if (!connection.IsOpen()) {
-        SetError(error, QStringLiteral("The connection is not open."));
+    if (!connection.EnsureOpen()) {
+        SetError(error, connection.ErrorDescription());
         return false;
     }
     const int stored = StoredSchemaVersion(connection, error);

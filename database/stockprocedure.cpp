@@ -83,7 +83,8 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 } // namespace
 
 int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price)
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
+              StockPrice pricing)
 {
     static const QString kKey =
         QStringLiteral(" WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
@@ -137,17 +138,19 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
                                            : base::Decimal::WeightedAverage(oldPrice, before, price, quantity)
                                                  .value_or(price);
         }
+        // The price is written only by a receipt that averages it.
+        const bool pricesTheBatch = !out && pricing == StockPrice::Average;
         // Written only while the batch still holds what was read.
         const QString money = QLatin1String(kMoney);
         QString update = QStringLiteral("UPDATE 库存信息 SET 数量 = ") + money;
         QVariantList values{after.ToText()};
-        if (!out) {
+        if (pricesTheBatch) {
             update += QStringLiteral(", 单价 = ") + money;
             values << newPrice.ToText();
         }
         update += kKey + QStringLiteral(" AND 数量 = ") + money;
         values << key << held;
-        if (!out) {
+        if (pricesTheBatch) {
             update += QStringLiteral(" AND 单价 IS NOT DISTINCT FROM ") + money;
             values << heldPrice;
         }

@@ -64,12 +64,20 @@ enum StockPostingResult : int {
     StockStatementFailed = -1, // reported on the connection
 };
 
+// How an "IN" prices the batch: the weighted average of what it holds and
+// what comes in (a receipt), or the batch's own 单价 left as it is (stock
+// given back by a reversal or deletion of an outbound line, which left at
+// the batch's cost whatever price it was sold or written off at). A batch
+// row that does not exist yet takes the posted price either way.
+enum class StockPrice { Average, Keep };
+
 // The posting itself, for the procedures of this module (更新库存, 删除单据,
 // 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
-// "IN" adds it at `price` (weighted average, see above). The values are
-// taken as valid (>= 0, fitting).
+// "IN" adds it, at `price` by `pricing`. The values are taken as valid
+// (>= 0, fitting).
 int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price);
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
+              StockPrice pricing = StockPrice::Average);
 
 // Registers 更新库存 in the procedure registry (idempotent).
 void RegisterStockProcedures();

@@ -118,10 +118,8 @@ bool Command::Execute()
 {
     if (!m_connection)
         return false;
-    if (!m_connection->IsOpen()) {
-        m_connection->SetError(QStringLiteral("The connection is not open."));
+    if (!m_connection->EnsureOpen())
         return false;
-    }
     if (m_type != adCmdStoredProc)
         return m_connection->Execute(m_text);
 

@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -120,6 +122,10 @@ struct Connection::Private {
     QString error;
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool open = false;
+    // The server ended the session (or it broke): the connection was closed
+    // for real, and the next call that needs the server opens it again on
+    // the same target.
+    bool lost = false;
     bool readOnly = false;
     int transactionDepth = 0;
     int savepointCounter = 0;
@@ -163,9 +169,16 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     Close();
     d->target = target;
     d->connectionText.clear();
+    return openSession();
+}
+
+bool Connection::openSession()
+{
     ClearError();
     d->name = NextConnectionName();
+    const ConnectionTarget &target = d->target;
 
+    QSqlDatabase db;
     if (target.dialect == Dialect::SQLite) {
         // Never let the driver create an empty database behind the user's back.
         if (target.database.isEmpty()) {
@@ -176,28 +189,68 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
             d->error = QStringLiteral("The database file \"%1\" does not exist.").arg(target.database);
             return false;
         }
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
         db.setDatabaseName(target.database);
         db.setConnectOptions(d->readOnly
                                  ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY")
                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
             setFailure(db.lastError());
+            db = QSqlDatabase();
             Close();
             return false;
         }
-        d->open = true;
-        QSqlQuery q(db);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
+        db.setHostName(target.host.isEmpty() ? QStringLiteral("127.0.0.1") : target.host);
+        if (target.port > 0)
+            db.setPort(target.port);
+        db.setDatabaseName(target.database);
+        db.setUserName(target.user);
+        db.setPassword(target.password);
+        // TCP keepalives find a connection whose network went away while it
+        // was idle (it is then opened anew before the next statement), and
+        // the user timeout ends a statement whose request the server never
+        // acknowledges, instead of a quarter of an hour of retransmissions.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=30;"
+                                            "keepalives_interval=10;keepalives_count=3;"
+                                            "tcp_user_timeout=60000"));
+        if (target.database.isEmpty() || !db.open()) {
+            d->error = target.database.isEmpty() ? QStringLiteral("No database is named.")
+                                                 : ErrorText(db.lastError());
+            d->errorState = target.database.isEmpty() ? QString() : db.lastError().nativeErrorCode();
+            db = QSqlDatabase();
+            Close();
+            return false;
+        }
+    }
+    d->open = true;
+    QSqlError failure;
+    if (!SetUpSession(db, target.dialect, d->readOnly, &failure)) {
+        setFailure(failure);
+        db = QSqlDatabase();
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool SetUpSession(QSqlDatabase &db, Dialect dialect, bool readOnly, QSqlError *failure)
+{
+    QSqlQuery q(db);
+    const auto run = [&](const QString &statement) {
+        if (q.exec(statement))
+            return true;
+        *failure = q.lastError();
+        return false;
+    };
+    if (dialect == Dialect::SQLite) {
         // A file that is not a database fails here, not at the first query.
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-            || (!d->readOnly && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-            || !q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"))
-            || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-            setFailure(q.lastError());
-            q = QSqlQuery();
-            Close();
+        if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+            || (!readOnly && !run(QStringLiteral("PRAGMA journal_mode=WAL")))
+            || !run(QStringLiteral("PRAGMA foreign_keys=OFF"))
+            || !run(QStringLiteral("PRAGMA synchronous=NORMAL")))
             return false;
-        }
         const QVariant handle = db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
             if (sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.data()))
@@ -205,47 +258,32 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
         }
         return true;
     }
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
-    db.setHostName(target.host.isEmpty() ? QStringLiteral("127.0.0.1") : target.host);
-    if (target.port > 0)
-        db.setPort(target.port);
-    db.setDatabaseName(target.database);
-    db.setUserName(target.user);
-    db.setPassword(target.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    if (target.database.isEmpty() || !db.open()) {
-        d->error = target.database.isEmpty() ? QStringLiteral("No database is named.")
-                                             : ErrorText(db.lastError());
-        Close();
-        return false;
-    }
-    d->open = true;
-    QSqlQuery q(db);
     // SqlQuote only doubles quotes: a backslash must stay a plain character
     // whatever the server's default is.
-    if (!q.exec(QStringLiteral("SET datestyle TO ISO, YMD"))
-        || !q.exec(QStringLiteral("SET standard_conforming_strings TO on"))
-        || !q.exec(QStringLiteral("SET client_min_messages TO warning"))
-        || (d->readOnly
-            && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))) {
-        setFailure(q.lastError());
-        q = QSqlQuery();
-        Close();
-        return false;
-    }
-    return true;
+    return run(QStringLiteral("SET datestyle TO ISO, YMD"))
+        && run(QStringLiteral("SET standard_conforming_strings TO on"))
+        && run(QStringLiteral("SET client_min_messages TO warning"))
+        && (!readOnly || run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")));
 }
 
 void Connection::Close()
+{
+    d->lost = false;
+    closeSession();
+}
+
+void Connection::closeSession()
 {
     // The prepared statements belong to the database connection: they go
     // before it does (and would be stale on a reopened one).
     d->statements.clear();
     d->translations.clear();
     d->batches.clear();
-    if (d->name.isEmpty())
+    if (d->name.isEmpty()) {
+        d->open = false;
+        d->transactionDepth = 0;
         return;
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         if (db.isOpen()) {
@@ -301,7 +339,91 @@ void Connection::setFailure(const QSqlError &error)
 {
     d->error = ErrorText(error);
     d->errorState = error.nativeErrorCode();
+    if (d->open && SessionEnded(error))
+        markLost();
+    if (d->error.isEmpty())
+        d->error = QStringLiteral("The database reported a failure without a description.");
 }
+
+bool Connection::SessionEnded(const QSqlError &error) const
+{
+    if (dialect() != Dialect::PostgreSQL)
+        return false;
+    const QString state = error.nativeErrorCode();
+    // Connection exceptions; the server shutting down, crashing, starting,
+    // or ending an idle session.
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01")
+        || state == QLatin1String("57P02") || state == QLatin1String("57P03")
+        || state == QLatin1String("57P05"))
+        return true;
+    // Qt reports the session closed once libpq has seen it end.
+    const QSqlDatabase db = database();
+    return !db.isValid() || !db.isOpen();
+}
+
+void Connection::markLost()
+{
+    // The session and any transaction on it are gone. The Qt connection is
+    // let go at the next call (a query of the failed call may still hold
+    // it); that call opens a new one.
+    d->open = false;
+    d->lost = true;
+    d->transactionDepth = 0;
+    if (d->error.isEmpty())
+        d->error = QStringLiteral("The connection to the database server was lost.");
+}
+
+bool Connection::droppedWhileIdle()
+{
+    if (dialect() != Dialect::PostgreSQL || d->transactionDepth > 0)
+        return false;
+    const QSqlDatabase db = database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(handle.data());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    // Only a session with nothing under way: inside a transaction (also one
+    // begun by a plain statement) a lost session must fail the next call.
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    // Whatever the server sent since the last statement is read now. An idle
+    // session is sent nothing unasked but the reason the server ends it,
+    // followed by the end of the stream: when something came, the end is
+    // waited for a moment (it follows at once).
+    int wait = 0;
+    for (int round = 0; round < 8 && PQstatus(conn) == CONNECTION_OK; ++round) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, wait) <= 0 || !PQconsumeInput(conn))
+            break;
+        wait = 1000;
+    }
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+bool Connection::EnsureOpen()
+{
+    if (d->open) {
+        if (!droppedWhileIdle())
+            return true;
+        // Ended before anything of this call was sent: it goes to a new
+        // session.
+        markLost();
+    }
+    if (!d->lost) {
+        SetError(QStringLiteral("The connection is not open."));
+        return false;
+    }
+    closeSession();
+    if (openSession())
+        return true;
+    // Still unreachable: the next call tries again.
+    d->lost = true;
+    return false;
+}
+
+bool Connection::ConnectionLost() const { return d->lost; }
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 
@@ -348,7 +470,7 @@ bool Connection::runGuarded(QSqlQuery &query, const std::function<bool()> &work)
     const bool ok = work();
     if (!ok)
         setFailure(query.lastError());
-    if (guard) {
+    if (guard && d->open) {
         QSqlQuery sp(db);
         if (!ok)
             sp.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
@@ -426,10 +548,8 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
 bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSqlQuery *result,
                             qint64 *affected)
 {
-    if (!d->open) {
-        SetError(QStringLiteral("The connection is not open."));
+    if (!EnsureOpen())
         return false;
-    }
     ClearError();
     if (!result && !values.isEmpty() && KeepsNoRows(sql))
         return runCached(sql, values, affected);
@@ -452,11 +572,9 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
 
 bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
 {
-    if (!d->open) {
-        d->error = QStringLiteral("The connection is not open.");
+    if (!EnsureOpen())
         return false;
-    }
-    d->error.clear();
+    ClearError();
     qint64 n = 0;
     if (!ExecNative(Translate(statement), values, nullptr, &n))
         return false;
@@ -468,10 +586,8 @@ bool Connection::ExecuteWithValues(const QString &statement, const QVariantList 
 bool Connection::Execute(const QString &statement, QVariant *affected, int options)
 {
     Q_UNUSED(options);
-    if (!d->open) {
-        SetError(QStringLiteral("The connection is not open."));
+    if (!EnsureOpen())
         return false;
-    }
     ClearError();
     QStringList statements;
     if (const QStringList *known = d->batches.find(statement)) {
@@ -501,10 +617,8 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
 
 bool Connection::BeginTrans()
 {
-    if (!d->open) {
-        SetError(QStringLiteral("The connection is not open."));
+    if (!EnsureOpen())
         return false;
-    }
     ClearError();
     if (d->transactionDepth > 0) {
         SetError(QStringLiteral("A transaction is already open on this connection."));
@@ -513,18 +627,25 @@ bool Connection::BeginTrans()
     // SQLite: take the write lock at once, so two workstations never meet in
     // a read-then-write upgrade of the lock (which fails at once, whatever
     // the busy timeout). A read-only connection never takes it.
-    QSqlQuery q(database());
     QString begin;
     if (dialect() == Dialect::SQLite)
         begin = d->readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
     else
         begin = d->readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN");
-    if (!q.exec(begin)) {
+    // A BEGIN that finds the session ended has done nothing: it is sent once
+    // more on a new session.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery q(database());
+        if (q.exec(begin)) {
+            d->transactionDepth = 1;
+            return true;
+        }
         setFailure(q.lastError());
-        return false;
+        q = QSqlQuery();
+        if (!d->lost || attempt > 0 || !EnsureOpen())
+            return false;
     }
-    d->transactionDepth = 1;
-    return true;
+    return false;
 }
 
 bool Connection::CommitTrans()
@@ -538,7 +659,8 @@ bool Connection::CommitTrans()
     if (!q.exec(QStringLiteral("COMMIT"))) {
         setFailure(q.lastError());
         // A failed commit leaves nothing open to commit later.
-        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        if (d->open)
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
         return false;
     }
@@ -559,8 +681,17 @@ bool Connection::RollbackTrans()
     QSqlQuery q(database());
     const bool ok = q.exec(QStringLiteral("ROLLBACK"));
     d->transactionDepth = 0;
-    if (!ok && d->error.isEmpty())
+    if (!ok) {
+        // A session that ended has rolled the transaction back itself; it is
+        // opened anew at the next call.
+        const QString kept = d->error;
+        const QString keptState = d->errorState;
         setFailure(q.lastError());
+        if (!kept.isEmpty()) {
+            d->error = kept;
+            d->errorState = keptState;
+        }
+    }
     return ok;
 }
 

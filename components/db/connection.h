@@ -61,7 +61,26 @@ public:
     // Opens a parsed target directly (tools and tests).
     bool OpenTarget(const ConnectionTarget &target);
     void Close();
+    // Whether the connection has a live session. False after Close, and
+    // after the server ended the session (see EnsureOpen).
     bool IsOpen() const;
+    // A session the server ended (a restart, a dropped network, an idle
+    // timeout, a terminated backend) closes the connection for real, and
+    // with it any transaction: the call that met the loss fails with the
+    // reason, InTransaction() is false afterwards. The connection keeps its
+    // target; the next call that needs the server (Execute, a recordset's or
+    // a command's Open or Execute, BeginTrans) opens it again, with the same
+    // session set-up. Outside a transaction, a session found ended before a
+    // statement is sent is replaced first, so the statement runs on the new
+    // one. SQLite sessions never end this way.
+    //
+    // EnsureOpen does that reopening for callers that need the session now:
+    // true when the connection is open afterwards; false (with the reason as
+    // the error description) when it was never opened, was closed, or
+    // cannot be reached.
+    bool EnsureOpen();
+    // The session was lost and has not been opened again yet.
+    bool ConnectionLost() const;
 
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.
@@ -124,7 +143,12 @@ public:
 
 private:
     friend class StatementSavepointsOff;
+    bool openSession();
+    void closeSession();
     void setFailure(const QSqlError &error);
+    bool SessionEnded(const QSqlError &error) const;
+    void markLost();
+    bool droppedWhileIdle();
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
     bool runCached(const QString &sql, const QVariantList &values, qint64 *affected);
@@ -132,6 +156,15 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// The session set-up every connection runs right after its session opens:
+// the first open, every reopen after a lost session, and the connections of
+// worker threads and tools, all through Connection::OpenTarget. One place
+// for the settings a session of this program relies on (PostgreSQL: ISO
+// dates, standard strings, quiet notices, read-only sessions; SQLite: WAL,
+// foreign keys off, the SQL functions of the translator). On failure
+// `failure` holds the statement's error.
+bool SetUpSession(QSqlDatabase &database, Dialect dialect, bool readOnly, QSqlError *failure);
 
 // Inside a transaction on PostgreSQL every statement runs under a savepoint
 // of its own, so that a failed statement does not end the transaction: a

@@ -2,8 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QPointer>
 #include <QUrl>
 
 namespace ui {
@@ -37,6 +40,64 @@ bool IsAddress(const QString &text)
     }
     return true;
 }
+
+// Type and icon of a listed file from its name alone. Qt's own provider asks
+// the MIME database with content matching, which opens and closes every file
+// a dialog lists; and the POSIX record locks a process holds on a file go as
+// soon as it closes any descriptor of it. The embedded database and its
+// "-shm" would lose SQLite's locks that way, and the next program to open and
+// close the database would take it for unused and delete its write-ahead log,
+// with the work this program commits afterwards.
+class NameOnlyFileIcons : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(Folder);
+        if (info.isFile()) {
+            const QMimeType mime = m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+            const QIcon themed = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+            if (!themed.isNull())
+                return themed;
+        }
+        return QFileIconProvider::icon(File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        // Folders, drives and links are told apart without reading anything.
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase m_mimes;
+};
+
+// Gives the file dialogs that Qt opens by itself (the print dialog's file
+// browser) the name-only icons when they are shown, before their event loop
+// handles the first listing.
+class QtFileDialogGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                if (!dynamic_cast<NameOnlyFileIcons *>(dialog->iconProvider()))
+                    dialog->setIconProvider(&m_icons);
+        return false;
+    }
+
+private:
+    NameOnlyFileIcons m_icons;
+};
 
 } // namespace
 
@@ -93,9 +154,33 @@ QString ChooseFileName(FileDialogKind kind, const QString &caption, const QStrin
     const FileDialogRequest request{kind, caption, filter};
     if (const FileDialogHook hook = fileDialogHook())
         return hook(request);
-    return kind == FileDialogKind::Open
-               ? QFileDialog::getOpenFileName(parent, caption, QString(), filter)
-               : QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+    // Qt's own dialog, never the desktop's: a desktop dialog running inside
+    // this process reads the start of every file it lists as well. The icons
+    // are given before the event loop runs, so the dialog's first listing
+    // already goes through them.
+    NameOnlyFileIcons icons;
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    if (kind == FileDialogKind::Open) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+void GuardQtFileDialogs()
+{
+    static QPointer<QtFileDialogGuard> guard;
+    if (guard || !qApp)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    guard = new QtFileDialogGuard(qApp);
+    qApp->installEventFilter(guard);
 }
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook)

@@ -199,6 +199,47 @@ TEST(DocumentProcedures, ReverseAndDeleteGiveTheStockBack)
     }
 }
 
+// What an outbound line gives back comes back at the batch's own cost: the
+// price it was sold or written off at never enters the batch's 单价, also
+// when the line emptied the batch.
+TEST(DocumentProcedures, TakingBackAnOutboundLineKeepsTheBatchCost)
+{
+    struct CostCase {
+        const char *name;
+        int type;
+        std::vector<Line> lines;
+    };
+    const CostCase cases[] = {
+        {"a sale above cost from two batches", 9,
+         {{Q("13000012"), -5, 35, Q("P1")}, {Q("13000010"), -4, 3.2, Q("B1")}}},
+        {"a loss report that empties the batch", 14, {{Q("13000012"), -12, 0.5, Q("P1")}}},
+    };
+    const QString batches = Q("SELECT 商品编号, 发票号, 数量, 单价 FROM 库存信息 WHERE 公司编号 = '20001' "
+                              "AND 仓库编号 = '80001' ORDER BY 商品编号, 发票号");
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const CostCase &k : cases) {
+            SCOPED_TRACE(k.name);
+            for (const bool reverse : {true, false}) {
+                SCOPED_TRACE(reverse ? "单据反冲" : "删除单据");
+                StockedProcedureDatabase d(dialect);
+                ASSERT_TRUE(d.t.ok()) << S(d.t.error());
+                db::Connection &c = d.c();
+                Exec(c, Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                          "('20001', '80001', '13000012', 'P1', 12, 2.5)"));
+                const QStringList before = testsupport::QueryRows(c, batches);
+                ASSERT_EQ(before, (QStringList{Q("13000010|B1|10|2"), Q("13000011||6|4"), Q("13000012|P1|12|2.5")}));
+                StoreDocument(c, kStoredDoc, k.type, QString(), 0, QString(), k.lines, 1);
+                PostDocument(c);
+                ASSERT_NE(testsupport::QueryRows(c, batches), before);
+
+                EXPECT_EQ(RunInTransaction(c, reverse), 1);
+                EXPECT_EQ(testsupport::QueryRows(c, batches), before);
+            }
+        }
+    }
+}
+
 // A stock-in whose goods have left since: its batch no longer holds what
 // came in. Both answer 2, and after the rollback nothing has changed.
 TEST(DocumentProcedures, AShortBatchIsRefusedAndRolledBack)

@@ -214,6 +214,7 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
         // Another session of the same login is ended by the restore.
         auto other = f.database().openSecond();
         ASSERT_TRUE(other->IsOpen());
+        const int otherPid = dialect == db::Dialect::PostgreSQL ? testsupport::BackendPid(*other) : 0;
 
         WarehouseMainWindow main;
         main.findChild<QAction *>(QStringLiteral("系统维护/数据恢复"))->trigger();
@@ -244,8 +245,11 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
         Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES ('G010', '再加', 1)"));
         EXPECT_GT(Value(MainConnection, QStringLiteral("SELECT ID FROM 商品信息 WHERE 编号 = 'G010'")).toInt(),
                   lastGoodsId);
-        if (dialect == db::Dialect::PostgreSQL)
-            EXPECT_FALSE(other->ExecNative(QStringLiteral("SELECT 1"))) << "the other session was ended";
+        if (dialect == db::Dialect::PostgreSQL) {
+            // Its next call works, on a new session of the restored database.
+            EXPECT_EQ(Value(*other, QStringLiteral("SELECT count(*) FROM 商品信息 WHERE 编号 = 'G009'")).toInt(), 0);
+            EXPECT_NE(testsupport::BackendPid(*other), otherPid) << "the other session was ended";
+        }
         EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
     }
 }

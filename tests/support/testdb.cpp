@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,50 @@ QString TestDatabase::connectionText() const
                           "column collation when possible=False")
         .arg(m_target.password, m_target.user, m_target.database, m_target.host)
         .arg(m_target.port);
+}
+
+bool HasPostgres() { return Backends().size() > 1; }
+
+std::unique_ptr<db::Connection> OpenServerAdmin()
+{
+    auto admin = std::make_unique<db::Connection>();
+    if (!admin->OpenTarget(PostgresTarget(QStringLiteral("postgres"))))
+        ADD_FAILURE() << "cannot reach PostgreSQL: " << admin->ErrorDescription().toStdString();
+    return admin;
+}
+
+int BackendPid(db::Connection &connection)
+{
+    QSqlQuery query;
+    if (!connection.ExecNative(QStringLiteral("SELECT pg_backend_pid()"), {}, &query) || !query.next()) {
+        ADD_FAILURE() << "no backend: " << connection.ErrorDescription().toStdString();
+        return 0;
+    }
+    return query.value(0).toInt();
+}
+
+bool TerminateBackend(int pid)
+{
+    if (pid <= 0)
+        return false;
+    const std::unique_ptr<db::Connection> admin = OpenServerAdmin();
+    QSqlQuery ended;
+    if (!admin->ExecNative(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}, &ended) || !ended.next()
+        || !ended.value(0).toBool()) {
+        ADD_FAILURE() << "cannot terminate backend " << pid << ": " << admin->ErrorDescription().toStdString();
+        return false;
+    }
+    for (int round = 0; round < 1000; ++round) {
+        QSqlQuery left;
+        if (!admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}, &left)
+            || !left.next())
+            break;
+        if (left.value(0).toInt() == 0)
+            return true;
+        QThread::msleep(10);
+    }
+    ADD_FAILURE() << "backend " << pid << " did not end";
+    return false;
 }
 
 QStringList QueryRows(db::Connection &connection, const QString &sql)

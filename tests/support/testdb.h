@@ -55,6 +55,22 @@ private:
     std::unique_ptr<db::Connection> m_connection;
 };
 
+// Whether a PostgreSQL server takes part (tests that only make sense on a
+// server skip without one; with CI=true one is always there).
+bool HasPostgres();
+
+// A connection to the test server's maintenance database as the superuser
+// "postgres" (roles, terminations, server settings).
+std::unique_ptr<db::Connection> OpenServerAdmin();
+
+// The server process of a PostgreSQL connection's session (0 on failure).
+int BackendPid(db::Connection &connection);
+
+// Ends a session on the server the way an administrator or a restart does
+// (pg_terminate_backend), from a connection of its own, and waits until the
+// process is gone. False (with a test failure) when it cannot.
+bool TerminateBackend(int pid);
+
 // The rows of a query on `connection`, fields joined by "|", NULL as "NULL",
 // numbers in the access layer's form ("12.5"). A failing query is a test
 // failure naming the statement and the database's text.

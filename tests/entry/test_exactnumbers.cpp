@@ -27,6 +27,17 @@ EntryWindow *OpenStockInFromTheMenu(WarehouseMainWindow &main)
     return qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
 }
 
+// Fills a stock-in window's header (主仓, the supplier, the in-method and
+// the batch) and picks 绿茶 at `price`.
+void FillGreenTeaReceipt(EntryWindow *w, const QString &batch, const QString &price)
+{
+    Choose(w, "CB_仓库", kMain);
+    Choose(w, "CB_供应商", kSupplier);
+    Choose(w, "CB_方式", kMethodIn);
+    Edit(w, "Edit_发票号")->setText(batch);
+    w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), price));
+}
+
 } // namespace
 
 TEST(ExactNumbers, FromTheMenuWhatACellAcceptsIsStoredAndPostedAsShown)
@@ -63,11 +74,7 @@ TEST(ExactNumbers, FromTheMenuWhatACellAcceptsIsStoredAndPostedAsShown)
             ASSERT_NE(w, nullptr);
             f.Flush();
             const QString batch = Q("X%1").arg(++index);
-            Choose(w, "CB_仓库", kMain);
-            Choose(w, "CB_供应商", kSupplier);
-            Choose(w, "CB_方式", kMethodIn);
-            Edit(w, "Edit_发票号")->setText(batch);
-            w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("0")));
+            FillGreenTeaReceipt(w, batch, Q("0"));
             if (c.refusal) {
                 const bool quantityRefused = QString::fromUtf8(c.refusal) == Q("数量");
                 if (!quantityRefused)
@@ -124,10 +131,7 @@ TEST(ExactNumbers, StockEqualsTheSumOfItsLinesAfterARunOfLargeValues)
             ASSERT_TRUE(w);
             Choose(w, "CB_仓库", kMain);
             if (in) {
-                Choose(w, "CB_供应商", kSupplier);
-                Choose(w, "CB_方式", kMethodIn);
-                Edit(w, "Edit_发票号")->setText(Q("大批"));
-                w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("0.0001")));
+                FillGreenTeaReceipt(w, Q("大批"), Q("0.0001"));
             } else {
                 Choose(w, "CB_方式", kMethodOut);
                 w->SetDocumentReceiver(ReceiverKind::Partner, kSupplier, Q("O'Brien 商行"));
@@ -160,11 +164,7 @@ TEST(ExactNumbers, StockEqualsTheSumOfItsLinesAfterARunOfLargeValues)
         // One more receipt would take the batch beyond what is held exactly.
         EntryWindow *w = f.OpenIn();
         ASSERT_TRUE(w);
-        Choose(w, "CB_仓库", kMain);
-        Choose(w, "CB_供应商", kSupplier);
-        Choose(w, "CB_方式", kMethodIn);
-        Edit(w, "Edit_发票号")->setText(Q("大批"));
-        w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("0")));
+        FillGreenTeaReceipt(w, Q("大批"), Q("0"));
         ASSERT_TRUE(EditCell(w, 1, "数量", Q("10000000000.3314")));
         EntryDraft draft = w->ReadDraft();
         draft.number = Q("D-over");
@@ -189,11 +189,7 @@ TEST(ExactNumbers, CashAndOnAccountAreExactOrRefused)
             SCOPED_TRACE(tooLarge ? "too large" : "exact");
             EntryWindow *w = f.OpenIn();
             ASSERT_TRUE(w);
-            Choose(w, "CB_仓库", kMain);
-            Choose(w, "CB_供应商", kSupplier);
-            Choose(w, "CB_方式", kMethodIn);
-            Edit(w, "Edit_发票号")->setText(Q("现金"));
-            w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("1")));
+            FillGreenTeaReceipt(w, Q("现金"), Q("1"));
             ASSERT_TRUE(EditCell(w, 1, "数量", Q("99999999999.9999")));
             Edit(w, "Edit_现金付款")->setText(tooLarge ? Q("1234567890123.4567") : Q("0.0001"));
             const QString number = Edit(w, "Edit_单号")->text();

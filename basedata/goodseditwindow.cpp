@@ -151,7 +151,7 @@ bool GoodsEditWindow::AddRecord()
 
 bool GoodsEditWindow::UpdateRecord()
 {
-    if (!MaySave(QStringLiteral("请填写商品名称！")))
+    if (!MayUpdate(QStringLiteral("请填写商品名称！")))
         return false;
     const std::optional<GoodsNumbers> numbers = ReadGoodsNumbers();
     if (!numbers)

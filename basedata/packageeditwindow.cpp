@@ -265,7 +265,7 @@ bool PackageEditWindow::AddRecord()
 
 bool PackageEditWindow::UpdateRecord()
 {
-    if (!MaySave(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
+    if (!MayUpdate(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
         return false;
     const QString name = nameText();
     const QString number = record().编号;

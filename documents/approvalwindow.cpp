@@ -100,20 +100,27 @@ const char kOutboundLines[] =
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ";
 
-// Transfers and goods collections: both warehouses in the header; each
-// item once, by its sending (negative) line.
+// Transfers and goods collections: both warehouses in the header; the lines
+// stored for the sending warehouse - each item once by its sending line, or
+// both lines of an item moved within one warehouse.
 const char kTransferHeader[] =
     "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 出货仓名称, 库单信息.仓库编号 AS 仓库编号, 库单信息.编号, "
     "库单信息.用户时间, 库单信息.备注, 库单信息.收货仓编号, 收货仓库.名称 AS 收货仓名称 FROM 库单信息 LEFT OUTER JOIN "
     "仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 "
     "LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 WHERE (库单信息.编号 = ";
+const char kTransferLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
+    "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
+    "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.仓库编号 = (SELECT 库单信息.仓库编号 FROM "
+    "库单信息 WHERE 库单信息.编号 = 库房明细.单据编号)) AND (库房明细.单据编号 = ";
+
+// Assembly: the materials (negative lines) and the products (positive
+// lines) of the one warehouse.
 const char kSendingLines[] =
     "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.数量 < 0) AND (库房明细.单据编号 = ";
 
-// Assembly: the materials (negative lines) and the products (positive
-// lines) of the one warehouse.
 const char kAssemblyHeader[] =
     "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 仓库名称, 库单信息.仓库编号, 库单信息.编号, 库单信息.用户时间, "
     "库单信息.备注 FROM  库单信息 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 仓库信息 ON "
@@ -237,7 +244,7 @@ const std::vector<ApprovalKind> &Kinds()
             a.warehouseColumn = T("出货仓名称");
             a.fields = {{T("收货仓："), T("CB_收货仓"), T("收货仓名称"), Control::Combo, T("收货仓编号")}};
             a.headerQuery = T(kTransferHeader);
-            a.lineQueries = {T(kSendingLines)};
+            a.lineQueries = {T(kTransferLines)};
             a.errorText = T("调拨单审核出错！请联系管理员");
             a.logPrefix = transfer ? T("审核调拨单:") : T("审核领货单:");
             a.priceFormat = true;
@@ -561,6 +568,15 @@ std::optional<QString> ApprovalWindow::SaveDocumentEdits()
         if (field->objectName == T("Edit_发票号"))
             draft.invoice = static_cast<QLineEdit *>(widget)->text();
     ReadDraftLines(kind, draft);
+    // A refusal points at what it refuses (the rewrite checks again).
+    if (const DraftGap gap = FirstDraftGap(kind, draft)) {
+        FocusDraftGap(kind, gap);
+        return kind.texts.incomplete;
+    }
+    if (const std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft)) {
+        FocusLineCell(refusal->grid, refusal->row, refusal->title);
+        return refusal->text;
+    }
 
     const QString serverTime = GetServerTime();
     if (serverTime.isEmpty())
@@ -598,6 +614,15 @@ void ApprovalWindow::fail(const QString &text)
     if (MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     inform(text);
+}
+
+void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
+{
+    if (MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    // Read after the rollback: a document that waits at someone else's step
+    // was neither approved already nor broken.
+    inform(WaitsAtAnotherStep(m_documentNumber, who) ? QString::fromUtf8(kNotYourStepText) : text);
 }
 
 int ApprovalWindow::ApproveDocument()
@@ -640,7 +665,7 @@ int ApprovalWindow::ApproveDocument()
         finish(T("审核完毕"));
         return r;
     case AlreadyProcessed:
-        fail(T("该单据已被审核，无需再审！"));
+        fail(T("该单据已被审核，无需再审！"), who);
         return r;
     case FinalApproved:
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
@@ -654,9 +679,12 @@ int ApprovalWindow::ApproveDocument()
         }
         finish(T("更新库存信息成功！"));
         return r;
+    case ApprovalError:
+        fail(m_kind.errorText, who);
+        return r;
     default:
-        // An error of the procedure, an answer it never gives, or a call
-        // that failed: nothing of the approval stays.
+        // An answer the procedure never gives, or a call that failed:
+        // nothing of the approval stays.
         fail(m_kind.errorText);
         return r;
     }
@@ -671,10 +699,10 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
     case RejectError:
-        inform(T("单据拒批出错！请联系管理员"));
+        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("单据拒批出错！请联系管理员"));
         break;
     case RejectAlreadyProcessed:
-        inform(T("该单据已被处理，无需再审！"));
+        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
         inform(T("拒批成功，单据已作废！"));

@@ -82,59 +82,82 @@ QString Bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin
 
 } // namespace
 
-bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
+DraftGap FirstDraftGap(const EntryKind &kind, const EntryDraft &draft)
 {
     const QString none = QStringLiteral("-1");
+    const auto unset = [&none](const QString &code) { return code == none || code.isEmpty(); };
     if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty())
-        return false;
-    for (qsizetype g = 0; g < kind.grids.size(); ++g)
-        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
-            return false;
-    if (kind.hasWarehouse && (draft.warehouse == none || draft.warehouse.isEmpty()))
-        return false;
-    if (!kind.receivingWarehouseLabel.isEmpty() && (draft.receivingWarehouse == none || draft.receivingWarehouse.isEmpty()))
-        return false;
-    if (kind.method == MethodField::Combo && (draft.methodCode == none || draft.methodCode.isEmpty()))
-        return false;
+        return {DraftGap::Number};
+    if (kind.hasWarehouse && unset(draft.warehouse))
+        return {DraftGap::Warehouse};
+    if (!kind.receivingWarehouseLabel.isEmpty() && unset(draft.receivingWarehouse))
+        return {DraftGap::ReceivingWarehouse};
     if (kind.partyRequired) {
         switch (kind.party) {
         case PartyField::SupplierCombo:
         case PartyField::SupplierPicker:
-            if (draft.partner == none || draft.partner.isEmpty())
-                return false;
+            if (unset(draft.partner))
+                return {DraftGap::Party};
             break;
         case PartyField::Receiver:
         case PartyField::Requester:
             if (draft.employeeReceiver.isEmpty() && draft.partner.isEmpty())
-                return false;
+                return {DraftGap::Party};
             break;
         case PartyField::None:
             break;
         }
     }
-    return true;
+    if (kind.method == MethodField::Combo && unset(draft.methodCode))
+        return {DraftGap::Method};
+    for (qsizetype g = 0; g < kind.grids.size(); ++g)
+        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
+            return {DraftGap::Lines, int(g)};
+    return {};
 }
+
+bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft) { return !FirstDraftGap(kind, draft); }
 
 bool EntryQuantityValid(const QString &quantity)
 {
     return base::SplitDecimalText(quantity) && base::Decimal::Read(quantity).units() > 0;
 }
 
-std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+namespace {
+
+// EntryLineRefusal with the column it is about.
+std::optional<LineRefusal> RefusedLine(const EntryKind &kind, const EntryLine &line)
 {
-    if (!EntryQuantityValid(line.quantity))
-        return kind.grids.value(line.grid).lineFailure(line.name);
+    const auto refused = [&line](const QString &text, const QString &title) {
+        return LineRefusal{text, line.grid, line.row, title};
+    };
     const base::TypedNumber quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
-    if (!quantity.value)
-        return NumberCellRefusal(NumberCell::Quantity, quantity.refusal);
+    if (!quantity.value) {
+        // No number at all cannot be stored (the line failure, as its
+        // INSERT would fail); an empty cell, a number not above 0 or one
+        // beyond the limit is what the cell refuses when it is typed.
+        const QString typed = line.quantity.trimmed();
+        if (!typed.isEmpty() && !base::SplitDecimalText(typed))
+            return refused(kind.grids.value(line.grid).lineFailure(line.name), linetitles::kQuantity);
+        return refused(NumberCellRefusal(NumberCell::Quantity, quantity.refusal), linetitles::kQuantity);
+    }
     // An empty price is stored as 0.
     const base::TypedNumber price = line.price.trimmed().isEmpty()
         ? base::TypedNumber{base::Decimal(), base::NumberRefusal::None}
         : NumberCellValue(NumberCell::Price, line.price);
     if (!price.value)
-        return NumberCellRefusal(NumberCell::Price, price.refusal);
+        return refused(NumberCellRefusal(NumberCell::Price, price.refusal), linetitles::kPrice);
     if (!(*quantity.value * *price.value).Fits())
-        return AmountRefusal();
+        return refused(AmountRefusal(), linetitles::kQuantity);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+{
+    if (std::optional<LineRefusal> refusal = RefusedLine(kind, line))
+        return refusal->text;
     return std::nullopt;
 }
 
@@ -216,9 +239,12 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
     QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
         + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
     sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
-    const QString quotedCompany = db::SqlQuote(company);
-    const QString quotedNumber = db::SqlQuote(draft.number);
-    const QString quotedTime = db::SqlQuote(serverTime);
+    // Empty values are written as NULL here, as NullifyEmptySqlValues would
+    // make them: the statement of a few hundred lines is not cut into
+    // tokens once more for that.
+    const QString quotedCompany = db::SqlQuoteOrNull(company);
+    const QString quotedNumber = db::SqlQuoteOrNull(draft.number);
+    const QString quotedTime = db::SqlQuoteOrNull(serverTime);
     const QString type = QString::number(kind.type);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PlannedLine &planned = *lines[i];
@@ -234,13 +260,13 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += quotedCompany;
                 break;
             case LineValue::Warehouse:
-                sql += db::SqlQuote(planned.warehouse);
+                sql += db::SqlQuoteOrNull(planned.warehouse);
                 break;
             case LineValue::Number:
                 sql += quotedNumber;
                 break;
             case LineValue::Goods:
-                sql += db::SqlQuote(line.goods);
+                sql += db::SqlQuoteOrNull(line.goods);
                 break;
             case LineValue::Quantity: {
                 const base::Decimal quantity = base::Decimal::Read(line.quantity).Abs();
@@ -251,7 +277,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += Number(base::Decimal::Read(line.price));
                 break;
             case LineValue::Remark:
-                sql += db::SqlQuote(line.remark);
+                sql += db::SqlQuoteOrNull(line.remark);
                 break;
             case LineValue::Zero:
                 sql += QLatin1Char('0');
@@ -263,7 +289,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += quotedTime;
                 break;
             case LineValue::Batch:
-                sql += db::SqlQuote(planned.storedBatch);
+                sql += db::SqlQuoteOrNull(planned.storedBatch);
                 break;
             case LineValue::Null:
                 sql += QStringLiteral("NULL");
@@ -272,7 +298,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
         }
         sql += QLatin1Char(')');
     }
-    return db::NullifyEmptySqlValues(sql);
+    return sql;
 }
 
 std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company)
@@ -313,12 +339,12 @@ QString WithProviderText(const QString &text, const db::Connection &connection)
     return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
 }
 
-std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
+std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
-    std::optional<QString> refusal;
+    std::optional<LineRefusal> refusal;
     ForEachSavedRow(draft, [&](const EntryLine &line) {
         if (!refusal)
-            refusal = EntryLineRefusal(kind, line);
+            refusal = RefusedLine(kind, line);
     });
     if (refusal || !kind.hasCash)
         return refusal;
@@ -327,6 +353,13 @@ std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft 
                                        base::NumberRefusal::TooLarge);
     if (!draft.onAccount.Fits())
         return AmountRefusal();
+    return std::nullopt;
+}
+
+std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
+{
+    if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft))
+        return refusal->text;
     return std::nullopt;
 }
 
@@ -406,7 +439,7 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     const auto fail = [&connection](Stage stage, const QString &text) {
         if (connection.InTransaction())
             connection.RollbackTrans();
-        return EntryWriteResult{stage, text, connection.ErrorIsConflict()};
+        return EntryWriteResult{stage, text, connection.ErrorIsConflict(), std::nullopt};
     };
     // Any failure rolls the whole save back: no statement needs a savepoint
     // of its own.
@@ -414,14 +447,26 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
 
     if (!connection.BeginTrans())
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+    // The step the document will wait at stays until the save has ended; a
+    // step deleted since the lookup stops the save.
+    if (flow.Waits()) {
+        const std::optional<bool> step = LockFlowStep(connection, flow.start.stepNumber);
+        if (!step)
+            return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+        if (!*step)
+            return fail(Stage::Flow, FlowChangedText());
+    }
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 
     // Every planned line is stored first, in plan order (the stored lines
     // keep it); the postings follow in the posting order.
     const QString company = 登录信息.公司.编号;
-    if (std::optional<QString> refusal = DraftLineRefusal(kind, draft))
-        return fail(Stage::Line, *refusal);
+    if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft)) {
+        EntryWriteResult result = fail(Stage::Line, refusal->text);
+        result.refusal = std::move(refusal);
+        return result;
+    }
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
         return fail(Stage::Line, *failure);
@@ -494,8 +539,9 @@ bool SaveEntryDocument(EntryWindow &window)
     };
     if (kind.confirmFirst && !confirmed())
         return false;
-    if (!EntryDraftComplete(kind, draft)) {
+    if (const DraftGap gap = FirstDraftGap(kind, draft)) {
         inform(kind.texts.incomplete);
+        window.FocusDraftGap(kind, gap);
         return false;
     }
     if (!kind.confirmFirst && !confirmed())
@@ -517,6 +563,8 @@ bool SaveEntryDocument(EntryWindow &window)
     const EntryWriteResult result = WriteEntryDocument(kind, draft, serverTime, *flow);
     if (!result.ok()) {
         inform(result.text);
+        if (result.refusal)
+            window.FocusLineCell(result.refusal->grid, result.refusal->row, result.refusal->title);
         // A number another workstation took meanwhile would fail every
         // retry: draw a new one so that the next 保存 can succeed.
         if (result.stage == EntryWriteResult::Stage::Header

@@ -32,8 +32,8 @@ QString BackupFilePath(const QString &folder, const QString &day);
 // row another workstation inserted meanwhile is not ours to remove).
 bool RecordBackupDay(db::Connection &connection, const QString &day);
 
-// Worker side of the backup: writes into a unique "d.trn.XXXXXX.part" in the
-// folder, checks it, and only then puts it in place of "d.trn" (so a failed
+// Worker side of the backup: makes the folder when it is missing, writes
+// into a unique "d.trn.XXXXXX.part" in the folder, checks it, and only then puts it in place of "d.trn" (so a failed
 // backup leaves an earlier file of the day whole). A failure removes the
 // ".part". Progress: writing 0-80, checking 80-100.
 bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, const QString &day,

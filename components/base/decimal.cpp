@@ -1,5 +1,6 @@
 #include "components/base/decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -131,45 +132,95 @@ void RoundDecimalDigits(DecimalDigits &d, int places)
     d.fraction = digits.right(d.fraction.size());
 }
 
-std::optional<QString> RoundDecimalText(const QString &text, int places)
+std::optional<QString> RoundPlainDecimalText(QStringView text, int places)
 {
-    std::optional<DecimalDigits> d = SplitDecimalText(text);
-    if (!d)
+    const qsizetype n = text.size();
+    const QChar *s = text.data();
+    const auto digit = [s](qsizetype i) { return IsDigit(s[i]); };
+    qsizetype i = 0;
+    const bool negative = n > 0 && s[0] == QLatin1Char('-');
+    if (n > 0 && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')))
+        ++i;
+    const qsizetype intStart = i;
+    while (i < n && digit(i))
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        fracStart = fracEnd = ++i;
+        while (i < n && digit(i))
+            ++i;
+        fracEnd = i;
+    }
+    if (i != n || (intEnd == intStart && fracEnd == fracStart) || places < 0)
         return std::nullopt;
-    RoundDecimalDigits(*d, places);
-    qsizetype lead = 0;
-    while (lead < d->integer.size() - 1 && d->integer.at(lead) == QLatin1Char('0'))
-        ++lead;
-    QString integer = d->integer.mid(lead);
-    if (integer.isEmpty())
-        integer = QStringLiteral("0");
-    QString fraction = d->fraction;
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    QString out = fraction.isEmpty() ? integer : integer + QLatin1Char('.') + fraction;
-    if (d->negative && out != QLatin1String("0"))
+
+    // The kept digits, integer part first, with one spare place in front
+    // for a carry that runs through every digit ("9.99995").
+    const qsizetype kept = std::min<qsizetype>(places, fracEnd - fracStart);
+    QString digits;
+    digits.reserve(1 + (intEnd - intStart) + kept);
+    digits += QLatin1Char('0');
+    digits.append(s + intStart, intEnd - intStart);
+    digits.append(s + fracStart, kept);
+    if (fracEnd - fracStart > places && s[fracStart + places] >= QLatin1Char('5'))
+        AddOneInLastPlace(digits);
+
+    const qsizetype integerDigits = digits.size() - kept;
+    qsizetype first = 0;
+    while (first < integerDigits - 1 && digits[first] == QLatin1Char('0'))
+        ++first;
+    qsizetype last = digits.size();
+    while (last > integerDigits && digits[last - 1] == QLatin1Char('0'))
+        --last;
+    QString out;
+    out.reserve(2 + last - first);
+    out.append(digits.constData() + first, integerDigits - first);
+    if (last > integerDigits) {
+        out += QLatin1Char('.');
+        out.append(digits.constData() + integerDigits, last - integerDigits);
+    }
+    if (negative && out != QLatin1String("0"))
         out.prepend(QLatin1Char('-'));
     return out;
+}
+
+std::optional<QString> RoundDecimalText(const QString &text, int places)
+{
+    if (std::optional<QString> plain = RoundPlainDecimalText(text, places))
+        return plain;
+    // Blanks around it, an exponent: the digits as written, then the same way.
+    const std::optional<DecimalDigits> d = SplitDecimalText(text);
+    if (!d)
+        return std::nullopt;
+    QString written = d->negative ? QStringLiteral("-") : QString();
+    written += d->integer.isEmpty() ? QStringLiteral("0") : d->integer;
+    if (!d->fraction.isEmpty())
+        written += QLatin1Char('.') + d->fraction;
+    return RoundPlainDecimalText(written, places);
 }
 
 Decimal Decimal::FromInteger(qint64 value) { return Decimal(Saturated(__int128(value) * kScale)); }
 
 std::optional<Decimal> Decimal::FromText(const QString &text)
 {
-    std::optional<DecimalDigits> d = SplitDecimalText(text);
-    if (!d)
+    const std::optional<QString> rounded = RoundDecimalText(text, kPlaces);
+    if (!rounded)
         return std::nullopt;
-    RoundDecimalDigits(*d, kPlaces);
-    QString fraction = d->fraction;
+    // The canonical text: an optional "-", digits, at most 4 decimals.
+    const bool negative = rounded->startsWith(QLatin1Char('-'));
+    const qsizetype point = rounded->indexOf(QLatin1Char('.'));
+    const QString whole = rounded->mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
+    QString fraction = point < 0 ? QString() : rounded->mid(point + 1);
     fraction.append(QString(kPlaces - fraction.size(), QLatin1Char('0')));
+    const QString digits = whole + fraction;
     __int128 units = 0;
-    const QString digits = d->integer + fraction;
     for (const QChar c : digits) {
         units = units * 10 + (c.unicode() - '0');
         if (units > kMaxCount)
             return std::nullopt;
     }
-    return Decimal(qint64(d->negative ? -units : units));
+    return Decimal(qint64(negative ? -units : units));
 }
 
 Decimal Decimal::Read(const QString &text)

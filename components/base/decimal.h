@@ -40,6 +40,14 @@ std::optional<DecimalDigits> SplitDecimalText(const QString &text);
 // most `places` digits.
 void RoundDecimalDigits(DecimalDigits &digits, int places);
 
+// A plain decimal text (an optional sign, digits with at most one point,
+// nothing around them: "-12.345678", as PostgreSQL writes NUMERIC values)
+// rounded to `places` decimals half away from zero, digit by digit:
+// "2.50005" -> "2.5001", "9.99995" -> "10", "-0.00001" -> "0", trailing zeros
+// gone. Nothing for any other text (blanks, an exponent, "abc"). The quick
+// way for the values a database hands over.
+std::optional<QString> RoundPlainDecimalText(QStringView text, int places = 4);
+
 // A number text rounded to `places` decimals, exactly, on its digits:
 // " 12.50 " -> "12.5", "-0.00004" -> "0", "1e3" -> "1000", "0.00005" ->
 // "0.0001". Nothing when the text is not a number (empty, "abc", "1,5",

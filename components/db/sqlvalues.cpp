@@ -2,7 +2,10 @@
 
 #include "components/db/sqltranslator.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -44,16 +47,55 @@ QString SqlQuoteKeyList(const QString &pickerKeys)
     return SqlQuoteList(keys);
 }
 
+namespace {
+
+// A plain decimal ("-12.5", "3", ".5", "1e3") read without the locale
+// machinery of QString::toDouble, to the same correctly rounded value;
+// nothing for any other text (which QString::toDouble then reads).
+std::optional<double> PlainDecimal(QStringView text)
+{
+    constexpr qsizetype kLongest = 40;
+    if (text.isEmpty() || text.size() > kLongest)
+        return std::nullopt;
+    char buffer[kLongest];
+    qsizetype n = 0;
+    const bool plus = text.front() == u'+';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool allowed = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e'
+            || c == u'E';
+        if (!allowed)
+            return std::nullopt;
+        if (i == 0 && c == u'+')
+            continue; // from_chars takes no plus sign in front
+        buffer[n++] = char(c);
+    }
+    if (n == 0 || buffer[0] == '+' || (plus && buffer[0] == '-'))
+        return std::nullopt;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(buffer, buffer + n, value);
+    if (r.ec != std::errc() || r.ptr != buffer + n)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 double ToNumber(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0.0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return 0.0;
-    return v;
+    double v = 0;
+    if (const std::optional<double> plain = PlainDecimal(t)) {
+        v = *plain;
+    } else {
+        bool ok = false;
+        v = t.toDouble(&ok);
+        if (!ok)
+            return 0.0;
+    }
+    return std::isfinite(v) ? v : 0.0;
 }
 
 QString NumberText(double value)
@@ -61,7 +103,14 @@ QString NumberText(double value)
     if (!std::isfinite(value))
         return QStringLiteral("0");
     const double rounded = std::round(value * 10000.0) / 10000.0;
-    return TrimDecimalText(QString::number(rounded, 'f', 4));
+    // The digits QString::number(rounded, 'f', 4) gives, without its locale
+    // machinery.
+    char buffer[400];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 4);
+    if (r.ec != std::errc())
+        return TrimDecimalText(QString::number(rounded, 'f', 4));
+    return TrimDecimalText(QString::fromLatin1(buffer, r.ptr - buffer));
 }
 
 QString TrimDecimalText(QString s)
@@ -78,6 +127,11 @@ QString TrimDecimalText(QString s)
 }
 
 QString SqlNumber(const base::Decimal &value) { return value.ToText(); }
+
+QString RoundDecimalText(const QString &text, int places)
+{
+    return base::RoundPlainDecimalText(text, places).value_or(text);
+}
 
 QString SqlNumber(double value) { return NumberText(value); }
 
@@ -99,6 +153,11 @@ QString SqlDateTime(const QDateTime &dateTime)
 QString SqlTextOrNull(const QString &value)
 {
     return value.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
+}
+
+QString SqlQuoteOrNull(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
 }
 
 QString SqlNumberOrNull(const QString &text)

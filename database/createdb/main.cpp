@@ -8,7 +8,9 @@
 
 #include "components/base/programfolder.h"
 #include "core/clientdat.h"
+#include "core/frozencolumns.h"
 #include "core/password.h"
+#include "core/xmlsettings.h"
 #include "database/dialectsql.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
@@ -23,6 +25,9 @@
 #include <cstdio>
 
 namespace {
+
+// Config/Bakpath of a new program folder: "Backup" beside the program.
+const char kBackupFolder[] = "Backup";
 
 const char kDescription[] =
     "Creates a new database for the warehouse and fixed-asset client, with the\n"
@@ -44,6 +49,9 @@ const char kDescription[] =
     "\"Client.dat\" holds the server, login, password and database name. It is\n"
     "written only when the program folder has none, unless --force-client-dat.\n"
     "For the embedded database the server is \"(local)\".\n"
+    "\n"
+    "\"config.dat\" gets the backup folder of 数据备份 (Config/Bakpath \"Backup\",\n"
+    "in the program folder) when it names none yet; other settings stay.\n"
     "\n"
     "Examples:\n"
     "  vedarud-createdb --sqlite --folder /opt/vedarud\n"
@@ -249,6 +257,21 @@ int main(int argc, char **argv)
                                        "written: ") + error);
         Out() << "Wrote \"" << clientDat << "\" (server " << settings.at(0) << ", database "
               << settings.at(3) << ").\n";
+    }
+
+    // The backup folder: a new program folder can back up at once.
+    const QString configDat = QDir(folder).filePath(QString::fromUtf8(core::kConfigFileName));
+    QString backupFolder;
+    ReadXmlSetting(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"), backupFolder);
+    if (!backupFolder.trimmed().isEmpty()) {
+        Out() << "\"" << configDat << "\" names the backup folder \"" << backupFolder << "\" already.\n";
+    } else if (!QDir().mkpath(folder)
+               || !WriteXmlSettingChecked(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"),
+                                          QString::fromUtf8(kBackupFolder))) {
+        return Fail(QStringLiteral("the database was created, but the backup folder could not be written to ")
+                    + configDat);
+    } else {
+        Out() << "Wrote the backup folder \"" << kBackupFolder << "\" into \"" << configDat << "\".\n";
     }
     Out().flush();
     return 0;

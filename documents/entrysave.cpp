@@ -346,8 +346,13 @@ std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDr
         if (!refusal)
             refusal = RefusedLine(kind, line);
     });
-    if (refusal || !kind.hasCash)
-        return refusal;
+    return refusal;
+}
+
+std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraft &draft)
+{
+    if (!kind.hasCash)
+        return std::nullopt;
     if (!draft.cash.Fits())
         return base::NumberRefusalText(QStringLiteral("现金付款"), base::NumberRule::NotNegative,
                                        base::NumberRefusal::TooLarge);
@@ -360,7 +365,7 @@ std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft 
 {
     if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft))
         return refusal->text;
-    return std::nullopt;
+    return DraftAmountRefusal(kind, draft);
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
@@ -467,6 +472,8 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
         result.refusal = std::move(refusal);
         return result;
     }
+    if (std::optional<QString> refusal = DraftAmountRefusal(kind, draft))
+        return fail(Stage::Line, *refusal);
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
         return fail(Stage::Line, *failure);

@@ -145,9 +145,12 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
 std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
                                         const QString &company);
 
-// The first refusal (EntryLineRefusal) of the rows a save stores; then the
-// document's amounts: a cash amount or a total (记账) that the databases
-// cannot hold exactly gives "现金付款不能超过…！" or "金额不能超过…！".
+// The document's amounts of a kind with cash: a cash amount or a total
+// (记账) that the databases cannot hold exactly gives "现金付款不能超过…！"
+// or "金额不能超过…！".
+std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraft &draft);
+// The first refusal (EntryLineRefusal) of the rows a save stores, then
+// DraftAmountRefusal.
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // Stores the planned lines in plan order, a few hundred to an INSERT, inside

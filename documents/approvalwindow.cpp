@@ -608,7 +608,7 @@ int ApprovalWindow::ApproveDocument()
     if (m_kind.editKind && m_status != 0)
         return -1;
     if (!MainConnection.BeginTrans()) {
-        inform(m_kind.errorText);
+        inform(WithProviderText(m_kind.errorText, MainConnection));
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
@@ -625,7 +625,7 @@ int ApprovalWindow::ApproveDocument()
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [this](const QString &done) {
         if (!MainConnection.CommitTrans()) {
-            fail(m_kind.errorText);
+            fail(WithProviderText(m_kind.errorText, MainConnection));
             return false;
         }
         if (!m_kind.logPrefix.isEmpty())
@@ -645,19 +645,21 @@ int ApprovalWindow::ApproveDocument()
     case FinalApproved:
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
             if (failure->unread)
-                fail(m_kind.errorText);
+                fail(WithProviderText(m_kind.errorText, MainConnection));
             else if (failure->shortage)
                 fail(failure->goods + u':' + failure->batch + T("库存不足!"));
             else
-                fail((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods);
+                fail(WithProviderText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
+                                      MainConnection));
             return r;
         }
         finish(T("更新库存信息成功！"));
         return r;
     default:
         // An error of the procedure, an answer it never gives, or a call
-        // that failed: nothing of the approval stays.
-        fail(m_kind.errorText);
+        // that failed (with the database's reason): nothing of the approval
+        // stays.
+        fail(WithProviderText(m_kind.errorText, MainConnection));
         return r;
     }
 }
@@ -671,7 +673,7 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
     case RejectError:
-        inform(T("单据拒批出错！请联系管理员"));
+        inform(WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection));
         break;
     case RejectAlreadyProcessed:
         inform(T("该单据已被处理，无需再审！"));

@@ -308,12 +308,6 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     return std::nullopt;
 }
 
-QString WithProviderText(const QString &text, const db::Connection &connection)
-{
-    const QString provider = connection.ErrorDescription().trimmed();
-    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
-}
-
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
     std::optional<QString> refusal;

@@ -141,10 +141,6 @@ std::optional<QString> StorePlannedLines(db::Connection &connection, const Entry
 std::optional<QString> RewriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
                                             const QString &serverTime);
 
-// A failure text of the save followed by the provider's text of the
-// connection's last failure (on its own line), when there is one.
-QString WithProviderText(const QString &text, const db::Connection &connection);
-
 struct EntryWriteResult {
     enum class Stage { Done, Header, Line, Posting, Commit };
     Stage stage = Stage::Done;

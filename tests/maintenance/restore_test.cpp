@@ -13,6 +13,7 @@
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
+#include "maintenance/postgresmaintenance.h"
 #include "tests/support/controls.h"
 
 #include <QAction>
@@ -106,30 +107,17 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// The database's id on the server (the staging and replaced databases of a
-// restore are named after it); 0 on SQLite.
-QString DatabaseOid(Fixture &f)
-{
-    if (f.dialect() == db::Dialect::SQLite)
-        return QString();
-    return Value(MainConnection, QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()"))
-        .toString();
-}
-
 // Staging files or databases a restore left behind.
-QStringList StagingLeftovers(Fixture &f, const QString &oid)
+QStringList StagingLeftovers(Fixture &f)
 {
     if (f.dialect() == db::Dialect::SQLite)
-        return QDir(f.folder()).entryList({QStringLiteral("*.restore.*")}, QDir::Files);
+        return QDir(f.folder()).entryList({QStringLiteral("*.restore.*")}, QDir::Files | QDir::Hidden);
     QStringList names;
-    db::Connection admin;
-    db::ConnectionTarget t = f.database().target();
-    t.user = QStringLiteral("postgres");
-    t.database = QStringLiteral("postgres");
+    const maintenance::RestoreDatabases leftovers = maintenance::RestoreDatabaseNames(f.database().target().database);
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
     QSqlQuery q;
-    if (admin.OpenTarget(t)
-        && admin.ExecNative(QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (?, ?)"),
-                            {QString(QStringLiteral("restore_") + oid), QString(QStringLiteral("replaced_") + oid)}, &q))
+    if (admin->ExecNative(QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (?, ?)"),
+                          {leftovers.staging, leftovers.replaced}, &q))
         while (q.next())
             names << q.value(0).toString();
     return names;
@@ -203,7 +191,6 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
             BackupDatabase();
             ASSERT_TRUE(boxes.Clean());
         }
-        const QString oid = DatabaseOid(f);
         const int lastGoodsId = Value(MainConnection, QStringLiteral("SELECT MAX(ID) FROM 商品信息")).toInt();
 
         // Work goes on after the backup; a later day is recorded.
@@ -250,7 +237,7 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
             EXPECT_EQ(Value(*other, QStringLiteral("SELECT count(*) FROM 商品信息 WHERE 编号 = 'G009'")).toInt(), 0);
             EXPECT_NE(testsupport::BackendPid(*other), otherPid) << "the other session was ended";
         }
-        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+        EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
     }
 }
 
@@ -294,7 +281,6 @@ TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
         for (const char *day : {"20000101", "20000102", "20000103", "20000104", "20000105", "20000106", "20000107"})
             AddDay(QString::fromLatin1(day));
         const Snapshot before = Take();
-        const QString oid = DatabaseOid(f);
         const QString notOurs = QStringLiteral("备份文件不是本系统的数据库，或版本比程序新");
         const QString otherKind = QStringLiteral("备份文件不是当前数据库类型的备份");
 
@@ -337,7 +323,7 @@ TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
             const Snapshot now = Take();
             EXPECT_EQ(now.goods, before.goods);
             EXPECT_EQ(now.stock, before.stock);
-            EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+            EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
         }
         EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), int(std::size(cases)));
     }
@@ -383,7 +369,7 @@ TEST(Restore, SQLiteGivesUpWhenAnotherConnectionHoldsTheWriteLock)
     sqlite3_close(writer);
     EXPECT_EQ(Take().stock, before.stock);
     EXPECT_EQ(Take().goods, before.goods);
-    EXPECT_TRUE(StagingLeftovers(f, QString()).isEmpty());
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty());
 }
 
 TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
@@ -406,7 +392,6 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
     Grant(clerk.name());
     Grant(owner.name());
     const Snapshot before = Take();
-    const QString oid = DatabaseOid(f);
 
     const auto restoreFails = [&](const QString &expected) {
         Boxes boxes;
@@ -419,7 +404,7 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
         ASSERT_TRUE(MainConnection.IsOpen());
         EXPECT_EQ(Take().stock, before.stock);
         EXPECT_EQ(Take().goods, before.goods);
-        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+        EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
     };
 
     // A login without CREATEDB that does not own the database: refused

@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -426,6 +427,112 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
     EXPECT_TRUE(fresh.OpenTarget(f.database().target())) << S(fresh.ErrorDescription());
     fresh.Close();
     otherSession.Close();
+}
+
+namespace {
+
+// The server runs autovacuum every second while it lives (the default
+// minute would keep a new database waiting).
+class FrequentAutovacuum {
+public:
+    FrequentAutovacuum() { Set(QStringLiteral("ALTER SYSTEM SET autovacuum_naptime = 1")); }
+    ~FrequentAutovacuum() { Set(QStringLiteral("ALTER SYSTEM RESET autovacuum_naptime")); }
+
+private:
+    static void Set(const QString &statement)
+    {
+        const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+        EXPECT_TRUE(admin->ExecNative(statement) && admin->ExecNative(QStringLiteral("SELECT pg_reload_conf()")))
+            << S(admin->ErrorDescription());
+    }
+};
+
+bool AutovacuumWorksOn(const QString &database)
+{
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    QSqlQuery q;
+    return admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                            "AND backend_type = 'autovacuum worker'"),
+                             {database}, &q)
+        && q.next() && q.value(0).toInt() > 0;
+}
+
+} // namespace
+
+// The owner of the database (with CREATEDB, no superuser) restores while a
+// real autovacuum worker works on the database: the server's processes are
+// not the restore's to end. Another superuser's session is: the restore
+// stops with the server's reason, and the database takes connections.
+TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    const db::Dialect pg = db::Dialect::PostgreSQL;
+    Role owner(pg, QStringLiteral("CREATEDB"));
+    Fixture f(pg);
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    FillFixtureRows();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    const Snapshot backedUp = Take();
+    Exec(MainConnection, QStringLiteral("DELETE FROM 库存信息"));
+    const Snapshot changed = Take();
+    const QString name = f.database().target().database;
+    Exec(MainConnection, QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(name, owner.name()));
+    Grant(owner.name());
+
+    // A slow vacuum of a large table with many dead rows.
+    FrequentAutovacuum frequent;
+    Exec(MainConnection, QStringLiteral("CREATE TABLE 清理测试 (a INTEGER) WITH (autovacuum_vacuum_threshold = 0, "
+                                        "autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_cost_delay = 100, "
+                                        "autovacuum_vacuum_cost_limit = 1)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 清理测试 SELECT generate_series(1, 300000)"));
+    Exec(MainConnection, QStringLiteral("DELETE FROM 清理测试 WHERE a % 2 = 0"));
+    bool working = false;
+    for (int round = 0; round < 600 && !working; ++round) {
+        working = AutovacuumWorksOn(name);
+        if (!working)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(working) << "no autovacuum worker came";
+
+    SignInAs(owner.name());
+    f.database().connection().Close(); // the fixture's own superuser session
+    {
+        db::ConnectionTarget superTarget = f.database().target();
+        db::Connection superSession;
+        ASSERT_TRUE(superSession.OpenTarget(superTarget)) << S(superSession.ErrorDescription());
+        Boxes boxes;
+        BackupListWindow window;
+        window.show();
+        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+        boxes.ExpectMessage(ui::Answer::OK);
+        ClickRestore(window, QStringLiteral("20000107"));
+        EXPECT_TRUE(boxes.LastMessageText().startsWith(QStringLiteral("失败描述:\r\n"))) << S(boxes.LastMessageText());
+        EXPECT_TRUE(boxes.LastMessageText().contains(QStringLiteral("superuser"))) << S(boxes.LastMessageText());
+        ASSERT_TRUE(MainConnection.IsOpen());
+        EXPECT_EQ(Take().stock, changed.stock);
+        EXPECT_TRUE(superSession.ExecNative(QStringLiteral("SELECT 1"))) << "that session goes on";
+        db::Connection fresh;
+        EXPECT_TRUE(fresh.OpenTarget(superTarget)) << "the database takes connections: " << S(fresh.ErrorDescription());
+    }
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
+
+    ASSERT_TRUE(AutovacuumWorksOn(name)) << "the worker is still at it";
+    {
+        Boxes boxes;
+        BackupListWindow window;
+        window.show();
+        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+        ClickRestore(window, QStringLiteral("20000107"));
+        EXPECT_TRUE(boxes.Clean()) << S(boxes.LastMessageText());
+    }
+    ASSERT_TRUE(MainConnection.IsOpen());
+    EXPECT_EQ(Take().stock, backedUp.stock);
+    EXPECT_EQ(Take().goods, backedUp.goods);
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
 }
 
 TEST(Restore, AnOlderBackupIsMigratedAndTheProgressRisesToTheEnd)

@@ -120,14 +120,18 @@ std::vector<BaseDataKind> BuildKinds()
     kinds[1].buttonsShown = false;
 
     // Rows that stock, documents and assets name by 编号 are not deleted.
+    // A warehouse a parked stocktake counts stays too: the park is saved
+    // against it later.
     BaseDataKind &warehouses = kinds[5];
     warehouses.warehouse = true;
-    warehouses.readers = {{S::fromUtf8("库存信息"), S::fromUtf8("仓库编号"), S::fromUtf8("数量 <> 0")},
-                          {S::fromUtf8("库单信息"), S::fromUtf8("仓库编号"), S()},
-                          {S::fromUtf8("库单信息"), S::fromUtf8("收货仓编号"), S()},
-                          {S::fromUtf8("固定资产"), S::fromUtf8("存放地点编号"), S()}};
-    kinds[2].readers = {{S::fromUtf8("固定资产"), S::fromUtf8("资产来源"), S()}};
-    kinds[4].readers = {{S::fromUtf8("固定资产"), S::fromUtf8("使用情况编号"), S()}};
+    warehouses.readers = {
+        {S::fromUtf8("库存信息"), S::fromUtf8("仓库编号"), S::fromUtf8("数量 <> 0"), S::fromUtf8("库存")},
+        {S::fromUtf8("库单信息"), S::fromUtf8("仓库编号"), S(), S::fromUtf8("库存单据")},
+        {S::fromUtf8("库单信息"), S::fromUtf8("收货仓编号"), S(), S::fromUtf8("库存单据")},
+        {S::fromUtf8("固定资产"), S::fromUtf8("存放地点编号"), S(), S::fromUtf8("固定资产")},
+        {S::fromUtf8("临时盘点单据"), S::fromUtf8("仓库编号"), S(), S::fromUtf8("暂存盘点")}};
+    kinds[2].readers = {{S::fromUtf8("固定资产"), S::fromUtf8("资产来源"), S(), S::fromUtf8("固定资产")}};
+    kinds[4].readers = {{S::fromUtf8("固定资产"), S::fromUtf8("使用情况编号"), S(), S::fromUtf8("固定资产")}};
     return kinds;
 }
 

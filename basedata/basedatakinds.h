@@ -59,6 +59,7 @@ struct BaseReader {
     QString table;
     QString column;
     QString condition; // e.g. "数量 <> 0"; empty: any row
+    QString use;       // what the row is used by, as the refusal names it: "库存"
 };
 
 struct BaseDataKind {

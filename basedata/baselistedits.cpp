@@ -106,17 +106,25 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
 
 // ---------------------------------------------------------------- delete
 
+namespace {
+
+// "EXISTS (...)": a row of the reader names the kind's row.
+QString ReaderNamesRow(const BaseDataKind &kind, const BaseReader &reader)
+{
+    QString exists = QStringLiteral("EXISTS (SELECT 1 FROM ") + reader.table + QStringLiteral(" WHERE ") + reader.table
+        + QLatin1Char('.') + reader.column + QStringLiteral(" = ") + kind.table + QStringLiteral(".编号");
+    if (!reader.condition.isEmpty())
+        exists += QStringLiteral(" AND ") + reader.condition;
+    return exists + QLatin1Char(')');
+}
+
+} // namespace
+
 QString BaseRowDeletableCondition(const BaseDataKind &kind)
 {
     QStringList parts;
-    for (const BaseReader &reader : kind.readers) {
-        QString exists = QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + reader.table + QStringLiteral(" WHERE ")
-            + reader.table + QLatin1Char('.') + reader.column + QStringLiteral(" = ") + kind.table
-            + QStringLiteral(".编号");
-        if (!reader.condition.isEmpty())
-            exists += QStringLiteral(" AND ") + reader.condition;
-        parts << exists + QLatin1Char(')');
-    }
+    for (const BaseReader &reader : kind.readers)
+        parts << QStringLiteral("NOT ") + ReaderNamesRow(kind, reader);
     if (kind.inOut)
         parts << QStringLiteral("预置 = 0");
     return parts.join(QStringLiteral(" AND "));
@@ -129,18 +137,30 @@ QStringList BaseRowsInUse(const BaseDataKind &kind, const QStringList &keys, boo
     const QString condition = BaseRowDeletableCondition(kind);
     if (condition.isEmpty() || keys.isEmpty())
         return {};
+    QString uses;
+    for (const BaseReader &reader : kind.readers)
+        uses += QStringLiteral(", CASE WHEN ") + ReaderNamesRow(kind, reader) + QStringLiteral(" THEN 1 ELSE 0 END");
     db::Recordset rs;
     NewRecordset(rs);
-    if (!rs.Open(QStringLiteral("SELECT 编号, 名称 FROM ") + kind.table + QStringLiteral(" WHERE 编号 IN ")
-                 + InList(keys) + QStringLiteral(" AND NOT (") + condition + QStringLiteral(") ORDER BY ID"))) {
+    if (!rs.Open(QStringLiteral("SELECT 编号, 名称") + uses + QStringLiteral(" FROM ") + kind.table
+                 + QStringLiteral(" WHERE 编号 IN ") + InList(keys) + QStringLiteral(" AND NOT (") + condition
+                 + QStringLiteral(") ORDER BY ID"))) {
         ShowQueryFailure(MainConnection);
         if (ok)
             *ok = false;
         return {};
     }
+    // Each row with what uses it: "主仓（库存、暂存盘点）".
     QStringList names;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-        names << rs.Fields(1).ToText();
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        QStringList used;
+        for (size_t i = 0; i < kind.readers.size(); ++i) {
+            if (rs.Fields(int(i) + 2).ToNumber() != 0 && !used.contains(kind.readers[i].use))
+                used << kind.readers[i].use;
+        }
+        names << rs.Fields(1).ToText()
+                + (used.isEmpty() ? QString() : QStringLiteral("（") + used.join(QStringLiteral("、")) + QStringLiteral("）"));
+    }
     rs.Close();
     return names;
 }

@@ -51,8 +51,9 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind);
 // no reader names it (and, for the in/out methods, it is no preset). Empty
 // when every row may go.
 QString BaseRowDeletableCondition(const BaseDataKind &kind);
-// The names of the rows among `keys` that may not be deleted (in use or
-// preset). `ok` is false when the query failed (its message was shown).
+// The rows among `keys` that may not be deleted (in use or preset): each
+// name followed by what uses it ("主仓（库存、暂存盘点）"). `ok` is false
+// when the query failed (its message was shown).
 QStringList BaseRowsInUse(const BaseDataKind &kind, const QStringList &keys, bool *ok);
 
 // ---- warehouses

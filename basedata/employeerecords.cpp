@@ -126,6 +126,31 @@ bool ExecuteInTransaction(const QString &sql, QString *error)
     return true;
 }
 
+// What keeps person `number` from being deleted, as the refusal names it;
+// "" when nothing does. `ok` is false when a query failed.
+QString EmployeeUseRefusal(const QString &number, bool *ok)
+{
+    const QString key = db::SqlQuote(number);
+    const auto counted = [ok](const QString &sql) { return db::ToNumber(FirstText(sql, ok)) > 0; };
+    if (counted(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS 次 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
+                               "UNION ALL SELECT 1 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
+                               "UNION ALL SELECT 1 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
+                    .arg(key)))
+        return QStringLiteral("该员工已有业务记录,不能删除,可设为离职。");
+    if (!*ok)
+        return QString();
+    // The approval data names him: the documents he approved, and the flow
+    // steps whose approvers name him ("{编号$}").
+    if (counted(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 审核人=") + key))
+        return QStringLiteral("该员工已审批过单据,不能删除,可设为离职。");
+    if (!*ok)
+        return QString();
+    if (counted(QStringLiteral("SELECT COUNT(*) FROM 流程控制 WHERE 审批员编号 LIKE ")
+                + db::SqlQuote(QStringLiteral("%{") + number + QStringLiteral("$}%"))))
+        return QStringLiteral("该员工是审批流程中的审批人员,不能删除,请先修改审批流程。");
+    return QString();
+}
+
 } // namespace
 
 QString EmployeeListQuery(EmployeeList list, const QString &argument)
@@ -299,7 +324,6 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
             FirstText(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号=") + db::SqlQuote(number), &ok);
         if (!ok)
             return Refused(QueryFailureText(MainConnection.ErrorDescription()));
-        const QString key = db::SqlQuote(number);
         if (number == 登录信息.员工.编号) {
             refusals << QStringLiteral("不能删除当前登录的账号！");
             continue;
@@ -308,16 +332,11 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
             refusals << QStringLiteral("不能删除系统管理员账号！");
             continue;
         }
-        const QString used = FirstText(
-            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS 次 FROM 库单信息 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 1 FROM 申领单据 WHERE 经手人=%1 OR 申请人=%1 "
-                           "UNION ALL SELECT 1 FROM 固定资产 WHERE 使用人编号=%1) AS 引用")
-                .arg(key),
-            &ok);
+        const QString refusal = EmployeeUseRefusal(number, &ok);
         if (!ok)
             return Refused(QueryFailureText(MainConnection.ErrorDescription()));
-        if (db::ToNumber(used) > 0) {
-            refusals << QStringLiteral("该员工已有业务记录,不能删除,可设为离职。");
+        if (!refusal.isEmpty()) {
+            refusals << refusal;
             continue;
         }
         going << number;
@@ -325,13 +344,35 @@ EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringLis
     refusals.removeDuplicates();
 
     if (!going.isEmpty()) {
-        // The person and the grant rows that name it go together.
+        // The person and the grant rows that name it go together, after the
+        // checks once more inside the delete's transaction: what another
+        // workstation committed meanwhile counts too.
+        QString inUse;
+        const auto stillFree = [&inUse](const QStringList &batch, QString *error) {
+            for (const QString &number : batch) {
+                bool ok = false;
+                inUse = EmployeeUseRefusal(number, &ok);
+                if (!ok) {
+                    inUse.clear();
+                    *error = MainConnection.ErrorDescription();
+                    return false;
+                }
+                if (!inUse.isEmpty()) {
+                    *error = inUse;
+                    return false;
+                }
+            }
+            return true;
+        };
         QString error;
         if (!DeleteKeysInBatches({{QStringLiteral("[员工信息]"), QStringLiteral("编号")},
                                   {QStringLiteral("[资产查看权限]"), QStringLiteral("员工编号")},
                                   {QStringLiteral("[仓库查看权限]"), QStringLiteral("员工编号")}},
-                                 going, QStringList(), QString(), &error))
+                                 going, QStringList(), QString(), &error, stillFree)) {
+            if (!inUse.isEmpty())
+                return Refused(inUse);
             return Refused(QStringLiteral("账号删除失败！") + QStringLiteral("\r\n") + error, true);
+        }
         if (deleted)
             *deleted = going;
     }

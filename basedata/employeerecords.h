@@ -98,9 +98,11 @@ EmployeeSaveResult AddEmployeeRecord(const EmployeeForm &form);
 EmployeeSaveResult UpdateEmployeeRecord(const QString &number, const EmployeeForm &form);
 
 // Deletes the accounts `numbers` with their grant rows in one transaction.
-// The signed-in user, admin and people named by documents or assets are
-// refused and stay; `deleted` receives the numbers that went. A refusal or
-// failure gives its message; a failure keeps every row.
+// The signed-in user, admin and people named by documents (handler,
+// receiver or approver), assets or approval flow steps are refused and stay
+// (checked again inside the delete's transaction); `deleted` receives the
+// numbers that went. A refusal or failure gives its message; a failure
+// keeps every row.
 EmployeeSaveResult DeleteEmployeeAccounts(const QStringList &numbers, QStringList *deleted);
 
 } // namespace basedata

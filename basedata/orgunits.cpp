@@ -243,15 +243,20 @@ void EmployeeWindow::DeleteOrgUnit()
     const QString noChildren = QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM 部门信息 AS 下级 WHERE 下级.上级 = 部门信息.编号) "
         "AND NOT EXISTS (SELECT 1 FROM 固定资产 WHERE 固定资产.使用部门编号 = 部门信息.编号)");
+    // A flow bound to the department would start its documents for nobody.
+    const QString noFlow =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM 流程绑定 WHERE 流程绑定.部门编号 = 部门信息.编号)");
     db::Recordset rs;
     NewRecordset(rs);
     if (!rs.Open(QStringLiteral("SELECT CASE WHEN ") + noPeople + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ")
-                 + noChildren + QStringLiteral(" THEN 0 ELSE 1 END FROM 部门信息 WHERE 编号 = ") + key)) {
+                 + noChildren + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") + noFlow
+                 + QStringLiteral(" THEN 0 ELSE 1 END FROM 部门信息 WHERE 编号 = ") + key)) {
         ShowQueryFailure(MainConnection);
         return;
     }
     const bool hasPeople = !rs.Eof() && rs.Fields(0).ToNumber() != 0;
     const bool hasChildren = !rs.Eof() && rs.Fields(1).ToNumber() != 0;
+    const bool hasFlow = !rs.Eof() && rs.Fields(2).ToNumber() != 0;
     rs.Close();
     if (hasPeople) {
         inform(QStringLiteral("该分类下仍有员人不允许删除！请重新选择。"));
@@ -261,12 +266,16 @@ void EmployeeWindow::DeleteOrgUnit()
         inform(QStringLiteral("该分类下仍有下级部门或资产不允许删除！请重新选择。"));
         return;
     }
+    if (hasFlow) {
+        inform(QStringLiteral("该部门已绑定审批流程不允许删除！请先修改流程设置。"));
+        return;
+    }
     if (ui::MsgBox(QStringLiteral("即将删除") + item->text(0) + QStringLiteral("分类，请确认。"), QString(),
                    ui::Icon::Question, ui::Buttons::YesNo, this)
         != ui::Answer::Yes)
         return;
     if (!DeleteKeysInBatches(QStringLiteral("部门信息"), QStringLiteral("编号"), {DataText(item)}, QString(),
-                             noPeople + QStringLiteral(" AND ") + noChildren)) {
+                             noPeople + QStringLiteral(" AND ") + noChildren + QStringLiteral(" AND ") + noFlow)) {
         inform(QStringLiteral("分类删除失败，请重试。"));
         return;
     }

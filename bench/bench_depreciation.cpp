@@ -1,7 +1,9 @@
 // Opening "固定资产折旧" and 查询 over the view 折旧查询 (the viewer fetches
 // the records; pages are laid out only for preview, print or PDF) against
-// Recordset::Open of the same query; the .xlsx export time. SQLite, and
-// PostgreSQL when VEDARUD_TEST_PG is set. Run by hand:
+// the bare Qt loop over the same statement in a session without JIT
+// (PostgreSQL tables ANALYZEd first; the bare query with JIT on is printed
+// for comparison); the .xlsx export time. SQLite, and PostgreSQL when
+// VEDARUD_TEST_PG is set. Run by hand:
 //   build/bin/bench_depreciation [assets]      (default 100000)
 
 #include "assets/depreciation.h"
@@ -51,24 +53,40 @@ int main(int argc, char **argv)
         }
         {
             const QString sql = assets::DepreciationQuery(assets::DepreciationFilter());
-            QElapsedTimer open;
-            open.start();
-            assets::AssetDepreciationWindow window; // LoadDepreciationReport: Start
-            const qint64 openMs = open.elapsed();
-            const bench::Paired p = bench::RunPaired(
-                5,
-                [&] {
-                    db::Recordset rs;
-                    rs.Open(sql, &MainConnection);
-                },
-                [&] { window.QueryAssetDepreciation(); });
+            const QString native = MainConnection.Translate(sql);
+            // The baseline: the bare Qt loop over the same statement, in a
+            // session without JIT (as every session of the program runs).
+            const bool pg = d == db::Dialect::PostgreSQL;
+            if (pg)
+                MainConnection.ExecNative(QStringLiteral("SET jit TO off"));
+            const auto bare = [&] { bench::BareQuery(MainConnection, native, 0); };
+            const bench::Paired open = bench::RunPaired(5, bare, [] {
+                assets::AssetDepreciationWindow window; // LoadDepreciationReport: Start
+                window.show();
+                window.grab();
+            });
+            assets::AssetDepreciationWindow window;
+            window.show();
+            const bench::Paired query = bench::RunPaired(5, bare, [&] {
+                window.QueryAssetDepreciation();
+                window.grab();
+            });
             QElapsedTimer exportTimer;
             exportTimer.start();
             window.reportObject()->ExportDirect(1, base::ProgramFolder() + QStringLiteral("/固定资产折旧表细表.xls"));
-            std::printf("%s: %d assets, window opened (viewer Start) in %lld ms, .xlsx export %lld ms\n",
-                        testsupport::BackendName(d).c_str(), assets, static_cast<long long>(openMs),
+            std::printf("%s: %d assets, .xlsx export %lld ms\n", testsupport::BackendName(d).c_str(), assets,
                         static_cast<long long>(exportTimer.elapsed()));
-            bench::PrintRatio("查询 (viewer Refresh) vs Recordset::Open of its query", p, "1.2");
+            bench::PrintRatio("window open (shown, painted) vs bare query, jit off", open, "<= 1.2");
+            bench::PrintRatio("查询 (viewer Refresh) vs bare query, jit off", query, "<= 1.2");
+            if (pg) {
+                // What the server's default would cost the same statement.
+                MainConnection.ExecNative(QStringLiteral("SET jit TO on"));
+                std::vector<double> withJit;
+                for (int i = 0; i < 3; ++i)
+                    withJit.push_back(bench::TimeMs(bare));
+                MainConnection.ExecNative(QStringLiteral("SET jit TO off"));
+                std::printf("  (the bare query with jit on, the server's default: %.1f ms)\n", bench::Median(withJit));
+            }
         }
         ConnectionSettings = ConnectionSettingsData();
         MainConnection.Close();

@@ -1,11 +1,13 @@
 // The document browser "单据查询" over 100,000 documents with 1,000,000
-// lines: the window's open, a tree click and a search against the bare
-// recordset open plus the grid bind of the same statement (medians of paired
-// rounds); 全部汇总 over the listed documents; and the reversal of a 100-line
-// document. Per
-// backend (PostgreSQL when VEDARUD_TEST_PG names a server). Run by hand:
+// lines: the window's open, a tree click and a search against bare Qt (the
+// same statement read by a plain QSqlQuery loop into a QTableView, shown
+// and painted; medians of paired rounds; PostgreSQL tables ANALYZEd first);
+// 全部汇总 over the listed documents; and the reversal of a 100-line
+// document. Per backend (PostgreSQL when VEDARUD_TEST_PG names a server).
+// Run by hand:
 //   build/bin/bench_documentbrowser [documents]   (10 lines each)
 
+#include "bench/baretable.h"
 #include "bench/benchdocuments.h"
 #include "bench/benchsupport.h"
 #include "components/db/recordset.h"
@@ -43,14 +45,19 @@ qint64 Best(const std::function<void()> &fn, int runs = 5)
     return best;
 }
 
+// The bare Qt baseline: the statement read by a plain QSqlQuery loop into a
+// QTableView, shown and painted; a new view for an open, one kept view for
+// a later list.
 std::function<void()> Bare(const QString &sql)
 {
-    return [sql] {
-        db::Recordset rs;
-        rs.Open(sql, &MainConnection);
-        grid::FlexGrid grid;
-        grid.DataSource(rs);
-    };
+    const QString native = MainConnection.Translate(sql);
+    return [native] { bench::BareTableOpen(MainConnection, native); };
+}
+
+std::function<void()> BareAgain(bench::BareTable &table, const QString &sql)
+{
+    const QString native = MainConnection.Translate(sql);
+    return [&table, native] { table.show(MainConnection, native); };
 }
 
 void Run(db::Dialect dialect, int documents)
@@ -71,17 +78,29 @@ void Run(db::Dialect dialect, int documents)
 
     // Each list against its bare open + bind, in paired rounds (medians).
     const QString list = DocumentListQuery(DocumentListKind::Browser);
-    const bench::Paired open = bench::RunPaired(kRounds, Bare(list), [] { DocumentListWindow w(DocumentListKind::Browser); });
+    const bench::Paired open = bench::RunPaired(kRounds, Bare(list), [] {
+        DocumentListWindow w(DocumentListKind::Browser);
+        w.show();
+        w.grab();
+    });
 
     DocumentListWindow window(DocumentListKind::Browser);
+    window.show();
+    window.grab();
     const int listed = window.listGrid()->Rows() - 1;
     QTreeWidgetItem *outbound = window.tree()->topLevelItem(0)->child(2)->child(0); // 出库单据 › 已处理
+    bench::BareTable table;
     const bench::Paired tree = bench::RunPaired(
-        kRounds, Bare(DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed)),
-        [&] { window.LoadDocumentListNode(outbound); });
+        kRounds, BareAgain(table, DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed)), [&] {
+            window.LoadDocumentListNode(outbound);
+            window.grab();
+        });
     const QString typed = QStringLiteral("D00012");
-    const bench::Paired search = bench::RunPaired(kRounds, Bare(DocumentSearchQuery(DocumentListKind::Browser, typed)),
-                                                  [&] { window.SearchDocumentsByNumber(typed); });
+    const bench::Paired search =
+        bench::RunPaired(kRounds, BareAgain(table, DocumentSearchQuery(DocumentListKind::Browser, typed)), [&] {
+            window.SearchDocumentsByNumber(typed);
+            window.grab();
+        });
 
     QStringList numbers;
     for (int d = 0; d < documents; d += 2)
@@ -118,9 +137,9 @@ void Run(db::Dialect dialect, int documents)
     const std::string name = testsupport::BackendName(dialect);
     std::printf("%s: %d documents, %d lines; %d listed\n", name.c_str(), documents, documents * bench::kLinesPerDocument,
                 listed);
-    bench::PrintRatio("  window open vs bare open + DataSource", open, "<= 1.2");
-    bench::PrintRatio("  tree click vs bare open + DataSource", tree, "<= 1.2");
-    bench::PrintRatio("  search vs bare open + DataSource", search, "<= 1.2");
+    bench::PrintRatio("  window open vs bare QTableView", open, "<= 1.2");
+    bench::PrintRatio("  tree click vs bare QTableView", tree, "<= 1.2");
+    bench::PrintRatio("  search vs bare QTableView", search, "<= 1.2");
     std::printf("  全部汇总 (%lld documents):    %8.1f ms\n", qlonglong(numbers.size()), tSummary / 1e6);
     std::printf("  100-line reversal:           %8.1f ms  (answer %d)\n", tReverse / 1e6, reversed);
 }

@@ -38,7 +38,7 @@ inline bool FillAssetRegister(db::Connection &c, int assets, bool depreciation)
     QString head = QStringLiteral("INSERT INTO 固定资产(资产编号,使用部门编号,公司编号,状态,物品编号,资产来源,使用情况编号,"
                                   "存放地点编号,使用人编号,资产数量,资产单价,资产总价,入帐日期,备注");
     head += depreciation ? QStringLiteral(",预计使用年限,折旧方式,净残值,登记日期) VALUES ") : QStringLiteral(") VALUES ");
-    return InsertRowsInBatches(c, assets, head, [depreciation](int i) -> QString {
+    const bool filled = InsertRowsInBatches(c, assets, head, [depreciation](int i) -> QString {
         const QString row = QStringLiteral("('GDZC2024%1','%2','%3',%4,'%5','%6','%7','%8','1000009',%9,12.5,%10,'2024-01-02','备注%11'")
                                 .arg(i, 6, 10, QLatin1Char('0'))
                                 .arg(30001 + i % 20)
@@ -55,6 +55,7 @@ inline bool FillAssetRegister(db::Connection &c, int assets, bool depreciation)
             return row + QLatin1Char(')');
         return row + QStringLiteral(",%1,%2,1,'2024-01-02 09:00:00')").arg(3 + i % 5).arg(1 + i % 3);
     });
+    return filled && AnalyzeTables(c);
 }
 
 } // namespace bench

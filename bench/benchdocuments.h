@@ -4,6 +4,7 @@
 // 100 goods, and documents of 10 lines each, alternately stock-ins (type 1)
 // and stock-outs (type 2) over the days of 2024, every 50th one reversed.
 
+#include "bench/benchsupport.h"
 #include "components/db/connection.h"
 
 #include <QDate>
@@ -74,7 +75,7 @@ inline bool FillDocuments(db::Connection &c, int documents)
                             + lines.join(',')))
             return false;
     }
-    return !transaction || c.CommitTrans();
+    return (!transaction || c.CommitTrans()) && AnalyzeTables(c);
 }
 
 } // namespace bench

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -92,7 +93,8 @@ inline void OffscreenUnlessSet()
 }
 
 // The bare Qt SQL loop over a native query, keeping every value of its
-// first `columns` columns in `cells`: the baseline of the list benchmarks.
+// first `columns` columns (0: of every column) in `cells`: the baseline of
+// the list benchmarks.
 inline void BareQueryKept(db::Connection &c, const QString &sql, int columns, std::vector<QVariant> &cells)
 {
     QSqlQuery q(c.database());
@@ -100,8 +102,9 @@ inline void BareQueryKept(db::Connection &c, const QString &sql, int columns, st
     if (c.dialect() == db::Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec(sql);
+    const int count = columns > 0 ? std::min(columns, q.record().count()) : q.record().count();
     while (q.next())
-        for (int col = 0; col < columns; ++col)
+        for (int col = 0; col < count; ++col)
             cells.push_back(q.value(col));
 }
 
@@ -141,6 +144,21 @@ inline bool InsertRowsInBatches(db::Connection &c, int count, const QString &hea
         }
     }
     return c.CommitTrans();
+}
+
+// Gathers the planner's statistics of a PostgreSQL database filled just
+// now, as its autovacuum would soon, so that a benchmark does not time the
+// plans of a server that has not looked at its tables yet. Nothing on SQLite,
+// whose databases in use carry no statistics either.
+inline bool AnalyzeTables(db::Connection &c)
+{
+    if (c.dialect() != db::Dialect::PostgreSQL)
+        return true;
+    QSqlQuery q(c.database());
+    if (q.exec(QStringLiteral("ANALYZE")))
+        return true;
+    std::fprintf(stderr, "ANALYZE failed\n");
+    return false;
 }
 
 inline bool PostgresConfigured() { return !qEnvironmentVariableIsEmpty("VEDARUD_TEST_PG"); }

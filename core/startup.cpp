@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "components/base/programfolder.h"
+#include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
@@ -32,6 +33,8 @@ StartupApplication::StartupApplication(int &argc, char **argv) : QApplication(ar
 {
     // Qt's own buttons and dialogs speak Chinese from the first window on.
     ui::InstallQtChineseTexts();
+    // Listing the program folder must not cost the embedded database its locks.
+    ui::GuardQtFileDialogs();
 }
 
 bool StartupApplication::notify(QObject *receiver, QEvent *event)

@@ -20,7 +20,8 @@ inline constexpr const char *kConnectFailedText = "连接服务器失败!重检�
 inline constexpr const char *kCrashTitle = "出错提示";
 
 // The application object of the program. It installs Qt's Chinese texts
-// (components/ui/qttranslations.h) at once. Once the crash handler is installed
+// (components/ui/qttranslations.h) and the guard of Qt's own file dialogs
+// (ui::GuardQtFileDialogs) at once. Once the crash handler is installed
 // (step 4 of RunStartup), an exception that escapes an event handler is
 // caught here: any transaction open on MainConnection is rolled back, the
 // crash message is shown and the program goes on with the next event.

@@ -100,20 +100,27 @@ const char kOutboundLines[] =
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.单据编号 = ";
 
-// Transfers and goods collections: both warehouses in the header; each
-// item once, by its sending (negative) line.
+// Transfers and goods collections: both warehouses in the header; the lines
+// stored for the sending warehouse - each item once by its sending line, or
+// both lines of an item moved within one warehouse.
 const char kTransferHeader[] =
     "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 出货仓名称, 库单信息.仓库编号 AS 仓库编号, 库单信息.编号, "
     "库单信息.用户时间, 库单信息.备注, 库单信息.收货仓编号, 收货仓库.名称 AS 收货仓名称 FROM 库单信息 LEFT OUTER JOIN "
     "仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 "
     "LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 WHERE (库单信息.编号 = ";
+const char kTransferLines[] =
+    "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
+    "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
+    "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.仓库编号 = (SELECT 库单信息.仓库编号 FROM "
+    "库单信息 WHERE 库单信息.编号 = 库房明细.单据编号)) AND (库房明细.单据编号 = ";
+
+// Assembly: the materials (negative lines) and the products (positive
+// lines) of the one warehouse.
 const char kSendingLines[] =
     "SELECT 库房明细.商品编号 AS 编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, ABS(库房明细.数量) as 数量, "
     "库房明细.单价, ABS(库房明细.数量) * 库房明细.单价 AS 金额,库房明细.发票号, 库房明细.摘要 FROM  库房明细 LEFT "
     "OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 WHERE (库房明细.数量 < 0) AND (库房明细.单据编号 = ";
 
-// Assembly: the materials (negative lines) and the products (positive
-// lines) of the one warehouse.
 const char kAssemblyHeader[] =
     "SELECT 员工信息.名称 AS 经手人, 仓库信息.名称 AS 仓库名称, 库单信息.仓库编号, 库单信息.编号, 库单信息.用户时间, "
     "库单信息.备注 FROM  库单信息 LEFT OUTER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号 LEFT OUTER JOIN 仓库信息 ON "
@@ -237,7 +244,7 @@ const std::vector<ApprovalKind> &Kinds()
             a.warehouseColumn = T("出货仓名称");
             a.fields = {{T("收货仓："), T("CB_收货仓"), T("收货仓名称"), Control::Combo, T("收货仓编号")}};
             a.headerQuery = T(kTransferHeader);
-            a.lineQueries = {T(kSendingLines)};
+            a.lineQueries = {T(kTransferLines)};
             a.errorText = T("调拨单审核出错！请联系管理员");
             a.logPrefix = transfer ? T("审核调拨单:") : T("审核领货单:");
             a.priceFormat = true;

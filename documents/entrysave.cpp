@@ -219,9 +219,12 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
     QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
         + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
     sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
-    const QString quotedCompany = db::SqlQuote(company);
-    const QString quotedNumber = db::SqlQuote(draft.number);
-    const QString quotedTime = db::SqlQuote(serverTime);
+    // Empty values are written as NULL here, as NullifyEmptySqlValues would
+    // make them: the statement of a few hundred lines is not cut into
+    // tokens once more for that.
+    const QString quotedCompany = db::SqlQuoteOrNull(company);
+    const QString quotedNumber = db::SqlQuoteOrNull(draft.number);
+    const QString quotedTime = db::SqlQuoteOrNull(serverTime);
     const QString type = QString::number(kind.type);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PlannedLine &planned = *lines[i];
@@ -237,13 +240,13 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += quotedCompany;
                 break;
             case LineValue::Warehouse:
-                sql += db::SqlQuote(planned.warehouse);
+                sql += db::SqlQuoteOrNull(planned.warehouse);
                 break;
             case LineValue::Number:
                 sql += quotedNumber;
                 break;
             case LineValue::Goods:
-                sql += db::SqlQuote(line.goods);
+                sql += db::SqlQuoteOrNull(line.goods);
                 break;
             case LineValue::Quantity:
                 sql += Number(planned.sign * std::fabs(db::ToNumber(line.quantity)));
@@ -252,7 +255,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += Number(db::ToNumber(line.price));
                 break;
             case LineValue::Remark:
-                sql += db::SqlQuote(line.remark);
+                sql += db::SqlQuoteOrNull(line.remark);
                 break;
             case LineValue::Zero:
                 sql += QLatin1Char('0');
@@ -264,7 +267,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                 sql += quotedTime;
                 break;
             case LineValue::Batch:
-                sql += db::SqlQuote(planned.storedBatch);
+                sql += db::SqlQuoteOrNull(planned.storedBatch);
                 break;
             case LineValue::Null:
                 sql += QStringLiteral("NULL");
@@ -273,7 +276,7 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
         }
         sql += QLatin1Char(')');
     }
-    return db::NullifyEmptySqlValues(sql);
+    return sql;
 }
 
 std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company)
@@ -402,6 +405,15 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
 
     if (!connection.BeginTrans())
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+    // The step the document will wait at stays until the save has ended; a
+    // step deleted since the lookup stops the save.
+    if (flow.Waits()) {
+        const std::optional<bool> step = LockFlowStep(connection, flow.start.stepNumber);
+        if (!step)
+            return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+        if (!*step)
+            return fail(Stage::Flow, FlowChangedText());
+    }
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
 

@@ -142,14 +142,17 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
                                             const QString &serverTime);
 
 struct EntryWriteResult {
-    enum class Stage { Done, Header, Line, Posting, Commit };
+    // Flow: the step the document would wait at was deleted since the lookup
+    // (FlowChangedText); saved again, the document looks its flow up anew.
+    enum class Stage { Done, Header, Flow, Line, Posting, Commit };
     Stage stage = Stage::Done;
     QString text;          // the failure text
     bool conflict = false; // the failure was a deadlock or serialization failure
     bool ok() const { return stage == Stage::Done; }
 };
 
-// The transaction of a save: the header; every line (up to the first line
+// The transaction of a save: a document that waits locks its starting step
+// first (LockFlowStep, flowstart.h); the header; every line (up to the first line
 // without a name) with its quantity check, stored in grid order by INSERTs
 // of up to a few hundred lines; then, when the document does not wait, the
 // postings in the posting order; commit. Any failure rolls everything back

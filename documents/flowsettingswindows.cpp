@@ -18,6 +18,7 @@
 #include "core/treepickerwindow.h"
 #include "documents/approverpickerwindow.h"
 #include "documents/documenttypes.h"
+#include "documents/flowstart.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -403,12 +404,14 @@ bool FlowSettingsWindow::SaveFlow()
         Inform(this, T("保存事务失败.\r\n") + MainConnection.ErrorDescription(), ui::Icon::Warning);
         return false;
     }
-    // The pending check inside the transaction: no document can start in
-    // the flow between the check and the new steps.
+    // The pending check inside the transaction, under the lock on the
+    // flow's steps: no document can start in the flow between the check
+    // and the new steps.
     if (!EditedFlowId.isEmpty()) {
-        const int pending = PendingCount(T("SELECT COUNT(*) FROM 库单信息 WHERE (流程类型 = ") + db::SqlQuote(EditedFlowId)
-                                         + T(") AND (状态 = 0)"));
+        const int pending = LockFlowsAndCountPending(MainConnection, {EditedFlowId});
         if (pending != 0) {
+            if (pending < 0)
+                ShowQueryFailure(MainConnection);
             MainConnection.RollbackTrans();
             if (pending > 0)
                 Inform(this, PendingFlowText());
@@ -679,22 +682,24 @@ bool FlowControlCenterWindow::DeleteCheckedFlows()
         return false;
 
     // A deleted flow would strand its pending documents: they could never
-    // be approved.
-    db::Recordset pending;
-    NewRecordset(pending);
-    if (!pending.Open(T("SELECT DISTINCT 流程类型 FROM 库单信息 WHERE 状态 = 0"))) {
-        ShowQueryFailure(MainConnection);
+    // be approved. The check runs in the delete's transaction, under the
+    // lock on the flows' steps, so no save of a document can slip in.
+    bool hasPending = false;
+    const auto noPending = [&hasPending](const QStringList &batch, QString *error) {
+        const int pending = LockFlowsAndCountPending(MainConnection, batch);
+        hasPending = pending > 0;
+        if (pending == 0)
+            return true;
+        *error = pending > 0 ? PendingFlowText() : MainConnection.ErrorDescription();
         return false;
-    }
-    for (; !pending.Eof(); pending.MoveNext()) {
-        if (keys.contains(pending.Fields(0).ToText())) {
+    };
+    QString error;
+    if (!DeleteKeysInBatches({{T("[流程控制]"), T("新流程类型")}, {T("流程绑定"), T("流程类型")}}, keys, logLines,
+                             QString(), &error, noPending)) {
+        if (hasPending) {
             Inform(this, PendingFlowText());
             return false;
         }
-    }
-    pending.Close();
-
-    if (!DeleteKeysInBatches({{T("[流程控制]"), T("新流程类型")}, {T("流程绑定"), T("流程类型")}}, keys, logLines)) {
         Inform(this, T("删除数据出错！"));
         m_grid->DataSource(m_flows);
         return false;

@@ -6,6 +6,7 @@
 #include "core/homepanel.h"
 #include "core/loginrecord.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 
 std::optional<QString> GetFlowType(int kind)
@@ -57,4 +58,48 @@ std::optional<QString> GetFirstApprover(const QString &flowId)
     if (!start)
         return std::nullopt;
     return start->approver;
+}
+
+int LockFlowsAndCountPending(db::Connection &c, const QStringList &flowIds)
+{
+    if (flowIds.isEmpty())
+        return 0;
+    QStringList marks;
+    QVariantList values;
+    for (const QString &id : flowIds) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    const QString in = QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QSqlQuery q;
+    if (!c.ExecNative(QStringLiteral("SELECT 编号 FROM 流程控制 WHERE 新流程类型") + in + QStringLiteral(" ORDER BY ID")
+                          + c.RowLockClause(db::Connection::RowLock::Update),
+                      values, &q))
+        return -1;
+    q.finish();
+    // A new statement: it sees every save that committed while the lock
+    // was awaited.
+    if (!c.ExecNative(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND 流程类型") + in, values, &q)
+        || !q.next())
+        return -1;
+    const int pending = q.value(0).toInt();
+    q.finish();
+    return pending;
+}
+
+std::optional<bool> LockFlowStep(db::Connection &c, const QString &stepNumber)
+{
+    QSqlQuery q;
+    if (!c.ExecNative(QStringLiteral("SELECT 编号 FROM 流程控制 WHERE 编号 = ?")
+                          + c.RowLockClause(db::Connection::RowLock::Share),
+                      {stepNumber}, &q))
+        return std::nullopt;
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+QString FlowChangedText()
+{
+    return QStringLiteral("审批流程已被修改或删除，单据没有保存，请重新保存！");
 }

@@ -9,6 +9,9 @@
 #include "database/postingorder.h"
 #include "documents/stockposting.h"
 
+#include <QHash>
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <cmath>
 
@@ -138,22 +141,117 @@ QString StocktakeValueRefusalText() { return T("盘点数量和平均单价只�
 
 // ---- Differences
 
-std::vector<StocktakeDifference> ComputeStocktakeDifferences(const std::vector<StocktakeLine> &lines)
+std::vector<StocktakeDifference> CountedStocktakeLines(const std::vector<StocktakeLine> &lines)
 {
-    std::vector<StocktakeDifference> differences;
+    std::vector<StocktakeDifference> counted;
     for (const StocktakeLine &line : lines) {
         if (line.counted.trimmed().isEmpty())
             continue;
         if (line.goods.isEmpty())
             break;
         const double difference = Rounded(line.counted) - Rounded(line.quantity);
-        if (db::NumberText(difference) == QLatin1String("0"))
-            continue;
-        differences.push_back({line.goods, line.name, line.spec, line.unit, line.price,
-                               db::NumberText(difference * db::ToNumber(line.price)), line.batch,
-                               db::NumberText(difference), line.remark});
+        counted.push_back({line.goods, line.name, line.spec, line.unit, line.price,
+                           db::NumberText(difference * db::ToNumber(line.price)), line.batch,
+                           db::NumberText(difference), line.remark, line.quantity, line.counted});
     }
+    return counted;
+}
+
+std::vector<StocktakeDifference> ComputeStocktakeDifferences(const std::vector<StocktakeLine> &lines)
+{
+    std::vector<StocktakeDifference> differences = CountedStocktakeLines(lines);
+    std::erase_if(differences,
+                  [](const StocktakeDifference &d) { return d.difference == QLatin1String("0"); });
     return differences;
+}
+
+// ---- Counted lines against the live stock
+
+namespace {
+
+// A number of the database rounded like the counts.
+double RoundedValue(const QVariant &value) { return value.isNull() ? 0 : Rounded(value.toString()); }
+
+// count - live, rounded to the 4 places of the money columns.
+QString PostedDifference(const StocktakeDifference &line, double live)
+{
+    return db::NumberText(Rounded(line.counted) - live);
+}
+
+QString BatchKey(const QString &goods, const QString &batch) { return goods + QChar(0x1F) + batch; }
+
+} // namespace
+
+std::optional<std::vector<double>> LiveStocktakeQuantities(db::Connection &c, const QString &company,
+                                                           const QString &warehouse,
+                                                           const std::vector<StocktakeDifference> &counted)
+{
+    QSqlQuery q;
+    if (!c.ExecNative(T("SELECT 商品编号, 发票号, 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ?"),
+                      {company, warehouse}, &q))
+        return std::nullopt;
+    QHash<QString, double> held;
+    while (q.next())
+        held.insert(BatchKey(q.value(0).toString(), q.value(1).toString()), RoundedValue(q.value(2)));
+    q.finish();
+    std::vector<double> live;
+    live.reserve(counted.size());
+    for (const StocktakeDifference &line : counted)
+        live.push_back(held.value(BatchKey(line.goods, line.batch), 0.0));
+    return live;
+}
+
+std::vector<StocktakeChange> ChangedStocktakeLines(const std::vector<StocktakeDifference> &counted,
+                                                   const std::vector<double> &live)
+{
+    std::vector<StocktakeChange> changed;
+    for (size_t i = 0; i < counted.size() && i < live.size(); ++i) {
+        const QString then = db::NumberText(Rounded(counted[i].recorded));
+        const QString now = db::NumberText(live[i]);
+        if (then != now)
+            changed.push_back({counted[i].goods, counted[i].name.trimmed(), counted[i].batch, then, now});
+    }
+    return changed;
+}
+
+bool StocktakeWouldPost(const std::vector<StocktakeDifference> &counted, const std::vector<double> &live)
+{
+    for (size_t i = 0; i < counted.size() && i < live.size(); ++i) {
+        if (PostedDifference(counted[i], live[i]) != QLatin1String("0"))
+            return true;
+    }
+    return false;
+}
+
+QString StocktakeConfirmationText(const std::vector<StocktakeChange> &changed)
+{
+    const QString question = T("请确认本次盘点是否正确,继续请点击是。");
+    if (changed.empty())
+        return question;
+    QString text = T("以下物品的库存在查询之后已有变动，保存时将按盘点数量调整：\r\n");
+    for (size_t i = 0; i < changed.size() && i < size_t(kStocktakeChangesListed); ++i) {
+        const StocktakeChange &c = changed[i];
+        text += c.name + (c.batch.isEmpty() ? QString() : QLatin1Char('(') + c.batch + QLatin1Char(')'))
+                + T("：查询时") + c.then + T("，现在") + c.now + T("\r\n");
+    }
+    if (changed.size() > size_t(kStocktakeChangesListed))
+        text += T("……共") + QString::number(changed.size()) + T("项\r\n");
+    return text + question;
+}
+
+QString StocktakeNothingToPostText()
+{
+    return T("库存已经与盘点数量一致，没有需要保存的盘盈盘亏，本次盘点可能已经保存过！");
+}
+
+QString ParkedStocktakeSavedText(const QString &park)
+{
+    return T("暂存盘点单") + park + T("已经保存过，不能再次保存！");
+}
+
+QString ParkedStocktakeGoneText(const QString &park)
+{
+    return T("暂存盘点单") + park + T("已经保存过或已不存在，不能载入！");
 }
 
 // ---- Parked counts
@@ -209,6 +307,16 @@ QString TemporaryStocktakeLinesSql(const QString &number)
            + db::SqlQuote(number) + T(" ORDER BY ID");
 }
 
+std::optional<bool> TemporaryStocktakeExists(db::Connection &c, const QString &number)
+{
+    QSqlQuery q;
+    if (!c.ExecNative(T("SELECT 1 FROM 临时盘点单据 WHERE 编号 = ?"), {number}, &q))
+        return std::nullopt;
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
 // ---- The stocktake document
 
 QString StocktakeHeaderStatement(const StocktakeDocument &d)
@@ -235,47 +343,123 @@ QString StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDiffer
         + db::SqlQuote(line.batch) + QLatin1Char(')'));
 }
 
-std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
-                                              const std::vector<StocktakeDifference> &lines)
+namespace {
+
+// The quantity the batch holds now, its row locked until the transaction
+// ends; `found` tells whether the batch has a row. Nothing when the
+// statement failed.
+std::optional<double> LockedBatchQuantity(db::Connection &c, const QString &company, const QString &warehouse,
+                                          const QString &goods, const QString &batch, bool &found)
 {
-    const auto fail = [](const QString &text) {
-        if (MainConnection.InTransaction())
-            MainConnection.RollbackTrans();
+    QSqlQuery q;
+    if (!c.ExecNative(T("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?")
+                          + c.RowLockClause(),
+                      {company, warehouse, goods, batch}, &q))
+        return std::nullopt;
+    found = q.next();
+    const double quantity = found ? RoundedValue(q.value(0)) : 0.0;
+    q.finish();
+    return quantity;
+}
+
+} // namespace
+
+std::optional<QString> WriteStocktakeDocument(db::Connection &c, const StocktakeDocument &document,
+                                              const std::vector<StocktakeDifference> &counted)
+{
+    const auto fail = [&c](const QString &text) {
+        if (c.InTransaction())
+            c.RollbackTrans();
         return std::optional<QString>(text);
     };
 
     // The lines saved: up to the first without a name.
     size_t count = 0;
-    while (count < lines.size() && !lines[count].name.trimmed().isEmpty())
+    while (count < counted.size() && !counted[count].name.trimmed().isEmpty())
         ++count;
 
-    const db::StatementSavepointsOff scope(MainConnection);
-    SharedCommandText = StocktakeHeaderStatement(document);
-    if (!MainConnection.BeginTrans() || !MainConnection.Execute(SharedCommandText))
+    const db::StatementSavepointsOff scope(c);
+    if (!c.BeginTrans())
         return fail(T("保存库单信息出错！"));
-    for (size_t i = 0; i < count; ++i) {
-        SharedCommandText = StocktakeLineStatement(document, lines[i]);
-        if (!MainConnection.Execute(SharedCommandText))
-            return fail(T("保存出库商品信息'") + lines[i].name.trimmed() + T("'出错！"));
+
+    // The parked count goes with its save: a second save of it finds it gone
+    // (on PostgreSQL it waits here until the first one has ended).
+    if (!document.park.isEmpty()) {
+        qint64 affected = 0;
+        if (!c.ExecNative(T("DELETE FROM 临时盘点单据 WHERE 编号 = ?"), {document.park}, nullptr, &affected))
+            return fail(T("保存库单信息出错！"));
+        if (affected == 0)
+            return fail(ParkedStocktakeSavedText(document.park));
+        if (!c.ExecNative(T("DELETE FROM 临时盘点明细 WHERE 编号 = ?"), {document.park}))
+            return fail(T("保存库单信息出错！"));
     }
 
-    // Then every difference is posted, in the posting order.
+    // The live quantity of every counted batch, locked in the posting order:
+    // no posting of another workstation comes between this read and this
+    // save's postings. A batch without a row gets one first (an "IN" of 0 at
+    // the line's price), so that two saves counting it cannot both add the
+    // count. A batch counted twice holds the first count when the second
+    // is taken.
     std::vector<database::PostingKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        keys.push_back({lines[i].goods, document.warehouse, lines[i].batch});
-    for (size_t index : database::PostingOrder(keys)) {
+        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch});
+    const std::vector<std::size_t> order = database::PostingOrder(keys);
+    std::vector<StocktakeDifference> lines(counted.begin(), counted.begin() + qsizetype(count));
+    QHash<QString, double> after; // what each batch holds once the save has posted
+    for (const size_t index : order) {
+        StocktakeDifference &line = lines[index];
+        const QString key = BatchKey(line.goods, line.batch);
+        double live = 0;
+        if (const auto known = after.constFind(key); known != after.constEnd()) {
+            live = *known;
+        } else {
+            bool found = false;
+            std::optional<double> read =
+                LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch, found);
+            if (read && !found && Rounded(line.counted) != 0) {
+                if (UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods,
+                                line.batch, QStringLiteral("0"), db::NumberText(db::ToNumber(line.price)))
+                    != StockPosted)
+                    return fail(T("更新商品信息库存信息出错:") + line.name.trimmed());
+                read = LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch,
+                                           found);
+            }
+            if (!read)
+                return fail(T("保存库单信息出错！"));
+            live = *read;
+        }
+        line.difference = PostedDifference(line, live);
+        after.insert(key, Rounded(line.counted));
+    }
+    if (std::all_of(lines.begin(), lines.end(),
+                    [](const StocktakeDifference &l) { return l.difference == QLatin1String("0"); }))
+        return fail(StocktakeNothingToPostText());
+
+    if (!c.Execute(StocktakeHeaderStatement(document)))
+        return fail(T("保存库单信息出错！"));
+    for (const StocktakeDifference &line : lines) {
+        if (line.difference == QLatin1String("0"))
+            continue;
+        if (!c.Execute(StocktakeLineStatement(document, line)))
+            return fail(T("保存出库商品信息'") + line.name.trimmed() + T("'出错！"));
+    }
+
+    // Then every difference is posted, in the posting order.
+    for (const size_t index : order) {
         const StocktakeDifference &line = lines[index];
+        if (line.difference == QLatin1String("0"))
+            continue;
         const QString name = line.name.trimmed();
         const double q = db::ToNumber(line.difference);
         const QString price = db::NumberText(db::ToNumber(line.price));
         if (q >= -0.0000001) {
-            if (UpdateStock(QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods, line.batch,
-                            db::NumberText(q), price)
+            if (UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods,
+                            line.batch, db::NumberText(q), price)
                 == StockPostingFailed)
                 return fail(T("更新商品信息库存信息出错:") + name);
         } else {
-            const int result = UpdateStock(QStringLiteral("OUT"), document.postingCompany, document.warehouse,
+            const int result = UpdateStock(c, QStringLiteral("OUT"), document.postingCompany, document.warehouse,
                                            line.goods, line.batch, db::NumberText(-q), price);
             if (result == StockPostingFailed)
                 return fail(T("更新物品库存信息出错:'") + name);
@@ -283,7 +467,7 @@ std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
                 return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
         }
     }
-    if (!MainConnection.CommitTrans())
+    if (!c.CommitTrans())
         return fail(T("保存库单信息出错！"));
     return std::nullopt;
 }

@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+namespace db {
+class Connection;
+}
 namespace grid {
 class FlexGrid;
 }
@@ -85,12 +88,58 @@ struct StocktakeDifference {
     QString batch;      // 发票号
     QString difference; // 盈亏数量 (negative: a deficit)
     QString remark;
+    QString recorded;   // 数量 the count was made against ("" for goods without stock)
+    QString counted;    // 盘点数量
 };
 
-// The counted lines whose count differs from 数量 (both rounded to 4
-// places); a line without a count is skipped, the first counted line
-// without goods ends the scan.
+// Every counted line with its difference against 数量 (both rounded to 4
+// places; "0" when they agree): a line without a count is skipped, the
+// first counted line without goods ends the scan.
+std::vector<StocktakeDifference> CountedStocktakeLines(const std::vector<StocktakeLine> &lines);
+// The counted lines whose count differs from 数量: what the difference
+// window lists.
 std::vector<StocktakeDifference> ComputeStocktakeDifferences(const std::vector<StocktakeLine> &lines);
+
+// ---- Counted lines against the live stock
+//
+// A save brings each counted batch to its counted quantity: it posts the
+// count minus the quantity the batch holds at the save, read inside the
+// save's transaction under a lock (other workstations may have moved stock
+// since the query). The difference window still shows the differences of
+// the query; the confirmation names the lines whose batch changed since.
+
+// The quantity each counted line's batch holds now in 库存信息 (`company`,
+// `warehouse`, the line's goods and 发票号; 0 for a batch without a row), in
+// line order, read without locks. Nothing when the query failed (the
+// connection has the text).
+std::optional<std::vector<double>> LiveStocktakeQuantities(db::Connection &connection, const QString &company,
+                                                           const QString &warehouse,
+                                                           const std::vector<StocktakeDifference> &counted);
+
+// A counted line whose batch no longer holds the quantity it was counted
+// against.
+struct StocktakeChange {
+    QString goods;
+    QString name;
+    QString batch;
+    QString then; // the quantity at the query
+    QString now;  // the quantity now
+};
+std::vector<StocktakeChange> ChangedStocktakeLines(const std::vector<StocktakeDifference> &counted,
+                                                   const std::vector<double> &live);
+// Whether a save against these live quantities would post anything.
+bool StocktakeWouldPost(const std::vector<StocktakeDifference> &counted, const std::vector<double> &live);
+
+// The question before a save; the changed lines come first (at most
+// kStocktakeChangesListed of them, then their number).
+QString StocktakeConfirmationText(const std::vector<StocktakeChange> &changed);
+inline constexpr int kStocktakeChangesListed = 20;
+
+// A save that would post nothing: every counted batch holds its count.
+QString StocktakeNothingToPostText();
+// A parked count that has been saved (or is gone).
+QString ParkedStocktakeSavedText(const QString &park);
+QString ParkedStocktakeGoneText(const QString &park);
 
 // What 保存 of the count window hands to the difference window.
 struct StocktakeHandover {
@@ -98,6 +147,7 @@ struct StocktakeHandover {
     QString company;         // Cb_公司's company
     QString warehouse;       // the queried warehouse ("-1": none)
     std::vector<StocktakeLine> lines;
+    QString park;            // 编号 of the parked count the lines were loaded from; "" for none
 };
 
 // ---- Parked counts (临时盘点单据 / 临时盘点明细)
@@ -110,6 +160,10 @@ std::optional<QString> WriteTemporaryStocktake(const QString &number, const QStr
 inline constexpr int kStocktakeParkBatch = 250;
 
 QString TemporaryStocktakeLinesSql(const QString &number);
+
+// Whether the parked count is still there (a save consumes it). Nothing
+// when the query failed (the connection has the text).
+std::optional<bool> TemporaryStocktakeExists(db::Connection &connection, const QString &number);
 
 // ---- The stocktake document
 
@@ -125,18 +179,24 @@ struct StocktakeDocument {
     QString postingCompany; // 登录信息.公司.编号: the stock posted to
     QString serverTime;
     QDate today;
+    QString park;           // the parked count saved (consumed by the save); "" for none
 };
 
 // The header and line statements (quoted, empty values NULL).
 QString StocktakeHeaderStatement(const StocktakeDocument &document);
 QString StocktakeLineStatement(const StocktakeDocument &document, const StocktakeDifference &line);
 
-// One transaction: the header, every difference up to the first without a
-// name as a signed line of type 2, then their postings in the posting order
-// (database/postingorder.h). Any failure rolls everything back and returns
-// its text; nothing on success.
-std::optional<QString> WriteStocktakeDocument(const StocktakeDocument &document,
-                                              const std::vector<StocktakeDifference> &lines);
+// One transaction on `connection`: the parked count (document.park) is
+// consumed first - one that is gone already (saved by another save) stops
+// the save; then the live quantity of every counted line up to the first
+// without a name is read under a lock, in the posting order
+// (database/postingorder.h); the header; each line whose count differs from
+// its live quantity as a signed line of type 2 (count - live); their
+// postings in the posting order. A save that would post nothing stops with
+// StocktakeNothingToPostText. Any failure or stop rolls everything back and
+// returns its text; nothing on success.
+std::optional<QString> WriteStocktakeDocument(db::Connection &connection, const StocktakeDocument &document,
+                                              const std::vector<StocktakeDifference> &counted);
 
 // ---- History
 

@@ -318,6 +318,7 @@ void StocktakeWindow::QueryStocktakeStock()
 {
     m_categoryPanel->hide();
     const StocktakeQuery query = CurrentQuery();
+    m_park.clear();
     m_fullCount = query.full;
     // A list not restricted to one warehouse can be viewed, not counted.
     m_warehouseCode = query.warehouse.isEmpty() ? QStringLiteral("-1") : query.warehouse;
@@ -467,8 +468,12 @@ void StocktakeWindow::LoadTemporaryStocktake()
         ShowQueryFailure(MainConnection);
         return;
     }
-    if (rs.Eof())
+    if (rs.Eof()) {
+        // Saved meanwhile (a save consumes its park), here or elsewhere.
+        Inform(this, ParkedStocktakeGoneText(number));
         return;
+    }
+    m_park = number;
     m_warehouseCode = rs.Fields(1).ToText();
     SelectComboItemByData(m_warehouse, ItemDataOfCode(m_warehouseCode));
     SelectComboItemByData(m_company, ItemDataOfCode(rs.Fields(0).ToText()));
@@ -523,11 +528,19 @@ void StocktakeWindow::OpenStocktakeDifferences()
     handover.company = selectedCompany();
     handover.warehouse = m_warehouseCode;
     handover.lines = ReadStocktakeLines(*m_grid);
+    handover.park = m_park;
     QPointer<StocktakeWindow> self(this);
     // After a save the list shows the stock as posted, so that the same
-    // differences are never posted twice.
+    // differences are never posted twice; a park saved is gone.
     const auto saved = [self] {
-        if (self && self->m_hasQuery)
+        if (!self)
+            return;
+        if (!self->m_park.isEmpty()) {
+            self->m_park.clear();
+            if (self->m_parked->isEnabled())
+                self->ListTemporaryStocktakes();
+        }
+        if (self->m_hasQuery)
             self->runQuery(self->m_lastQuery);
     };
     ui::OpenWindow(QStringLiteral("StocktakeDifferenceWindow"), ui::OpenMode::Modal, this,
@@ -577,6 +590,7 @@ void StocktakeDifferenceWindow::SetHandover(const StocktakeHandover &handover, s
     m_saved = std::move(saved);
     for (int c = 0; c < m_grid->Cols() && c < int(handover.widths.size()); ++c)
         m_grid->ColWidth(c, handover.widths[size_t(c)]);
+    m_counted = CountedStocktakeLines(handover.lines);
     m_differences = ComputeStocktakeDifferences(handover.lines);
     m_grid->Rows(int(m_differences.size()) + 1);
     for (int i = 0; i < int(m_differences.size()); ++i) {
@@ -596,12 +610,36 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
             return false;
         }
     }
+    const QString incomplete = T("出错啦，单据信息不全，请重试或者管理员联系！");
     if (登录信息.员工.编号.isEmpty() || m_handover.warehouse == QLatin1String("-1") || m_handover.warehouse.isEmpty()
-        || m_handover.company.isEmpty() || m_differences.empty()) {
-        Inform(this, T("出错啦，单据信息不全，请重试或者管理员联系！"));
+        || m_handover.company.isEmpty() || m_counted.empty()) {
+        Inform(this, incomplete);
         return false;
     }
-    if (ui::MsgBox(T("请确认本次盘点是否正确,继续请点击是。"), QString(), ui::Icon::Question, ui::Buttons::YesNo, this)
+    if (!m_handover.park.isEmpty()) {
+        const std::optional<bool> parked = TemporaryStocktakeExists(MainConnection, m_handover.park);
+        if (!parked) {
+            ShowQueryFailure(MainConnection);
+            return false;
+        }
+        if (!*parked) {
+            Inform(this, ParkedStocktakeSavedText(m_handover.park));
+            return false;
+        }
+    }
+    // What the save would post now, and what changed since the query.
+    const std::optional<std::vector<double>> live =
+        LiveStocktakeQuantities(MainConnection, 登录信息.公司.编号, m_handover.warehouse, m_counted);
+    if (!live) {
+        ShowQueryFailure(MainConnection);
+        return false;
+    }
+    if (!StocktakeWouldPost(m_counted, *live)) {
+        Inform(this, m_differences.empty() ? incomplete : StocktakeNothingToPostText());
+        return false;
+    }
+    if (ui::MsgBox(StocktakeConfirmationText(ChangedStocktakeLines(m_counted, *live)), QString(), ui::Icon::Question,
+                   ui::Buttons::YesNo, this)
         != ui::Answer::Yes)
         return false;
     StocktakeDocument document;
@@ -612,11 +650,12 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
     document.postingCompany = 登录信息.公司.编号;
     document.serverTime = GetServerTime();
     document.today = QDate::currentDate();
+    document.park = m_handover.park;
     if (document.serverTime.isEmpty()) {
         Inform(this, T("保存库单信息出错！"));
         return false;
     }
-    if (const std::optional<QString> failure = WriteStocktakeDocument(document, m_differences)) {
+    if (const std::optional<QString> failure = WriteStocktakeDocument(MainConnection, document, m_counted)) {
         Inform(this, *failure);
         return false;
     }

@@ -93,6 +93,7 @@ private:
     bool m_fullCount = false;
     StocktakeQuery m_lastQuery;
     bool m_hasQuery = false;
+    QString m_park;               // the parked count in the grid; "" for none
     QString m_editOld;            // the cell's text before an edit
     std::vector<QString> m_initials; // pinyin initials of the names, per data row
 };
@@ -116,6 +117,7 @@ public:
 private:
     grid::FlexGrid *m_grid = nullptr;
     StocktakeHandover m_handover;
+    std::vector<StocktakeDifference> m_counted; // every counted line: what a save posts
     std::vector<StocktakeDifference> m_differences;
     std::function<void()> m_saved;
 };

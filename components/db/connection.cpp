@@ -260,9 +260,14 @@ bool SetUpSession(QSqlDatabase &db, Dialect dialect, bool readOnly, QSqlError *f
     }
     // SqlQuote only doubles quotes: a backslash must stay a plain character
     // whatever the server's default is.
+    // JIT compilation of a plan costs seconds on a query over many rows (the
+    // depreciation view over the asset register), far more than it saves on
+    // the short queries of this program: its sessions run without it,
+    // whatever the server's default.
     return run(QStringLiteral("SET datestyle TO ISO, YMD"))
         && run(QStringLiteral("SET standard_conforming_strings TO on"))
         && run(QStringLiteral("SET client_min_messages TO warning"))
+        && run(QStringLiteral("SET jit TO off"))
         && (!readOnly || run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")));
 }
 
@@ -314,6 +319,13 @@ QSqlDatabase Connection::database() const
 Dialect Connection::dialect() const { return d->target.dialect; }
 
 const ConnectionTarget &Connection::target() const { return d->target; }
+
+QString Connection::RowLockClause(RowLock lock) const
+{
+    if (dialect() != Dialect::PostgreSQL)
+        return QString();
+    return lock == RowLock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+}
 
 QString Connection::ConnectionString() const { return d->connectionText; }
 
@@ -551,7 +563,8 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     if (!EnsureOpen())
         return false;
     ClearError();
-    if (!result && !values.isEmpty() && KeepsNoRows(sql))
+    // A statement kept already was judged when it was first run.
+    if (!result && !values.isEmpty() && (d->statements.find(sql) || KeepsNoRows(sql)))
         return runCached(sql, values, affected);
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;
@@ -593,8 +606,7 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
     if (const QStringList *known = d->batches.find(statement)) {
         statements = *known;
     } else {
-        for (const QString &s : SplitSqlStatements(statement))
-            statements.append(TranslateSql(s, dialect()));
+        statements = TranslateStatements(statement, dialect());
         if (statement.size() <= kLongestCachedText)
             d->batches.insert(statement, statements);
     }

@@ -109,6 +109,15 @@ public:
 
     Dialect dialect() const;
     const ConnectionTarget &target() const;
+
+    // The clause a SELECT ends with to lock the rows it reads until the
+    // transaction ends, for a read the transaction then acts on: FOR UPDATE
+    // (the rows will be written) or FOR SHARE (they must only stay as read)
+    // on PostgreSQL. Empty on SQLite: BeginTrans (BEGIN IMMEDIATE) already
+    // holds the database's write lock, which no other writer passes before
+    // the transaction ends. Meaningful inside a transaction only.
+    enum class RowLock { Update, Share };
+    QString RowLockClause(RowLock lock = RowLock::Update) const;
     QString ConnectionString() const; // the text the connection was opened with
 
     // For the layer itself (recordsets, commands, stored procedures, tools):

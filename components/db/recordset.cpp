@@ -42,7 +42,7 @@ bool IsNumberType(int type)
 // PostgreSQL hands numeric values over as exact text ("12.5000"); show them
 // like every other number. The text is trimmed where it lies, without a copy
 // (the driver's string is the cell's own); a value of more than four decimals
-// is rounded as every other number is.
+// is rounded to four as text, exactly.
 void NormaliseNumericText(QVariant &cell)
 {
     if (cell.isNull() || cell.typeId() != QMetaType::QString)
@@ -52,7 +52,7 @@ void NormaliseNumericText(QVariant &cell)
     if (dot < 0)
         return;
     if (s.size() - dot - 1 > 4) {
-        s = NumberText(s.toDouble());
+        s = RoundDecimalText(s, 4);
         return;
     }
     const QChar *text = s.constData();

@@ -30,6 +30,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace db {
 
 namespace {
@@ -56,7 +59,7 @@ bool IsHexDigit(QChar c)
 // Reads a delimited token starting at `start` (the opening delimiter) up to
 // the closing one; a doubled closing delimiter stands for one character. An
 // unclosed token runs to the end of the text.
-qsizetype DelimitedEnd(const QString &sql, qsizetype start, QChar close)
+qsizetype DelimitedEnd(QStringView sql, qsizetype start, QChar close)
 {
     const qsizetype n = sql.size();
     qsizetype i = start + 1;
@@ -75,14 +78,14 @@ qsizetype DelimitedEnd(const QString &sql, qsizetype start, QChar close)
 
 } // namespace
 
-std::vector<SqlToken> TokenizeSql(const QString &sql)
+namespace {
+
+// Cuts the text into tokens, calling push(kind, from, to) for each in order.
+template <typename Push>
+void ScanSql(QStringView sql, Push push)
 {
-    std::vector<SqlToken> tokens;
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto push = [&](SqlToken::Kind kind, qsizetype from, qsizetype to) {
-        tokens.push_back(SqlToken{kind, sql.mid(from, to - from)});
-    };
     while (i < n) {
         const QChar c = sql.at(i);
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
@@ -168,6 +171,32 @@ std::vector<SqlToken> TokenizeSql(const QString &sql)
             push(SqlToken::Punct, start, i);
         }
     }
+}
+
+// A token as a view into the text it was cut from: the translator's own
+// tokens, made without a copy of each piece (the text outlives them).
+struct TokenView {
+    SqlToken::Kind kind;
+    QStringView text;
+};
+
+std::vector<TokenView> TokenViews(QStringView sql)
+{
+    std::vector<TokenView> tokens;
+    ScanSql(sql, [&](SqlToken::Kind kind, qsizetype from, qsizetype to) {
+        tokens.push_back(TokenView{kind, sql.sliced(from, to - from)});
+    });
+    return tokens;
+}
+
+} // namespace
+
+std::vector<SqlToken> TokenizeSql(const QString &sql)
+{
+    std::vector<SqlToken> tokens;
+    ScanSql(sql, [&](SqlToken::Kind kind, qsizetype from, qsizetype to) {
+        tokens.push_back(SqlToken{kind, sql.mid(from, to - from)});
+    });
     return tokens;
 }
 
@@ -182,7 +211,7 @@ QStringList SplitSqlStatements(const QString &sql)
         current.clear();
         significant = false;
     };
-    for (const SqlToken &t : TokenizeSql(sql)) {
+    for (const TokenView &t : TokenViews(sql)) {
         if (t.kind == SqlToken::Punct && t.text == QLatin1String(";")) {
             flush();
             continue;
@@ -219,9 +248,9 @@ bool IsReservedWord(const QString &upper)
 }
 
 // The name inside [brackets], with "]]" read as "]".
-QString BracketedName(const QString &token)
+QString BracketedName(QStringView token)
 {
-    QString inner = token.mid(1);
+    QString inner = token.mid(1).toString();
     if (inner.endsWith(QLatin1Char(']')))
         inner.chop(1);
     inner.replace(QStringLiteral("]]"), QStringLiteral("]"));
@@ -247,7 +276,7 @@ bool IsSimpleName(const QString &name)
 // words) is double-quoted instead; on PostgreSQL its ASCII letters are
 // lower-cased, so that it still means what the unquoted name of the DDL
 // would mean.
-QString BareName(const QString &token, Dialect dialect)
+QString BareName(QStringView token, Dialect dialect)
 {
     const QString name = BracketedName(token);
     if (IsSimpleName(name))
@@ -265,7 +294,7 @@ QString BareName(const QString &token, Dialect dialect)
 
 enum class Unit { None, Year, Quarter, Month, DayOfYear, Day, Week, Weekday, Hour, Minute, Second };
 
-Unit ParseUnit(const QString &word)
+Unit ParseUnit(QStringView word)
 {
     static const QHash<QString, Unit> units = {
         {QStringLiteral("YEAR"), Unit::Year},       {QStringLiteral("YY"), Unit::Year},
@@ -284,7 +313,7 @@ Unit ParseUnit(const QString &word)
         {QStringLiteral("SECOND"), Unit::Second},   {QStringLiteral("SS"), Unit::Second},
         {QStringLiteral("S"), Unit::Second},
     };
-    return units.value(word.toUpper(), Unit::None);
+    return units.value(word.toString().toUpper(), Unit::None);
 }
 
 // The unit names the SQLite functions of sqlitefunctions.cpp take.
@@ -365,7 +394,7 @@ int StylePartLength(const StylePart &p)
 
 class Translator {
 public:
-    Translator(const QString &sql, Dialect dialect) : m_tokens(TokenizeSql(sql)), m_dialect(dialect)
+    Translator(std::vector<TokenView> tokens, Dialect dialect) : m_tokens(std::move(tokens)), m_dialect(dialect)
     {
         const int n = int(m_tokens.size());
         m_match.assign(n, -1);
@@ -388,7 +417,7 @@ public:
 private:
     bool sqlite() const { return m_dialect == Dialect::SQLite; }
 
-    static bool significant(const SqlToken &t)
+    static bool significant(const TokenView &t)
     {
         return t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment;
     }
@@ -484,7 +513,7 @@ private:
     bool convert(int p, QString &out);
     QString datePart(Unit unit, const QString &x);
 
-    std::vector<SqlToken> m_tokens;
+    std::vector<TokenView> m_tokens;
     Dialect m_dialect;
     std::vector<int> m_match;
     int m_topCounter = 0;
@@ -496,7 +525,7 @@ QString Translator::range(int b, int e)
     bool compound = false; // a UNION/EXCEPT/INTERSECT was seen at this level
     int i = b;
     while (i < e) {
-        const SqlToken &t = m_tokens[i];
+        const TokenView &t = m_tokens[i];
         switch (t.kind) {
         case SqlToken::Whitespace:
         case SqlToken::Comment:
@@ -512,9 +541,10 @@ QString Translator::range(int b, int e)
         case SqlToken::Bracketed:
         case SqlToken::Word: {
             // dbo.x -> x
-            const QString name =
-                t.kind == SqlToken::Bracketed ? BracketedName(t.text) : t.text;
-            if (name.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0) {
+            const bool dbo = t.kind == SqlToken::Bracketed
+                ? BracketedName(t.text).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0
+                : t.text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+            if (dbo) {
                 const int dot = nextSig(i + 1, e);
                 if (isPunct(dot, ".") && !isPunct(prevSig(i, b), ".")) {
                     const int after = nextSig(dot + 1, e);
@@ -589,17 +619,17 @@ bool Translator::select(int i, int e, bool compound, QString &out, int &next)
     QString count;
     int after;
     if (m_tokens[c].kind == SqlToken::Number) {
-        count = m_tokens[c].text;
+        count = m_tokens[c].text.toString();
         after = c + 1;
     } else if (isPunct(c, "(") && m_match[c] > c && m_match[c] < e) {
         const int inner = single(c + 1, m_match[c]);
         if (inner >= 0 && m_tokens[inner].kind == SqlToken::Number)
-            count = m_tokens[inner].text;
+            count = m_tokens[inner].text.toString();
         else
             count = QLatin1Char('(') + expr(c + 1, m_match[c]) + QLatin1Char(')');
         after = m_match[c] + 1;
     } else if (m_tokens[c].kind == SqlToken::Word && m_tokens[c].text.startsWith(QLatin1Char('@'))) {
-        count = m_tokens[c].text;
+        count = m_tokens[c].text.toString();
         after = c + 1;
     } else {
         return false;
@@ -632,7 +662,7 @@ bool Translator::select(int i, int e, bool compound, QString &out, int &next)
     QString body = range(after, bodyEnd);
     if (!body.isEmpty() && !body.at(0).isSpace())
         body.prepend(QLatin1Char(' '));
-    QString text = m_tokens[i].text;
+    QString text = m_tokens[i].text.toString();
     if (modifier >= 0)
         text += QLatin1Char(' ') + m_tokens[modifier].text;
     text += body + QStringLiteral(" LIMIT ") + count;
@@ -800,7 +830,7 @@ bool Translator::function(int i, int e, QString &out, int &next)
     if (!isPunct(p, "(") || m_match[p] < 0 || m_match[p] >= e)
         return false;
     const int q = m_match[p];
-    const QString name = m_tokens[i].text.toUpper();
+    const QString name = m_tokens[i].text.toString().toUpper();
     const auto args = arguments(p);
     const int argc = int(args.size());
     auto arg = [&](int k) { return expr(args[k].first, args[k].second); };
@@ -984,7 +1014,37 @@ bool Translator::function(int i, int e, QString &out, int &next)
 
 QString TranslateSql(const QString &sql, Dialect dialect)
 {
-    return Translator(sql, dialect).run();
+    return Translator(TokenViews(sql), dialect).run();
+}
+
+QStringList TranslateStatements(const QString &sql, Dialect dialect)
+{
+    QStringList statements;
+    std::vector<TokenView> tokens = TokenViews(sql);
+    const auto significant = [](const TokenView &t) {
+        return t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment;
+    };
+    const auto isSemicolon = [](const TokenView &t) {
+        return t.kind == SqlToken::Punct && t.text == QLatin1String(";");
+    };
+    auto begin = tokens.begin();
+    while (begin != tokens.end()) {
+        const auto end = std::find_if(begin, tokens.end(), isSemicolon);
+        // The statement without the blanks around it, as SplitSqlStatements
+        // gives it; one of comments and blanks alone is none.
+        auto first = begin;
+        auto last = end;
+        while (first != last && first->kind == SqlToken::Whitespace)
+            ++first;
+        while (last != first && (last - 1)->kind == SqlToken::Whitespace)
+            --last;
+        if (std::any_of(first, last, significant)) {
+            std::vector<TokenView> statement(first, last);
+            statements.append(Translator(std::move(statement), dialect).run());
+        }
+        begin = end == tokens.end() ? end : end + 1;
+    }
+    return statements;
 }
 
 } // namespace db

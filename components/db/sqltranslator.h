@@ -35,4 +35,8 @@ QStringList SplitSqlStatements(const QString &sql);
 // Rewrites one statement (or batch) for the dialect.
 QString TranslateSql(const QString &sql, Dialect dialect);
 
+// Splits a batch as SplitSqlStatements does and rewrites each statement for
+// the dialect, cutting the text into tokens once for both.
+QStringList TranslateStatements(const QString &sql, Dialect dialect);
+
 } // namespace db

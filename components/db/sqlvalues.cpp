@@ -2,7 +2,10 @@
 
 #include "components/db/sqltranslator.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -42,16 +45,55 @@ QString SqlQuoteKeyList(const QString &pickerKeys)
     return SqlQuoteList(keys);
 }
 
+namespace {
+
+// A plain decimal ("-12.5", "3", ".5", "1e3") read without the locale
+// machinery of QString::toDouble, to the same correctly rounded value;
+// nothing for any other text (which QString::toDouble then reads).
+std::optional<double> PlainDecimal(QStringView text)
+{
+    constexpr qsizetype kLongest = 40;
+    if (text.isEmpty() || text.size() > kLongest)
+        return std::nullopt;
+    char buffer[kLongest];
+    qsizetype n = 0;
+    const bool plus = text.front() == u'+';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool allowed = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e'
+            || c == u'E';
+        if (!allowed)
+            return std::nullopt;
+        if (i == 0 && c == u'+')
+            continue; // from_chars takes no plus sign in front
+        buffer[n++] = char(c);
+    }
+    if (n == 0 || buffer[0] == '+' || (plus && buffer[0] == '-'))
+        return std::nullopt;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(buffer, buffer + n, value);
+    if (r.ec != std::errc() || r.ptr != buffer + n)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 double ToNumber(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0.0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return 0.0;
-    return v;
+    double v = 0;
+    if (const std::optional<double> plain = PlainDecimal(t)) {
+        v = *plain;
+    } else {
+        bool ok = false;
+        v = t.toDouble(&ok);
+        if (!ok)
+            return 0.0;
+    }
+    return std::isfinite(v) ? v : 0.0;
 }
 
 bool WithinMoneyLimit(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }
@@ -61,7 +103,14 @@ QString NumberText(double value)
     if (!std::isfinite(value))
         return QStringLiteral("0");
     const double rounded = std::round(value * 10000.0) / 10000.0;
-    return TrimDecimalText(QString::number(rounded, 'f', 4));
+    // The digits QString::number(rounded, 'f', 4) gives, without its locale
+    // machinery.
+    char buffer[400];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 4);
+    if (r.ec != std::errc())
+        return TrimDecimalText(QString::number(rounded, 'f', 4));
+    return TrimDecimalText(QString::fromLatin1(buffer, r.ptr - buffer));
 }
 
 QString TrimDecimalText(QString s)
@@ -75,6 +124,63 @@ QString TrimDecimalText(QString s)
     if (s == QLatin1String("-0"))
         s = QStringLiteral("0");
     return s;
+}
+
+QString RoundDecimalText(const QString &text, int places)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.constData();
+    const auto digit = [s](qsizetype i) { return s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    const bool negative = n > 0 && s[0] == QLatin1Char('-');
+    if (n > 0 && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')))
+        ++i;
+    const qsizetype intStart = i;
+    while (i < n && digit(i))
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        fracStart = fracEnd = ++i;
+        while (i < n && digit(i))
+            ++i;
+        fracEnd = i;
+    }
+    if (i != n || (intEnd == intStart && fracEnd == fracStart) || places < 0)
+        return text;
+
+    // The kept digits, integer part first, with one spare place in front
+    // for a carry that runs through every digit ("9.99995").
+    const qsizetype kept = std::min<qsizetype>(places, fracEnd - fracStart);
+    QString digits;
+    digits.reserve(1 + (intEnd - intStart) + kept);
+    digits += QLatin1Char('0');
+    digits.append(s + intStart, intEnd - intStart);
+    digits.append(s + fracStart, kept);
+    if (fracEnd - fracStart > places && s[fracStart + places] >= QLatin1Char('5')) {
+        qsizetype k = digits.size() - 1;
+        while (digits[k] == QLatin1Char('9'))
+            digits[k--] = QLatin1Char('0');
+        digits[k] = QChar(digits[k].unicode() + 1);
+    }
+
+    const qsizetype integerDigits = digits.size() - kept;
+    qsizetype first = 0;
+    while (first < integerDigits - 1 && digits[first] == QLatin1Char('0'))
+        ++first;
+    qsizetype last = digits.size();
+    while (last > integerDigits && digits[last - 1] == QLatin1Char('0'))
+        --last;
+    QString out;
+    out.reserve(2 + last - first);
+    out.append(digits.constData() + first, integerDigits - first);
+    if (last > integerDigits) {
+        out += QLatin1Char('.');
+        out.append(digits.constData() + integerDigits, last - integerDigits);
+    }
+    if (negative && out != QLatin1String("0"))
+        out.prepend(QLatin1Char('-'));
+    return out;
 }
 
 QString SqlNumber(double value) { return NumberText(value); }
@@ -94,6 +200,11 @@ QString SqlDateTime(const QDateTime &dateTime)
 QString SqlTextOrNull(const QString &value)
 {
     return value.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
+}
+
+QString SqlQuoteOrNull(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
 }
 
 QString SqlNumberOrNull(const QString &text)

@@ -40,6 +40,10 @@ QString SqlDateTime(const QDateTime &dateTime); // 'yyyy-MM-dd HH:mm:ss'
 // (NullifyEmptySqlValues leaves "= ''" alone on purpose): an empty or blank
 // text gives NULL, anything else the writer above.
 QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else SqlQuote
+// An empty text as NULL, any other (blanks too) through SqlQuote: a value
+// written the way NullifyEmptySqlValues would leave it, for statements built
+// whole by the program that need not be rewritten afterwards.
+QString SqlQuoteOrNull(const QString &value);
 QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
 QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
 
@@ -55,6 +59,12 @@ QString NumberText(double value);
 // An exact decimal text without its trailing zeros ("12.5000" -> "12.5",
 // "3.000" -> "3", "-0.0" -> "0").
 QString TrimDecimalText(QString text);
+// An exact decimal text ("-12.345678", as PostgreSQL writes NUMERIC values)
+// rounded to `places` decimals half away from zero, digit by digit and never
+// through a double, so no digit of a long value is lost; trailing zeros go
+// as in TrimDecimalText ("2.50005" -> "2.5001", "9.99995" -> "10",
+// "-0.00001" -> "0"). A text that is no plain decimal comes back unchanged.
+QString RoundDecimalText(const QString &text, int places = 4);
 
 // Turns empty values of a statement into NULL, on the tokens of the
 // statement: an empty literal '' (or N'') standing as a whole value, right

@@ -90,7 +90,7 @@ bool Report::ExportDirect(int type, const QString &fileName, bool showOptions, b
             path += QLatin1Char('x');
         ok = WriteXlsx(path, m_model, m_detailGrid->Recordset());
     } else if (type == 5) {
-        ok = WritePdfFile(Pages(), path);
+        ok = WritePdfFile(*PageSource(), path);
     }
     if (!ok) {
         ui::MsgBox(QStringLiteral("导出文件失败：") + path, QString(), ui::Icon::Warning);

@@ -3,6 +3,7 @@
 #include "components/ui/numberformat.h"
 
 #include <QFontDatabase>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -159,19 +160,92 @@ std::vector<double> PrintWidths(const ReportModel &model, const std::vector<Colu
     return widths;
 }
 
-namespace {
+// The fonts of a report are measured again and again while it is laid
+// out: one metrics object per font, and the widths of texts seen before
+// (codes, units, names repeat down a list).
+class TextMeasurer {
+public:
+    double width(const QString &text, const FontSpec &font)
+    {
+        Entry &e = entry(font);
+        const auto known = e.widths.constFind(text);
+        if (known != e.widths.constEnd())
+            return *known;
+        double widest = 0;
+        if (text.contains(QLatin1Char('\n'))) {
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, e.metrics.horizontalAdvance(line));
+        } else {
+            widest = e.metrics.horizontalAdvance(text);
+        }
+        if (e.widths.size() >= kKeptWidths)
+            e.widths.clear();
+        const double cm = PixelsToCm(widest);
+        e.widths.insert(text, cm);
+        return cm;
+    }
 
-struct Cell {
+    double lineHeight(const FontSpec &font) { return entry(font).lineHeight; }
+
+    double wrappedHeight(const QString &text, const FontSpec &font, double width)
+    {
+        Entry &e = entry(font);
+        const QRectF box(0, 0, std::max(1.0, CmToPixels(width)), 1e7);
+        QRectF used = e.metrics.boundingRect(box, Qt::TextWordWrap, text);
+        if (used.width() > box.width() + 0.5)
+            used = e.metrics.boundingRect(box, Qt::TextWrapAnywhere, text);
+        return PixelsToCm(used.height());
+    }
+
+private:
+    static constexpr qsizetype kKeptWidths = 50000;
+    struct Entry {
+        explicit Entry(const FontSpec &font)
+            : spec(font), metrics(ReportFont(font), MeasureDevice()),
+              lineHeight(PixelsToCm(metrics.height()))
+        {
+        }
+        FontSpec spec;
+        QFontMetricsF metrics;
+        double lineHeight;
+        QHash<QString, double> widths;
+    };
+
+    Entry &entry(const FontSpec &font)
+    {
+        if (m_last && m_last->spec == font)
+            return *m_last;
+        for (const std::unique_ptr<Entry> &e : m_entries) {
+            if (e->spec == font)
+                return *(m_last = e.get());
+        }
+        m_entries.push_back(std::make_unique<Entry>(font));
+        return *(m_last = m_entries.back().get());
+    }
+
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    Entry *m_last = nullptr;
+};
+
+// A grid cell of the row being laid out.
+struct RowCell {
     QString text;
     FontSpec font;
     bool wrap = false;
     double needed = 0; // height the cell needs, padding included
+    double width = -1; // the text's width on one line, when measured
 };
 
-class Layouter {
+// Lays out one page at a time. A page is known by its index and the record
+// it starts with; it ends where the next record no longer fits (the next
+// page starts there), after a form record that asks for a new page, or
+// before a report footer that does not fit (the next page holds the footer
+// alone). Without a page to fill, only the page's end is found: bands are
+// not placed and only the cells that decide a row's height are measured.
+class PageLayouter {
 public:
-    Layouter(const ReportModel &model, const QStringList &fieldNames,
-             const std::vector<QStringList> &records)
+    PageLayouter(const ReportModel &model, const QStringList &fieldNames,
+                 const std::vector<QStringList> &records)
         : m(model), fields(fieldNames), records(records)
     {
         for (int i = 0; i < fields.size(); ++i)
@@ -186,27 +260,44 @@ public:
             widths = PrintWidths(m, columns);
             for (double w : widths)
                 gridWidth += w;
+            bool allShrink = true;
+            for (const ColumnModel &c : columns) {
+                if (!c.visible)
+                    continue;
+                anyShown = true;
+                if (!c.contentCell.canShrink)
+                    allShrink = false;
+            }
+            shrinkRows = anyShown && allShrink;
+            // A row is as high as the grid says unless a growing cell needs
+            // more, or (all cells shrinking) the cells need less.
+            for (const ColumnModel &c : columns)
+                decidesHeight.push_back(c.visible && (c.contentCell.canGrow || shrinkRows));
         }
     }
 
-    std::vector<LaidOutPage> run();
+    // Lays out page `index`, which starts with record `first`; the items go
+    // into `page` when given. Returns the first record of the next page, or
+    // -1 when this page is the last.
+    int layPage(int index, int first, LaidOutPage *page);
 
 private:
     QString value(int record, const QString &field) const;
     QString lookup(int record, const QString &name) const;
-    void startPage(bool withTitles);
+    void startPage(int index, bool withTitles);
     void finishPage();
     void placeBand(const BandModel &band, const QString &bandName, double top, int record);
     void placeBox(const BoxModel &box, const QString &bandName, double top, int record);
     void placeTitles();
-    Cell cellFor(const ColumnModel &column, double width, int record) const;
+    RowCell cellFor(const ColumnModel &column, double width, int record);
+    double rowHeight(int record, bool allCells);
     void closeGridSegment();
     void addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
-                 qint64 color, const QString &band, bool wrap, int record = -1, int column = -1);
+                 qint64 color, const QString &band, bool wrap, int record = -1, int column = -1,
+                 double textWidth = -1);
     void addFill(const QRectF &rect, qint64 color, const QString &band);
     void addLine(QPointF a, QPointF b, const QString &band);
-
-    LaidOutPage &page() { return pages.back(); }
+    bool hasBand(const BandModel &band) const { return band.height > 0 || !band.boxes.empty(); }
 
     const ReportModel &m;
     const QStringList &fields;
@@ -214,17 +305,22 @@ private:
     QHash<QString, int> fieldIndex;
     std::vector<ColumnModel> columns;
     std::vector<double> widths;
+    std::vector<bool> decidesHeight;
+    bool anyShown = false;
+    bool shrinkRows = false;
     double gridWidth = 0;
     double pageW = 0, pageH = 0, left = 0, printable = 0, bottomLimit = 0;
     double y = 0;
-    std::vector<LaidOutPage> pages;
+    LaidOutPage *out = nullptr; // the page being filled; null while only measuring
+    TextMeasurer measure;
+    std::vector<RowCell> cells; // the cells of the current row
     // The grid part of the current page: top, the row boundaries, bottom.
     bool segmentOpen = false;
     double segmentTop = 0;
     std::vector<double> boundaries;
 };
 
-QString Layouter::value(int record, const QString &field) const
+QString PageLayouter::value(int record, const QString &field) const
 {
     if (record < 0 || record >= int(records.size()))
         return QString();
@@ -233,7 +329,7 @@ QString Layouter::value(int record, const QString &field) const
     return i >= 0 && i < row.size() ? row.at(i) : QString();
 }
 
-QString Layouter::lookup(int record, const QString &name) const
+QString PageLayouter::lookup(int record, const QString &name) const
 {
     if (fieldIndex.contains(name.toLower()))
         return value(record, name);
@@ -241,15 +337,18 @@ QString Layouter::lookup(int record, const QString &name) const
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return p.value;
     }
-    // Page numbers are known once every page is laid out.
+    // Page numbers are filled in once the page is laid out.
     if (name == QLatin1String("PageNumber") || name == QLatin1String("PageCount"))
         return QStringLiteral("[#") + name + QStringLiteral("#]");
     return QString();
 }
 
-void Layouter::addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
-                       qint64 color, const QString &band, bool wrap, int record, int column)
+void PageLayouter::addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
+                           qint64 color, const QString &band, bool wrap, int record, int column,
+                           double textWidth)
 {
+    if (!out)
+        return;
     PageItem item;
     item.kind = PageItem::Kind::Text;
     item.rect = rect;
@@ -261,31 +360,34 @@ void Layouter::addText(const QRectF &rect, const QString &text, const FontSpec &
     item.wrap = wrap;
     item.record = record;
     item.column = column;
-    page().items.push_back(item);
+    item.textWidth = wrap ? -1 : textWidth;
+    out->items.push_back(std::move(item));
 }
 
-void Layouter::addFill(const QRectF &rect, qint64 color, const QString &band)
+void PageLayouter::addFill(const QRectF &rect, qint64 color, const QString &band)
 {
-    if (color == kNoColor)
+    if (!out || color == kNoColor)
         return;
     PageItem item;
     item.kind = PageItem::Kind::Fill;
     item.rect = rect;
     item.color = color;
     item.band = band;
-    page().items.push_back(item);
+    out->items.push_back(std::move(item));
 }
 
-void Layouter::addLine(QPointF a, QPointF b, const QString &band)
+void PageLayouter::addLine(QPointF a, QPointF b, const QString &band)
 {
+    if (!out)
+        return;
     PageItem item;
     item.kind = PageItem::Kind::Line;
     item.rect = QRectF(a, b);
     item.band = band;
-    page().items.push_back(item);
+    out->items.push_back(std::move(item));
 }
 
-void Layouter::placeBox(const BoxModel &box, const QString &bandName, double top, int record)
+void PageLayouter::placeBox(const BoxModel &box, const QString &bandName, double top, int record)
 {
     const double x = box.centred ? left + (printable - box.width) / 2.0 : left + box.left;
     const QRectF rect(x, top + box.top, box.width, box.height);
@@ -311,71 +413,107 @@ void Layouter::placeBox(const BoxModel &box, const QString &bandName, double top
         frame.kind = PageItem::Kind::Frame;
         frame.rect = rect;
         frame.band = bandName;
-        page().items.push_back(frame);
+        out->items.push_back(std::move(frame));
     }
 }
 
-void Layouter::placeBand(const BandModel &band, const QString &bandName, double top, int record)
+void PageLayouter::placeBand(const BandModel &band, const QString &bandName, double top, int record)
 {
+    if (!out)
+        return;
     for (const BoxModel &box : band.boxes)
         placeBox(box, bandName, top, record);
 }
 
-void Layouter::placeTitles()
+void PageLayouter::placeTitles()
 {
     const GridModel &g = m.grid;
-    double x = left;
     segmentOpen = true;
     segmentTop = y;
     boundaries.clear();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!columns[i].visible)
-            continue;
-        const QRectF rect(x, y, widths[i], g.titleHeight);
-        addFill(rect, columns[i].titleCell.backColor, QStringLiteral("title"));
-        addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), columns[i].title,
-                g.font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
-                QStringLiteral("title"), false, -1, int(i));
-        x += widths[i];
+    if (out) {
+        double x = left;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].visible)
+                continue;
+            const QRectF rect(x, y, widths[i], g.titleHeight);
+            addFill(rect, columns[i].titleCell.backColor, QStringLiteral("title"));
+            addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), columns[i].title,
+                    g.font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
+                    QStringLiteral("title"), false, -1, int(i), measure.width(columns[i].title, g.font));
+            x += widths[i];
+        }
     }
     y += g.titleHeight;
     boundaries.push_back(y);
 }
 
-Cell Layouter::cellFor(const ColumnModel &column, double width, int record) const
+RowCell PageLayouter::cellFor(const ColumnModel &column, double width, int record)
 {
     const GridModel &g = m.grid;
-    Cell cell;
+    RowCell cell;
     cell.text = FormatValue(value(record, column.field), column.contentCell.format);
     cell.font = g.font;
+    const bool fit = g.printAdaptFitText && cell.font.size > kSmallestFitSize;
+    if (!fit && !column.contentCell.canGrow) {
+        // Neither fitted nor grown: the width does not decide the height;
+        // a page laid out to be painted carries it for the alignment.
+        cell.needed = measure.lineHeight(cell.font) + 2 * kCellPadY;
+        if (out)
+            cell.width = measure.width(cell.text, cell.font);
+        return cell;
+    }
     const double avail = std::max(0.05, width - 2 * kCellPadX);
-    double w = TextWidth(cell.text, cell.font);
-    if (g.printAdaptFitText && w > avail && cell.font.size > kSmallestFitSize) {
+    double w = measure.width(cell.text, cell.font);
+    if (fit && w > avail) {
         double size = std::max(kSmallestFitSize,
                                std::floor(cell.font.size * avail / w * 2.0) / 2.0);
         FontSpec smaller = cell.font;
         smaller.size = size;
-        while (size > kSmallestFitSize && TextWidth(cell.text, smaller) > avail) {
+        while (size > kSmallestFitSize && measure.width(cell.text, smaller) > avail) {
             size = std::max(kSmallestFitSize, size - 0.5);
             smaller.size = size;
         }
         cell.font = smaller;
-        w = TextWidth(cell.text, cell.font);
+        w = measure.width(cell.text, cell.font);
     }
     if (w > avail && column.contentCell.canGrow) {
         cell.wrap = true;
-        cell.needed = WrappedHeight(cell.text, cell.font, avail) + 2 * kCellPadY;
+        cell.needed = measure.wrappedHeight(cell.text, cell.font, avail) + 2 * kCellPadY;
     } else {
-        cell.needed = LineHeight(cell.font) + 2 * kCellPadY;
+        cell.needed = measure.lineHeight(cell.font) + 2 * kCellPadY;
+        cell.width = w;
     }
     return cell;
 }
 
-void Layouter::closeGridSegment()
+double PageLayouter::rowHeight(int record, bool allCells)
+{
+    cells.assign(columns.size(), RowCell());
+    double grow = 0, neededMost = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].visible || !(allCells || decidesHeight[i]))
+            continue;
+        cells[i] = cellFor(columns[i], widths[i], record);
+        neededMost = std::max(neededMost, cells[i].needed);
+        if (columns[i].contentCell.canGrow)
+            grow = std::max(grow, cells[i].needed);
+    }
+    double h = m.grid.rowHeight;
+    if (grow > h)
+        h = grow;
+    else if (shrinkRows && neededMost < h)
+        h = neededMost;
+    return h;
+}
+
+void PageLayouter::closeGridSegment()
 {
     if (!segmentOpen)
         return;
     segmentOpen = false;
+    if (!out)
+        return;
     const int bits = m.grid.borderStyles;
     const double bottom = boundaries.empty() ? segmentTop : boundaries.back();
     const QString band = QStringLiteral("grid");
@@ -384,7 +522,7 @@ void Layouter::closeGridSegment()
         frame.kind = PageItem::Kind::Frame;
         frame.rect = QRectF(left, segmentTop, gridWidth, bottom - segmentTop);
         frame.band = band;
-        page().items.push_back(frame);
+        out->items.push_back(std::move(frame));
     }
     if (bits & BorderRowLines) {
         for (size_t i = 0; i + 1 < boundaries.size(); ++i)
@@ -405,19 +543,17 @@ void Layouter::closeGridSegment()
     }
 }
 
-void Layouter::startPage(bool withTitles)
+void PageLayouter::startPage(int index, bool withTitles)
 {
-    LaidOutPage p;
-    p.width = pageW;
-    p.height = pageH;
-    pages.push_back(p);
     y = m.page.topMargin;
+    segmentOpen = false;
+    boundaries.clear();
     const int headerRecord = records.empty() ? -1 : 0;
-    if (m.pageHeader.height > 0 || !m.pageHeader.boxes.empty()) {
+    if (hasBand(m.pageHeader)) {
         placeBand(m.pageHeader, QStringLiteral("pageHeader"), y, headerRecord);
         y += m.pageHeader.height;
     }
-    if (pages.size() == 1 || m.reportHeader.repeatOnPage) {
+    if (index == 0 || m.reportHeader.repeatOnPage) {
         placeBand(m.reportHeader, QStringLiteral("reportHeader"), y, headerRecord);
         y += m.reportHeader.height;
     }
@@ -425,118 +561,219 @@ void Layouter::startPage(bool withTitles)
         placeTitles();
 }
 
-void Layouter::finishPage()
+void PageLayouter::finishPage()
 {
     closeGridSegment();
-    if (m.pageFooter.height > 0 || !m.pageFooter.boxes.empty()) {
+    if (hasBand(m.pageFooter)) {
         const double top = pageH - m.page.bottomMargin - m.pageFooter.height;
         placeBand(m.pageFooter, QStringLiteral("pageFooter"), top, records.empty() ? -1 : 0);
     }
 }
 
-std::vector<LaidOutPage> Layouter::run()
+int PageLayouter::layPage(int index, int first, LaidOutPage *page)
 {
+    out = page;
+    if (out) {
+        out->width = pageW;
+        out->height = pageH;
+        out->items.clear();
+    }
+    const int n = int(records.size());
     const bool grid = m.detailKind == DetailKind::Grid;
-    startPage(grid);
-    if (grid) {
-        const bool repeatTitles = m.grid.titleRepeat == 2;
+    // After the last record only a report footer that did not fit is left.
+    const bool footerOnly = index > 0 && first >= n;
+    const bool repeatTitles = m.grid.titleRepeat == 2;
+    startPage(index, grid && !footerOnly && (index == 0 || repeatTitles));
+    if (grid && !footerOnly && index > 0 && !repeatTitles) {
+        segmentOpen = true;
+        segmentTop = y;
+    }
+    if (!footerOnly && grid) {
         int rowsOnPage = 0;
-        for (int r = 0; r < int(records.size()); ++r) {
-            std::vector<Cell> cells(columns.size());
-            double grow = 0, neededMost = 0;
-            bool allShrink = true, anyShown = false;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                if (!columns[i].visible)
-                    continue;
-                anyShown = true;
-                cells[i] = cellFor(columns[i], widths[i], r);
-                neededMost = std::max(neededMost, cells[i].needed);
-                if (columns[i].contentCell.canGrow)
-                    grow = std::max(grow, cells[i].needed);
-                if (!columns[i].contentCell.canShrink)
-                    allShrink = false;
-            }
-            double h = m.grid.rowHeight;
-            if (grow > h)
-                h = grow;
-            else if (anyShown && allShrink && neededMost < h)
-                h = neededMost;
+        for (int r = first; r < n; ++r) {
+            const double h = rowHeight(r, out != nullptr);
             if (y + h > bottomLimit + 1e-9 && rowsOnPage > 0) {
                 finishPage();
-                startPage(repeatTitles);
-                if (!repeatTitles) {
-                    segmentOpen = true;
-                    segmentTop = y;
-                    boundaries.clear();
-                }
-                rowsOnPage = 0;
+                return r;
             }
-            double x = left;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                if (!columns[i].visible)
-                    continue;
-                const QRectF rect(x, y, widths[i], h);
-                addFill(rect, columns[i].contentCell.backColor, QStringLiteral("detail"));
-                addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), cells[i].text,
-                        cells[i].font, columns[i].contentCell.align,
-                        columns[i].contentCell.foreColor, QStringLiteral("detail"), cells[i].wrap,
-                        r, int(i));
-                x += widths[i];
+            if (out) {
+                double x = left;
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (!columns[i].visible)
+                        continue;
+                    const QRectF rect(x, y, widths[i], h);
+                    addFill(rect, columns[i].contentCell.backColor, QStringLiteral("detail"));
+                    addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY),
+                            cells[i].text, cells[i].font, columns[i].contentCell.align,
+                            columns[i].contentCell.foreColor, QStringLiteral("detail"),
+                            cells[i].wrap, r, int(i), cells[i].width);
+                    x += widths[i];
+                }
             }
             y += h;
             boundaries.push_back(y);
             ++rowsOnPage;
         }
         closeGridSegment();
-    } else {
+    } else if (!footerOnly) {
         const FormModel &form = m.form;
         int onPage = 0;
-        for (int r = 0; r < int(records.size()); ++r) {
+        for (int r = first; r < n; ++r) {
             if (onPage > 0 && y + form.height > bottomLimit + 1e-9) {
                 finishPage();
-                startPage(false);
-                onPage = 0;
+                return r;
             }
-            for (const BoxModel &box : form.boxes)
-                placeBox(box, QStringLiteral("form"), y, r);
+            if (out) {
+                for (const BoxModel &box : form.boxes)
+                    placeBox(box, QStringLiteral("form"), y, r);
+            }
             y += form.height;
             ++onPage;
-            if (form.newPageAfter && r + 1 < int(records.size())) {
+            if (form.newPageAfter && r + 1 < n) {
                 finishPage();
-                startPage(false);
-                onPage = 0;
+                return r + 1;
             }
         }
     }
-    if (m.reportFooter.height > 0 || !m.reportFooter.boxes.empty()) {
-        if (y + m.reportFooter.height > bottomLimit + 1e-9) {
+    if (hasBand(m.reportFooter)) {
+        if (!footerOnly && y + m.reportFooter.height > bottomLimit + 1e-9) {
             finishPage();
-            startPage(false);
+            return n;
         }
         placeBand(m.reportFooter, QStringLiteral("reportFooter"), y, records.empty() ? -1 : 0);
         y += m.reportFooter.height;
     }
     finishPage();
+    return -1;
+}
 
-    const QString count = QString::number(pages.size());
-    for (size_t p = 0; p < pages.size(); ++p) {
-        const QString number = QString::number(p + 1);
-        for (PageItem &item : pages[p].items) {
-            if (item.kind != PageItem::Kind::Text || !item.text.contains(QLatin1String("[#")))
-                continue;
-            item.text.replace(QLatin1String(kPageNumberRef), number);
+namespace {
+
+// Fills in the page number and, when given, the page count.
+void NumberPage(LaidOutPage &page, int index, const QString &count)
+{
+    const QString number = QString::number(index + 1);
+    for (PageItem &item : page.items) {
+        if (item.kind != PageItem::Kind::Text || !item.text.contains(QLatin1String("[#")))
+            continue;
+        item.text.replace(QLatin1String(kPageNumberRef), number);
+        if (!count.isNull())
             item.text.replace(QLatin1String(kPageCountRef), count);
-        }
     }
-    return std::move(pages);
 }
 
 } // namespace
 
+struct PageStream::Private {
+    Private(const ReportModel &model, const QStringList &fieldNames,
+            std::shared_ptr<const std::vector<QStringList>> rows)
+        : model(model), fields(fieldNames), keptRecords(std::move(rows)), records(*keptRecords),
+          layouter(this->model, fields, records)
+    {
+    }
+    // Lays out page `index`; learns where the next page starts when that
+    // was not known yet.
+    LaidOutPage layOut(int index)
+    {
+        LaidOutPage page;
+        const int next = layouter.layPage(index, starts[size_t(index)], &page);
+        learn(index, next);
+        return page;
+    }
+    void learn(int index, int next)
+    {
+        if (index != int(starts.size()) - 1 || complete)
+            return;
+        if (next < 0)
+            complete = true;
+        else
+            starts.push_back(next);
+    }
+
+    const ReportModel model;
+    const QStringList fields;
+    const std::shared_ptr<const std::vector<QStringList>> keptRecords;
+    const std::vector<QStringList> &records;
+    PageLayouter layouter;
+    std::vector<int> starts{0}; // the first record of every page known
+    bool complete = false;
+};
+
+PageStream::PageStream(const ReportModel &model, const QStringList &fieldNames,
+                       std::vector<QStringList> records)
+    : PageStream(model, fieldNames, std::make_shared<const std::vector<QStringList>>(std::move(records)))
+{
+}
+
+PageStream::PageStream(const ReportModel &model, const QStringList &fieldNames,
+                       std::shared_ptr<const std::vector<QStringList>> records)
+    : d(std::make_unique<Private>(model, fieldNames, std::move(records)))
+{
+}
+
+PageStream::~PageStream() = default;
+
+int PageStream::KnownPages() const { return int(d->starts.size()); }
+
+bool PageStream::Complete() const { return d->complete; }
+
+int PageStream::RecordCount() const { return int(d->records.size()); }
+
+int PageStream::FirstRecordOf(int index) const
+{
+    return index >= 0 && index < KnownPages() ? d->starts[size_t(index)] : -1;
+}
+
+QSizeF PageStream::PageSize() const { return QSizeF(d->model.PageWidth(), d->model.PageHeight()); }
+
+bool PageStream::FindNextPage()
+{
+    if (d->complete)
+        return false;
+    const int index = int(d->starts.size()) - 1;
+    d->learn(index, d->layouter.layPage(index, d->starts.back(), nullptr));
+    return !d->complete;
+}
+
+bool PageStream::FindPages(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!d->complete) {
+        FindNextPage();
+        if (timer.elapsed() >= milliseconds)
+            break;
+    }
+    return d->complete;
+}
+
+void PageStream::FindAllPages()
+{
+    while (FindNextPage()) {
+    }
+}
+
+LaidOutPage PageStream::Page(int index)
+{
+    if (index < 0 || index >= KnownPages())
+        return LaidOutPage();
+    LaidOutPage page = d->layOut(index);
+    NumberPage(page, index, d->complete ? QString::number(KnownPages()) : QString::fromUtf8(kPageCountPending));
+    return page;
+}
+
 std::vector<LaidOutPage> LayoutReport(const ReportModel &model, const QStringList &fieldNames,
                                       const std::vector<QStringList> &records)
 {
-    return Layouter(model, fieldNames, records).run();
+    PageStream stream(model, fieldNames, records);
+    std::vector<LaidOutPage> pages;
+    // Each page laid out tells where the next one starts.
+    for (int i = 0; i < stream.KnownPages(); ++i)
+        pages.push_back(stream.d->layOut(i));
+    const QString count = QString::number(pages.size());
+    for (size_t p = 0; p < pages.size(); ++p)
+        NumberPage(pages[p], int(p), count);
+    return pages;
 }
 
 } // namespace report

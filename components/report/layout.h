@@ -8,10 +8,12 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace report {
@@ -29,6 +31,7 @@ struct PageItem {
     QString band;     // "pageHeader", "reportHeader", "title", "detail", "form", "reportFooter", "pageFooter"
     int record = -1;  // detail items: the record
     int column = -1;  // grid cells: the column's index in the grid model
+    double textWidth = -1; // Text on one line: its width in cm when measured (-1: not)
 };
 
 struct LaidOutPage {
@@ -37,9 +40,57 @@ struct LaidOutPage {
     std::vector<PageItem> items;
 };
 
-// Lays the report out. `fieldNames` name the values of each record, in order.
+// Lays the whole report out. `fieldNames` name the values of each record,
+// in order.
 std::vector<LaidOutPage> LayoutReport(const ReportModel &model, const QStringList &fieldNames,
                                       const std::vector<QStringList> &records);
+
+// A report laid out a page at a time, over its own copy of the model and
+// the records (the records' texts are shared with the report, not copied).
+// Where each page starts is found page after page, measuring only what
+// decides the height of a row; any page found can then be laid out alone.
+// So a preview shows its first page at once and finds the others while the
+// user reads, and a printer or a PDF file takes the pages one after the
+// other without holding them all.
+class PageStream {
+public:
+    PageStream(const ReportModel &model, const QStringList &fieldNames,
+               std::vector<QStringList> records);
+    // Over records shared with their owner, who copies them before a change.
+    PageStream(const ReportModel &model, const QStringList &fieldNames,
+               std::shared_ptr<const std::vector<QStringList>> records);
+    ~PageStream();
+    PageStream(const PageStream &) = delete;
+    PageStream &operator=(const PageStream &) = delete;
+
+    // Pages whose start is known (at least the first); the page count once
+    // Complete().
+    int KnownPages() const;
+    bool Complete() const;
+    int RecordCount() const;
+    // The first record page `index` shows (below KnownPages()); the record
+    // count on a page that holds only the report footer.
+    int FirstRecordOf(int index) const;
+    // The paper in cm, as the pages are laid out on it.
+    QSizeF PageSize() const;
+
+    // Finds where the next page starts; false once every page is known.
+    bool FindNextPage();
+    // Finds pages for about `milliseconds`; true once every page is known.
+    bool FindPages(int milliseconds);
+    void FindAllPages();
+
+    // Page `index` (below KnownPages()) laid out, its page number filled in
+    // and its page count too, or kPageCountPending while not every page is
+    // known. Empty outside the known pages.
+    LaidOutPage Page(int index);
+
+private:
+    friend std::vector<LaidOutPage> LayoutReport(const ReportModel &, const QStringList &,
+                                                 const std::vector<QStringList> &);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The grid's columns; a grid without columns shows one column per field.
 std::vector<ColumnModel> EffectiveColumns(const ReportModel &model, const QStringList &fieldNames);
@@ -66,5 +117,7 @@ QString FormatValue(const QString &text, const QString &format);
 // The page-number references a box may hold.
 inline constexpr const char *kPageNumberRef = "[#PageNumber#]";
 inline constexpr const char *kPageCountRef = "[#PageCount#]";
+// The page count of a page laid out before every page is known.
+inline constexpr const char *kPageCountPending = "?";
 
 } // namespace report

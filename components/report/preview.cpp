@@ -1,13 +1,25 @@
 #include "components/report/preview.h"
 
+#include "components/report/layout.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
 
+#include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
-#include <QPrintPreviewDialog>
+#include <QCache>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
 
-#include <memory>
+#include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -19,29 +31,309 @@ PreviewHook &Hook()
     return hook;
 }
 
-// The printer must live as long as the dialog that paints on it.
-struct PrinterHolder {
-    std::unique_ptr<QPrinter> ownedPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-};
+// Page finding runs in slices this long, so the window answers in between.
+constexpr int kFindSliceMs = 20;
+// Space around and between the pages, in pixels.
+constexpr int kPageGap = 12;
 
-class PreviewDialog : private PrinterHolder, public QPrintPreviewDialog {
+} // namespace
+
+// The pages under each other on a grey ground, each painted when it comes
+// into view and kept for a while (a few pages' worth of pixels).
+class PreviewPageView : public QAbstractScrollArea {
 public:
-    PreviewDialog(std::vector<LaidOutPage> pages, const QString &title, QWidget *parent)
-        : QPrintPreviewDialog(ownedPrinter.get(), parent), m_pages(std::move(pages))
+    enum class Zoom { FitWidth, FitPage, Fixed };
+
+    explicit PreviewPageView(PageStream &pages, QWidget *parent) : QAbstractScrollArea(parent), m_pages(pages)
     {
-        SetUpPrinter(*ownedPrinter, m_pages);
-        ownedPrinter->setDocName(title);
-        setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览")
-                                       : QStringLiteral("打印预览 - ") + title);
-        connect(this, &QPrintPreviewDialog::paintRequested, this,
-                [this](QPrinter *target) { PrintPages(*target, m_pages); });
+        setObjectName(QStringLiteral("PreviewPages"));
+        viewport()->setAutoFillBackground(false);
+        m_painted.setMaxCost(kKeptPixels);
+        verticalScrollBar()->setSingleStep(24);
+        horizontalScrollBar()->setSingleStep(24);
+    }
+
+    int paintedPages() const { return m_paintCount; }
+
+    void setZoom(Zoom zoom, double factor = 1.0)
+    {
+        const double before = m_scale;
+        const double topPage = pageAt(verticalScrollBar()->value());
+        m_zoom = zoom;
+        if (zoom == Zoom::Fixed)
+            m_scale = std::clamp(m_scale * factor, 5.0, 200.0);
+        fitScale();
+        if (!qFuzzyCompare(before, m_scale))
+            m_painted.clear();
+        updateRanges();
+        verticalScrollBar()->setValue(int(std::lround(pageTop(0) + topPage * pageStride())));
+        viewport()->update();
+    }
+
+    // The pages known grew: more room to scroll.
+    void pagesFound()
+    {
+        updateRanges();
+        viewport()->update();
+    }
+
+    // Pages painted before every page was known show no page count: paint
+    // them again.
+    void repaintAll()
+    {
+        m_painted.clear();
+        viewport()->update();
+    }
+
+    int currentPage() const
+    {
+        const int page = int(std::floor(pageAt(verticalScrollBar()->value() + viewport()->height() / 4.0)));
+        return std::clamp(page, 0, std::max(0, m_pages.KnownPages() - 1)) + 1;
+    }
+
+    void goToPage(int page)
+    {
+        const int index = std::clamp(page, 1, m_pages.KnownPages()) - 1;
+        verticalScrollBar()->setValue(int(std::lround(index * pageStride())));
+    }
+
+    std::function<void()> scrolled;
+    std::function<void()> painted; // after each paint of the view
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        const double before = m_scale;
+        fitScale();
+        if (!qFuzzyCompare(before, m_scale))
+            m_painted.clear();
+        updateRanges();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QAbstractScrollArea::scrollContentsBy(dx, dy);
+        if (scrolled)
+            scrolled();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
+        const QSizeF size = pagePixels();
+        const int top = verticalScrollBar()->value();
+        const int x = std::max(kPageGap, int((viewport()->width() - size.width()) / 2))
+                      - horizontalScrollBar()->value();
+        const int first = std::max(0, int(std::floor(pageAt(top))));
+        const int last = std::min(m_pages.KnownPages() - 1,
+                                  int(std::floor(pageAt(top + viewport()->height()))));
+        for (int i = first; i <= last; ++i) {
+            const QRect frame(x, int(std::lround(pageTop(i))) - top, int(size.width()), int(size.height()));
+            painter.fillRect(frame.translated(3, 3), QColor(0x40, 0x40, 0x40));
+            painter.drawPixmap(frame.topLeft(), pagePixmap(i));
+        }
+        painter.end();
+        if (painted)
+            painted();
     }
 
 private:
-    std::vector<LaidOutPage> m_pages;
+    // Painted pages kept: about twelve screen pages.
+    static constexpr int kKeptPixels = 12 * 1000 * 1400;
+
+    double pageStride() const { return pagePixels().height() + kPageGap; }
+    double pageTop(int index) const { return kPageGap + index * pageStride(); }
+    // The page (fractional) at a scroll position.
+    double pageAt(double y) const { return (y - kPageGap) / pageStride(); }
+
+    QSizeF pagePixels() const
+    {
+        const QSizeF cm = m_pages.PageSize();
+        return QSizeF(std::max(1.0, cm.width() * m_scale), std::max(1.0, cm.height() * m_scale));
+    }
+
+    void fitScale()
+    {
+        const QSizeF cm = m_pages.PageSize();
+        if (cm.width() <= 0 || cm.height() <= 0)
+            return;
+        const double w = std::max(50, viewport()->width() - 2 * kPageGap);
+        const double h = std::max(50, viewport()->height() - 2 * kPageGap);
+        if (m_zoom == Zoom::FitWidth)
+            m_scale = w / cm.width();
+        else if (m_zoom == Zoom::FitPage)
+            m_scale = std::min(w / cm.width(), h / cm.height());
+    }
+
+    void updateRanges()
+    {
+        const QSizeF size = pagePixels();
+        const int height = int(std::ceil(kPageGap + m_pages.KnownPages() * pageStride()));
+        const int width = int(std::ceil(size.width() + 2 * kPageGap));
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    }
+
+    const QPixmap &pagePixmap(int index)
+    {
+        if (const QPixmap *kept = m_painted.object(index))
+            return *kept;
+        const qreal ratio = devicePixelRatioF();
+        QImage image = RenderPageImage(m_pages.Page(index), m_scale * 2.54 * ratio);
+        image.setDevicePixelRatio(ratio);
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        ++m_paintCount;
+        const int cost = std::max(1, pixmap.width() * pixmap.height());
+        if (cost > m_painted.maxCost()) {
+            // Zoomed in beyond what the view keeps: shown, not kept.
+            m_oversized = pixmap;
+            return m_oversized;
+        }
+        m_painted.insert(index, new QPixmap(pixmap), cost);
+        return *m_painted.object(index);
+    }
+
+    PageStream &m_pages;
+    Zoom m_zoom = Zoom::FitWidth;
+    double m_scale = 30.0; // pixels per cm
+    QCache<int, QPixmap> m_painted;
+    QPixmap m_oversized;
+    int m_paintCount = 0;
 };
 
-} // namespace
+PrintPreviewWindow::PrintPreviewWindow(std::unique_ptr<PageStream> pages, const QString &title,
+                                       QWidget *parent)
+    : QDialog(parent), m_pages(std::move(pages)), m_title(title)
+{
+    setObjectName(QStringLiteral("PrintPreviewWindow"));
+    setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("Toolbar_预览"));
+    const auto action = [this, bar](const char *name, const QKeySequence &key, const std::function<void()> &run) {
+        QAction *a = bar->addAction(QString::fromUtf8(name));
+        a->setObjectName(QStringLiteral("Action_") + QString::fromUtf8(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    m_view = new PreviewPageView(*m_pages, this);
+    action("打印", QKeySequence::Print, [this] { Print(); });
+    bar->addSeparator();
+    action("首页", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { GoToPage(1); });
+    action("上一页", QKeySequence(), [this] { GoToPage(CurrentPage() - 1); });
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("Edit_页码"));
+    m_pageBox->setRange(1, 1);
+    m_pageBox->setKeyboardTracking(false);
+    bar->addWidget(m_pageBox);
+    m_pageCount = new QLabel(bar);
+    m_pageCount->setObjectName(QStringLiteral("Label_页数"));
+    bar->addWidget(m_pageCount);
+    action("下一页", QKeySequence(), [this] { GoToPage(CurrentPage() + 1); });
+    action("末页", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { GoToPage(KnownPages()); });
+    bar->addSeparator();
+    action("放大", QKeySequence::ZoomIn, [this] { m_view->setZoom(PreviewPageView::Zoom::Fixed, 1.25); });
+    action("缩小", QKeySequence::ZoomOut, [this] { m_view->setZoom(PreviewPageView::Zoom::Fixed, 0.8); });
+    action("适合宽度", QKeySequence(), [this] { m_view->setZoom(PreviewPageView::Zoom::FitWidth); });
+    action("整页", QKeySequence(), [this] { m_view->setZoom(PreviewPageView::Zoom::FitPage); });
+    bar->addSeparator();
+    action("关闭", QKeySequence(), [this] { close(); });
+
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
+        if (page != CurrentPage())
+            GoToPage(page);
+    });
+    m_view->scrolled = [this] {
+        const QSignalBlocker quiet(m_pageBox);
+        m_pageBox->setValue(CurrentPage());
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_view, 1);
+
+    // The first page is laid out when it is painted; the others are found
+    // after that, a slice whenever the window has no event to answer (and
+    // from a moment after opening when it is never painted).
+    m_finder = new QTimer(this);
+    m_finder->setInterval(0);
+    connect(m_finder, &QTimer::timeout, this, &PrintPreviewWindow::findMorePages);
+    const auto startFinding = [this] {
+        if (!m_pages->Complete() && !m_finder->isActive())
+            m_finder->start();
+    };
+    m_view->painted = startFinding;
+    QTimer::singleShot(200, this, startFinding);
+    showPageCount();
+}
+
+PrintPreviewWindow::~PrintPreviewWindow()
+{
+    // The view refers to the pages: it goes first.
+    delete m_view;
+}
+
+int PrintPreviewWindow::KnownPages() const { return m_pages->KnownPages(); }
+
+bool PrintPreviewWindow::Complete() const { return m_pages->Complete(); }
+
+int PrintPreviewWindow::CurrentPage() const { return m_view->currentPage(); }
+
+void PrintPreviewWindow::GoToPage(int page) { m_view->goToPage(page); }
+
+int PrintPreviewWindow::PaintedPages() const { return m_view->paintedPages(); }
+
+void PrintPreviewWindow::findMorePages()
+{
+    const bool complete = m_pages->FindPages(kFindSliceMs);
+    m_view->pagesFound();
+    showPageCount();
+    if (complete) {
+        m_finder->stop();
+        m_view->repaintAll();
+    }
+}
+
+void PrintPreviewWindow::showPageCount()
+{
+    const int known = m_pages->KnownPages();
+    {
+        const QSignalBlocker quiet(m_pageBox);
+        m_pageBox->setRange(1, std::max(1, known));
+    }
+    m_pageCount->setText(m_pages->Complete() ? QStringLiteral(" / %1 ").arg(known)
+                                             : QStringLiteral(" / %1… ").arg(known));
+}
+
+void PrintPreviewWindow::Print()
+{
+    // The print dialog offers the page range: every page is found first.
+    if (!m_pages->Complete()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_pages->FindAllPages();
+        QApplication::restoreOverrideCursor();
+        findMorePages();
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, m_pages->PageSize());
+    printer.setDocName(m_title);
+    printer.setFromTo(1, m_pages->KnownPages());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, m_pages->KnownPages());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    PaintPages(printer, *m_pages, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+}
 
 PreviewHook SetPreviewHook(PreviewHook hook)
 {
@@ -58,16 +350,16 @@ void ShowPreview(Report &report, bool modal)
     }
     QWidget *parent = QApplication::activeWindow();
     if (modal) {
-        PreviewDialog dialog(report.Pages(), report.Title(), parent);
-        dialog.resize(900, 1000);
-        dialog.exec();
+        PrintPreviewWindow window(report.PageSource(), report.Title(), parent);
+        window.resize(900, 1000);
+        window.exec();
         return;
     }
-    auto *dialog = new PreviewDialog(report.Pages(), report.Title(), nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->resize(900, 1000);
-    report.SetPreviewWindow(dialog);
-    dialog->show();
+    auto *window = new PrintPreviewWindow(report.PageSource(), report.Title(), nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(900, 1000);
+    report.SetPreviewWindow(window);
+    window->show();
 }
 
 bool Report::PrintPreview(bool modal)

@@ -3,28 +3,32 @@
 #include "components/ui/wincolor.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
 namespace {
 
-QPageSize PageSizeOf(const LaidOutPage &page)
+QPageSize PageSizeOf(QSizeF paper)
 {
-    const double w = std::min(page.width, page.height);
-    const double h = std::max(page.width, page.height);
+    const double w = std::min(paper.width(), paper.height());
+    const double h = std::max(paper.width(), paper.height());
     return QPageSize(QSizeF(w * 10.0, h * 10.0), QPageSize::Millimeter, QString(),
                      QPageSize::ExactMatch);
 }
 
-QPageLayout::Orientation OrientationOf(const LaidOutPage &page)
+QPageLayout::Orientation OrientationOf(QSizeF paper)
 {
-    return page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 } // namespace
@@ -32,7 +36,10 @@ QPageLayout::Orientation OrientationOf(const LaidOutPage &page)
 void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The lines and fills of a page run along the axes: filled as thin
+    // rectangles without antialiasing they stay crisp on a screen and cost a
+    // fraction of stroked lines.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     auto toDevice = [k](const QRectF &r) {
         return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
@@ -41,33 +48,93 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
     const double lineWidth = std::max(1.0, 0.25 / 72.0 * 2.54 * k);
     QPen pen(Qt::black);
     pen.setWidthF(lineWidth);
+    // A line along an axis is the thin rectangle it covers, at least one
+    // device pixel thick wherever it falls.
+    const auto fillLine = [&painter](const QRectF &r) {
+        QRectF snapped = r;
+        if (snapped.height() < 1.0)
+            snapped = QRectF(snapped.left(), std::floor(snapped.center().y()), snapped.width(), 1.0);
+        if (snapped.width() < 1.0)
+            snapped = QRectF(std::floor(snapped.center().x()), snapped.top(), 1.0, snapped.height());
+        painter.fillRect(snapped, Qt::black);
+    };
+    // The font and colour change seldom from one text to the next.
+    const FontSpec *font = nullptr;
+    std::optional<QFontMetricsF> metrics;
+    qint64 color = -2;
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Fill:
             painter.fillRect(toDevice(item.rect), ui::FromWinColor(item.color));
             break;
-        case PageItem::Kind::Line:
-            painter.setPen(pen);
-            painter.drawLine(QPointF(item.rect.left() * k, item.rect.top() * k),
-                             QPointF(item.rect.right() * k, item.rect.bottom() * k));
+        case PageItem::Kind::Line: {
+            const QPointF a(item.rect.left() * k, item.rect.top() * k);
+            const QPointF b(item.rect.right() * k, item.rect.bottom() * k);
+            if (a.y() == b.y()) {
+                fillLine(QRectF(QPointF(std::min(a.x(), b.x()), a.y() - lineWidth / 2.0),
+                                QPointF(std::max(a.x(), b.x()), a.y() + lineWidth / 2.0)));
+            } else if (a.x() == b.x()) {
+                fillLine(QRectF(QPointF(a.x() - lineWidth / 2.0, std::min(a.y(), b.y())),
+                                QPointF(a.x() + lineWidth / 2.0, std::max(a.y(), b.y()))));
+            } else {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setPen(pen);
+                color = -2;
+                painter.drawLine(a, b);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+            }
             break;
-        case PageItem::Kind::Frame:
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(toDevice(item.rect));
+        }
+        case PageItem::Kind::Frame: {
+            const QRectF r = toDevice(item.rect);
+            const double half = lineWidth / 2.0;
+            fillLine(QRectF(r.left() - half, r.top() - half, r.width() + lineWidth, lineWidth));
+            fillLine(QRectF(r.left() - half, r.bottom() - half, r.width() + lineWidth, lineWidth));
+            fillLine(QRectF(r.left() - half, r.top() - half, lineWidth, r.height() + lineWidth));
+            fillLine(QRectF(r.right() - half, r.top() - half, lineWidth, r.height() + lineWidth));
             break;
+        }
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
-            painter.setFont(ReportFont(item.font));
-            painter.setPen(ui::FromWinColor(item.color));
-            int flags = int(ToQtAlignment(item.align));
-            // Never clipped: a line wider than its box runs over around its
-            // alignment point.
-            flags |= Qt::TextDontClip;
-            if (item.wrap)
-                flags |= Qt::TextWordWrap;
-            painter.drawText(toDevice(item.rect), flags, item.text);
+            if (!font || !(*font == item.font)) {
+                painter.setFont(ReportFont(item.font));
+                metrics.emplace(painter.font(), painter.device());
+                font = &item.font;
+            }
+            if (color != item.color) {
+                painter.setPen(ui::FromWinColor(item.color));
+                color = item.color;
+            }
+            const QRectF box = toDevice(item.rect);
+            if (item.wrap || item.text.contains(QLatin1Char('\n'))) {
+                int flags = int(ToQtAlignment(item.align));
+                // Never clipped: a line wider than its box runs over around
+                // its alignment point.
+                flags |= Qt::TextDontClip;
+                if (item.wrap)
+                    flags |= Qt::TextWordWrap;
+                painter.drawText(box, flags, item.text);
+                break;
+            }
+            // One line: placed by its width and the font's ascent and
+            // descent as the box's alignment asks (never clipped either).
+            const double width =
+                item.textWidth >= 0 ? item.textWidth * k : metrics->horizontalAdvance(item.text);
+            const Qt::Alignment align = ToQtAlignment(item.align);
+            double x = box.left();
+            if (align & Qt::AlignRight)
+                x = box.right() - width;
+            else if (align & Qt::AlignHCenter)
+                x = box.center().x() - width / 2.0;
+            const double ascent = metrics->ascent();
+            const double descent = metrics->descent();
+            double y = box.top() + ascent;
+            if (align & Qt::AlignBottom)
+                y = box.bottom() - descent;
+            else if (align & Qt::AlignVCenter)
+                y = box.top() + (box.height() - ascent - descent) / 2.0 + ascent;
+            painter.drawText(QPointF(x, y), item.text);
             break;
         }
         }
@@ -90,31 +157,34 @@ QImage RenderPageImage(const LaidOutPage &page, double dpi)
     return image;
 }
 
-void SetUpPrinter(QPrinter &printer, const std::vector<LaidOutPage> &pages)
+void SetUpPrinter(QPrinter &printer, QSizeF paperCm)
 {
-    if (pages.empty())
-        return;
     printer.setFullPage(true);
-    printer.setPageSize(PageSizeOf(pages.front()));
-    printer.setPageOrientation(OrientationOf(pages.front()));
+    printer.setPageSize(PageSizeOf(paperCm));
+    printer.setPageOrientation(OrientationOf(paperCm));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void PrintPages(QPrinter &printer, const std::vector<LaidOutPage> &pages)
+bool PaintPages(QPagedPaintDevice &device, PageStream &pages, int fromPage, int toPage)
 {
+    pages.FindAllPages();
+    const int count = pages.KnownPages();
+    const int first = std::clamp(fromPage > 0 ? fromPage : 1, 1, count);
+    const int last = std::clamp(toPage > 0 ? toPage : count, first, count);
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const double k = printer.resolution() / 2.54;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        PaintPage(painter, pages[i], k);
+    if (!painter.begin(&device))
+        return false;
+    const double k = device.logicalDpiX() / 2.54;
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        PaintPage(painter, pages.Page(i - 1), k);
     }
     painter.end();
+    return true;
 }
 
-bool WritePdfFile(const std::vector<LaidOutPage> &pages, const QString &fileName, QString *reason)
+bool WritePdfFile(PageStream &pages, const QString &fileName, QString *reason)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -126,23 +196,14 @@ bool WritePdfFile(const std::vector<LaidOutPage> &pages, const QString &fileName
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("vedaruD"));
-        const LaidOutPage first = pages.empty() ? LaidOutPage() : pages.front();
-        writer.setPageSize(PageSizeOf(first));
-        writer.setPageOrientation(OrientationOf(first));
+        writer.setPageSize(PageSizeOf(pages.PageSize()));
+        writer.setPageOrientation(OrientationOf(pages.PageSize()));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&writer)) {
+        if (!PaintPages(writer, pages)) {
             if (reason)
                 *reason = QStringLiteral("the PDF could not be started");
             return false;
         }
-        const double k = writer.resolution() / 2.54;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            PaintPage(painter, pages[i], k);
-        }
-        painter.end();
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {

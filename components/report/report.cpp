@@ -108,9 +108,9 @@ int ReportRecordset::FieldIndex(const QString &name) const
 
 QString ReportRecordset::Value(int record, int field) const
 {
-    if (record < 0 || record >= int(m_records.size()))
+    if (record < 0 || record >= int(m_records->size()))
         return QString();
-    const QStringList &row = m_records[size_t(record)];
+    const QStringList &row = (*m_records)[size_t(record)];
     return field >= 0 && field < row.size() ? row.at(field) : QString();
 }
 
@@ -129,8 +129,8 @@ void ReportRecordset::Post()
     QStringList row = m_pending;
     while (row.size() < FieldCount())
         row.append(QString());
-    m_records.push_back(row);
-    m_current = int(m_records.size()) - 1;
+    writableRecords().push_back(row);
+    m_current = int(m_records->size()) - 1;
     m_pending.clear();
     m_editing = false;
 }
@@ -143,10 +143,10 @@ void ReportRecordset::Cancel()
 
 void ReportRecordset::MoveTo(int record)
 {
-    if (m_records.empty())
+    if (m_records->empty())
         m_current = 0;
     else
-        m_current = std::clamp(record, 0, int(m_records.size()) - 1);
+        m_current = std::clamp(record, 0, int(m_records->size()) - 1);
 }
 
 QString ReportRecordset::fieldValue(int index) const
@@ -167,17 +167,24 @@ void ReportRecordset::setFieldValue(int index, const QString &text)
         return;
     }
     // Outside an Append the current record is changed in place.
-    if (m_current >= 0 && m_current < int(m_records.size())) {
-        QStringList &row = m_records[size_t(m_current)];
+    if (m_current >= 0 && m_current < int(m_records->size())) {
+        QStringList &row = writableRecords()[size_t(m_current)];
         while (row.size() <= index)
             row.append(QString());
         row[index] = text;
     }
 }
 
+std::vector<QStringList> &ReportRecordset::writableRecords()
+{
+    if (m_records.use_count() > 1)
+        m_records = std::make_shared<std::vector<QStringList>>(*m_records);
+    return *m_records;
+}
+
 void ReportRecordset::clearRecords()
 {
-    m_records.clear();
+    m_records = std::make_shared<std::vector<QStringList>>();
     m_extraFields.clear();
     m_pending.clear();
     m_editing = false;
@@ -478,7 +485,8 @@ bool Report::runQuery(const QString &sql)
         target.push_back(i);
     }
     const int fieldCount = rs.FieldCount();
-    rs.m_records.reserve(size_t(records.RecordCount()));
+    std::vector<QStringList> &rows = rs.writableRecords();
+    rows.reserve(size_t(records.RecordCount()));
     for (records.MoveFirst(); !records.Eof(); records.MoveNext()) {
         QStringList row;
         row.reserve(fieldCount);
@@ -486,7 +494,7 @@ bool Report::runQuery(const QString &sql)
             row.append(QString());
         for (int c = 0; c < int(target.size()); ++c)
             row[target[size_t(c)]] = records.Fields(c).ToText();
-        rs.m_records.push_back(row);
+        rows.push_back(row);
     }
     return true;
 }
@@ -554,9 +562,15 @@ LaidOutPage Report::HeaderPage() const
     return pages.empty() ? LaidOutPage() : pages.front();
 }
 
+std::unique_ptr<PageStream> Report::PageSource() const
+{
+    const ReportRecordset &rs = m_detailGrid->Recordset();
+    return std::make_unique<PageStream>(m_model, FieldNames(rs), rs.SharedRecords());
+}
+
 bool Report::WritePdf(const QString &fileName) const
 {
-    return WritePdfFile(Pages(), fileName);
+    return WritePdfFile(*PageSource(), fileName);
 }
 
 QWidget *Report::PreviewWindow() const { return m_preview.data(); }

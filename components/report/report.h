@@ -14,7 +14,8 @@
 // they are first asked for (Pages(), WritePdf, a preview or print), so a
 // spreadsheet export or a viewer showing the records never lays out pages
 // it does not need. The viewer's header band lays out the report header
-// alone (HeaderPage).
+// alone (HeaderPage); a preview, a print or a PDF file lays out one page at
+// a time (PageSource).
 //
 // Failures are reported with message boxes, never as an empty page that
 // looks like "no data": a template that did not load makes the next run show
@@ -97,7 +98,7 @@ public:
     void Post();
     void Cancel();
 
-    int RecordCount() const { return int(m_records.size()); }
+    int RecordCount() const { return int(m_records->size()); }
     // The current record (the viewer's current row; the last posted record
     // after a run). 0-based.
     int CurrentRecord() const { return m_current; }
@@ -109,7 +110,10 @@ public:
     QString FieldName(int index) const; // 0-based
     int FieldType(int index) const;
     int FieldIndex(const QString &name) const; // -1 when unknown
-    const std::vector<QStringList> &Records() const { return m_records; }
+    const std::vector<QStringList> &Records() const { return *m_records; }
+    // The records shared, not copied: a page source keeps them as they are
+    // now while the record set goes on (a change copies them first).
+    std::shared_ptr<const std::vector<QStringList>> SharedRecords() const { return m_records; }
     QString Value(int record, int field) const;
 
 private:
@@ -122,7 +126,9 @@ private:
     Report *m_report;
     QString m_connectionString;
     std::vector<FieldModel> m_extraFields; // query columns the template does not declare
-    std::vector<QStringList> m_records;
+    // The records to change: copied first while a page source shares them.
+    std::vector<QStringList> &writableRecords();
+    std::shared_ptr<std::vector<QStringList>> m_records = std::make_shared<std::vector<QStringList>>();
     QStringList m_pending;
     bool m_editing = false;
     int m_current = 0;
@@ -245,6 +251,10 @@ public:
     // True while the records of the last run are not laid out as pages yet
     // (the next Pages() does it).
     bool PagesPending() const { return m_pagesDue; }
+    // The pages of the last run, to be laid out one at a time: over a copy
+    // of the template and the records as they are now, so a later run or
+    // column change leaves it as it was (preview, printing, PDF).
+    std::unique_ptr<PageStream> PageSource() const;
 
     // Runs the report and shows the print preview: modal, or modeless and
     // owned by this report. False when nothing could be shown.
@@ -255,7 +265,7 @@ public:
     // "导出文件失败：" + path.
     bool ExportDirect(int type, const QString &fileName, bool showOptions = false,
                       bool openFile = false);
-    // Writes the laid-out pages of the last run as PDF.
+    // Writes the pages of the last run as PDF, one page at a time.
     bool WritePdf(const QString &fileName) const;
 
     ReportModel &Model() { return m_model; }

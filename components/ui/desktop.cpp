@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QUrl>
 
 namespace ui {
@@ -75,6 +76,27 @@ public:
 
 private:
     QMimeDatabase m_mimes;
+};
+
+// Gives the file dialogs that Qt opens by itself (the print dialog's file
+// browser) the name-only icons when they are shown, before their event loop
+// handles the first listing.
+class QtFileDialogGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                if (!dynamic_cast<NameOnlyFileIcons *>(dialog->iconProvider()))
+                    dialog->setIconProvider(&m_icons);
+        return false;
+    }
+
+private:
+    NameOnlyFileIcons m_icons;
 };
 
 } // namespace
@@ -149,6 +171,16 @@ QString ChooseFileName(FileDialogKind kind, const QString &caption, const QStrin
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+void GuardQtFileDialogs()
+{
+    static QPointer<QtFileDialogGuard> guard;
+    if (guard || !qApp)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    guard = new QtFileDialogGuard(qApp);
+    qApp->installEventFilter(guard);
 }
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook)

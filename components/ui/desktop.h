@@ -65,6 +65,15 @@ struct FileDialogRequest {
 QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
                        QWidget *parent = nullptr);
 
+// The file dialogs list files by name: they never read a file to tell its
+// type, for closing a descriptor of the embedded database (or its "-shm")
+// would drop this process's locks on it. ChooseFileName sees to its own
+// dialogs; this covers those that Qt opens by itself (the print dialog's
+// file browser) and keeps every dialog Qt's own, not the desktop's (a
+// desktop dialog inside this process reads the files it lists). Called once
+// when the application object is made; further calls do nothing.
+void GuardQtFileDialogs();
+
 using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
 FileDialogHook SetFileDialogHook(FileDialogHook hook); // returns the previous one
 

@@ -7,11 +7,16 @@
 #include "core/openers.h"
 #include "core/permissions.h"
 #include "core/warehousemainwindow.h"
+#include "documents/entrysave.h"
 #include "documents/flowsettingswindows.h"
+#include "documents/flowstart.h"
 #include "tests/approval/approvaltesthelpers.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
+
+#include <latch>
+#include <thread>
 
 using namespace approvaltest;
 
@@ -440,6 +445,119 @@ TEST(FlowSettings, DeletingIsRefusedWithoutPermissionOrWithPendingDocuments)
     f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
     EXPECT_TRUE(w->DeleteCheckedFlows());
     EXPECT_EQ(f.Rows(Q("SELECT DISTINCT 新流程类型 FROM 流程控制")), QStringList{Q("20240105001")});
+}
+
+namespace {
+
+// A one-line stock-in on 主仓.
+EntryDraft FlowDraft(const QString &number)
+{
+    EntryDraft d;
+    d.number = number;
+    d.handler = Q("1000002");
+    d.warehouse = kWarehouse;
+    d.partner = Q("-1");
+    d.methodCode = Q("160001");
+    d.methodName = Q("采购入库");
+    d.date = QDate(2024, 1, 5);
+    d.gridRows = {1};
+    EntryLine l;
+    l.row = 1;
+    l.goods = Q("13000010");
+    l.name = Q("红茶");
+    l.quantity = Q("2");
+    l.price = Q("12.5");
+    d.lines.push_back(l);
+    return d;
+}
+
+// A flow of one step, bound to 仓储部 for stock-ins; the flow as a save
+// that looked it up starts it.
+EntryFlow AddBoundFlow(db::Connection &c, const QString &flowId)
+{
+    AddFlow(c, flowId, {Q("{1000003$}")});
+    Exec(c, Q("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, '30001', 1)"), {flowId});
+    EntryFlow flow;
+    flow.flowId = flowId;
+    flow.start = FlowStart{Q("{1000003$}"), flowId + Q("-1")};
+    return flow;
+}
+
+const char kStrandedDocuments[] =
+    "SELECT 编号 FROM 库单信息 WHERE 状态 = 0 AND NOT EXISTS (SELECT 1 FROM 流程控制 WHERE 流程控制.编号 = "
+    "库单信息.当前步骤)";
+
+} // namespace
+
+// A save whose starting step went after its flow lookup stores nothing and
+// says so; saved again, it looks its flow up anew.
+TEST(FlowSettings, ASaveWhoseStepWasDeletedStoresNothing)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        const EntryFlow flow = AddBoundFlow(f.c(), Q("20240105001"));
+        Exec(f.c(), Q("DELETE FROM 流程控制"));
+        const EntryWriteResult r =
+            WriteEntryDocument(MainConnection, StockInKind(), FlowDraft(Q("RKD240105001")), Q("2024-01-05 10:00:00"), flow);
+        EXPECT_EQ(r.stage, EntryWriteResult::Stage::Flow);
+        EXPECT_EQ(r.text, FlowChangedText());
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息")), QStringList{Q("0")});
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库房明细")), QStringList{Q("0")});
+    }
+}
+
+// 删除 of the flow control centre racing a second workstation's save of a
+// document that starts in the flow: whichever goes first, no document is
+// left waiting at a step that no longer exists. The save either stores a
+// waiting document (and the delete is refused for it) or finds its step
+// gone and stores nothing.
+TEST(FlowSettings, DeletingAFlowNeverStrandsADocumentSavedMeanwhile)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        f.boxes.SetAutoAnswerOk(true); // the refusal comes or not, by the race
+        const db::ConnectionTarget target = f.t.target();
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(round);
+            Exec(f.c(), Q("DELETE FROM 库单信息"));
+            Exec(f.c(), Q("DELETE FROM 库房明细"));
+            Exec(f.c(), Q("DELETE FROM 流程控制"));
+            Exec(f.c(), Q("DELETE FROM 流程绑定"));
+            const EntryFlow flow = AddBoundFlow(f.c(), Q("20240105%1").arg(round, 3, 10, QLatin1Char('0')));
+            FlowControlCenterWindow *w = OpenCenter();
+            ASSERT_TRUE(w);
+            ASSERT_EQ(w->flowGrid()->Rows(), 2);
+            TickAll(w);
+
+            std::latch start(2);
+            EntryWriteResult result;
+            result.stage = EntryWriteResult::Stage::Commit;
+            result.text = Q("not run");
+            std::thread workstation([&] {
+                db::Connection c;
+                const bool open = c.OpenTarget(target);
+                start.arrive_and_wait();
+                if (open)
+                    result = WriteEntryDocument(c, StockInKind(), FlowDraft(Q("RKD240105%1").arg(round, 3, 10, QLatin1Char('0'))),
+                                                Q("2024-01-05 10:00:00"), flow);
+            });
+            f.boxes.ExpectMessage(Q("确定要删除已经选中的流程吗？"), ui::Answer::Yes);
+            start.arrive_and_wait();
+            const bool gone = w->DeleteCheckedFlows();
+            workstation.join();
+
+            EXPECT_EQ(f.Rows(Q(kStrandedDocuments)), QStringList());
+            EXPECT_TRUE(result.ok() || result.stage == EntryWriteResult::Stage::Flow) << S(result.text);
+            EXPECT_NE(result.ok(), gone) << "a document saved in a flow that was deleted";
+            w->close();
+            UiFixture::Flush();
+        }
+    }
 }
 
 // 选择部门: the company/department picker's node with its departments goes

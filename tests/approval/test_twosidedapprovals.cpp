@@ -145,46 +145,51 @@ TEST(TwoSidedApprovals, AShortItemUndoesBothSides)
 }
 
 // An approver of another company moves the rows of the lines' company; a
-// transfer into the same warehouse lists each item once and leaves the
-// stock as it was; a line whose goods were deleted is shown and posted.
+// transfer into the same warehouse lists both lines the save stored and
+// leaves the stock as it was; a line whose goods were deleted is shown and
+// posted.
 TEST(TwoSidedApprovals, CompanySameWarehouseAndDeletedGoods)
 {
-    UiFixture f;
-    ASSERT_TRUE(f.ok()) << f.error();
-    Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
-                  "('20001', '80001', '13000010', 'B1', 10, 2), ('20001', '80001', '13000099', 'X', 5, 2)"));
-    AddFlow(f.c(), kFlow, {Q("{保管员$}")});
-    StoreTransfer(f.c(), Q("LHD1"), 13, Q("{保管员$}"), {{Q("13000010"), {3, Q("B1")}}});
-    StoreTransfer(f.c(), Q("DBD2"), 5, Q("{保管员$}"), {{Q("13000010"), {2, Q("B1")}}}, kWarehouse);
-    StoreTransfer(f.c(), Q("DBD3"), 5, Q("{保管员$}"), {{Q("13000099"), {5, Q("X")}}});
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                      "('20001', '80001', '13000010', 'B1', 10, 2), ('20001', '80001', '13000099', 'X', 5, 2)"));
+        AddFlow(f.c(), kFlow, {Q("{保管员$}")});
+        StoreTransfer(f.c(), Q("LHD1"), 13, Q("{保管员$}"), {{Q("13000010"), {3, Q("B1")}}});
+        StoreTransfer(f.c(), Q("DBD2"), 5, Q("{保管员$}"), {{Q("13000010"), {2, Q("B1")}}}, kWarehouse);
+        StoreTransfer(f.c(), Q("DBD3"), 5, Q("{保管员$}"), {{Q("13000099"), {5, Q("X")}}});
 
-    f.SignIn(Q("1000006")); // 孙八 of 分公司
-    ApprovalWindow *w = Open(13, Q("LHD1"));
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->windowTitle(), Q("物品领用"));
-    f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
-    EXPECT_EQ(w->ApproveDocument(), 3);
-    UiFixture::Flush();
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 7);
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1"), kSecond), 3);
-    EXPECT_EQ(Stock(f.c(), Q("20002"), Q("13000010"), Q("B1"), kSecond), -1);
+        f.SignIn(Q("1000006")); // 孙八 of 分公司
+        ApprovalWindow *w = Open(13, Q("LHD1"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), Q("物品领用"));
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        UiFixture::Flush();
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 7);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1"), kSecond), 3);
+        EXPECT_EQ(Stock(f.c(), Q("20002"), Q("13000010"), Q("B1"), kSecond), -1);
 
-    w = Open(5, Q("DBD2"));
-    ASSERT_TRUE(w);
-    EXPECT_EQ(Column(w, "数量"), QStringList{Q("2")});
-    EXPECT_EQ(w->statusText(0), Q("数量：2"));
-    f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
-    EXPECT_EQ(w->ApproveDocument(), 3);
-    UiFixture::Flush();
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 7);
+        w = Open(5, Q("DBD2"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(Column(w, "编号"), (QStringList{Q("13000010"), Q("13000010")}));
+        EXPECT_EQ(Column(w, "数量"), (QStringList{Q("2"), Q("2")}));
+        EXPECT_EQ(w->statusText(0), Q("数量：4"));
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        UiFixture::Flush();
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 7);
 
-    w = Open(5, Q("DBD3"));
-    ASSERT_TRUE(w);
-    EXPECT_EQ(Column(w, "编号"), QStringList{Q("13000099")});
-    f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
-    EXPECT_EQ(w->ApproveDocument(), 3);
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X")), 0);
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X"), kSecond), 5);
+        w = Open(5, Q("DBD3"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(Column(w, "编号"), QStringList{Q("13000099")});
+        f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X")), 0);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000099"), Q("X"), kSecond), 5);
+    }
 }
 
 // Assembly: two grids (materials, products) of one warehouse; products are

@@ -174,6 +174,15 @@ TEST(Recordset, NumberTextsAreTheSameOnEveryBackend)
             ASSERT_TRUE(c.Execute(QStringLiteral("insert into 库存 (ID, 数量) values (99, 987654321012345.6789)")));
             ASSERT_TRUE(rs.Open(QStringLiteral("select 数量 from 库存 where ID = 99"), &c));
             EXPECT_EQ(rs.Fields(0).ToText(), QStringLiteral("987654321012345.6789"));
+            // A computed value of more than four decimals is rounded as
+            // text: a double would get the last digits wrong.
+            ASSERT_TRUE(rs.Open(QStringLiteral("select CAST('12345678901234.56789' AS NUMERIC(30,5)), "
+                                               "CAST('-2.50005' AS NUMERIC(10,5)), "
+                                               "CAST('9999.99995' AS NUMERIC(12,5))"),
+                                &c));
+            EXPECT_EQ(rs.Fields(0).ToText(), QStringLiteral("12345678901234.5679"));
+            EXPECT_EQ(rs.Fields(1).ToText(), QStringLiteral("-2.5001"));
+            EXPECT_EQ(rs.Fields(2).ToText(), QStringLiteral("10000"));
         }
     }
 }

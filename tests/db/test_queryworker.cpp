@@ -158,3 +158,33 @@ TEST(QueryWorker, DestroyedWhileItsQueryRuns)
         EXPECT_FALSE(held.gate->TimedOut());
     }
 }
+
+// Every PostgreSQL session of the program runs without JIT, whatever the
+// server's default: the main connection, a read-only one (the report
+// engine's) and a worker's, which opens on its own thread.
+TEST(QueryWorker, PostgreSqlSessionsRunWithoutJit)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        if (dialect != Dialect::PostgreSQL)
+            continue;
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        const auto jit = [](Connection &c) {
+            Recordset rs;
+            return rs.Open(Q("SHOW jit"), &c) ? rs.Fields(0).ToText() : c.ErrorDescription();
+        };
+        EXPECT_EQ(jit(t.connection()), Q("off"));
+        Connection readOnly;
+        readOnly.SetReadOnly(true);
+        ASSERT_TRUE(readOnly.OpenTarget(t.target())) << readOnly.ErrorDescription().toStdString();
+        EXPECT_EQ(jit(readOnly), Q("off"));
+
+        QObject receiver;
+        QueryWorker worker(t.target(), &receiver, [] {});
+        std::optional<QueryResult> r = worker.Wait(worker.Run(Q("SHOW jit")));
+        ASSERT_TRUE(r.has_value());
+        ASSERT_TRUE(r->ok) << r->error.toStdString();
+        EXPECT_EQ(r->records.Fields(0).ToText(), Q("off"));
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace db;
 
 TEST(SqlValues, QuoteDoublesEveryQuote)
@@ -34,6 +36,70 @@ TEST(SqlValues, NumbersFollowTheToNumberRule)
         EXPECT_DOUBLE_EQ(ToNumber(QString::fromUtf8(c.typed)), c.number);
         EXPECT_EQ(SqlNumber(QString::fromUtf8(c.typed)), QString::fromUtf8(c.sql));
     }
+}
+
+// Decimal texts of more places than kept are rounded digit by digit: a
+// carry runs through every digit, a negative value that rounds to nothing
+// is "0", and a long value keeps digits a double would lose.
+TEST(SqlValues, DecimalTextsRoundExactlyAsText)
+{
+    const struct {
+        const char *text;
+        const char *rounded;
+    } cases[] = {
+        {"12.34567", "12.3457"},
+        {"12.34564", "12.3456"},
+        {"2.50005", "2.5001"},
+        {"-2.50005", "-2.5001"},
+        {"9.99995", "10"},
+        {"-999.999951", "-1000"},
+        {"-0.00004", "0"},
+        {"0.00005", "0.0001"},
+        {"1.000049999", "1"},
+        {"12345678901234.56789", "12345678901234.5679"},
+        {"98765432109876543.21098765", "98765432109876543.211"},
+        {".123456", "0.1235"},
+        {"7", "7"},
+        {"3.10000", "3.1"},
+        {"NaN", "NaN"},
+        {"1e5", "1e5"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RoundDecimalText(QString::fromLatin1(c.text)), QString::fromLatin1(c.rounded));
+    }
+    EXPECT_EQ(RoundDecimalText(QStringLiteral("1.2345"), 2), QStringLiteral("1.23"));
+    EXPECT_EQ(RoundDecimalText(QStringLiteral("1.995"), 2), QStringLiteral("2"));
+}
+
+// Numbers are read the way QString::toDouble reads them (a text it refuses,
+// or an infinite value, counts as 0), also on the short way for plain
+// decimals; a number is written with at most four decimals.
+TEST(SqlValues, NumbersReadAsQtReadsThemAndWrittenWithFourDecimals)
+{
+    const char *const texts[] = {"0",      "12",    "-12.5",  "+5",    "+-5",   "-+5",  ".5",     "5.",
+                                 "-.25",   "1e3",   "1E-2",   "2.5e+3", "e5",    "5e",   "1e400",  "-1e400",
+                                 "1-2",    "--1",   "-",      "+",      ".",     "0x10", "1,5",    "١٢",
+                                 "１２",   "inf",   "nan",    "0.1",    "0.30000000000000004",
+                                 "123456789012345678901234567890", "9007199254740993"};
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromUtf8(t);
+        bool ok = false;
+        const double qt = text.toDouble(&ok);
+        const double expected = ok && std::isfinite(qt) ? qt : 0.0;
+        EXPECT_EQ(ToNumber(text), expected);
+        EXPECT_EQ(ToNumber(QStringLiteral("  ") + text + QStringLiteral(" ")), expected);
+    }
+    const struct {
+        double value;
+        const char *text;
+    } written[] = {{0.0, "0"},           {-0.0, "0"},         {-0.00004, "0"},   {12.5, "12.5"},
+                   {1.23456, "1.2346"},  {-1.23455, "-1.2346"}, {1e15, "1000000000000000"},
+                   {999999999999999.9999, "1000000000000000"}, {0.1 + 0.2, "0.3"}};
+    for (const auto &w : written)
+        EXPECT_EQ(NumberText(w.value), QString::fromLatin1(w.text)) << w.value;
 }
 
 TEST(SqlValues, DatesAreIsoText)

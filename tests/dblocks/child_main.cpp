@@ -24,12 +24,12 @@
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
+#include "core/startup.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
 #include "tests/dblocks/dblockshelpers.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    StartupApplication app(argc, argv); // the program's own
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("query"))
         return Query(args.at(2), args.at(3));

@@ -28,12 +28,14 @@
 #include "tests/support/testdb.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
-#include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -146,19 +148,32 @@ void ListInRealDialog(ui::FileDialogKind kind, const QString &folder)
     EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
 }
 
-// A button of the report designer's toolbar, by its caption.
-void PressDesignerButton(report::ReportDesigner *designer, const QString &caption)
-{
-    for (QToolBar *bar : designer->findChildren<QToolBar *>())
-        for (QAction *a : bar->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                return;
-            }
-    ADD_FAILURE() << "no designer button " << S(caption);
-}
-
 void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Acts on the first widget of type T shown while it lives, once its own
+// event loop runs (for a modal dialog: inside its exec).
+template <typename T>
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+    bool Seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_seen)
+            if (T *widget = qobject_cast<T *>(watched)) {
+                m_seen = true;
+                QTimer::singleShot(0, widget, [this, widget] { m_act(widget); });
+            }
+        return false;
+    }
+
+private:
+    std::function<void(T *)> m_act;
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -183,7 +198,7 @@ TEST(EmbeddedDatabaseLocks, TheDesignersOpenOnTheProgramFolderKeepsTheLocks)
 
         const QString chosen = QDir(p.folder()).filePath(QStringLiteral("Reports/Stock_I.grf"));
         dblocks::FolderDialogDriver driver(p.folder(), chosen);
-        PressDesignerButton(w->Designer(), QStringLiteral("打开"));
+        testsupport::PressToolbarButton(w->Designer(), QStringLiteral("打开"));
         EXPECT_TRUE(driver.Listed());
         EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
         EXPECT_TRUE(TemplateOpened);
@@ -261,6 +276,51 @@ TEST(EmbeddedDatabaseLocks, BackupExportPdfAndRestoreInTheListedFolderKeepTheLoc
 
     Exec(MainConnection, QStringLiteral("UPDATE 库存信息 SET 数量 = 7"));
     ExpectTheDatabaseStillHeld(p.database(), QStringLiteral("SELECT 数量 FROM 库存信息"), QStringLiteral("7"));
+}
+
+// 打印 in a report's print preview, the PDF printer, and the "..." of its
+// file name on the program folder: a file dialog that Qt opens by itself.
+TEST(EmbeddedDatabaseLocks, ThePrintDialogsFileBrowserKeepsTheLocks)
+{
+    EmbeddedProgram p;
+    ASSERT_TRUE(p.ok()) << p.error();
+    p.AddTemplate(QStringLiteral("Stock_I.grf"));
+    report::Report r;
+    ASSERT_TRUE(LoadReportTemplate(r, ReportTemplatePath(QStringLiteral("Stock_I.grf"))));
+    SetReportConnectionAndQuery(r, BuildConnectionString(), QStringLiteral("SELECT * FROM 库存状况"));
+    ASSERT_TRUE(r.PrintPreview(false));
+    QPointer<QWidget> preview = r.PreviewWindow();
+    ASSERT_TRUE(preview);
+    QAction *print = nullptr;
+    for (QAction *a : preview->findChildren<QAction *>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            print = a;
+    ASSERT_NE(print, nullptr);
+
+    dblocks::FolderDialogDriver driver(p.folder());
+    WhenShown<QPrintDialog> printDialog([](QPrintDialog *dialog) {
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *browse = dialog->findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+        if (printers && browse) {
+            printers->setCurrentIndex(
+                printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
+            EXPECT_TRUE(browse->isEnabled());
+            browse->click();
+        } else {
+            ADD_FAILURE() << "no PDF printer or file browser in the print dialog";
+        }
+        dialog->reject();
+    });
+    print->trigger();
+    EXPECT_TRUE(printDialog.Seen());
+    EXPECT_TRUE(driver.Listed());
+    EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
+    preview->close();
+    Flush();
+
+    Exec(MainConnection, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 允许登录) VALUES ('1000003', '李四', 0)"));
+    ExpectTheDatabaseStillHeld(p.database(), QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000003'"),
+                               QStringLiteral("李四"));
 }
 
 // The program lists its folder in a file dialog; another program opens and

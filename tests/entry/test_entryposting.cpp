@@ -4,6 +4,7 @@
 // failed save.
 
 #include "components/db/command.h"
+#include "components/db/sqlvalues.h"
 #include "database/postingorder.h"
 #include "database/procedures.h"
 #include "database/stockprocedure.h"
@@ -154,6 +155,31 @@ TEST(EntrySave, LinesStoredInGridOrderPostedInPostingOrder)
     ASSERT_TRUE(result.ok()) << S(result.text);
     EXPECT_EQ(posted, (QStringList{Q(""), Q("B1"), Q("B2")}));
     EXPECT_EQ(f.Rows(Q("SELECT 发票号 FROM 库房明细 ORDER BY ID")), (QStringList{Q("B2"), Q("B1"), Q("NULL")}));
+}
+
+// The lines' INSERT is built with its empty values written as NULL, so the
+// empty-value rule has nothing left to change in it; quotes and ",," inside
+// a value stay whole, and the rows come back as typed.
+TEST(EntrySave, TheLinesStatementCarriesItsEmptyValuesAsNull)
+{
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    EntryDraft draft = StockOutDraft(f, Q("CK002"), {{Q(""), Q("1")}, {Q("B,,1"), Q("2")}, {Q("O'Brien"), Q("3")}});
+    draft.lines[0].remark = QString();
+    draft.lines[1].remark = Q("''");
+    draft.lines[2].remark = Q(" ");
+    const std::vector<PlannedLine> plan = PlanEntryLines(StockOutKind(), draft);
+    std::vector<const PlannedLine *> lines;
+    for (const PlannedLine &line : plan)
+        lines.push_back(&line);
+    const QString sql = EntryLinesStatement(StockOutKind(), draft, lines, Q("20001"), kServerTime);
+    EXPECT_EQ(db::NullifyEmptySqlValues(sql), sql);
+
+    ASSERT_TRUE(f.t.connection().Execute(Q("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
+                                           "VALUES ('CK002', '1000001', '80001', '2024-03-01', '2024-03-01', 2, 0)")));
+    ASSERT_TRUE(f.t.connection().Execute(sql)) << S(f.t.connection().ErrorDescription());
+    EXPECT_EQ(f.Rows(Q("SELECT 发票号, 摘要 FROM 库房明细 WHERE 单据编号 = 'CK002' ORDER BY ID")),
+              (QStringList{Q("NULL|NULL"), Q("B,,1|''"), Q("O'Brien| ")}));
 }
 
 // A deadlock reported by the server runs the whole save once more; a

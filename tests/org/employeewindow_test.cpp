@@ -520,6 +520,61 @@ TEST(Organisation, DeleteDepartment)
     }
 }
 
+// The approval data keeps what it names: a person who approved a document
+// or stands in a flow step, and a department a flow is bound to, are
+// refused through the window with their use named; every row stays.
+TEST(Organisation, ApprovalDataKeepsThePeopleAndDepartmentsItNames)
+{
+    const struct {
+        const char *name;
+        QStringList setup;
+        const char *target; // the person's name, or the department
+        bool department;
+        QString message;
+    } cases[] = {
+        {"a person who approved a document",
+         {Q("INSERT INTO 库单信息 (编号, 经手人, 审核人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) VALUES "
+            "('RK1', '1000001', '1000011', '80001', '2024-01-01 10:00:00', '2024-01-01', 1, 1)")},
+         "张山", false, Q("该员工已审批过单据,不能删除,可设为离职。")},
+        {"a person named in a flow step",
+         {Q("INSERT INTO 流程控制 (编号, 名称, 审批员名称, 审批员编号, 新流程类型) VALUES "
+            "('LCKZ20240101001', '采购', '[审批]周森,张山', '{1000012$}{1000011$}', '20240101001')")},
+         "张山", false, Q("该员工是审批流程中的审批人员,不能删除,请先修改审批流程。")},
+        {"a department a flow is bound to",
+         {Q("UPDATE 员工信息 SET 上级 = '30001' WHERE 编号 = '1000011'"),
+          Q("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES ('20240101001', '30003', 1)")},
+         "三组", true, Q("该部门已绑定审批流程不允许删除！请先修改流程设置。")},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.name);
+            WindowFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.d.error();
+            Exec(f.d.connection(), Q("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000011')"));
+            for (const QString &sql : k.setup)
+                Exec(f.d.connection(), sql);
+            EmployeeWindow *w = f.Open();
+            ASSERT_NE(w, nullptr);
+            if (k.department) {
+                Select(w, Q(k.target));
+                f.boxes.ExpectMessage(k.message, ui::Answer::OK);
+                Toolbar(w, "删除部门");
+                EXPECT_NE(TreeItem(w->tree(), Q(k.target)), nullptr);
+            } else {
+                ClickRow(w, Q(k.target));
+                f.boxes.ExpectMessage(Q("是否删除选中的1个账号信息？"), ui::Answer::Yes);
+                f.boxes.ExpectMessage(k.message, ui::Answer::OK);
+                Toolbar(w, "删除资料");
+                EXPECT_TRUE(Names(w).contains(Q(k.target)));
+            }
+            EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 员工信息")), 6);
+            EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 部门信息")), 4);
+            EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 仓库查看权限 WHERE 员工编号 = '1000011'")), 1);
+        }
+    }
+}
+
 // 设置公司: add, rename from the list, and delete the ticked companies - a
 // company in use keeps every ticked row.
 TEST(Organisation, CompanyList)

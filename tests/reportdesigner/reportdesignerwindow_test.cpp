@@ -12,6 +12,7 @@
 #include "core/loginrecord.h"
 #include "core/warehousemainwindow.h"
 #include "reports/reportdesignerwindow.h"
+#include "tests/support/controls.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
 
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -67,16 +67,7 @@ void TypeTitle(report::ReportDesigner *designer, const QString &text)
 }
 
 // A button of the designer's own toolbar, by its caption.
-void Press(report::ReportDesigner *designer, const QString &caption)
-{
-    for (QToolBar *bar : designer->findChildren<QToolBar *>())
-        for (QAction *a : bar->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                return;
-            }
-    ADD_FAILURE() << "no designer action " << caption.toStdString();
-}
+using testsupport::PressToolbarButton;
 
 void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -141,7 +132,7 @@ TEST(ReportDesignerWindow, SaveGoesToTheDesignerTheOpenedFileOrANewName)
         ui::FileDialogRecorder files;
         if (c.open) {
             files.Answer(opened);
-            Press(d.designer(), Q("打开"));
+            PressToolbarButton(d.designer(), Q("打开"));
             ASSERT_TRUE(TemplateOpened);
         }
         if (c.edit)
@@ -156,7 +147,7 @@ TEST(ReportDesignerWindow, SaveGoesToTheDesignerTheOpenedFileOrANewName)
             files.AnswerCancel();
         if (c.outcome == Outcome::Failed)
             boxes.ExpectMessage(Q("报表模板保存失败：") + unwritable, ui::Answer::OK);
-        Press(d.designer(), Q("保存"));
+        PressToolbarButton(d.designer(), Q("保存"));
         EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
         EXPECT_EQ(files.PendingAnswers(), 0);
         if (*c.answer) {
@@ -209,13 +200,13 @@ TEST(ReportDesignerWindow, ANewReportAfterAnOpenedOneIsAskedToo)
     boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
     ui::FileDialogRecorder files;
     files.Answer(opened);
-    Press(d.designer(), Q("打开"));
-    Press(d.designer(), Q("新建"));
+    PressToolbarButton(d.designer(), Q("打开"));
+    PressToolbarButton(d.designer(), Q("新建"));
     EXPECT_TRUE(TemplateOpened);
     TypeTitle(d.designer(), Q("另一张"));
     boxes.ExpectMessage(Q("报表已经更新,是否覆盖保存?"), ui::Answer::Yes);
     files.Answer(dir.filePath(QStringLiteral("other")));
-    Press(d.designer(), Q("保存"));
+    PressToolbarButton(d.designer(), Q("保存"));
     EXPECT_TRUE(boxes.Clean());
     // The new report has no file yet: the designer asked for one itself.
     EXPECT_EQ(TitleOf(dir.filePath(QStringLiteral("other.grf"))), Q("另一张"));
@@ -296,11 +287,11 @@ TEST(ReportDesignerWindow, FromTheMenuToATemplateSavedUnderANewName)
         boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
         ui::FileDialogRecorder files;
         files.Answer(stock);
-        Press(w->Designer(), Q("打开"));
+        PressToolbarButton(w->Designer(), Q("打开"));
         TypeTitle(w->Designer(), Q("库存状况表"));
         boxes.ExpectMessage(Q("报表已经更新,是否覆盖保存?"), ui::Answer::No);
         files.Answer(QDir(folder).filePath(QStringLiteral("库存状况2")));
-        Press(w->Designer(), Q("保存"));
+        PressToolbarButton(w->Designer(), Q("保存"));
         EXPECT_EQ(TitleOf(QDir(folder).filePath(QStringLiteral("库存状况2.grf"))), Q("库存状况表"));
         EXPECT_EQ(Bytes(stock), original);
         // Saved: closing asks nothing.

@@ -1,8 +1,13 @@
 // The count query, the cell rules and the differences.
 
+#include "documents/stockposting.h"
 #include "tests/stocktake/stocktakefixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace stocktaketest;
 
@@ -156,4 +161,162 @@ TEST(StocktakeDifferences, CountedLinesThatDifferByNumber)
     for (const StocktakeDifference &x : d)
         got << x.goods + Q("|") + x.difference + Q("|") + x.amount + Q("|") + x.batch + Q("|") + x.remark;
     EXPECT_EQ(got, (QStringList{Q("D|2.5|10|B|r"), Q("E|-3|-6.75|B|r"), Q("F|3|21|B|r"), Q("G|-1|-1|B|r")}));
+}
+
+// ---- The save against the live stock
+
+namespace {
+
+StocktakeLine Counted(const char *goods, const char *batch, const char *recorded, const char *counted,
+                      const char *price)
+{
+    StocktakeLine l;
+    l.goods = Q(goods);
+    l.name = Q("名") + Q(goods);
+    l.batch = Q(batch);
+    l.quantity = Q(recorded);
+    l.counted = Q(counted);
+    l.price = Q(price);
+    return l;
+}
+
+StocktakeDocument LiveDocument(const QString &park = QString())
+{
+    StocktakeDocument d;
+    d.number = Q("PDD990101001");
+    d.employee = Q("1000002");
+    d.applicant = Q("20001");
+    d.warehouse = kMain;
+    d.postingCompany = Q("20001");
+    d.serverTime = Q("2099-01-01 10:00:00");
+    d.today = QDate(2099, 1, 1);
+    d.park = park;
+    return d;
+}
+
+const QString kNoPark;
+
+} // namespace
+
+// Each counted batch ends at its count, whatever it held at the query: the
+// save posts count - live. A save that would post nothing, and the save of
+// a parked count that is gone, write nothing and say why.
+TEST(StocktakeLiveSave, EachCountedBatchEndsAtItsCount)
+{
+    struct Case {
+        const char *name;
+        std::vector<StocktakeLine> lines;
+        const char *meanwhile; // run on the other connection before the save; "" for nothing
+        QString park;          // "" none; a parked count is made under this number first unless `parkGone`
+        bool parkGone;
+        QString refusal;       // "" for a save
+        QStringList stored;    // stored 商品编号|发票号|数量
+        QStringList stock;     // 商品编号|发票号|数量|单价 of 主仓 afterwards
+    };
+    const QStringList untouched{Q("13000010|B1|10|12"), Q("13000010|B2|4|13"), Q("13000011||6|8"),
+                                Q("13000012|Z|0|2")};
+    const Case cases[] = {
+        {"a batch issued from since the query",
+         {Counted("13000010", "B1", "10", "9", "12")},
+         "UPDATE 库存信息 SET 数量 = 7 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' AND 发票号 = 'B1'",
+         kNoPark, false, QString(),
+         {Q("13000010|B1|2")},
+         {Q("13000010|B1|9|12"), Q("13000010|B2|4|13"), Q("13000011||6|8"), Q("13000012|Z|0|2")}},
+        {"a batch counted twice ends at its last count",
+         {Counted("13000010", "B1", "10", "9", "12"), Counted("13000010", "B1", "10", "12", "12")},
+         "", kNoPark, false, QString(),
+         {Q("13000010|B1|-1"), Q("13000010|B1|3")},
+         {Q("13000010|B1|12|12"), Q("13000010|B2|4|13"), Q("13000011||6|8"), Q("13000012|Z|0|2")}},
+        {"goods without a stock row get one at the typed price",
+         {Counted("13000013", "", "", "3", "30")},
+         "", kNoPark, false, QString(),
+         {Q("13000013|NULL|3")},
+         untouched + QStringList{Q("13000013||3|30")}},
+        {"every batch at its count already",
+         {Counted("13000010", "B1", "10", "8", "12"), Counted("13000011", "", "6", "6", "8")},
+         "UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' AND 发票号 = 'B1'",
+         kNoPark, false, StocktakeNothingToPostText(),
+         {},
+         {Q("13000010|B1|8|12"), Q("13000010|B2|4|13"), Q("13000011||6|8"), Q("13000012|Z|0|2")}},
+        {"a parked count is consumed by its save",
+         {Counted("13000010", "B2", "4", "5", "13")},
+         "", Q("PDD990101007"), false, QString(),
+         {Q("13000010|B2|1")},
+         {Q("13000010|B1|10|12"), Q("13000010|B2|5|13"), Q("13000011||6|8"), Q("13000012|Z|0|2")}},
+        {"a parked count saved already",
+         {Counted("13000010", "B2", "4", "5", "13")},
+         "", Q("PDD990101007"), true, ParkedStocktakeSavedText(Q("PDD990101007")),
+         {},
+         untouched},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            Fixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            if (!k.park.isEmpty() && !k.parkGone)
+                ASSERT_FALSE(WriteTemporaryStocktake(k.park, Q("20001"), kMain, k.lines));
+            if (*k.meanwhile)
+                Exec(f.c(), Q(k.meanwhile));
+            const std::optional<QString> result =
+                WriteStocktakeDocument(MainConnection, LiveDocument(k.park), CountedStocktakeLines(k.lines));
+            EXPECT_EQ(result.value_or(QString()), k.refusal);
+            EXPECT_FALSE(MainConnection.InTransaction());
+            EXPECT_EQ(f.Count("库单信息"), k.refusal.isEmpty() ? 1 : 0);
+            EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 发票号, 数量 FROM 库房明细 ORDER BY ID")), k.stored);
+            EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 发票号, 数量, 单价 FROM 库存信息 WHERE 公司编号 = '20001' AND "
+                               "仓库编号 = '80001' ORDER BY 商品编号, 发票号")),
+                      k.stock);
+            if (!k.park.isEmpty())
+                EXPECT_EQ(f.Count("临时盘点单据") + f.Count("临时盘点明细"), 0);
+        }
+    }
+}
+
+// A posting of another workstation still in flight when the save reads the
+// batch: the save waits for it and counts against what it left, never
+// against the quantity before it.
+TEST(StocktakeLiveSave, ASaveWaitsForAPostingInFlight)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        std::unique_ptr<db::Connection> other = f.t.openSecond();
+        ASSERT_TRUE(other && other->BeginTrans());
+        ASSERT_EQ(UpdateStock(*other, Q("OUT"), Q("20001"), kMain, Q("13000010"), Q("B1"), Q("2"), Q("12")),
+                  StockPosted);
+
+        // Counted 7 where the query showed 10; 8 are left once the posting ends.
+        const std::vector<StocktakeDifference> counted =
+            CountedStocktakeLines({Counted("13000010", "B1", "10", "7", "12")});
+        std::optional<QString> result = Q("not run");
+        const db::ConnectionTarget target = f.t.target();
+        std::thread save([&] {
+            db::Connection c;
+            if (c.OpenTarget(target))
+                result = WriteStocktakeDocument(c, LiveDocument(), counted);
+            else
+                result = c.ErrorDescription();
+        });
+        if (dialect == db::Dialect::PostgreSQL) {
+            // The save is waiting for the row before the posting commits.
+            bool waiting = false;
+            for (int i = 0; i < 1500 && !waiting; ++i) {
+                waiting = f.Rows(Q("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "wait_event_type = 'Lock'"))
+                              .size()
+                          > 0;
+                if (!waiting)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_TRUE(waiting);
+        }
+        EXPECT_TRUE(other->CommitTrans());
+        save.join();
+        EXPECT_FALSE(result) << S(result.value_or(QString()));
+        EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库房明细")), QStringList{Q("-1")});
+        EXPECT_EQ(f.Stock().first(), Q("20001|13000010|B1|7"));
+    }
 }

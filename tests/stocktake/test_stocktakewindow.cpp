@@ -8,6 +8,7 @@
 #include "components/report/report.h"
 #include "core/permissions.h"
 #include "core/warehousemainwindow.h"
+#include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
 #include "tests/stocktake/stocktakefixture.h"
 
@@ -16,6 +17,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace stocktaketest;
 
@@ -148,7 +152,12 @@ TEST(StocktakeRoad, WithoutPermission36NothingOpens)
     EXPECT_FALSE(ui::IsWindowLoaded(Q("StocktakeWindow")));
 }
 
-TEST(StocktakeSave, AShortDeficitLeavesNothingAndKeepsTheNumber)
+// Another workstation issues stock of counted batches between the query and
+// the save: the question names each changed batch with its quantity then
+// and now, a declined save writes nothing and keeps the number, and the save
+// brings every counted batch to its count - also one that showed no
+// difference at the query.
+TEST(StocktakeSave, BatchesMovedSinceTheQueryAreNamedAndEndAtTheirCount)
 {
     FOR_EACH_BACKEND(dialect)
     {
@@ -159,27 +168,136 @@ TEST(StocktakeSave, AShortDeficitLeavesNothingAndKeepsTheNumber)
         QueryWarehouse(w, kMain);
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("11")));
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B2"), "盘点数量", Q("1")));
+        ASSERT_TRUE(Type(w, Q("13000011"), QString(), "盘点数量", Q("6")));
         auto *d = OpenDifferences(w);
         ASSERT_TRUE(d);
-        // Meanwhile another workstation took 3.5 of B2: only 0.5 remain.
-        Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 0.5 WHERE 公司编号 = '20001' AND 发票号 = 'B2'"));
-        f.boxes.ExpectMessage(ui::Answer::Yes);
-        f.boxes.ExpectMessage(Q("红茶:B2库存不足!"), ui::Answer::OK);
+        // The list shows the differences of the query.
+        ASSERT_EQ(d->differences().size(), 2u);
+        EXPECT_EQ(d->differences()[0].difference + Q("|") + d->differences()[1].difference, Q("1|-3"));
+
+        // Meanwhile the second workstation issues 3.5 of B2 and 2 of 绿茶.
+        std::unique_ptr<db::Connection> other = f.t.openSecond();
+        ASSERT_TRUE(other);
+        ASSERT_EQ(UpdateStock(*other, Q("OUT"), Q("20001"), kMain, Q("13000010"), Q("B2"), Q("3.5"), Q("13")),
+                  StockPosted);
+        ASSERT_EQ(UpdateStock(*other, Q("OUT"), Q("20001"), kMain, Q("13000011"), Q(""), Q("2"), Q("8")),
+                  StockPosted);
+
+        const auto questionLines = [&f] {
+            const ui::RecordedMessage *m = f.boxes.LastMessage();
+            if (!m)
+                return QStringList();
+            EXPECT_EQ(m->request.icon, ui::Icon::Question);
+            QStringList lines = m->request.text.split(Q("\r\n"));
+            std::sort(lines.begin() + 1, lines.end() - 1); // the changed lines in grid order
+            return lines;
+        };
+        const QStringList question{Q("以下物品的库存在查询之后已有变动，保存时将按盘点数量调整："),
+                                   Q("红茶(B2)：查询时4，现在0.5"), Q("绿茶：查询时6，现在4"),
+                                   Q("请确认本次盘点是否正确,继续请点击是。")};
+        f.boxes.ExpectMessage(ui::Answer::No);
         Click(d, "Button_保存");
+        EXPECT_EQ(questionLines(), question);
         const QString kept = StocktakeNumber;
         EXPECT_FALSE(kept.isEmpty());
         EXPECT_EQ(f.Count("库单信息"), 0);
         EXPECT_EQ(f.Count("库房明细"), 0);
-        EXPECT_EQ(f.Stock().first(), Q("20001|13000010|B1|10"));
+        EXPECT_EQ(f.Stock().mid(0, 3), (QStringList{Q("20001|13000010|B1|10"), Q("20001|13000010|B2|0.5"),
+                                                    Q("20001|13000011||4")}));
 
-        // The stock is back; the next save uses the kept number.
-        Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 4 WHERE 公司编号 = '20001' AND 发票号 = 'B2'"));
+        // Saved with the kept number: count minus the stock at the save.
         f.boxes.ExpectMessage(ui::Answer::Yes);
         f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
         Click(d, "Button_保存");
         Fixture::Flush();
         EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{kept});
-        EXPECT_EQ(f.Stock().mid(0, 2), (QStringList{Q("20001|13000010|B1|11"), Q("20001|13000010|B2|1")}));
+        EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 发票号, 数量 FROM 库房明细 ORDER BY 商品编号, 发票号")),
+                  (QStringList{Q("13000010|B1|1"), Q("13000010|B2|0.5"), Q("13000011|NULL|2")}));
+        EXPECT_EQ(f.Stock().mid(0, 3), (QStringList{Q("20001|13000010|B1|11"), Q("20001|13000010|B2|1"),
+                                                    Q("20001|13000011||6")}));
+    }
+}
+
+// A parked count is saved once: the save consumes the park, the save of a
+// second window that had loaded it before posts nothing and says why, and a
+// list shown before the save no longer loads it. A declined save keeps it.
+TEST(StocktakeRoad, AParkedCountIsSavedOnce)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        WarehouseMainWindow main;
+        QAction *menu = main.findChild<QAction *>(Q("仓库管理/仓库盘点"));
+        ASSERT_NE(menu, nullptr);
+        const auto openFromMenu = [menu] {
+            menu->trigger();
+            auto *w = qobject_cast<StocktakeWindow *>(ui::LoadedWindow(Q("StocktakeWindow")));
+            if (w)
+                w->show();
+            return w;
+        };
+        const auto loadPark = [](StocktakeWindow *w) {
+            Tick(w, "Chk_暂存", true);
+            auto *list = Control<QComboBox>(w, "Cb_临时盘点");
+            ASSERT_EQ(list->count(), 1);
+            list->setCurrentIndex(0);
+            ASSERT_EQ(w->QueriedWarehouseCode(), kMain);
+        };
+
+        // Stock 10, counted 8, parked.
+        StocktakeWindow *w = openFromMenu();
+        ASSERT_TRUE(w);
+        QueryWarehouse(w, kMain);
+        ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("8")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("临时盘点单保存成功！"), ui::Answer::OK);
+        Click(w, "Button_打印历史");
+        Fixture::Flush();
+        const QStringList parks = f.Rows(Q("SELECT 编号 FROM 临时盘点单据"));
+        ASSERT_EQ(parks.size(), 1);
+        const QString park = parks[0];
+
+        // Loaded from the menu's window, and in a second window.
+        w = openFromMenu();
+        ASSERT_TRUE(w);
+        loadPark(w);
+        StocktakeWindow second;
+        second.show();
+        loadPark(&second);
+
+        auto *d = OpenDifferences(w);
+        ASSERT_TRUE(d);
+        f.boxes.ExpectMessage(Q("请确认本次盘点是否正确,继续请点击是。"), ui::Answer::No);
+        Click(d, "Button_保存");
+        EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 临时盘点单据")), QStringList{park});
+        EXPECT_EQ(f.Count("库单信息"), 0);
+
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
+        Click(d, "Button_保存");
+        Fixture::Flush();
+        EXPECT_EQ(f.Stock().first(), Q("20001|13000010|B1|8"));
+        EXPECT_EQ(f.Count("临时盘点单据") + f.Count("临时盘点明细"), 0);
+        EXPECT_EQ(Control<QComboBox>(w, "Cb_临时盘点")->count(), 0);
+
+        // The second window's save of the same park.
+        d = OpenDifferences(&second);
+        ASSERT_TRUE(d);
+        f.boxes.ExpectMessage(ParkedStocktakeSavedText(park), ui::Answer::OK);
+        Click(d, "Button_保存");
+        Click(d, "Button_取消");
+        Fixture::Flush();
+        EXPECT_EQ(f.Stock().first(), Q("20001|13000010|B1|8"));
+        EXPECT_EQ(f.Count("库单信息"), 1);
+        EXPECT_EQ(f.Count("库房明细"), 1);
+
+        // Its list still names the park; choosing it says it is gone.
+        auto *list = Control<QComboBox>(&second, "Cb_临时盘点");
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentIndex(-1);
+        f.boxes.ExpectMessage(ParkedStocktakeGoneText(park), ui::Answer::OK);
+        list->setCurrentIndex(0);
     }
 }
 

@@ -3,6 +3,8 @@
 // toolbar's print permission and column choice, the double click into the
 // movement query, and a missing template.
 
+#include "components/report/layout.h"
+#include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
 #include "core/controlfill.h"
@@ -19,6 +21,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 using namespace summarytest;
@@ -242,6 +245,56 @@ TEST(StockStatus, PrintNeedsItsCodeColumnsAreForEveryone)
     preview->close();
     SettleStockStatus();
     w->close();
+}
+
+// 打印列表 of a list of many pages, from the main window's menu: the preview
+// paints its first page before the later pages are found, then finds them
+// all while it waits for the user.
+TEST(StockStatus, PrintListFromTheMenuShowsTheFirstPageAtOnce)
+{
+    World f(db::Dialect::SQLite, {Q("34"), Q("35")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    AddStock(f.c());
+    QStringList batches;
+    for (int i = 1; i <= 200; ++i)
+        batches << Q("('20001', '80001', '13000010', 'P%1', 1, 2)").arg(i, 3, 10, QLatin1Char('0'));
+    Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES ") + batches.join(u','));
+    RegisterWarehouseMainWindow();
+    RegisterReportWindows();
+    WarehouseMainWindow main;
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/查看库存"));
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();
+    SettleStockStatus();
+    auto *w = dynamic_cast<StockStatusWindow *>(ui::LoadedWindow(Q("StockStatusWindow")));
+    ASSERT_NE(w, nullptr);
+
+    Trigger(w, "打印列表");
+    auto *preview = dynamic_cast<report::PrintPreviewWindow *>(w->reportObject()->PreviewWindow());
+    ASSERT_NE(preview, nullptr);
+    preview->grab();
+    EXPECT_EQ(preview->PaintedPages(), 1);
+    EXPECT_FALSE(preview->Complete());
+    QStringList header, detail;
+    for (const report::PageItem &item : preview->Pages().Page(0).items) {
+        if (item.band == Q("reportHeader"))
+            header << item.text;
+        else if (item.band == Q("detail"))
+            detail << item.text;
+    }
+    EXPECT_EQ(header, QStringList{Q("库存状况")});
+    EXPECT_TRUE(detail.contains(Q("红茶")));
+    EXPECT_TRUE(std::any_of(detail.begin(), detail.end(), [](const QString &t) { return t.startsWith(u'P'); }));
+
+    for (int turn = 0; turn < 10000 && !preview->Complete(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(preview->Complete());
+    EXPECT_GE(preview->KnownPages(), 5);
+    EXPECT_EQ(preview->KnownPages(), int(w->reportObject()->Pages().size()));
+    preview->close();
+    SettleStockStatus();
+    w->close();
+    SettleStockStatus();
 }
 
 TEST(StockStatus, AMissingTemplateGivesItsMessageAndTheWaitWindowCloses)

@@ -4,7 +4,9 @@
 // in the message) instead of crashing it.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QString>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,19 @@ inline void Click(QWidget *window, const char *name)
 {
     if (QAbstractButton *button = Control<QAbstractButton>(window, name))
         button->click();
+}
+
+// Triggers the action captioned `caption` on a toolbar of `window`; a
+// missing one fails the test.
+inline void PressToolbarButton(QWidget *window, const QString &caption)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (action->text() == caption) {
+                action->trigger();
+                return;
+            }
+    ADD_FAILURE() << "no toolbar button " << caption.toStdString();
 }
 
 } // namespace testsupport

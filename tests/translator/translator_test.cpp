@@ -605,6 +605,23 @@ TEST(SplitStatements, AtSemicolonsOutsideLiteralsNamesAndComments)
     EXPECT_TRUE(SplitSqlStatements(QStringLiteral(" ;; -- x\n")).isEmpty());
 }
 
+// A batch cut into tokens once, split and translated, gives what splitting
+// and then translating each statement gives.
+TEST(SplitStatements, TranslatedInOnePass)
+{
+    const QString batch = QStringLiteral(
+        "INSERT INTO [t] VALUES (N'a;b', GETDATE());  ; UPDATE [x;y] SET \"c;d\" = ISNULL(a, 1) -- no; split\n;"
+        "/* ; */ SELECT TOP 1 [名称] FROM dbo.商品信息;\n-- only a comment\n;  ");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+        QStringList expected;
+        for (const QString &s : SplitSqlStatements(batch))
+            expected << TranslateSql(s, d);
+        EXPECT_EQ(TranslateStatements(batch, d), expected);
+        EXPECT_EQ(expected.size(), 3);
+    }
+    EXPECT_TRUE(TranslateStatements(QStringLiteral(" ;; -- x\n"), Dialect::SQLite).isEmpty());
+}
+
 namespace {
 
 // Runs one query on a raw in-memory SQLite database with the functions

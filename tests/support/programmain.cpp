@@ -1,5 +1,7 @@
-// Test main of the crash-handler tests: the program's own application
-// object, so exceptions go through its notify as in the program.
+// Test main of the tests that run under the program's own application
+// object (a source of such a test executable, instead of the shared main):
+// exceptions go through its notify, and Qt's own file dialogs are guarded,
+// as in the program.
 
 #include "core/startup.h"
 #include "database/procedures.h"

@@ -15,6 +15,15 @@ const QString kServerEnded = QStringLiteral("terminating connection");
 
 void EndMainSession() { ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(MainConnection))); }
 
+// Production receipts waiting for 1000002 (the signed-in user) at the only
+// step of their flow, one line each.
+void StorePending(UiFixture &f, const std::vector<std::pair<QString, QString>> &documentsAndGoods)
+{
+    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+    for (const auto &[number, goods] : documentsAndGoods)
+        StoreDocument(f.c(), number, 11, kFlow, 1, Q("{1000002$}"), {{goods, 5, 2, Q("P1")}});
+}
+
 } // namespace
 
 TEST(LostSessionApproval, ApproveAfterTheLossOrCutShortInsideItsTransaction)
@@ -23,9 +32,7 @@ TEST(LostSessionApproval, ApproveAfterTheLossOrCutShortInsideItsTransaction)
         GTEST_SKIP() << "no PostgreSQL test server";
     UiFixture f(db::Dialect::PostgreSQL);
     ASSERT_TRUE(f.ok()) << f.error();
-    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
-    StoreDocument(f.c(), Q("SCD1"), 11, kFlow, 1, Q("{1000002$}"), {{Q("13000010"), 5, 2, Q("P1")}});
-    StoreDocument(f.c(), Q("SCD2"), 11, kFlow, 1, Q("{1000002$}"), {{Q("13000011"), 3, 4, Q("P2")}});
+    StorePending(f, {{Q("SCD1"), Q("13000010")}, {Q("SCD2"), Q("13000011")}});
 
     EndMainSession();
     ApprovalWindow *w = Open(11, Q("SCD1"));
@@ -53,7 +60,7 @@ TEST(LostSessionApproval, ApproveAfterTheLossOrCutShortInsideItsTransaction)
 
     f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
     EXPECT_EQ(w->ApproveDocument(), 3);
-    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 3);
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 5);
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志 ORDER BY ID")),
               QStringList({Q("审核入库单据:SCD1"), Q("审核入库单据:SCD2")}));
 }
@@ -66,8 +73,7 @@ TEST(LostSessionApproval, RejectAfterTheLoss)
         GTEST_SKIP() << "no PostgreSQL test server";
     UiFixture f(db::Dialect::PostgreSQL);
     ASSERT_TRUE(f.ok()) << f.error();
-    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
-    StoreDocument(f.c(), Q("SCD1"), 11, kFlow, 1, Q("{1000002$}"), {{Q("13000010"), 5, 2, Q("P1")}});
+    StorePending(f, {{Q("SCD1"), Q("13000010")}});
     ApprovalWindow *w = Open(11, Q("SCD1"));
     ASSERT_TRUE(w);
     testsupport::SessionEndsInProcedure cut(Q("单据拒批"));

@@ -38,6 +38,42 @@ const QString kSaved = QStringLiteral("入库单保存成功！");
 const QString kServerEnded = QStringLiteral("terminating connection");
 const QString kRefused = QStringLiteral("not currently accepting connections");
 
+// The entry fixture on the test server, its user allowed the stock-in of
+// the warehouse main window (55), and that main window.
+struct ServerRoad {
+    EntryFixture f{db::Dialect::PostgreSQL};
+    WarehouseMainWindow main;
+
+    ServerRoad()
+    {
+        if (f.ok())
+            Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
+    }
+    // The stock-in window from the menu, shown (its lists loaded).
+    EntryWindow *OpenShown()
+    {
+        EntryWindow *w = OpenStockInByMenu(main);
+        if (w) {
+            w->show();
+            f.Flush();
+        }
+        return w;
+    }
+    // 保存 on the typed window: stored once, with its stock.
+    void SaveStoresIt(EntryWindow *w, const QString &number)
+    {
+        f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+        f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{number});
+        EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '") + number + Q("'")),
+                  QStringList{Q("13000012|2")});
+        EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''")),
+                  QStringList{Q("2")});
+    }
+};
+
 } // namespace
 
 // (a) The session ended while the user was away: the menu, the window's
@@ -46,26 +82,16 @@ TEST(LostSessionRoad, StockInFromTheMenuSavesAfterTheServerEndedTheSession)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    EntryFixture f(db::Dialect::PostgreSQL);
-    ASSERT_TRUE(f.ok()) << f.error();
-    Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
-    WarehouseMainWindow main;
+    ServerRoad road;
+    ASSERT_TRUE(road.f.ok()) << road.f.error();
     ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(MainConnection)));
 
-    EntryWindow *w = OpenStockInByMenu(main);
+    EntryWindow *w = road.OpenShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    f.Flush();
     const QString number = Edit(w, "Edit_单号")->text();
     EXPECT_TRUE(number.startsWith(Q("RKD"))) << S(number);
     TypeBiscuitStockIn(w);
-    f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
-    f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
-    Click(w, "Button_保存");
-    f.Flush();
-    EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '") + number + Q("'")),
-              QStringList{Q("13000012|2")});
-    EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''")), QStringList{Q("2")});
+    road.SaveStoresIt(w, number);
 }
 
 // (b) The session ends inside the save's transaction: the save fails with
@@ -75,14 +101,11 @@ TEST(LostSessionRoad, SaveCutShortSaysWhyAndTheNextSaveStoresItOnce)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    EntryFixture f(db::Dialect::PostgreSQL);
+    ServerRoad road;
+    EntryFixture &f = road.f;
     ASSERT_TRUE(f.ok()) << f.error();
-    Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
-    WarehouseMainWindow main;
-    EntryWindow *w = OpenStockInByMenu(main);
+    EntryWindow *w = road.OpenShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    f.Flush();
     const QString number = Edit(w, "Edit_单号")->text();
     TypeBiscuitStockIn(w);
     {
@@ -99,13 +122,7 @@ TEST(LostSessionRoad, SaveCutShortSaysWhyAndTheNextSaveStoresItOnce)
     EXPECT_EQ(f.Documents(), 0);
     EXPECT_EQ(f.Lines(), 0);
     ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the window stays with what was typed";
-
-    f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
-    f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
-    Click(w, "Button_保存");
-    f.Flush();
-    EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{number});
-    EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''")), QStringList{Q("2")});
+    road.SaveStoresIt(w, number);
 }
 
 // A server out of reach: the permission check says the database could not
@@ -115,10 +132,10 @@ TEST(LostSessionRoad, ServerOutOfReachIsNamedNeverAMissingRight)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    EntryFixture f(db::Dialect::PostgreSQL);
+    ServerRoad road;
+    EntryFixture &f = road.f;
+    WarehouseMainWindow &main = road.main;
     ASSERT_TRUE(f.ok()) << f.error();
-    Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
-    WarehouseMainWindow main;
     {
         testsupport::SessionsRefused away(MainConnection);
         f.boxes.ExpectMessage(ui::Answer::OK);

@@ -124,6 +124,20 @@ QStringList StagingLeftovers(Fixture &f)
     return names;
 }
 
+// Restores the day's backup through the list window as a user does (Yes
+// to the warning): the failure's text, empty when it succeeded (no box).
+QString RestoreFromTheList(const QString &day)
+{
+    Boxes boxes;
+    boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+    boxes.SetAutoAnswerOk(true);
+    BackupListWindow window;
+    window.show();
+    ClickRestore(window, day);
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+    return boxes.Messages().size() > 1 ? boxes.LastMessageText() : QString();
+}
+
 struct RestoreHookGuard {
     ~RestoreHookGuard() { maintenance::SetMaintenanceHooks({}); }
 };
@@ -395,13 +409,8 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
     const Snapshot before = Take();
 
     const auto restoreFails = [&](const QString &expected) {
-        Boxes boxes;
-        BackupListWindow window;
-        window.show();
-        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
-        boxes.ExpectMessage(ui::Answer::OK);
-        ClickRestore(window, QStringLiteral("20000107"));
-        EXPECT_TRUE(boxes.LastMessageText().contains(expected)) << S(boxes.LastMessageText());
+        const QString failure = RestoreFromTheList(QStringLiteral("20000107"));
+        EXPECT_TRUE(failure.contains(expected)) << S(failure);
         ASSERT_TRUE(MainConnection.IsOpen());
         EXPECT_EQ(Take().stock, before.stock);
         EXPECT_EQ(Take().goods, before.goods);
@@ -504,14 +513,9 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
         db::ConnectionTarget superTarget = f.database().target();
         db::Connection superSession;
         ASSERT_TRUE(superSession.OpenTarget(superTarget)) << S(superSession.ErrorDescription());
-        Boxes boxes;
-        BackupListWindow window;
-        window.show();
-        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
-        boxes.ExpectMessage(ui::Answer::OK);
-        ClickRestore(window, QStringLiteral("20000107"));
-        EXPECT_TRUE(boxes.LastMessageText().startsWith(QStringLiteral("失败描述:\r\n"))) << S(boxes.LastMessageText());
-        EXPECT_TRUE(boxes.LastMessageText().contains(QStringLiteral("superuser"))) << S(boxes.LastMessageText());
+        const QString failure = RestoreFromTheList(QStringLiteral("20000107"));
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("失败描述:\r\n"))) << S(failure);
+        EXPECT_TRUE(failure.contains(QStringLiteral("superuser"))) << S(failure);
         ASSERT_TRUE(MainConnection.IsOpen());
         EXPECT_EQ(Take().stock, changed.stock);
         EXPECT_TRUE(superSession.ExecNative(QStringLiteral("SELECT 1"))) << "that session goes on";
@@ -521,14 +525,7 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
     EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
 
     ASSERT_TRUE(AutovacuumWorksOn(name)) << "the worker is still at it";
-    {
-        Boxes boxes;
-        BackupListWindow window;
-        window.show();
-        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
-        ClickRestore(window, QStringLiteral("20000107"));
-        EXPECT_TRUE(boxes.Clean()) << S(boxes.LastMessageText());
-    }
+    EXPECT_EQ(RestoreFromTheList(QStringLiteral("20000107")), QString());
     ASSERT_TRUE(MainConnection.IsOpen());
     EXPECT_EQ(Take().stock, backedUp.stock);
     EXPECT_EQ(Take().goods, backedUp.goods);

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -897,7 +898,8 @@ namespace {
 // the refusal, or when nothing was chosen).
 QString ChooseDocumentFile(QWidget *parent)
 {
-    const QString path = ui::ChooseFileName(ui::FileDialogKind::Open, QString(), QString(), parent);
+    const QString path = ui::ChooseFileName(ui::FileDialogKind::Open, QString(), QString(), parent,
+                                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (path.isEmpty())
         return QString();
     if (QFileInfo(path).size() >= kDocumentSizeLimit) {
@@ -1039,7 +1041,7 @@ void AssetPictureWindow::ChooseAssetPictureFile()
 {
     const QString path = ui::ChooseFileName(ui::FileDialogKind::Open, QString(),
                                             QStringLiteral("图片文件(*.jpg;*.gif;*.bmp;*.png)|*.jpg;*.gif;*.bmp;*.png"),
-                                            this);
+                                            this, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     if (!path.isEmpty())
         m_path->setText(path);
 }

@@ -85,6 +85,11 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
     MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
+    if (isPicker())
+        HideMaintenanceButtons(m_toolBar, {QStringLiteral("添加部门"), QStringLiteral("修改部门"),
+                                           QStringLiteral("删除部门"), QStringLiteral("添加员工"),
+                                           QStringLiteral("修改资料"), QStringLiteral("删除资料"),
+                                           QStringLiteral("设置公司")});
 
     LoadCompanyDepartmentTree();
     LoadEmployeeList();

@@ -144,7 +144,7 @@ bool GoodsEditWindow::AddRecord()
 
 bool GoodsEditWindow::UpdateRecord()
 {
-    if (!MaySave(QStringLiteral("请填写商品名称！")))
+    if (!MayUpdate(QStringLiteral("请填写商品名称！")))
         return false;
     const QString name = nameText();
     SharedCommandText = "UPDATE [商品信息] SET " + sharedSetList()

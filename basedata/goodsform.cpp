@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/permissions.h"
@@ -86,7 +87,7 @@ void GoodsFormDialog::LoadEditChoices()
 {
     m_choosing = true;
     FillComboFromTable(m_unit, QStringLiteral("单位信息"));
-    if (!m_record.编号.trimmed().isEmpty())
+    if (!ui::WithoutNul(m_record.编号).trimmed().isEmpty())
         LoadGoodsRecord();
 
     // Every category at every depth, whatever the user may see; the one of
@@ -159,6 +160,17 @@ bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
         return false;
     if (nameText().trimmed().isEmpty()) {
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
+        return false;
+    }
+    return true;
+}
+
+bool GoodsFormDialog::MayUpdate(const QString &emptyNameText) const
+{
+    if (!MaySave(emptyNameText))
+        return false;
+    if (ui::WithoutNul(m_record.编号).trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("数据出错了，编号为空！"), QString(), ui::Icon::Information);
         return false;
     }
     return true;

@@ -88,6 +88,9 @@ protected:
     // The checks every save starts with: permission 28 and a name (else
     // `emptyNameText`). True when the save may go on.
     bool MaySave(const QString &emptyNameText) const;
+    // MaySave, then the record's 编号 (its NUL characters removed): an
+    // empty one gives "数据出错了，编号为空！". True when the update may go on.
+    bool MayUpdate(const QString &emptyNameText) const;
     // The form's values.
     QString nameText() const;
     QString shortNameText() const;

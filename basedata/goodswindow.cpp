@@ -84,6 +84,11 @@ GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
     ApplyCategoryRights(m_tree);
     LoadGoodsList();
     m_keepOpen->setVisible(isPicker());
+    if (isPicker())
+        HideMaintenanceButtons(m_toolBar, {QStringLiteral("添加分类"), QStringLiteral("修改分类"),
+                                           QStringLiteral("删除分类"), QStringLiteral("分类授权"),
+                                           QStringLiteral("添加物品"), QStringLiteral("添加包裹"),
+                                           QStringLiteral("修改物品"), QStringLiteral("删除物品")});
 }
 
 GoodsWindow::~GoodsWindow()
@@ -352,7 +357,7 @@ void GoodsWindow::ListCategoryGoods(QTreeWidgetItem *item)
     QTreeWidgetItem *root = m_tree->topLevelItem(0);
     // The grant applies to the categories at the top (and 未知分类) only.
     if (QAction *grant = toolBarButton(4))
-        grant->setVisible(root && item->parent() == root);
+        grant->setVisible(!isPicker() && root && item->parent() == root);
 
     const QString clause = categoryClause(false);
     const QString category =

@@ -53,6 +53,28 @@ QToolBar *NewCaptionToolBar(QWidget *window, const QStringList &captions,
     return toolBar;
 }
 
+void HideMaintenanceButtons(QToolBar *toolBar, const QStringList &maintenanceCaptions)
+{
+    QAction *pendingSeparator = nullptr; // shown only when a button follows
+    bool buttonBefore = false;
+    for (QAction *action : toolBar->actions()) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (buttonBefore && !pendingSeparator)
+                pendingSeparator = action;
+            continue;
+        }
+        if (maintenanceCaptions.contains(action->text()))
+            action->setVisible(false);
+        if (!action->isVisible())
+            continue;
+        if (pendingSeparator)
+            pendingSeparator->setVisible(true);
+        pendingSeparator = nullptr;
+        buttonBefore = true;
+    }
+}
+
 QTreeWidget *NewCategoryTree(QWidget *window, int width)
 {
     auto *tree = new QTreeWidget(window);

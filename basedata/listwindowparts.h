@@ -39,6 +39,11 @@ QToolBar *NewCaptionToolBar(QWidget *window, const QStringList &captions,
                             const std::function<QIcon(const QString &)> &icon = {},
                             std::vector<QAction *> *actions = nullptr);
 
+// A catalogue window opened to pick a record offers picking, not
+// maintaining: the toolbar's buttons with these captions are hidden, and so
+// are the separators that would then stand at an end or next to another.
+void HideMaintenanceButtons(QToolBar *toolBar, const QStringList &maintenanceCaptions);
+
 // The category tree 树型框1 of a fixed width, without a header.
 QTreeWidget *NewCategoryTree(QWidget *window, int width);
 

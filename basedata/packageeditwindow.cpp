@@ -223,7 +223,7 @@ bool PackageEditWindow::AddRecord()
 
 bool PackageEditWindow::UpdateRecord()
 {
-    if (!MaySave(QStringLiteral("请填写包裹名称！")))
+    if (!MayUpdate(QStringLiteral("请填写包裹名称！")))
         return false;
     const QString name = nameText();
     const QString number = record().编号;

@@ -91,6 +91,10 @@ PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
     MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
+    if (isPicker())
+        HideMaintenanceButtons(m_toolBar, {QStringLiteral("添加分类"), QStringLiteral("修改分类"),
+                                           QStringLiteral("删除分类"), QStringLiteral("添加"), QStringLiteral("修改"),
+                                           QStringLiteral("删除")});
     LoadPartnerList();
     m_grid->Row(0);
     LoadPartnerCategoryTree();

@@ -1,5 +1,7 @@
 #include "basedata/pickerwindow.h"
 
+#include "components/ui/placement.h"
+
 #include <QWidget>
 
 namespace basedata {
@@ -32,8 +34,11 @@ QPointer<QWidget> OpenPickerWindow(const QString &pickerClass, PickerCallback &s
     slot = std::move(callback);
     // The window took its copy when it was made; the slot is emptied before
     // it shows, so nothing opened while it is up finds a request.
-    const ui::OpenResult result =
-        ui::OpenWindow(pickerClass, mode, opener, [&slot](QWidget *) { slot = nullptr; });
+    // It opens over its opener, whole on the screen.
+    const ui::OpenResult result = ui::OpenWindow(pickerClass, mode, opener, [&slot, opener](QWidget *window) {
+        slot = nullptr;
+        ui::PlaceOverOpener(window, opener);
+    });
     slot = nullptr;
     return result.status == ui::OpenStatus::Opened ? result.window : QPointer<QWidget>();
 }

@@ -71,7 +71,8 @@ private:
 };
 
 // Puts `callback` into `slot` and opens a new window under `pickerClass`
-// (registered with RegisterPickerWindows) parented to `opener`. The slot is
+// (registered with RegisterPickerWindows) parented to `opener`, centred over
+// the opener's window and whole on the screen (ui::PlaceOverOpener). The slot is
 // empty again when this returns, whether the window took the routine or
 // not. Returns the picker window while it is open (after a blocking modal
 // open: null once it has closed); null when nothing was opened or the

@@ -2,6 +2,7 @@
 
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
+#include "components/ui/messagebox.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/listcolors.h"
@@ -30,7 +31,7 @@
 
 bool LoginSucceeded = false;
 
-bool VerifyLogin(const QString &userName, QString &password, QString *number, bool fillNumber)
+LoginCheck CheckLogin(const QString &userName, QString &password, QString *number, bool fillNumber)
 {
     password = PasswordDigest(password);
     db::Recordset rs;
@@ -40,7 +41,7 @@ bool VerifyLogin(const QString &userName, QString &password, QString *number, bo
         + QStringLiteral(" and [允许登录]=1");
     if (!rs.Open(sql)) {
         ShowQueryFailure(MainConnection);
-        return false;
+        return LoginCheck::Unread;
     }
     QString found;
     if (!rs.Bof() && !rs.Eof()) {
@@ -49,7 +50,12 @@ bool VerifyLogin(const QString &userName, QString &password, QString *number, bo
             *number = rs.Fields(QStringLiteral("编号")).ToText();
     }
     rs.Close();
-    return found == userName && !found.trimmed().isEmpty();
+    return found == userName && !found.trimmed().isEmpty() ? LoginCheck::Valid : LoginCheck::Refused;
+}
+
+bool VerifyLogin(const QString &userName, QString &password, QString *number, bool fillNumber)
+{
+    return CheckLogin(userName, password, number, fillNumber) == LoginCheck::Valid;
 }
 
 namespace {
@@ -231,10 +237,20 @@ void LoginWindow::PerformLogin()
 {
     登录信息 = LoginRecord();
     QString password = d->password->text();
-    LoginSucceeded = VerifyLogin(d->userName->text(), password, &登录信息.员工.编号, true);
+    const LoginCheck check = CheckLogin(d->userName->text(), password, &登录信息.员工.编号, true);
+    LoginSucceeded = check == LoginCheck::Valid;
     SystemMode = d->systemChoice->isChecked() ? WarehouseSystem : AssetSystem;
-    if (!LoginSucceeded)
-        return; // the window stays with its texts
+    if (!LoginSucceeded) {
+        // The window stays with its texts. A refusal says so (a query that
+        // failed has said why already); the password is ready to be typed
+        // again.
+        if (check == LoginCheck::Refused)
+            ui::MsgBox(QString::fromUtf8(kLoginRefusedText), QString(), ui::Icon::Information, ui::Buttons::OK,
+                       this);
+        d->password->setFocus(Qt::OtherFocusReason);
+        d->password->selectAll();
+        return;
+    }
 
     QueryText = QStringLiteral(
                     "SELECT 员工信息.编号, 员工信息.名称, 公司.名称 AS 公司名称, 员工信息.店面编号 AS "

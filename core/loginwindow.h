@@ -25,6 +25,14 @@ extern bool LoginSucceeded;
 // the standard failure message and gives false.
 bool VerifyLogin(const QString &userName, QString &password, QString *number, bool fillNumber);
 
+// VerifyLogin telling a refused name or password from a query that failed
+// (its message shown already).
+enum class LoginCheck { Valid, Refused, Unread };
+LoginCheck CheckLogin(const QString &userName, QString &password, QString *number, bool fillNumber);
+
+// What a refused sign-in shows.
+inline constexpr const char *kLoginRefusedText = "用户名或密码错误，或该用户不允许登录！";
+
 class LoginWindow : public QDialog {
     Q_OBJECT
 public:

@@ -568,6 +568,15 @@ std::optional<QString> ApprovalWindow::SaveDocumentEdits()
         if (field->objectName == T("Edit_发票号"))
             draft.invoice = static_cast<QLineEdit *>(widget)->text();
     ReadDraftLines(kind, draft);
+    // A refusal points at what it refuses (the rewrite checks again).
+    if (const DraftGap gap = FirstDraftGap(kind, draft)) {
+        FocusDraftGap(kind, gap);
+        return kind.texts.incomplete;
+    }
+    if (const std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft)) {
+        FocusLineCell(refusal->grid, refusal->row, refusal->title);
+        return refusal->text;
+    }
 
     const QString serverTime = GetServerTime();
     if (serverTime.isEmpty())
@@ -605,6 +614,18 @@ void ApprovalWindow::fail(const QString &text)
     if (MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     inform(text);
+}
+
+void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
+{
+    // The database's reason of a failed call follows the text; it is taken
+    // before the rollback and the look at the document replace it.
+    const QString failure = WithProviderText(text, MainConnection);
+    if (MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    // Read after the rollback: a document that waits at someone else's step
+    // was neither approved already nor broken.
+    inform(WaitsAtAnotherStep(m_documentNumber, who) ? QString::fromUtf8(kNotYourStepText) : failure);
 }
 
 int ApprovalWindow::ApproveDocument()
@@ -647,7 +668,7 @@ int ApprovalWindow::ApproveDocument()
         finish(T("审核完毕"));
         return r;
     case AlreadyProcessed:
-        fail(T("该单据已被审核，无需再审！"));
+        fail(T("该单据已被审核，无需再审！"), who);
         return r;
     case FinalApproved:
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
@@ -662,10 +683,12 @@ int ApprovalWindow::ApproveDocument()
         }
         finish(T("更新库存信息成功！"));
         return r;
+    case ApprovalError:
+        fail(m_kind.errorText, who);
+        return r;
     default:
-        // An error of the procedure, an answer it never gives, or a call
-        // that failed (with the database's reason): nothing of the approval
-        // stays.
+        // An answer the procedure never gives, or a call that failed:
+        // nothing of the approval stays.
         fail(WithProviderText(m_kind.errorText, MainConnection));
         return r;
     }
@@ -679,11 +702,15 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const approvers::Identity who = SignedInIdentity();
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
-    case RejectError:
-        inform(WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection));
+    case RejectError: {
+        // The database's reason of a failed call, read before the look at
+        // the document's step replaces it.
+        const QString failure = WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection);
+        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : failure);
         break;
+    }
     case RejectAlreadyProcessed:
-        inform(T("该单据已被处理，无需再审！"));
+        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
         inform(T("拒批成功，单据已作废！"));

@@ -30,6 +30,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace approvers {
+struct Identity;
+}
+
 // A header field beyond number, handler, date and remark.
 struct ApprovalField {
     enum class Control { Edit, Combo };
@@ -136,6 +140,10 @@ public:
 
 private:
     void fail(const QString &text);
+    // fail for the procedure's refusals (1 and 2): `text`, or - when the
+    // document waits at a step that does not name `who` - that it is not
+    // his step.
+    void fail(const QString &text, const approvers::Identity &who);
     void inform(const QString &text);
     void loadEditableHeader(db::Recordset &header);
 

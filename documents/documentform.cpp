@@ -229,6 +229,53 @@ QPushButton *DocumentForm::AddButton(const QString &objectName, const QString &c
 
 void DocumentForm::AddButtonGap() { m_buttons->addStretch(1); }
 
+void DocumentForm::FocusDraftGap(const EntryKind &kind, const DraftGap &gap)
+{
+    const auto named = [this](const QString &name) { return name.isEmpty() ? nullptr : findChild<QWidget *>(name); };
+    QWidget *target = nullptr;
+    switch (gap.field) {
+    case DraftGap::None:
+        return;
+    case DraftGap::Number:
+        target = m_number;
+        break;
+    case DraftGap::Warehouse:
+        target = named(T("CB_仓库"));
+        break;
+    case DraftGap::ReceivingWarehouse:
+        target = named(T("CB_收货仓"));
+        break;
+    case DraftGap::Party:
+        // A picked party is chosen with its button; a combo directly.
+        target = m_choosePartyButton ? static_cast<QWidget *>(m_choosePartyButton) : named(kind.partyControl);
+        break;
+    case DraftGap::Method:
+        target = named(T("CB_方式"));
+        break;
+    case DraftGap::Lines:
+        target = gap.grid < kind.grids.size() ? named(kind.grids.at(gap.grid).addButton) : nullptr;
+        if (!target)
+            target = lineGrid(gap.grid);
+        break;
+    }
+    if (target && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentForm::FocusLineCell(int gridIndex, int row, const QString &title)
+{
+    grid::FlexGrid *g = lineGrid(gridIndex);
+    if (!g || row < 1 || row >= g->Rows())
+        return;
+    const int col = ColumnByTitle(title, gridIndex);
+    g->Row(row);
+    if (col >= 0) {
+        g->Col(col);
+        g->ShowCell(row, col);
+    }
+    g->view()->setFocus(Qt::OtherFocusReason);
+}
+
 void DocumentForm::LayOutForm(const QStringList &frames, const QStringList &frameLabels, bool totals)
 {
     auto *outer = new QVBoxLayout(this);

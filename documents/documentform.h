@@ -34,6 +34,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+struct DraftGap;
 struct EntryDraft;
 
 namespace grid {
@@ -153,6 +154,15 @@ public:
     void FormatBoundDocumentGrid(int gridIndex = 0);
     // Lines from a query of the grid's layout (the document lists' prefill).
     void LoadSourceLines(const QString &sql, int gridIndex = 0);
+
+    // ---- a refused save points at what it refused
+    // The first missing field of an incomplete draft gets the focus: the
+    // header field (a party's pick button), or the add button of a grid
+    // without lines.
+    void FocusDraftGap(const EntryKind &kind, const DraftGap &gap);
+    // The cell (row, the column titled `title`) of grid `gridIndex` becomes
+    // current and gets the focus.
+    void FocusLineCell(int gridIndex, int row, const QString &title);
 
     // ---- the party of the header: a read-only field filled by a pick, its
     // Tag the picked 编号. The kind comes with the pick: a picker closed

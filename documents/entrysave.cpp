@@ -83,38 +83,41 @@ QString Bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin
 
 } // namespace
 
-bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft)
+DraftGap FirstDraftGap(const EntryKind &kind, const EntryDraft &draft)
 {
     const QString none = QStringLiteral("-1");
+    const auto unset = [&none](const QString &code) { return code == none || code.isEmpty(); };
     if (draft.number.trimmed().isEmpty() || draft.handler.isEmpty())
-        return false;
-    for (qsizetype g = 0; g < kind.grids.size(); ++g)
-        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
-            return false;
-    if (kind.hasWarehouse && (draft.warehouse == none || draft.warehouse.isEmpty()))
-        return false;
-    if (!kind.receivingWarehouseLabel.isEmpty() && (draft.receivingWarehouse == none || draft.receivingWarehouse.isEmpty()))
-        return false;
-    if (kind.method == MethodField::Combo && (draft.methodCode == none || draft.methodCode.isEmpty()))
-        return false;
+        return {DraftGap::Number};
+    if (kind.hasWarehouse && unset(draft.warehouse))
+        return {DraftGap::Warehouse};
+    if (!kind.receivingWarehouseLabel.isEmpty() && unset(draft.receivingWarehouse))
+        return {DraftGap::ReceivingWarehouse};
     if (kind.partyRequired) {
         switch (kind.party) {
         case PartyField::SupplierCombo:
         case PartyField::SupplierPicker:
-            if (draft.partner == none || draft.partner.isEmpty())
-                return false;
+            if (unset(draft.partner))
+                return {DraftGap::Party};
             break;
         case PartyField::Receiver:
         case PartyField::Requester:
             if (draft.employeeReceiver.isEmpty() && draft.partner.isEmpty())
-                return false;
+                return {DraftGap::Party};
             break;
         case PartyField::None:
             break;
         }
     }
-    return true;
+    if (kind.method == MethodField::Combo && unset(draft.methodCode))
+        return {DraftGap::Method};
+    for (qsizetype g = 0; g < kind.grids.size(); ++g)
+        if (size_t(g) >= draft.gridRows.size() || draft.gridRows[size_t(g)] < 1)
+            return {DraftGap::Lines, int(g)};
+    return {};
 }
+
+bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft) { return !FirstDraftGap(kind, draft); }
 
 bool EntryQuantityValid(const QString &quantity)
 {
@@ -124,20 +127,42 @@ bool EntryQuantityValid(const QString &quantity)
     return std::isfinite(value) && value > 0;
 }
 
-std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+namespace {
+
+// EntryLineRefusal with the column it is about.
+std::optional<LineRefusal> RefusedLine(const EntryKind &kind, const EntryLine &line)
 {
-    if (!EntryQuantityValid(line.quantity))
-        return kind.grids.value(line.grid).lineFailure(line.name);
+    const auto refused = [&line](const QString &text, const QString &title) {
+        return LineRefusal{text, line.grid, line.row, title};
+    };
+    if (!EntryQuantityValid(line.quantity)) {
+        // No number at all cannot be stored (the line failure, as its
+        // INSERT would fail); an empty cell or a number not above 0 is what
+        // the cell refuses when it is typed.
+        const QString typed = line.quantity.trimmed();
+        if (!typed.isEmpty() && !ui::IsNumberText(typed))
+            return refused(kind.grids.value(line.grid).lineFailure(line.name), linetitles::kQuantity);
+        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
+    }
     const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
     if (!quantity)
-        return NumberCellRefusal(NumberCell::Quantity);
+        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
     // An empty price is stored as 0.
     const std::optional<double> price =
         line.price.trimmed().isEmpty() ? 0.0 : NumberCellValue(NumberCell::Price, line.price);
     if (!price)
-        return NumberCellRefusal(NumberCell::Price);
+        return refused(NumberCellRefusal(NumberCell::Price), linetitles::kPrice);
     if (!db::WithinMoneyLimit(*quantity * *price))
-        return NumberCellRefusal(NumberCell::Quantity);
+        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line)
+{
+    if (std::optional<LineRefusal> refusal = RefusedLine(kind, line))
+        return refusal->text;
     return std::nullopt;
 }
 
@@ -311,14 +336,21 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     return std::nullopt;
 }
 
-std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
+std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
-    std::optional<QString> refusal;
+    std::optional<LineRefusal> refusal;
     ForEachSavedRow(draft, [&](const EntryLine &line) {
         if (!refusal)
-            refusal = EntryLineRefusal(kind, line);
+            refusal = RefusedLine(kind, line);
     });
     return refusal;
+}
+
+std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
+{
+    if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft))
+        return refusal->text;
+    return std::nullopt;
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
@@ -397,7 +429,7 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     const auto fail = [&connection](Stage stage, const QString &text) {
         if (connection.InTransaction())
             connection.RollbackTrans();
-        return EntryWriteResult{stage, text, connection.ErrorIsConflict()};
+        return EntryWriteResult{stage, text, connection.ErrorIsConflict(), std::nullopt};
     };
     // Any failure rolls the whole save back: no statement needs a savepoint
     // of its own.
@@ -420,8 +452,11 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     // Every planned line is stored first, in plan order (the stored lines
     // keep it); the postings follow in the posting order.
     const QString company = 登录信息.公司.编号;
-    if (std::optional<QString> refusal = DraftLineRefusal(kind, draft))
-        return fail(Stage::Line, *refusal);
+    if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft)) {
+        EntryWriteResult result = fail(Stage::Line, refusal->text);
+        result.refusal = std::move(refusal);
+        return result;
+    }
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
         return fail(Stage::Line, *failure);
@@ -494,8 +529,9 @@ bool SaveEntryDocument(EntryWindow &window)
     };
     if (kind.confirmFirst && !confirmed())
         return false;
-    if (!EntryDraftComplete(kind, draft)) {
+    if (const DraftGap gap = FirstDraftGap(kind, draft)) {
         inform(kind.texts.incomplete);
+        window.FocusDraftGap(kind, gap);
         return false;
     }
     if (!kind.confirmFirst && !confirmed())
@@ -517,6 +553,8 @@ bool SaveEntryDocument(EntryWindow &window)
     const EntryWriteResult result = WriteEntryDocument(kind, draft, serverTime, *flow);
     if (!result.ok()) {
         inform(result.text);
+        if (result.refusal)
+            window.FocusLineCell(result.refusal->grid, result.refusal->row, result.refusal->title);
         // A number another workstation took meanwhile would fail every
         // retry: draw a new one so that the next 保存 can succeed.
         if (result.stage == EntryWriteResult::Stage::Header

@@ -69,16 +69,39 @@ struct EntryFlow {
 // grid.
 bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft);
 
+// What an incomplete draft misses first, in the order the form shows its
+// fields: the number (and handler), the warehouse, the receiving
+// warehouse, the party, the method, then the lines of grid `grid`.
+struct DraftGap {
+    enum Field { None, Number, Warehouse, ReceivingWarehouse, Party, Method, Lines };
+    Field field = None;
+    int grid = 0;
+    explicit operator bool() const { return field != None; }
+};
+DraftGap FirstDraftGap(const EntryKind &kind, const EntryDraft &draft);
+
 // A line quantity that may be stored: a number above 0 (after the 4-decimal
 // rounding of the money columns).
 bool EntryQuantityValid(const QString &quantity);
 
-// The save's own check of a line, for what bypassed the cells: a quantity
-// that is no number above 0 gives the line failure of its grid; a quantity or
-// price beyond the cell rules (documentform.h: bounds, a negative price, an
-// amount beyond the bound) the cell's message. Nothing when the line may be
-// stored.
+// The save's own check of a line, for what bypassed the cells (a picked
+// goods item comes without a quantity): a quantity that is empty or a
+// number not above 0, and a quantity or price beyond the cell rules
+// (documentform.h: bounds, a negative price, an amount beyond the bound),
+// give the cell's message; a quantity that is no number at all gives the
+// line failure of its grid. Nothing when the line may be stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
+
+// A refused line of a draft: the text, and the cell it is about (grid,
+// row and column title) for the form to point at.
+struct LineRefusal {
+    QString text;
+    int grid = 0;
+    int row = 0;
+    QString title;
+};
+// The first refused line of the rows a save stores.
+std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // One stored line as a grid row plans it. Most grids plan one line per
 // row; a transfer's plans a sending line (OUT) and then a receiving line
@@ -148,6 +171,7 @@ struct EntryWriteResult {
     Stage stage = Stage::Done;
     QString text;          // the failure text
     bool conflict = false; // the failure was a deadlock or serialization failure
+    std::optional<LineRefusal> refusal; // a line the checks refused
     bool ok() const { return stage == Stage::Done; }
 };
 

@@ -1,5 +1,6 @@
 #include "documents/stockposting.h"
 
+#include "components/approvers/approvers.h"
 #include "components/db/command.h"
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
@@ -102,6 +103,16 @@ int RunRejectProcedure(db::Connection &connection, const QString &number, const 
                           {"@部门编号", {db::adVarChar, department}},
                           {"@职位名称", {db::adVarChar, position}}},
                          RejectError);
+}
+
+bool WaitsAtAnotherStep(const QString &number, const approvers::Identity &who)
+{
+    db::Recordset rs;
+    rs.ActiveConnection(&MainConnection);
+    if (!rs.Open(QStringLiteral("SELECT 流程, 部门编号 FROM 待办工作 WHERE 单据编号 = ") + db::SqlQuote(number))
+        || rs.Eof())
+        return false;
+    return !approvers::Match(rs.Fields(0).ToText(), who, rs.Fields(1).ToText());
 }
 
 int RunDeleteDocumentProcedure(const QString &number)

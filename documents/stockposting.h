@@ -18,6 +18,9 @@
 
 #include <optional>
 
+namespace approvers {
+struct Identity;
+}
 namespace db {
 class Connection;
 }
@@ -64,6 +67,14 @@ int RunRejectProcedure(const QString &number, const QString &employee, const QSt
                        const QString &position);
 int RunRejectProcedure(db::Connection &connection, const QString &number, const QString &employee,
                        const QString &department, const QString &position);
+
+// True when the document still waits for approval at a step that does not
+// name `who` (the answers 1 and 2 of both procedures then mean: not this
+// user's step). False when it no longer waits, when its step names him, and
+// when it cannot be read.
+bool WaitsAtAnotherStep(const QString &number, const approvers::Identity &who);
+// What a user is told then.
+inline constexpr const char *kNotYourStepText = "该单据正在等待其他人审核，当前步骤不是您的审核步骤！";
 
 // 删除单据 and 单据反冲 (database/documentprocedures.h): 1 done; anything
 // else (also a call that failed or gave no answer, read as 0) is a failure

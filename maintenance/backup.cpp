@@ -94,8 +94,10 @@ bool RecordBackupDay(db::Connection &connection, const QString &day)
 bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, const QString &day,
                      const Progress &progress, QString *error)
 {
-    if (!QFileInfo(folder).isDir()) {
-        SetError(error, QStringLiteral("备份目录不存在：") + folder);
+    // A configured folder that is not there yet (a new program folder) is
+    // made; one that cannot be made is the failure.
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        SetError(error, QStringLiteral("无法创建备份目录：") + folder);
         return false;
     }
     // What a killed run of this workstation left goes first.

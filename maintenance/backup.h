@@ -40,11 +40,11 @@ bool RecordBackupDay(db::Connection &connection, const QString &day);
 // Whether 备份信息 has the day's row; false also when the lookup failed.
 bool DayRecorded(db::Connection &connection, const QString &day);
 
-// Worker side of the backup: writes into a unique ".part" file in the
-// folder (BackupPartTemplate), checks it, and only then puts it in place of
-// "d.trn" (so a failed backup leaves an earlier file of the day whole). A
-// failure removes the ".part"; the ".part" files of killed runs go first.
-// Progress: writing 0-80, checking 80-100.
+// Worker side of the backup: makes the folder when it is missing, writes
+// into a unique ".part" file in the folder (BackupPartTemplate), checks it,
+// and only then puts it in place of "d.trn" (so a failed backup leaves an
+// earlier file of the day whole). A failure removes the ".part"; the ".part"
+// files of killed runs go first. Progress: writing 0-80, checking 80-100.
 bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, const QString &day,
                      const Progress &progress, QString *error);
 

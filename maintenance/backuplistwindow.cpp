@@ -189,6 +189,8 @@ void BackupListWindow::RestoreDatabase()
     if (!ReconnectOrRestart())
         return;
     WriteSystemLog(QStringLiteral("还原数据库：成功"));
+    // The list closes: the user is told what happened first.
+    ui::MsgBox(QStringLiteral("数据库还原成功！"), QString(), ui::Icon::Information, ui::Buttons::OK, this);
     close();
 }
 

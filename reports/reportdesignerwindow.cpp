@@ -60,7 +60,7 @@ void ReportDesignerWindow::SaveReportTemplate()
         return; // the designer's own save overwrites the opened file
     designer->SetDefaultAction(false);
     QString path = ui::ChooseFileName(ui::FileDialogKind::Save, QStringLiteral("保存报表模板"),
-                                      QStringLiteral("报表模板(*.grf)"), this);
+                                      QStringLiteral("报表模板(*.grf)"), this, designer->TemplateFolder());
     if (path.isEmpty())
         return;
     if (path.right(4).toLower() != QLatin1String(".grf"))

@@ -1,5 +1,6 @@
 #include "components/report/designer.h"
 
+#include "components/base/programfolder.h"
 #include "components/report/designerpanels.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
@@ -7,6 +8,7 @@
 #include "components/ui/messagebox.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
@@ -114,12 +116,20 @@ void ReportDesigner::New()
     loadEditors();
 }
 
+QString ReportDesigner::TemplateFolder() const
+{
+    const QString path = m_report->FilePath();
+    if (!path.isEmpty())
+        return QFileInfo(path).absolutePath();
+    return base::ProgramFolder() + QStringLiteral("/Reports");
+}
+
 bool ReportDesigner::Open(const QString &given)
 {
     QString path = given;
     if (path.isEmpty())
         path = ui::ChooseFileName(ui::FileDialogKind::Open, QStringLiteral("打开报表模板"),
-                                  QStringLiteral("报表模板(*.grf)"), this);
+                                  QStringLiteral("报表模板(*.grf)"), this, TemplateFolder());
     if (path.isEmpty())
         return false;
     if (!m_report->LoadFromFile(path)) {
@@ -175,7 +185,7 @@ bool ReportDesigner::chooseAndWrite(const QString &given)
     QString path = given;
     if (path.isEmpty())
         path = ui::ChooseFileName(ui::FileDialogKind::Save, QStringLiteral("保存报表模板"),
-                                  QStringLiteral("报表模板(*.grf)"), this);
+                                  QStringLiteral("报表模板(*.grf)"), this, TemplateFolder());
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".grf"), Qt::CaseInsensitive))

@@ -47,6 +47,9 @@ public:
     bool SaveAs(const QString &path = QString());
     // Starts a new, empty template.
     void New();
+    // Where the file dialogs of templates start: the folder of the template
+    // being edited, else the templates' folder "Reports/" beside the program.
+    QString TemplateFolder() const;
 
     // The preview of page 1, as last drawn (tests look at it).
     QImage PreviewImage() const;

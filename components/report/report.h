@@ -261,8 +261,10 @@ public:
     bool PrintPreview(bool modal);
     // Export type 1: spreadsheet (".xls" in the name becomes ".xlsx"); type
     // 5: PDF. The options dialog is not offered; the file is opened
-    // afterwards when asked and a desktop is present. A failed write shows
-    // "导出文件失败：" + path.
+    // afterwards when asked and a desktop is present. When it cannot be
+    // opened (no desktop, no program for it) the user is told where it was
+    // written: "文件已导出到：" + path. A failed write shows "导出文件失败：" +
+    // path.
     bool ExportDirect(int type, const QString &fileName, bool showOptions = false,
                       bool openFile = false);
     // Writes the pages of the last run as PDF, one page at a time.

@@ -1,10 +1,14 @@
 #include "components/ui/desktop.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QUrl>
@@ -67,16 +71,96 @@ public:
 
     QString type(const QFileInfo &info) const override
     {
-        // Folders, drives and links are told apart without reading anything.
+        // Folders, drives and links are told apart without reading anything;
+        // a file is named by its extension, in Chinese whatever the
+        // desktop's language ("JPG 文件").
+        if (info.isDir())
+            return QStringLiteral("文件夹");
         if (!info.isFile())
             return QFileIconProvider::type(info);
-        const QMimeType mime = m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString suffix = info.suffix().toUpper();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
     }
 
 private:
     QMimeDatabase m_mimes;
 };
+
+// The detail view's columns in Chinese, whatever catalogue is loaded: the
+// titles, and the date written as the program writes dates (the file
+// system model would write it in the desktop's own language).
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char *const titles[] = {"名称", "大小", "类型", "修改日期"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(titles[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid())
+                    return modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kDateColumn = 3;
+};
+
+// The patterns of one Windows filter piece ("*.jpg;*.png"), blank-separated;
+// "*.*" matches every file.
+QString QtPatterns(const QString &patterns)
+{
+    QStringList out;
+    for (QString pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+        if (!pattern.isEmpty() && !out.contains(pattern))
+            out << pattern;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// A description without the patterns it shows in parentheses at its end.
+QString BareDescription(const QString &description)
+{
+    const QString text = description.trimmed();
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && text.endsWith(QLatin1Char(')')))
+        return text.left(open).trimmed();
+    return text;
+}
+
+// The folder a dialog starts in: `folder` or its nearest existing parent;
+// the home folder when there is none.
+QString StartFolder(const QString &folder)
+{
+    QString path = folder.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.isEmpty()) {
+        path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        for (;;) {
+            if (QFileInfo(path).isDir())
+                return path;
+            const QString parent = QFileInfo(path).path();
+            if (parent == path)
+                break;
+            path = parent;
+        }
+    }
+    return QDir::homePath();
+}
 
 // Gives the file dialogs that Qt opens by itself (the print dialog's file
 // browser) the name-only icons when they are shown, before their event loop
@@ -100,6 +184,35 @@ private:
 };
 
 } // namespace
+
+QString QtFileFilter(const QString &filter)
+{
+    QStringList filters;
+    if (filter.contains(QLatin1Char('|'))) {
+        const QStringList pieces = filter.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+            const QString patterns = QtPatterns(pieces.at(i + 1));
+            if (patterns.isEmpty())
+                continue;
+            QString description = BareDescription(pieces.at(i));
+            if (description.isEmpty())
+                description = patterns;
+            filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        }
+        return filters.join(QStringLiteral(";;"));
+    }
+    for (const QString &one : filter.split(QStringLiteral(";;"))) {
+        const qsizetype open = one.lastIndexOf(QLatin1Char('('));
+        const QString inside = open >= 0 && one.endsWith(QLatin1Char(')')) ? one.mid(open + 1, one.size() - open - 2)
+                                                                            : QString();
+        if (inside.contains(QLatin1Char(';')) || inside.split(QLatin1Char(' ')).contains(QStringLiteral("*.*")))
+            filters << one.left(open) + QLatin1Char('(') + QtPatterns(QString(inside).replace(QLatin1Char(' '), QLatin1Char(';')))
+                           + QLatin1Char(')');
+        else
+            filters << one;
+    }
+    return filters.join(QStringLiteral(";;"));
+}
 
 bool DesktopPresent()
 {
@@ -149,9 +262,9 @@ DesktopRecorder::~DesktopRecorder()
 }
 
 QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
-                       QWidget *parent)
+                       QWidget *parent, const QString &folder)
 {
-    const FileDialogRequest request{kind, caption, filter};
+    const FileDialogRequest request{kind, caption, QtFileFilter(filter), StartFolder(folder)};
     if (const FileDialogHook hook = fileDialogHook())
         return hook(request);
     // Qt's own dialog, never the desktop's: a desktop dialog running inside
@@ -159,9 +272,10 @@ QString ChooseFileName(FileDialogKind kind, const QString &caption, const QStrin
     // are given before the event loop runs, so the dialog's first listing
     // already goes through them.
     NameOnlyFileIcons icons;
-    QFileDialog dialog(parent, caption, QString(), filter);
+    QFileDialog dialog(parent, request.caption, request.folder, request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
     if (kind == FileDialogKind::Open) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {

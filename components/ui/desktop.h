@@ -54,16 +54,37 @@ private:
 
 enum class FileDialogKind { Open, Save };
 
+// A dialog as it is shown (and as the hook sees it): the filter in Qt's form
+// and the folder it starts in.
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
     QString caption;
-    QString filter; // "报表模板(*.grf)"
+    QString filter; // "报表模板(*.grf)", "图片文件 (*.jpg *.gif)" - ";;" between several
+    QString folder; // an existing folder
 };
 
 // The standard dialog choosing a file to open (an existing one) or a file
 // name to save under. Returns the chosen path, empty when cancelled.
+//
+// `filter` may be written the Windows way as well, description and patterns
+// in pairs: "图片文件(*.jpg;*.png)|*.jpg;*.png|所有文件(*.*)|*.*" (see
+// QtFileFilter). The dialog starts in `folder`, the folder the action is
+// about, or - when that is not there - in its nearest existing parent;
+// without a folder in the user's home folder (never in whatever the current
+// folder happens to be). The columns of its detail view read 名称, 大小,
+// 类型 and 修改日期, a file's type is named by its extension ("JPG 文件")
+// and its date written "yyyy-MM-dd HH:mm".
 QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
-                       QWidget *parent = nullptr);
+                       QWidget *parent = nullptr, const QString &folder = QString());
+
+// A file filter in Qt's form ("description (pattern pattern)", filters
+// separated by ";;"). The Windows form - "description|patterns" pairs
+// joined by "|", patterns separated by ";" - is turned into it, the
+// description losing the patterns it repeats in parentheses; patterns
+// separated by ";" inside the parentheses of Qt's form are separated by
+// blanks; "*.*" (every file on Windows) becomes "*". Other filters come back
+// as they are.
+QString QtFileFilter(const QString &filter);
 
 // The file dialogs list files by name: they never read a file to tell its
 // type, for closing a descriptor of the embedded database (or its "-shm")

@@ -5,12 +5,15 @@
 //
 // The program itself never writes "Client.dat"; this tool does,
 // and only when the folder has none, unless --force-client-dat is given.
-// With --existing it creates nothing and only writes "Client.dat" for a
-// database that is there already (a second workstation).
+// With --existing it creates no database and only writes the program
+// folder's files for a database that is there already (a second
+// workstation).
 
 #include "components/base/programfolder.h"
 #include "core/clientdat.h"
+#include "core/frozencolumns.h"
 #include "core/password.h"
+#include "core/xmlsettings.h"
 #include "database/dialectsql.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
@@ -25,6 +28,9 @@
 #include <cstdio>
 
 namespace {
+
+// Config/Bakpath of a new program folder: "Backup" beside the program.
+const char kBackupFolder[] = "Backup";
 
 const char kDescription[] =
     "Creates a new database for the warehouse and fixed-asset client, with the\n"
@@ -47,9 +53,13 @@ const char kDescription[] =
     "written only when the program folder has none, unless --force-client-dat.\n"
     "For the embedded database the server is \"(local)\".\n"
     "\n"
-    "A second workstation of a PostgreSQL database (--existing): nothing is\n"
+    "\"config.dat\" gets the backup folder of 数据备份 (Config/Bakpath \"Backup\",\n"
+    "in the program folder) when it names none yet; other settings stay.\n"
+    "\n"
+    "A second workstation of a PostgreSQL database (--existing): no database is\n"
     "created; the login must open the database --database and find this\n"
-    "program's schema in it, and only \"Client.dat\" is written.\n"
+    "program's schema in it; \"Client.dat\" and \"config.dat\" are written as\n"
+    "above.\n"
     "\n"
     "Examples:\n"
     "  vedarud-createdb --sqlite --folder /opt/vedarud\n"
@@ -158,7 +168,7 @@ int main(int argc, char **argv)
         QStringLiteral("existing"),
         QStringLiteral("Use the existing database --database instead of creating one (a second "
                        "workstation): check that the login opens it and that it holds this program's "
-                       "schema, then write \"Client.dat\" only."));
+                       "schema, then write the program folder's files only."));
     const QCommandLineOption printSchemaOption(
         QStringLiteral("print-schema"),
         QStringLiteral("Print the schema statements for \"sqlite\" or \"postgresql\" and exit "
@@ -284,6 +294,23 @@ int main(int argc, char **argv)
                         + error);
         Out() << "Wrote \"" << clientDat << "\" (server " << settings.at(0) << ", database "
               << settings.at(3) << ").\n";
+    }
+
+    // The backup folder: a new program folder can back up at once.
+    const QString configDat = QDir(folder).filePath(QString::fromUtf8(core::kConfigFileName));
+    QString backupFolder;
+    ReadXmlSetting(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"), backupFolder);
+    if (!backupFolder.trimmed().isEmpty()) {
+        Out() << "\"" << configDat << "\" names the backup folder \"" << backupFolder << "\" already.\n";
+    } else if (!QDir().mkpath(folder)
+               || !WriteXmlSettingChecked(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"),
+                                          QString::fromUtf8(kBackupFolder))) {
+        return Fail((existing ? QStringLiteral("the backup folder could not be written to ")
+                              : QStringLiteral("the database was created, but the backup folder could not be "
+                                               "written to "))
+                    + configDat);
+    } else {
+        Out() << "Wrote the backup folder \"" << kBackupFolder << "\" into \"" << configDat << "\".\n";
     }
     Out().flush();
     return 0;

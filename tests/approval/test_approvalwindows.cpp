@@ -175,12 +175,23 @@ TEST(ApprovalWindows, TheProceduresOtherAnswers)
     EXPECT_EQ(StockRowCount(f.c()), 0);
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")), QStringList{Q("审核入库单据:SCD1")});
 
-    // Opened again from a list after it moved on: 2.
+    // Opened again from a list after it moved on to 1000003's step: 2, and
+    // the user is told it is not his step (it is not approved yet).
+    w = Open(11, Q("SCD1"));
+    ASSERT_TRUE(w);
+    f.boxes.ExpectMessage(Q(kNotYourStepText), ui::Answer::OK);
+    EXPECT_EQ(w->ApproveDocument(), 2);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_EQ(f.Rows(Q("SELECT 状态, 当前步骤 FROM 库单信息 WHERE 编号 = 'SCD1'")), QStringList{Q("0|") + kFlow + Q("-2")});
+    w->close();
+    UiFixture::Flush();
+    // Once it is decided, 2 means just that.
+    Exec(f.c(), Q("UPDATE 库单信息 SET 状态 = 1, 流程 = NULL, 当前步骤 = NULL WHERE 编号 = 'SCD1'"));
     w = Open(11, Q("SCD1"));
     ASSERT_TRUE(w);
     f.boxes.ExpectMessage(Q("该单据已被审核，无需再审！"), ui::Answer::OK);
     EXPECT_EQ(w->ApproveDocument(), 2);
-    EXPECT_TRUE(w->isVisible());
     w->close();
     UiFixture::Flush();
 
@@ -231,12 +242,13 @@ TEST(ApprovalWindows, Rejecting)
     EXPECT_EQ(f.Rows(Q("SELECT 状态, 审核人 FROM 库单信息")), QStringList{Q("2|1000002")});
     EXPECT_EQ(StockRowCount(f.c()), 0);
 
-    // Someone the step does not name.
+    // Someone the step does not name: not his step, the document still waits.
     StoreDocument(f.c(), Q("CTD2"), 10, kFlow, 1, Q("{1000002$}"), {});
     f.SignIn(Q("1000005"));
     f.boxes.ExpectMessage(ui::Answer::Yes);
-    f.boxes.ExpectMessage(Q("单据拒批出错！请联系管理员"), ui::Answer::OK);
+    f.boxes.ExpectMessage(Q(kNotYourStepText), ui::Answer::OK);
     EXPECT_EQ(w->RejectDocument(Q("CTD2")), 1);
+    EXPECT_EQ(f.Rows(Q("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CTD2'")), QStringList{Q("0")});
 }
 
 // Sales returns post to their 原单号 batch, production receipts to "".

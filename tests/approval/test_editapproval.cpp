@@ -270,16 +270,24 @@ TEST(EditApproval, FailuresLeaveTheDocument)
         f.boxes.ExpectMessage(Q("请完整填写采购单据信息！"), ui::Answer::OK);
         Click(w, "Button_审核");
         unchanged();
+        ASSERT_TRUE(w->focusWidget());
+        EXPECT_EQ(w->focusWidget()->objectName(), Q("Button_添加"));
         w->close();
         UiFixture::Flush();
 
-        for (const QString &bad : {Q("abc"), Q("0")}) {
+        for (const QString &bad : {Q("abc"), Q("0"), QString()}) {
             SCOPED_TRACE(S(bad));
             w = Open(7, Q("CGD1"));
             ASSERT_TRUE(w);
-            w->documentGrid()->TextMatrix(1, w->ColumnByTitle(Q("数量")), bad);
-            f.boxes.ExpectMessage(Q("保存采购商品信息'红茶'出错！"), ui::Answer::OK);
+            const int quantityColumn = w->ColumnByTitle(Q("数量"));
+            w->documentGrid()->TextMatrix(1, quantityColumn, bad);
+            f.boxes.ExpectMessage(bad == Q("abc") ? Q("保存采购商品信息'红茶'出错！") : Q("数量必须是大于0的数字！"),
+                                  ui::Answer::OK);
             Click(w, "Button_审核");
+            // The refused cell is where the approver goes on.
+            EXPECT_EQ(w->documentGrid()->Row(), 1);
+            EXPECT_EQ(w->documentGrid()->Col(), quantityColumn);
+            EXPECT_EQ(w->focusWidget(), w->documentGrid()->view());
             unchanged();
             w->close();
             UiFixture::Flush();

@@ -498,6 +498,34 @@ TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
     EXPECT_EQ(assets::ActionTargets().loan, QStringLiteral("L1"));
 }
 
+// A commit that fails (the server refuses at the end of the transaction)
+// has its own text, the procedure's failure with a closing "！"; the window
+// stays and the loan is as it was.
+TEST(AssetReturnForm, AFailedCommitSaysSoAndKeepsTheLoan)
+{
+    for (db::Dialect dialect : testsupport::Backends()) {
+        if (dialect != db::Dialect::PostgreSQL)
+            continue; // SQLite checks nothing at the commit
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        database::RegisterAssetReturnProcedure();
+        AddLoan(t, "3", "1");
+        ASSERT_TRUE(t.refuseCommitsAfterInsertInto(QStringLiteral("归还日志")));
+        auto w = Open(AssetOperationKind::Return, QStringLiteral("L1"));
+        ASSERT_TRUE(w);
+        w->SetText("Edit_现还数量", QStringLiteral("1"));
+        t.boxes.Clear();
+        t.boxes.SetAutoAnswerOk(true);
+        ASSERT_TRUE(Click(w, "Button_保存"));
+        EXPECT_EQ(t.boxes.MessageTexts(),
+                  QStringList{QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢！")});
+        EXPECT_EQ(t.boxes.Messages().back().request.icon, ui::Icon::Information);
+        EXPECT_FALSE(Gone(w));
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")), QStringList{"1|0"});
+        EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 归还日志")), "0");
+    }
+}
+
 // ---- repair -------------------------------------------------------------------------------
 
 TEST(AssetRepair, StoresEmptyValuesAsNullAndTheCompanyOfACompanyAsset)

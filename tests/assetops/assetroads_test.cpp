@@ -254,12 +254,7 @@ TEST(AssetOperationRoads, AFailedCommitKeepsTheRowAndTheWindow)
         Ops t(dialect);
         ASSERT_TRUE(t.ok()) << S(t.error());
         t.setPermissions(QString::fromLatin1(kAllCodes));
-        ASSERT_TRUE(MainConnection.ExecNative(QStringLiteral(
-            "CREATE FUNCTION refuse_disposal() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$")));
-        ASSERT_TRUE(MainConnection.ExecNative(QStringLiteral(
-            "CREATE CONSTRAINT TRIGGER refuse_disposal AFTER INSERT ON 清理日志 DEFERRABLE INITIALLY DEFERRED "
-            "FOR EACH ROW EXECUTE FUNCTION refuse_disposal()")));
+        ASSERT_TRUE(t.refuseCommitsAfterInsertInto(QStringLiteral("清理日志")));
         Road road(QStringLiteral("A1"));
         road.trigger("工具条1/清理");
         auto w = road.opened("AssetDisposalWindow");

@@ -19,6 +19,16 @@ Ops::Ops(db::Dialect dialect)
     boxes.SetAutoAnswerOk(true);
 }
 
+bool Ops::refuseCommitsAfterInsertInto(const QString &table)
+{
+    return MainConnection.ExecNative(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_at_commit() RETURNS trigger "
+                                                    "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused at "
+                                                    "commit'; END $$"))
+        && MainConnection.ExecNative(QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON ") + table
+                                     + QStringLiteral(" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION "
+                                                      "refuse_at_commit()"));
+}
+
 Ops::~Ops()
 {
     for (const char *name : {"AssetTransferWindow", "AssetLendWindow", "AssetReturnWindow", "AssetRepairWindow",

@@ -42,6 +42,9 @@ public:
     // Copies a delivered template (build's bin/Reports) into the program
     // folder's "Reports"; false when it is not delivered.
     bool copyTemplate(const QString &name);
+    // PostgreSQL: makes every later commit of a transaction that inserted
+    // into `table` fail (a deferred check that refuses at the commit).
+    bool refuseCommitsAfterInsertInto(const QString &table);
     ui::DialogRecorder boxes;
 };
 

@@ -2,6 +2,7 @@
 // the tool vedarud-createdb), and the schema's migration steps.
 
 #include "core/clientdat.h"
+#include "core/xmlsettings.h"
 #include "core/connectionsettings.h"
 #include "core/password.h"
 #include "database/newdatabase.h"
@@ -397,6 +398,14 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
     const QString clientDat = QDir(folder).filePath(QStringLiteral("Client.dat"));
     EXPECT_EQ(core::ReadClientDat(clientDat),
               (QStringList{QStringLiteral("(local)"), QString(), QString(), QStringLiteral("vedarud")}));
+    // A new program folder can back up: "config.dat" names the folder.
+    const QString configDat = QDir(folder).filePath(QStringLiteral("config.dat"));
+    const auto backupFolder = [&] {
+        QString value;
+        ReadXmlSetting(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
+        return value;
+    };
+    EXPECT_EQ(backupFolder(), QStringLiteral("Backup"));
 
     // The program's own way in: Client.dat -> connection text -> Open.
     const bool hadHome = qEnvironmentVariableIsSet("VEDARUD_HOME");
@@ -425,6 +434,14 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
     EXPECT_NE(RunTool({QStringLiteral("--folder"), folder}, &out), 0) << S(out);
     EXPECT_TRUE(out.contains(QStringLiteral("already exists"))) << S(out);
 
+    // A backup folder set by hand, and the other settings, stay as they are.
+    WriteXmlSetting(configDat, QStringLiteral("Config/Color"), QStringLiteral("FontColor"), QStringLiteral("255"));
+    WriteXmlSetting(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"), QStringLiteral("D:\\备份"));
+    const QByteArray settings = [&] {
+        QFile f(configDat);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
     // A second database with its own password: Client.dat stays unless forced.
     ASSERT_EQ(RunTool({QStringLiteral("--folder"), folder, QStringLiteral("--database"), QStringLiteral("shop"),
                        QStringLiteral("--admin-password"), QStringLiteral("秘密")},
@@ -444,6 +461,11 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
               0)
         << S(out);
     EXPECT_EQ(core::ReadClientDat(clientDat).value(3), QStringLiteral("shop2"));
+    {
+        QFile f(configDat);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), settings);
+    }
     {
         db::ConnectionTarget target;
         target.database = QDir(folder).filePath(QStringLiteral("shop.db"));
@@ -558,7 +580,9 @@ TEST(CreateDbTool, ASecondWorkstationGetsClientDatForTheExistingDatabase)
     ASSERT_EQ(RunTool(existing(name), &out), 0) << S(out);
     EXPECT_FALSE(out.contains(QStringLiteral("First account"))) << S(out);
     EXPECT_EQ(core::ReadClientDat(clientDat), (QStringList{server, QStringLiteral("postgres"), QStringLiteral("pw"), name}));
-    EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{QStringLiteral("Client.dat")}) << "nothing else is made";
+    EXPECT_EQ(QDir(second).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Client.dat"), QStringLiteral("config.dat")}))
+        << "no database file is made";
 
     // The program of the second workstation reads it and signs in.
     const bool hadHome = qEnvironmentVariableIsSet("VEDARUD_HOME");

@@ -262,6 +262,7 @@ TEST(EmbeddedDatabaseLocks, BackupExportPdfAndRestoreInTheListedFolderKeepTheLoc
         ASSERT_NE(list->currentItem(), nullptr);
         p.boxes.ExpectMessage(QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"),
                               ui::Answer::Yes);
+        p.boxes.ExpectMessage(QStringLiteral("数据库还原成功！"), ui::Answer::OK);
         testsupport::Click(window, "Button_增加");
         ui::UnloadWindow(QStringLiteral("BackupListWindow"));
     }

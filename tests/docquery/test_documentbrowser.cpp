@@ -445,3 +445,59 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         UiFixture::Flush();
     }
 }
+
+// 我的单据 (the main window's button) → 查询 → 入库单据 › 未处理 → 查看明细 →
+// 审核 of the user's own document, which skipped his own first step and now
+// waits at another approver's: he is told it is not his step (not that it
+// was approved already), and the document waits on untouched.
+TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddFlow(f.c(), kFlow, {Q("{1000002$}"), Q("{1000003$}")});
+        StoreDocument(f.c(), Q("RKD801"), 1, kFlow, 2, Q("{1000003$}"), {{Q("13000010"), 5, 2, Q("B1")}}, 0,
+                      QString(), Q("1000002"));
+        Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ? WHERE 编号 = 'RKD801'"),
+             {QDate::currentDate().toString(Q("yyyy-MM-dd"))});
+        const QString waiting = Q("SELECT 状态, 当前步骤, 流程, 审核人 FROM 库单信息 WHERE 编号 = 'RKD801'");
+        const QStringList before = f.Rows(waiting);
+
+        WarehouseMainWindow main;
+        Click(&main, "超级按钮48");
+        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "Button_查询");
+        UiFixture::Flush();
+        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+        ASSERT_NE(mine, nullptr);
+        const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
+            Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(groups.size(), 1);
+        QTreeWidgetItem *pending = nullptr;
+        for (int i = 0; i < groups.front()->childCount(); ++i)
+            if (groups.front()->child(i)->text(0) == Q("未处理"))
+                pending = groups.front()->child(i);
+        ASSERT_TRUE(pending);
+        mine->findChild<QTreeWidget *>()->setCurrentItem(pending);
+        grid::FlexGrid *g = mine->listGrid();
+        ASSERT_GT(RowOf(g, Q("RKD801")), 0);
+        g->Row(RowOf(g, Q("RKD801")));
+        Trigger(mine, Q("Button_查看明细"));
+        auto *approval = Loaded<ApprovalWindow>("StockInApprovalWindow");
+        ASSERT_NE(approval, nullptr);
+
+        f.boxes.ExpectMessage(Q(kNotYourStepText), ui::Answer::OK);
+        Click(approval, "Button_保存");
+        EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+        EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
+        EXPECT_TRUE(approval->isVisible());
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(f.Rows(waiting), before);
+        EXPECT_EQ(StockRowCount(f.c()), 0);
+        approval->close();
+        mine->close();
+        UiFixture::Flush();
+    }
+}

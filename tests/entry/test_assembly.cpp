@@ -230,7 +230,8 @@ TEST(Assembly, QuestionFirstAndRefusedLines)
         SCOPED_TRACE(S(bad));
         SetQuantity(w, kProducts, 1, bad);
         f.boxes.ExpectMessage(kConfirm, ui::Answer::Yes);
-        f.boxes.ExpectMessage(Q("保存产出商品信息'饼干'出错！"), ui::Answer::OK);
+        f.boxes.ExpectMessage(bad == Q("abc") ? Q("保存产出商品信息'饼干'出错！") : Q("数量必须是大于0的数字！"),
+                              ui::Answer::OK);
         EXPECT_FALSE(w->SaveDocument());
     }
     SetQuantity(w, kProducts, 1, Q("1"));

@@ -231,9 +231,9 @@ TEST(EntrySave, ConflictIsRunOnceMoreThenShownWithTheProvidersText)
 }
 
 // The save's own check on both backends alike, for lines that bypassed the
-// cells: beyond the bound or a negative price is refused with the cell's
-// message, no number above 0 with the line's failure; 0.00005 is stored
-// and posted as 0.0001.
+// cells: beyond the bound, a quantity not above 0 (or none) or a negative
+// price is refused with the cell's message, a quantity that is no number
+// with the line's failure; 0.00005 is stored and posted as 0.0001.
 TEST(EntrySave, BoundsAreTheSameOnBothBackends)
 {
     struct Case {
@@ -247,7 +247,9 @@ TEST(EntrySave, BoundsAreTheSameOnBothBackends)
         {"999999999999999", "2", "数量必须是大于0的数字！"}, // the amount
         {"1", "1e15", "单价必须是不小于0的数字！"},
         {"1", "-1", "单价必须是不小于0的数字！"},
-        {"-1", "12", "保存出库商品信息'红茶'出错！"},
+        {"-1", "12", "数量必须是大于0的数字！"},
+        {"", "12", "数量必须是大于0的数字！"},
+        {"x", "12", "保存出库商品信息'红茶'出错！"},
         {"0.00005", "12", nullptr},
     };
     FOR_EACH_BACKEND(dialect)

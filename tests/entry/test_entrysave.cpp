@@ -58,8 +58,9 @@ const QString kConfirmOut = QStringLiteral("请确认本次出库明细是否正
 
 } // namespace
 
-// Incomplete documents are refused with the kind's text; nothing is written
-// and the window keeps what was entered.
+// Incomplete documents are refused with the kind's text; nothing is written,
+// the window keeps what was entered and the first missing field (in the
+// form's order) has the focus.
 TEST(EntrySave, IncompleteDocumentsAreRefused)
 {
     EntryFixture f(db::Dialect::SQLite);
@@ -68,17 +69,34 @@ TEST(EntrySave, IncompleteDocumentsAreRefused)
         const char *name;
         bool out;
         std::function<void(EntryWindow *)> spoil;
+        const char *focused; // objectName of the field that gets the focus
+    };
+    const auto unchoose = [](const char *combo) {
+        return [combo](EntryWindow *w) { Combo(w, combo)->setCurrentIndex(-1); };
     };
     const std::vector<Case> cases{
-        {"in: no warehouse", false, [](EntryWindow *w) { Combo(w, "CB_仓库")->setCurrentIndex(-1); }},
-        {"in: no supplier", false, [](EntryWindow *w) { Combo(w, "CB_供应商")->setCurrentIndex(-1); }},
-        {"in: no method", false, [](EntryWindow *w) { Combo(w, "CB_方式")->setCurrentIndex(-1); }},
-        {"in: no lines", false, [](EntryWindow *w) { Grid(w)->Rows(1); }},
-        {"in: no number", false, [](EntryWindow *w) { Edit(w, "Edit_单号")->clear(); }},
-        {"out: no warehouse", true, [](EntryWindow *w) { Combo(w, "CB_仓库")->setCurrentIndex(-1); }},
-        {"out: no receiver", true, [](EntryWindow *w) { w->SetDocumentReceiver(ReceiverKind::Partner, {}, {}); }},
-        {"out: no method", true, [](EntryWindow *w) { Combo(w, "CB_方式")->setCurrentIndex(-1); }},
-        {"out: no lines", true, [](EntryWindow *w) { Grid(w)->Rows(1); }},
+        {"in: no warehouse", false, unchoose("CB_仓库"), "CB_仓库"},
+        {"in: no supplier", false, unchoose("CB_供应商"), "CB_供应商"},
+        {"in: no method", false, unchoose("CB_方式"), "CB_方式"},
+        {"in: no lines", false, [](EntryWindow *w) { Grid(w)->Rows(1); }, "Button_添加"},
+        {"in: no number", false, [](EntryWindow *w) { Edit(w, "Edit_单号")->clear(); }, "Edit_单号"},
+        {"in: no method and no warehouse", false,
+         [](EntryWindow *w) {
+             Combo(w, "CB_方式")->setCurrentIndex(-1);
+             Combo(w, "CB_仓库")->setCurrentIndex(-1);
+         },
+         "CB_仓库"},
+        {"out: no warehouse", true, unchoose("CB_仓库"), "CB_仓库"},
+        {"out: no receiver", true, [](EntryWindow *w) { w->SetDocumentReceiver(ReceiverKind::Partner, {}, {}); },
+         "Button_选择收货方"},
+        {"out: no method", true, unchoose("CB_方式"), "CB_方式"},
+        {"out: no lines and no method", true,
+         [](EntryWindow *w) {
+             Grid(w)->Rows(1);
+             Combo(w, "CB_方式")->setCurrentIndex(-1);
+         },
+         "CB_方式"},
+        {"out: no lines", true, [](EntryWindow *w) { Grid(w)->Rows(1); }, "Button_添加"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +104,7 @@ TEST(EntrySave, IncompleteDocumentsAreRefused)
         ASSERT_TRUE(w);
         QPointer<EntryWindow> alive(w);
         c.out ? FillStockOut(w) : FillStockIn(w);
+        Edit(w, "Edit_备注")->setFocus();
         c.spoil(w);
         const QStringList names = Column(w, "名称");
         const QStringList quantities = Column(w, "数量");
@@ -99,6 +118,8 @@ TEST(EntrySave, IncompleteDocumentsAreRefused)
         EXPECT_EQ(Column(w, "数量"), quantities);
         EXPECT_EQ(Column(w, "金额"), amounts);
         EXPECT_EQ(Edit(w, "Edit_单号")->text(), number);
+        ASSERT_TRUE(w->focusWidget());
+        EXPECT_EQ(w->focusWidget()->objectName(), Q(c.focused));
         EXPECT_EQ(f.Documents(), 0);
         EXPECT_EQ(f.Lines(), 0);
         w->close();
@@ -119,8 +140,10 @@ TEST(EntrySave, IncompleteDocumentsAreRefused)
     EXPECT_EQ(f.Stock().size(), 4);
 }
 
-// A line quantity must be a number above 0: otherwise the line's failure
-// text, and nothing of the document stays.
+// A line quantity must be a number above 0: an empty one (a picked goods
+// item comes without) or a number not above 0 is refused with the cell's
+// message, a text that is no number with the line's failure text; nothing
+// of the document stays, and the refused cell is current and focused.
 TEST(EntrySave, LineQuantityMustBePositive)
 {
     FOR_EACH_BACKEND(dialect)
@@ -131,20 +154,33 @@ TEST(EntrySave, LineQuantityMustBePositive)
         struct Case {
             bool out;
             const char *quantity;
+            const char *refusal;
         };
-        const Case cases[] = {{false, ""}, {false, "0"}, {false, "-2"}, {false, "abc"}, {true, ""}, {true, "-2"}};
+        const char *cell = "数量必须是大于0的数字！";
+        const Case cases[] = {{false, "", cell},
+                              {false, "0", cell},
+                              {false, "-2", cell},
+                              {false, "abc", "保存入库商品信息'绿茶'出错！"},
+                              {true, "", cell},
+                              {true, "-2", cell},
+                              {true, "x1", "保存出库商品信息'绿茶'出错！"}};
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.out ? "out " : "in ") + c.quantity);
             EntryWindow *w = c.out ? f.OpenOut() : f.OpenIn();
             ASSERT_TRUE(w);
             c.out ? FillStockOut(w) : FillStockIn(w);
-            Grid(w)->TextMatrix(2, w->ColumnByTitle(Q("数量")), Q(c.quantity));
+            const int quantityColumn = w->ColumnByTitle(Q("数量"));
+            Grid(w)->TextMatrix(2, quantityColumn, Q(c.quantity));
+            Grid(w)->Row(1);
+            Edit(w, "Edit_备注")->setFocus();
             f.boxes.ExpectMessage(c.out ? kConfirmOut : kConfirmIn, ui::Answer::Yes);
-            f.boxes.ExpectMessage(c.out ? Q("保存出库商品信息'绿茶'出错！") : Q("保存入库商品信息'绿茶'出错！"),
-                                  ui::Answer::OK);
+            f.boxes.ExpectMessage(Q(c.refusal), ui::Answer::OK);
             const QStringList quantities = Column(w, "数量");
             EXPECT_FALSE(w->SaveDocument());
             EXPECT_TRUE(w->isVisible()); // the window stays with what was typed
+            EXPECT_EQ(Grid(w)->Row(), 2);
+            EXPECT_EQ(Grid(w)->Col(), quantityColumn);
+            EXPECT_EQ(w->focusWidget(), Grid(w)->view());
             EXPECT_EQ(Column(w, "数量"), quantities);
             EXPECT_EQ(f.Documents(), 0);
             EXPECT_EQ(f.Lines(), 0);

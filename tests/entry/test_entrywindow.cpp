@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSettings>
 #include <QTableView>
+#include <QToolBar>
 
 using namespace entrytest;
 
@@ -461,6 +463,65 @@ TEST(EntryWindow, PrintTitleIsTheMethod)
     Click(w, "Button_打印");
     report::SetPreviewHook(previous);
     EXPECT_EQ(titles, QStringList{Q("报废出库")});
+}
+
+// A picker opened from an entry window (goods, partner, employee) lies on
+// the screen whole and over the window that asked, and offers picking only:
+// the catalogue's editing buttons are not there.
+TEST(EntryWindow, PickersOpenOverTheirOpenerWithoutEditingButtons)
+{
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    basedata::RegisterBaseDataWindows();
+    EntryWindow *out = f.OpenOut();
+    ASSERT_TRUE(out);
+    Choose(out, "CB_仓库", kMain);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(out));
+    out->resize(500, 380);
+    out->move(260, 180);
+    const QRect screen = out->screen()->availableGeometry();
+    struct Case {
+        const char *picker;
+        std::function<void()> open;
+        QStringList editing; // the catalogue's editing buttons
+    };
+    const std::vector<Case> cases{
+        {"GoodsPickerWindow", [out] { Click(out, "Button_添加"); },
+         {Q("添加分类"), Q("修改分类"), Q("删除分类"), Q("分类授权"), Q("添加物品"), Q("添加包裹"), Q("修改物品"),
+          Q("删除物品")}},
+        {"PartnerPickerWindow", [out] { out->PickReceiverPartner(); },
+         {Q("添加分类"), Q("修改分类"), Q("删除分类"), Q("添加"), Q("修改"), Q("删除")}},
+        {"EmployeePickerWindow", [out] { out->PickReceiverEmployee(); },
+         {Q("添加部门"), Q("修改部门"), Q("删除部门"), Q("添加员工"), Q("修改资料"), Q("删除资料"), Q("设置公司")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picker);
+        c.open();
+        QPointer<QWidget> picker = ui::LoadedWindow(Q(c.picker));
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        const QRect frame = picker->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "on the screen whole";
+        EXPECT_TRUE(out->frameGeometry().contains(frame.center())) << "over the entry window";
+        QStringList shown;
+        for (QAction *a : picker->findChild<QToolBar *>(Q("工具条1"))->actions())
+            if (a->isVisible() && !a->isSeparator())
+                shown << a->text();
+        for (const QString &editing : c.editing)
+            EXPECT_FALSE(shown.contains(editing)) << S(editing);
+        EXPECT_TRUE(shown.contains(Q("退出"))) << S(shown.join(u' '));
+        picker->close();
+        f.Flush();
+    }
+    // The same catalogues opened from the menus keep their editing buttons.
+    ui::OpenWindow(basedata::GoodsWindowClass());
+    QWidget *goods = ui::LoadedWindow(basedata::GoodsWindowClass());
+    ASSERT_TRUE(goods);
+    QAction *add = goods->findChild<QAction *>(Q("Button_添加物品"));
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isVisible());
+    goods->close();
+    f.Flush();
 }
 
 // One path per window through the real goods picker.

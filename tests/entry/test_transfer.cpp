@@ -172,7 +172,8 @@ TEST(Transfer, RefusedForms)
         SCOPED_TRACE(S(bad));
         Grid(w)->TextMatrix(1, w->ColumnByTitle(Q("数量")), bad);
         f.boxes.ExpectMessage(kCollectionConfirm, ui::Answer::Yes);
-        f.boxes.ExpectMessage(Q("保存出库商品信息'红茶'出错！"), ui::Answer::OK);
+        f.boxes.ExpectMessage(bad == Q("abc") ? Q("保存出库商品信息'红茶'出错！") : Q("数量必须是大于0的数字！"),
+                              ui::Answer::OK);
         EXPECT_FALSE(w->SaveDocument());
     }
     EXPECT_EQ(f.Documents(), 0);

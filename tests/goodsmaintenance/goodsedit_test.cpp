@@ -239,6 +239,44 @@ TEST(GoodsAdd, SaveAndAddTwice)
     EXPECT_EQ(f.GoodsValue(codes[1], "隐藏").toInt(), 1);
 }
 
+// A dialog handed a 编号 that is empty once its NUL characters are gone
+// modifies nothing: the goods and the package dialog say the number is
+// empty, on each of the three save buttons, and keep what was typed.
+TEST(GoodsDialogHandOver, AnEmptyNumberIsRefusedWhenModifying)
+{
+    Fixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenGoodsWindow();
+    const QChar nul(0);
+    const QString numbers[] = {QString(nul), Q(" ") + nul + Q(" ")};
+    for (const char *dialogClass : {"GoodsEditWindow", "PackageEditWindow"}) {
+        for (const QString &number : numbers) {
+            SCOPED_TRACE(std::string(dialogClass) + " " + std::to_string(number.size()));
+            basedata::EditedGoodsRecord &handOver = QByteArray(dialogClass) == "GoodsEditWindow"
+                                                        ? basedata::EditedGoods
+                                                        : basedata::EditedPackage;
+            handOver = basedata::EditedGoodsRecord();
+            handOver.编号 = number;
+            QPointer<basedata::GoodsFormDialog> dialog = dynamic_cast<basedata::GoodsFormDialog *>(
+                ui::OpenWindow(QString::fromLatin1(dialogClass), ui::OpenMode::Modeless, w).window.data());
+            ASSERT_FALSE(dialog.isNull());
+            dialog->nameEdit()->setText(Q("新名称"));
+            for (const char *button : {"Button_应用", "Button_保存并添加", "Button_确认"}) {
+                SCOPED_TRACE(button);
+                f.boxes.ExpectMessage(Q("数据出错了，编号为空！"), ui::Answer::OK);
+                Click(dialog, button);
+                ASSERT_FALSE(dialog.isNull());
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(dialog->nameEdit()->text(), Q("新名称"));
+            }
+            EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+            dialog->close();
+            Flush();
+        }
+    }
+    EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '新名称'")), 0);
+}
+
 // A double click on a goods or package row opens its dialog on that record.
 TEST(GoodsDialogHandOver, DoubleClickOpensTheRecord)
 {

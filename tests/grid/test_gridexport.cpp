@@ -5,6 +5,7 @@
 #include "components/report/gridreport.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
+#include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "core/gridsetup.h"
 #include "core/loginrecord.h"
@@ -224,21 +225,29 @@ TEST(ExportGridReport, HeaderBoxes)
         EXPECT_TRUE(page.contains(text)) << text.toStdString();
 }
 
+// The sheet heads its rows as the preview and the PDF head their pages: the
+// title, then 制表人, the header text (a date range) and 制作日期 on one line,
+// left, middle and right; then the column titles and the rows. The file is
+// handed to the desktop.
 TEST(ExportGridReport, SpreadsheetBesideTheProgram)
 {
     ProgramFolder folder;
+    const LoginRecord saved = 登录信息;
+    登录信息.员工.名称 = QStringLiteral("张三");
     ui::DialogRecorder boxes;
     boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    ui::DesktopRecorder opened;
     grid::FlexGrid g;
     FillGoodsGrid(g);
     g.RowHidden(3, true);
-    ExportGridReport(g, QStringLiteral("固定资产表"));
+    ExportGridReport(g, QStringLiteral("固定资产表"), QStringLiteral("2024-01-01至2024-01-31"));
+    登录信息 = saved;
     const QString file = folder.path() + QStringLiteral("/固定资产表.xlsx");
     ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(opened.Opened(), QStringList{file});
     QString error;
     const auto sheet = testsupport::ReadXlsxSheet(file, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_EQ(sheet.size(), 4u); // titles and three rows
     QStringList rows;
     for (const auto &row : sheet) {
         QStringList cells;
@@ -246,7 +255,19 @@ TEST(ExportGridReport, SpreadsheetBesideTheProgram)
             cells << v.toString();
         rows << cells.join(QLatin1Char(','));
     }
-    EXPECT_EQ(rows, QStringList({"编号,数量,单价,数量", "A01,3,12.35,7", "A02,4,2,8", "A04,6,1,10"}));
+    ASSERT_EQ(sheet.size(), 6u) << rows.join(u'|').toStdString(); // two heading lines, titles and three rows
+    const QString made = QStringLiteral("制作日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("固定资产表"),
+                                 QStringLiteral("制表人:张三,2024-01-01至2024-01-31,,") + made, "编号,数量,单价,数量",
+                                 "A01,3,12.35,7", "A02,4,2,8", "A04,6,1,10"}));
+    // A heading without a header text keeps 制表人 left and 制作日期 right.
+    ExportGridReport(g, QStringLiteral("无副标题"));
+    const auto plain = testsupport::ReadXlsxSheet(folder.path() + QStringLiteral("/无副标题.xlsx"));
+    ASSERT_GE(plain.size(), 3u);
+    ASSERT_EQ(plain[1].size(), 4u);
+    EXPECT_FALSE(plain[1][1].isValid());
+    EXPECT_EQ(plain[1][3], QVariant(made));
+    EXPECT_EQ(plain[2].front(), QVariant(QStringLiteral("编号")));
 
     // Names that are no plain file names.
     ExportGridReport(g, QStringLiteral("a/b"));
@@ -255,6 +276,27 @@ TEST(ExportGridReport, SpreadsheetBesideTheProgram)
     EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/_.xlsx")));
     EXPECT_EQ(GridExportFileName(QStringLiteral("x\\y")), folder.path() + QStringLiteral("/x_y.xlsx"));
     EXPECT_TRUE(boxes.Messages().empty());
+}
+
+// Without a program to show it, the export tells where the file was written.
+TEST(ExportGridReport, AFileNoProgramShowsIsNamed)
+{
+    ProgramFolder folder;
+    ui::DialogRecorder boxes;
+    boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    ui::DesktopRecorder opened(false); // nothing could be started
+    grid::FlexGrid g;
+    FillGoodsGrid(g);
+    const QString file = folder.path() + QStringLiteral("/固定资产表.xlsx");
+    boxes.ExpectMessage(QStringLiteral("文件已导出到：") + QDir::toNativeSeparators(file), ui::Answer::OK);
+    ExportGridReport(g, QStringLiteral("固定资产表"));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Information);
+    EXPECT_TRUE(QFile::exists(file));
+    // A preview writes nothing and says nothing.
+    PreviewTrap trap;
+    ExportGridReport(g, QStringLiteral("预览"), QString(), false, true);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
 TEST(ExportGridReport, FailedWriteShowsTheEnginesMessage)
@@ -279,6 +321,7 @@ TEST(ExportGridReport, NumberColumnsAreNumberCells)
     ProgramFolder folder;
     ui::DialogRecorder boxes;
     boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    ui::DesktopRecorder opened;
     // (A test database has a program folder of its own.)
     const auto sheetOf = [](grid::FlexGrid &g, const QString &title) {
         ExportGridReport(g, title);
@@ -287,10 +330,11 @@ TEST(ExportGridReport, NumberColumnsAreNumberCells)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return sheet;
     };
-    // 编号 | 名称 | 数量 | 单价 | 金额 (empty), row 1 of the sheet.
+    // 编号 | 名称 | 数量 | 单价 | 金额 (empty): the row after the two
+    // heading lines and the titles.
     const auto check = [](const std::vector<std::vector<QVariant>> &sheet, const QVariant &quantity) {
-        ASSERT_GE(sheet.size(), 2u);
-        const std::vector<QVariant> &row = sheet[1];
+        ASSERT_GE(sheet.size(), 4u);
+        const std::vector<QVariant> &row = sheet[3];
         ASSERT_GE(row.size(), 4u);
         EXPECT_EQ(row[0].typeId(), QMetaType::QString);
         EXPECT_EQ(row[0].toString(), QStringLiteral("0012"));

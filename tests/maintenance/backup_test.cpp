@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace maintenancetest;
 
@@ -29,6 +30,16 @@ QByteArray Digest(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
                                        : QByteArray();
+}
+
+// A backup folder that cannot be made (a file stands in its way); the
+// setting names it and the folder is returned.
+QString UnmakableBackupFolder(Fixture &f)
+{
+    QFile blocking(f.folder() + QStringLiteral("/blocked"));
+    EXPECT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    return f.SetBackupFolder(QStringLiteral("blocked/backups"), false);
 }
 
 // Removes the test hooks when a test ends.
@@ -50,7 +61,10 @@ TEST(Backup, FromTheMenuWritesTheDaysFileAndOneRowAndAsksBeforeASecond)
         ASSERT_TRUE(f.ok()) << f.error();
         RegisterMaintenanceWindows();
         f.SetPermissions({QStringLiteral("50")});
-        const QString folder = f.SetBackupFolder(QStringLiteral("backups\\"));
+        // The folder is configured but not there yet, as in a new program
+        // folder: the backup makes it.
+        const QString folder = f.SetBackupFolder(QStringLiteral("backups\\"), false);
+        ASSERT_FALSE(QFileInfo::exists(folder));
         const QString file = folder + QStringLiteral("/") + Today() + QStringLiteral(".trn");
         HookGuard guard;
         QList<int> shown;
@@ -153,11 +167,11 @@ TEST(Backup, AFailureSaysWhyAndLeavesNoRowOfItsOwn)
         f.SetPermissions({QStringLiteral("50")});
         HookGuard guard;
 
-        // The folder does not exist: the day's first backup leaves no row.
-        const QString missing = f.SetBackupFolder(QStringLiteral("nowhere"), false);
+        // The folder cannot be made: the day's first backup leaves no row.
+        const QString missing = UnmakableBackupFolder(f);
         {
             Boxes boxes;
-            boxes.ExpectMessage(QStringLiteral("备份失败\r\n备份目录不存在：") + missing, ui::Answer::OK);
+            boxes.ExpectMessage(QStringLiteral("备份失败\r\n无法创建备份目录：") + missing, ui::Answer::OK);
             BackupDatabase();
             EXPECT_TRUE(boxes.Clean());
         }
@@ -202,7 +216,7 @@ TEST(Backup, ARowAnotherWorkstationInsertedIsNotRemovedByOurFailure)
     {
         Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        f.SetBackupFolder(QStringLiteral("nowhere"), false);
+        UnmakableBackupFolder(f);
         auto second = f.database().openSecond();
         ASSERT_TRUE(second->IsOpen());
         EXPECT_TRUE(maintenance::RecordBackupDay(*second, QStringLiteral("20240105")));

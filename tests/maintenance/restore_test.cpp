@@ -228,10 +228,12 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
         {
             Boxes boxes;
             boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+            boxes.ExpectMessage(QStringLiteral("数据库还原成功！"), ui::Answer::OK);
             ClickRestore(*window, Today());
-            EXPECT_TRUE(boxes.Clean()) << "no box on success";
-            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_TRUE(boxes.Clean()) << "the success is said before the list closes";
+            ASSERT_EQ(boxes.Messages().size(), 2u);
             EXPECT_EQ(boxes.Messages()[0].request.title, QStringLiteral("警告"));
+            EXPECT_EQ(boxes.Messages()[1].request.icon, ui::Icon::Information);
         }
         EXPECT_TRUE(!window || !window->isVisible()) << "the list closes after a restore";
         ui::UnloadWindow(QStringLiteral("BackupListWindow"));

@@ -1,6 +1,7 @@
 // Spreadsheet export: a real .xlsx with the titles and the records as shown.
 
 #include "components/report/report.h"
+#include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "tests/report/reporttesthelpers.h"
 #include "tests/report/xlsxreader.h"
@@ -43,10 +44,12 @@ TEST(ReportExport, XlsNameBecomesXlsxWithTitlesAndRecordsAsShown)
 
     ui::DialogRecorder boxes;
     boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    ui::DesktopRecorder opened;
     const QString asked = dir.filePath(QStringLiteral("固定资产表.xls"));
     ASSERT_TRUE(r.ExportDirect(1, asked, true, true));
     EXPECT_FALSE(QFile::exists(asked));
     ASSERT_TRUE(QFile::exists(asked + QLatin1Char('x')));
+    EXPECT_EQ(opened.Opened(), QStringList{asked + QLatin1Char('x')});
 
     QString error;
     const auto sheet = testsupport::ReadXlsxSheet(asked + QLatin1Char('x'), &error);

@@ -1,6 +1,7 @@
 // Printing a document on "XT.grf" / "cg.grf" from its line grid.
 
 #include "components/report/render.h"
+#include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "documents/printtemplate.h"
 #include "tests/report/reporttesthelpers.h"
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using testsupport::PageTexts;
 using testsupport::TableGrid;
@@ -217,16 +220,26 @@ TEST(PrintDocumentTemplate, WithoutPreviewItExportsBesideTheProgram)
     const TableGrid grid = DocumentGrid();
     DocumentTemplateTexts texts;
     texts.title = QStringLiteral("销售退货单");
+    texts.parameter2 = QStringLiteral("XTD001");
     ui::DialogRecorder boxes;
     boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+    ui::DesktopRecorder opened;
     ASSERT_TRUE(PrintDocumentTemplate(grid, folder.templatePath(QStringLiteral("XT.grf")), texts, false));
     const auto sheet = testsupport::ReadXlsxSheet(folder.path() + QStringLiteral("/销售退货单.xlsx"));
-    ASSERT_EQ(sheet.size(), 4u);
-    EXPECT_EQ(sheet[0].front(), QVariant(QStringLiteral("编号")));
-    EXPECT_EQ(sheet[3][1], QVariant(QStringLiteral("不锈钢内六角圆柱头螺钉（带弹垫）")));
+    // The template's heading first (its title, then 单号 and the other
+    // header boxes), then the titles and the three lines.
+    ASSERT_GE(sheet.size(), 5u);
+    EXPECT_EQ(sheet[0].front(), QVariant(QStringLiteral("销售退货单")));
+    const size_t titles = sheet.size() - 4;
+    EXPECT_TRUE(std::any_of(sheet.begin(), sheet.begin() + qsizetype(titles), [](const std::vector<QVariant> &row) {
+        return std::find(row.begin(), row.end(), QVariant(QStringLiteral("单号:XTD001"))) != row.end();
+    }));
+    EXPECT_EQ(sheet[titles].front(), QVariant(QStringLiteral("编号")));
+    EXPECT_EQ(sheet[titles + 3][1], QVariant(QStringLiteral("不锈钢内六角圆柱头螺钉（带弹垫）")));
 
     // A title with a path separator still exports beside the program.
     texts.title = QStringLiteral("退货/12月");
     ASSERT_TRUE(PrintDocumentTemplate(grid, folder.templatePath(QStringLiteral("XT.grf")), texts, false));
-    EXPECT_EQ(testsupport::ReadXlsxSheet(folder.path() + QStringLiteral("/退货_12月.xlsx")).size(), 4u);
+    EXPECT_EQ(testsupport::ReadXlsxSheet(folder.path() + QStringLiteral("/退货_12月.xlsx")).size(), sheet.size());
+    EXPECT_EQ(opened.Opened().size(), 2);
 }

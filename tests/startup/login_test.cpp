@@ -124,7 +124,9 @@ TEST_F(SignIn, WhoGetsIn)
             const QString name = QString::fromUtf8(c.name);
             const QString password = QString::fromUtf8(c.password);
             ASSERT_TRUE(f.Exec(QStringLiteral("DELETE FROM 系统日志")));
-            auto boxes = startuptest::StrictBoxes(); // no box at all, whatever happens
+            auto boxes = startuptest::StrictBoxes(); // only the refusal, nothing else
+            if (!c.signsIn)
+                boxes->ExpectMessage(QString::fromUtf8(kLoginRefusedText), ui::Answer::OK);
             auto window = NewWindow();
             Submit(*window, name, password);
             EXPECT_EQ(LoginSucceeded, c.signsIn);
@@ -134,12 +136,18 @@ TEST_F(SignIn, WhoGetsIn)
                 EXPECT_EQ(登录信息.员工.名称, name);
                 EXPECT_EQ(f.Column(QStringLiteral("SELECT 操作员 FROM 系统日志")), QStringList{name});
             } else {
-                // The window keeps what was typed.
+                // The window says so and keeps what was typed, the
+                // password selected for typing again.
                 EXPECT_EQ(Control<QLineEdit>(window.get(), "Edit_用户名")->text(), name);
-                EXPECT_EQ(Control<QLineEdit>(window.get(), "Edit_密码")->text(), password);
+                auto *passwordBox = Control<QLineEdit>(window.get(), "Edit_密码");
+                EXPECT_EQ(passwordBox->text(), password);
+                EXPECT_EQ(window->focusWidget(), passwordBox);
+                EXPECT_EQ(passwordBox->selectedText(), password);
                 EXPECT_EQ(f.Count(QStringLiteral("系统日志")), 0);
+                ASSERT_EQ(boxes->Messages().size(), 1u);
+                EXPECT_EQ(boxes->Messages().front().request.icon, ui::Icon::Information);
             }
-            EXPECT_TRUE(boxes->Messages().empty());
+            EXPECT_TRUE(boxes->Clean()) << boxes->Problems().join('\n').toStdString();
         }
     }
 }

@@ -205,6 +205,9 @@ TEST_F(Startup, CancelledSignInEndsTheProgram)
             RegisterProbe(QStringLiteral("WarehouseMainWindow"), warehouse, f);
             RegisterProbe(QStringLiteral("AssetMainWindow"), assets, f);
             auto boxes = startuptest::StrictBoxes();
+            // Only the wrong password is answered, with the refusal.
+            if (QByteArray(c.what).startsWith("wrong"))
+                boxes->ExpectMessage(QString::fromUtf8(kLoginRefusedText), ui::Answer::OK);
             LoginDriver driver(c.action);
 
             RunStartup();
@@ -216,7 +219,7 @@ TEST_F(Startup, CancelledSignInEndsTheProgram)
             EXPECT_EQ(f.Count(QStringLiteral("单位信息")), 0);
             EXPECT_EQ(f.Count(QStringLiteral("系统日志")), 0);
             EXPECT_EQ(warehouse.opened + assets.opened, 0);
-            EXPECT_TRUE(boxes->Messages().empty());
+            EXPECT_TRUE(boxes->Clean());
             MainConnection.Close();
         }
     }

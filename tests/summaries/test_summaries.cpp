@@ -8,12 +8,14 @@
 #include "basedata/employeewindow.h"
 #include "basedata/partnerwindow.h"
 #include "components/grid/flexgrid.h"
+#include "components/ui/desktop.h"
 #include "core/openers.h"
 #include "core/treepickerwindow.h"
 #include "core/warehousemainwindow.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportwindows.h"
 #include "reports/summaries.h"
+#include "tests/report/xlsxreader.h"
 #include "tests/summaries/summariestest.h"
 
 #include <QAction>
@@ -258,9 +260,30 @@ TEST(DocumentSummary, FromTheMenuToTotalsPrintExportAndTheMovementQuery)
     ASSERT_EQ(g->Rows(), 2);
     EXPECT_EQ(w->statusText(), Q("总金额:10"));
 
-    // 导出 writes 单据汇总.xlsx beside the program.
-    Click(w, "Cbutton_导出");
-    EXPECT_TRUE(QFileInfo::exists(f.folder() + Q("/单据汇总.xlsx")));
+    // 导出 writes 单据汇总.xlsx beside the program, headed as the preview is:
+    // the title, then 制表人, the date range and 制作日期. No program can
+    // show it here, so the user is told where it is.
+    {
+        ui::DesktopRecorder nothingOpens(false);
+        const QString file = f.folder() + Q("/单据汇总.xlsx");
+        f.boxes.ExpectMessage(Q("文件已导出到：") + QDir::toNativeSeparators(file), ui::Answer::OK);
+        Click(w, "Cbutton_导出");
+        EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+        ASSERT_TRUE(QFileInfo::exists(file));
+        QString error;
+        const auto sheet = testsupport::ReadXlsxSheet(file, &error);
+        ASSERT_TRUE(error.isEmpty()) << S(error);
+        ASSERT_GE(sheet.size(), 4u);
+        EXPECT_EQ(sheet[0].front(), QVariant(Q("单据汇总")));
+        const std::vector<QVariant> &made = sheet[1];
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.front(), QVariant(Q("制表人:") + 登录信息.员工.名称));
+        EXPECT_NE(std::find(made.begin(), made.end(), QVariant(Q("2024-01-01 ~ 2024-01-31"))), made.end());
+        EXPECT_EQ(made.back(),
+                  QVariant(Q("制作日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        EXPECT_EQ(sheet[2].front(), QVariant(g->TextMatrix(0, 0)));
+        EXPECT_EQ(sheet.size(), 3u + size_t(g->Rows() - 1));
+    }
 
     // A double click on the title row opens nothing; on a goods its query.
     ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [](QWidget *parent) {

@@ -2,6 +2,7 @@
 // lists show, export, and the pending list's double click.
 
 #include "components/grid/flexgrid.h"
+#include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "core/homepanel.h"
@@ -175,6 +176,7 @@ TEST(WorkTipsWindow, CountersShowTheirListsAndExportByTitle)
         ASSERT_TRUE(m.ok()) << m.error();
         StartupCount start;
         ui::DialogRecorder boxes;
+        ui::DesktopRecorder opened;
         AddBirthdayToday(MainConnection, QStringLiteral("1000011"), QStringLiteral("寿星"));
         AddGoods(MainConnection, QStringLiteral("13000001"), QStringLiteral("文具"), 0, QStringLiteral("0"));
         AddGoods(MainConnection, QStringLiteral("13000101"), QStringLiteral("铅笔"), 1, QStringLiteral("13000001"), 10, 2);

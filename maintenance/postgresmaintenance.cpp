@@ -344,12 +344,16 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
             failure = master.ErrorDescription();
             break;
         }
+        // The replaced database takes no session once the swap stands (nor
+        // an autovacuum worker), so that nothing holds it from being dropped.
         bool renamed = master.ExecNative(
             QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(replaced)));
         if (renamed) {
             ReachedStep("swap begun");
             renamed = master.ExecNative(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(staging), Identifier(name)));
+                          QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(Identifier(replaced)))
+                      && master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                               .arg(Identifier(staging), Identifier(name)));
         }
         if (renamed && master.CommitTrans()) {
             swapped = true;
@@ -370,9 +374,13 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     ReachedStep("swapped");
     report(95);
 
-    // 7. The replaced database goes; a failed drop leaves it behind for the
-    // next restore or start-up, the restore stands.
-    master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced)));
+    // 7. The replaced database goes (a worker the server had in it may take
+    // a moment); a failed drop leaves it behind for the next restore or
+    // start-up, the restore stands.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced))))
+            break;
+    }
     report(100);
     return true;
 }

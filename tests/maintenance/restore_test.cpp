@@ -125,7 +125,7 @@ QStringList StagingLeftovers(Fixture &f)
 }
 
 // Restores the day's backup through the list window as a user does (Yes
-// to the warning): the failure's text, empty when it succeeded (no box).
+// to the warning): the text of the box that ends it.
 QString RestoreFromTheList(const QString &day)
 {
     Boxes boxes;
@@ -137,6 +137,8 @@ QString RestoreFromTheList(const QString &day)
     EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
     return boxes.Messages().size() > 1 ? boxes.LastMessageText() : QString();
 }
+
+const QString kRestored = QStringLiteral("数据库还原成功！");
 
 struct RestoreHookGuard {
     ~RestoreHookGuard() { maintenance::SetMaintenanceHooks({}); }
@@ -527,7 +529,7 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
     EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
 
     ASSERT_TRUE(AutovacuumWorksOn(name)) << "the worker is still at it";
-    EXPECT_EQ(RestoreFromTheList(QStringLiteral("20000107")), QString());
+    EXPECT_EQ(RestoreFromTheList(QStringLiteral("20000107")), kRestored);
     ASSERT_TRUE(MainConnection.IsOpen());
     EXPECT_EQ(Take().stock, backedUp.stock);
     EXPECT_EQ(Take().goods, backedUp.goods);

@@ -231,7 +231,9 @@ TEST(KilledRun, OnlyTheLeftoversOfEndedRunsAreRemoved)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     maintenance::RemoveBackupLeftovers(folder);
-    EXPECT_EQ(FilesIn(folder), (QStringList{running, elsewhere}));
+    QStringList kept{running, elsewhere};
+    kept.sort();
+    EXPECT_EQ(FilesIn(folder), kept);
 
     sleeper.kill();
     sleeper.waitForFinished();

@@ -1,6 +1,7 @@
 #include "basedata/baselistedits.h"
 
 #include "basedata/basedatawindow.h"
+#include "basedata/namedialog.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -76,10 +77,8 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
 
 ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound)
 {
-    if (typedName.isEmpty()) {
-        Inform(&window, EmptyNameText());
+    if (RefuseBlankName(typedName, &window))
         return ListSave::Kept;
-    }
     const QString key = EditedBaseItem(kind.item);
     QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(typedName);
     if (kind.inOut)

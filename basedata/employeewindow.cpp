@@ -6,6 +6,7 @@
 #include "basedata/orgtree.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
@@ -96,6 +97,8 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
     FillComboFromTable(m_departments, QStringLiteral("部门信息"));
     FillComboFromTable(m_positions, QStringLiteral("职务信息"));
     m_search->setFocus();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 EmployeeWindow::~EmployeeWindow()

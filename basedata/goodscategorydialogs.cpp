@@ -1,11 +1,13 @@
 #include "basedata/goodscategorydialogs.h"
 
 #include "basedata/goodsrecords.h"
+#include "basedata/namedialog.h"
 #include "basedata/savetransaction.h"
 #include "basedata/goodswindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
@@ -124,6 +126,8 @@ GoodsCategoryDialog::GoodsCategoryDialog(const QString &caption, const QString &
 
     connect(m_pick, &QPushButton::clicked, this, [this] { PickCategoryParent(); });
     connect(m_close, &QPushButton::clicked, this, [this] { close(); });
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 void GoodsCategoryDialog::PickCategoryParent()
@@ -298,7 +302,7 @@ bool EditGoodsCategoryWindow::ParentInOwnBranch(const QString &parent) const
 
 bool EditGoodsCategoryWindow::UpdateGoodsCategory()
 {
-    if (!HasName())
+    if (RefuseBlankName(nameEdit()->text(), this))
         return false;
     const QString parent = parentCode();
     if (ParentInOwnBranch(parent)) {

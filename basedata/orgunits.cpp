@@ -66,11 +66,9 @@ QString InsertOrgUnit(const QString &name, const QString &parent)
 // A rename: an empty name is refused; a failed UPDATE shows `failure`.
 bool RenameRow(NameDialog &dialog, const QString &table, const QString &number, const QString &failure)
 {
-    const QString name = dialog.trimmedName();
-    if (name.isEmpty()) {
-        ui::MsgBox(QStringLiteral("名称不能为空！"), QString(), ui::Icon::Information, ui::Buttons::OK, &dialog);
+    if (RefuseBlankName(dialog.name(), &dialog))
         return false;
-    }
+    const QString name = dialog.trimmedName();
     if (!MainConnection.Execute(QStringLiteral("UPDATE [") + table + QStringLiteral("] SET [名称] = ")
                                 + db::SqlQuote(name) + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(number))) {
         ui::MsgBox(failure, QString(), ui::Icon::Information, ui::Buttons::OK, &dialog);

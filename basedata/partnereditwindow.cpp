@@ -4,6 +4,7 @@
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/numbering.h"
@@ -53,6 +54,7 @@ PartnerEditWindow::PartnerEditWindow(QWidget *parent) : RecordEditDialog(parent)
         LoadPartnerRecord();
         setWindowTitle(QStringLiteral("供应商信息"));
     }
+    ui::DropNulCharactersIn(this); // the fields made above, before the dialog shows
 }
 
 PartnerEditWindow::~PartnerEditWindow() { EditedPartner.clear(); }

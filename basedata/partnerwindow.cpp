@@ -2,10 +2,12 @@
 
 #include "basedata/goodsicons.h"
 #include "basedata/listwindowparts.h"
+#include "basedata/namedialog.h"
 #include "basedata/partnereditwindow.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
@@ -98,6 +100,8 @@ PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
     LoadPartnerList();
     m_grid->Row(0);
     LoadPartnerCategoryTree();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 PartnerWindow::~PartnerWindow() { m_list.Close(); }
@@ -342,7 +346,7 @@ void PartnerWindow::ModifyCategory()
     const QString oldName = item->text(0);
     const ui::InputAnswer answer =
         ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"), oldName, this);
-    if (!answer.accepted || answer.text.trimmed().isEmpty())
+    if (!answer.accepted || RefuseBlankName(answer.text, this))
         return;
     const QString sql = QStringLiteral("UPDATE [供应商信息] SET [名称] =") + db::SqlQuote(answer.text)
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(QString::number(item->data(0, kItemDataRole).toInt()))

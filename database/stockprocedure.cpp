@@ -2,39 +2,32 @@
 
 #include "components/db/command.h"
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 
+#include <QSqlQuery>
 #include <QVariant>
 
-#include <cmath>
 #include <optional>
 
 namespace database {
 
-std::optional<double> MoneyValue(const QVariant &value)
+std::optional<base::Decimal> MoneyValue(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
-    double number = 0;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return base::Decimal::FromInteger(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        number = value.toDouble();
-        break;
-    default: {
-        bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
+        return base::Decimal::FromDouble(value.toDouble());
+    default:
+        return base::Decimal::FromText(value.toString());
     }
-    }
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return std::round(number * 10000.0) / 10000.0;
 }
 
 namespace {
@@ -46,9 +39,13 @@ QString TextValue(const QVariant &value)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// Money values travel to the database as their canonical text and are cast
-// there, so that both backends compute in NUMERIC(19,4) terms.
+// Money values travel to the database as their exact text and are cast
+// there into the column's type.
 const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
+
+// How often a posting reads its batch again when another workstation
+// changed it between the read and the conditional write.
+constexpr int kPostingAttempts = 50;
 
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {
@@ -61,16 +58,16 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
     const QString warehouse = TextValue(call.In(3));
     const QString goods = TextValue(call.In(4));
     const QString batch = TextValue(call.In(5)); // NULL or "" is the batch ''
-    const std::optional<double> quantity = MoneyValue(call.In(6));
-    const std::optional<double> price = MoneyValue(call.In(7));
+    const std::optional<base::Decimal> quantity = MoneyValue(call.In(6));
+    const std::optional<base::Decimal> price = MoneyValue(call.In(7));
 
     if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
         return true;
-    // Within the money columns, on both backends alike (SQLite would store
-    // any number and PostgreSQL refuse it only when the row is written).
-    if (!quantity || *quantity < 0 || !db::WithinMoneyLimit(*quantity))
+    // What both backends hold exactly (SQLite would keep any number as an
+    // inexact REAL, PostgreSQL refuse it only when the row is written).
+    if (!quantity || quantity->IsNegative() || !quantity->Fits())
         return true;
-    if (!price || *price < 0 || !db::WithinMoneyLimit(*price) || !db::WithinMoneyLimit(*quantity * *price))
+    if (!price || price->IsNegative() || !price->Fits() || !(*quantity * *price).Fits())
         return true;
     if (warehouse.isEmpty() || goods.isEmpty())
         return true;
@@ -86,39 +83,84 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 } // namespace
 
 int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, double quantity, double price, StockPrice pricing)
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
+              StockPrice pricing)
 {
-    const QString q = db::NumberText(quantity);
-    const QString p = db::NumberText(price);
-    qint64 affected = 0;
+    static const QString kKey =
+        QStringLiteral(" WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
+    const QVariantList key{company, warehouse, goods, batch};
 
-    if (out) {
-        const QString sql = QStringLiteral(
-            "UPDATE 库存信息 SET 数量 = ROUND(数量 - %1, 4) "
-            "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
-            "AND ROUND(数量, 4) >= %1").arg(QLatin1String(kMoney));
-        if (!c.ExecNative(sql, {q, company, warehouse, goods, batch, q}, nullptr, &affected))
+    for (int attempt = 0; attempt < kPostingAttempts; ++attempt) {
+        QVariant held; // as stored: the value the write below is conditional on
+        QVariant heldPrice;
+        bool found = false;
+        {
+            QSqlQuery q;
+            if (!c.ExecNative(QStringLiteral("SELECT 数量, 单价 FROM 库存信息") + kKey, key, &q))
+                return StockStatementFailed;
+            if (q.next()) {
+                found = true;
+                held = q.value(0);
+                heldPrice = q.value(1);
+            }
+            q.finish();
+        }
+
+        qint64 affected = 0;
+        if (!found) {
+            if (out)
+                return StockShort;
+            const QString insert = QStringLiteral(
+                "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                "VALUES (?, ?, ?, ?, %1, %1) "
+                "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING").arg(QLatin1String(kMoney));
+            if (!c.ExecNative(insert, key + QVariantList{quantity.ToText(), price.ToText()}, nullptr, &affected))
+                return StockStatementFailed;
+            if (affected > 0)
+                return StockPosted;
+            continue; // another workstation made the row meanwhile
+        }
+
+        const base::Decimal before = db::FieldValue(held).ToDecimal();
+        const base::Decimal oldPrice = db::FieldValue(heldPrice).ToDecimal();
+        base::Decimal after;
+        base::Decimal newPrice = oldPrice;
+        if (out) {
+            if (before < quantity)
+                return StockShort;
+            after = before - quantity;
+        } else {
+            after = before + quantity;
+            if (!after.Fits())
+                return StockFailed;
+            // A batch that holds nothing takes the new price.
+            newPrice = before.units() <= 0 ? price
+                                           : base::Decimal::WeightedAverage(oldPrice, before, price, quantity)
+                                                 .value_or(price);
+        }
+        // The price is written only by a receipt that averages it.
+        const bool pricesTheBatch = !out && pricing == StockPrice::Average;
+        // Written only while the batch still holds what was read.
+        const QString money = QLatin1String(kMoney);
+        QString update = QStringLiteral("UPDATE 库存信息 SET 数量 = ") + money;
+        QVariantList values{after.ToText()};
+        if (pricesTheBatch) {
+            update += QStringLiteral(", 单价 = ") + money;
+            values << newPrice.ToText();
+        }
+        update += kKey + QStringLiteral(" AND 数量 = ") + money;
+        values << key << held;
+        if (pricesTheBatch) {
+            update += QStringLiteral(" AND 单价 IS NOT DISTINCT FROM ") + money;
+            values << heldPrice;
+        }
+        if (!c.ExecNative(update, values, nullptr, &affected))
             return StockStatementFailed;
-        return affected > 0 ? StockPosted : StockShort;
+        if (affected > 0)
+            return StockPosted;
+        // The batch changed between the read and the write: read it again.
     }
-
-    // The batch's price: the weighted average with what comes in, or left
-    // as it is (a row that does not exist yet takes `price` either way).
-    const QString newPrice = pricing == StockPrice::Keep
-        ? QStringLiteral("")
-        : QStringLiteral(", 单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
-                         "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) + excluded.数量 * excluded.单价) "
-                         "* 1.0 / (库存信息.数量 + excluded.数量), 4) END");
-    const QString sql = QStringLiteral(
-        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
-        "VALUES (?, ?, ?, ?, %1, %1) "
-        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
-        "数量 = ROUND(库存信息.数量 + excluded.数量, 4)%3 "
-        "WHERE ABS(库存信息.数量 + excluded.数量) <= %2")
-        .arg(QLatin1String(kMoney), db::NumberText(db::kMoneyLimit), newPrice);
-    if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
-        return StockStatementFailed;
-    return affected > 0 ? StockPosted : StockFailed;
+    return StockFailed;
 }
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)

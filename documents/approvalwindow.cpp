@@ -561,7 +561,7 @@ std::optional<QString> ApprovalWindow::SaveDocumentEdits()
     draft.remark = m_remark->text();
     draft.date = m_date->date();
     if (m_cash) {
-        draft.cash = db::ToNumber(m_cash->text());
+        draft.cash = base::Decimal::Read(m_cash->text());
         draft.onAccount = SumDocumentGrid().amount - draft.cash;
     }
     for (const auto &[field, widget] : m_fields)

@@ -367,7 +367,7 @@ EntryDraft EntryWindow::ReadDraft() const
     d.remark = m_remark->text();
     d.date = m_date->date();
     if (m_cash) {
-        d.cash = db::ToNumber(m_cash->text());
+        d.cash = base::Decimal::Read(m_cash->text());
         d.onAccount = SumDocumentGrid().amount - d.cash;
     }
     if (m_invoice)

@@ -382,10 +382,11 @@ void StocktakeWindow::afterCellEdit(int row, int col)
     const QString title = m_grid->TextMatrix(0, col);
     if (title != T("盘点数量") && title != T("平均单价"))
         return;
-    if (StocktakeValueValid(m_grid->TextMatrix(row, col)))
+    const QString typed = m_grid->TextMatrix(row, col);
+    if (StocktakeValueValid(typed))
         return;
     m_grid->TextMatrix(row, col, m_editOld);
-    Inform(this, StocktakeValueRefusalText());
+    Inform(this, StocktakeValueRefusalText(typed));
 }
 
 void StocktakeWindow::JumpToGoodsByInitial(int &keyAscii)

@@ -316,8 +316,8 @@ TEST(ApprovalWindows, EveryWindowShowsItsDocument)
                       Q(k.fieldText));
         EXPECT_EQ(Column(w, "数量"), (QStringList{Q("4"), Q("2")}));
         const GridTotals totals = w->SumDocumentGrid();
-        EXPECT_EQ(totals.quantity, 6);
-        EXPECT_EQ(totals.amount, 12);
+        EXPECT_EQ(totals.quantity.ToText(), Q("6"));
+        EXPECT_EQ(totals.amount.ToText(), Q("12"));
         if (k.buttons) {
             EXPECT_EQ(w->statusText(0), Q("数量：6"));
             EXPECT_EQ(w->statusText(1), Q("金额：12"));

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,17 @@ TEST(AssetSave, ChecksRunInOrderWithTheirTexts)
         {"no quantity", [](EditWindow &e) { e.set("Edit_数量", QString()); }, "请设定固定资产的数量！！"},
         {"quantity too small", [](EditWindow &e) { e.set("Edit_数量", QStringLiteral("0.0000001")); },
          "请设定固定资产的数量！！"},
+        // Quantities and amounts are stored exactly or refused, never altered.
+        {"quantity beyond the limit", [](EditWindow &e) { e.set("Edit_数量", QStringLiteral("1234567890123.4567")); },
+         "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
+        {"price beyond the limit", [](EditWindow &e) { e.set("Edit_单价", QStringLiteral("100000000000")); },
+         "单价不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
+        {"total beyond the limit",
+         [](EditWindow &e) {
+             e.set("Edit_数量", QStringLiteral("2"));
+             e.set("Edit_单价", QStringLiteral("99999999999.9999"));
+         },
+         "总值不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
         {"no department", [](EditWindow &e) { assets::AssetEditWindow::SetTag(e.edit("Edit_使用部门"), QString()); },
          "请设定管理部门！！"},
         {"bad date", [](EditWindow &e) { e.set("Edit_过保日期", QStringLiteral("明年")); }, "过保日期不是有效的日期,请重新输入!"},
@@ -168,13 +180,20 @@ TEST(AssetSave, ChecksRunInOrderWithTheirTexts)
         EXPECT_TRUE(e->isVisible());
     }
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), before);
-    // Two ten-millionths are enough.
-    EditWindow e;
-    e.fillMinimal();
-    e.set("Edit_数量", QStringLiteral("0.0000002"));
-    ui::DialogRecorder boxes;
-    boxes.SetAutoAnswerOk(true);
-    EXPECT_TRUE(e->SaveAsset()) << boxes.MessageTexts().join('|').toStdString();
+    // The quantity is stored to 4 decimals: what would be stored as 0 is
+    // no quantity, the smallest that is stored is enough.
+    for (const auto &[typed, saved] : {std::pair{"0.00004", false}, std::pair{"0.00005", true}}) {
+        SCOPED_TRACE(typed);
+        EditWindow e;
+        e.fillMinimal();
+        e.set("Edit_数量", QString::fromUtf8(typed));
+        ui::DialogRecorder boxes;
+        boxes.SetAutoAnswerOk(true);
+        EXPECT_EQ(e->SaveAsset(), saved) << boxes.MessageTexts().join('|').toStdString();
+        if (!saved)
+            EXPECT_EQ(boxes.MessageTexts(), QStringList{QStringLiteral("请设定固定资产的数量！！")});
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产数量 = 0.0001")), 1);
 }
 
 TEST(AssetSave, ModificationsAreBackedUpUnderOneNumberEach)
@@ -399,4 +418,63 @@ TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
     ASSERT_EQ(boxes.MessageTexts().size(), 1);
     EXPECT_TRUE(boxes.MessageTexts()[0].startsWith(QStringLiteral("固定资产保存失败！错误信息:\r\n")));
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+}
+
+// A date typed into a date box is taken whole when the typing ends, or
+// refused with the box's previous value back: typing 2024-06-01 into the
+// picker stores 2024-06-01, not the typed year with today's month and day.
+// Asset texts typed with a NUL are stored without it.
+TEST(AssetSave, TypedDatesAreTakenWholeOrRefused)
+{
+    struct Case {
+        const char *typed;
+        const char *stored;  // the box afterwards and the stored date
+        bool refused;
+    };
+    const Case cases[] = {
+        {"2024-06-01", "2024-06-01", false},
+        {"1999-12-31", "1999-12-31", false},
+        {"2024-02-30", "2023-07-08", true},
+        {"2024-6-1", "2023-07-08", true},
+        {"tomorrow", "2023-07-08", true},
+        {"0050-01-01", "2023-07-08", true},
+        {"2024-06", "2023-07-08", true},
+    };
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        for (const Case &c : cases) {
+            for (const bool throughThePicker : {true, false}) {
+                SCOPED_TRACE(std::string(c.typed) + (throughThePicker ? " in the picker" : " in the box"));
+                EditWindow e;
+                const QString number = e.text("Edit_资产编号");
+                e.fillMinimal();
+                e.set("Edit_生产日期", QStringLiteral("2023-07-08"));
+                e.set("Edit_备注", QStringLiteral("备") + QChar(0) + QStringLiteral("注"));
+                assets::AssetDateField *made = e->DateField(QStringLiteral("生产日期"));
+                ASSERT_NE(made, nullptr);
+                ui::DialogRecorder boxes;
+                if (c.refused)
+                    boxes.ExpectMessage(QStringLiteral("生产日期不是有效的日期,请重新输入!"), ui::Answer::OK);
+                if (throughThePicker) {
+                    made->ShowPicker();
+                    QTest::keyClicks(made->Picker(), QString::fromUtf8(c.typed));
+                    EXPECT_FALSE(made->Picker()->isVisible());
+                    QTest::keyClick(made->EditBox(), Qt::Key_Return);
+                } else {
+                    made->EditBox()->setFocus();
+                    made->EditBox()->selectAll();
+                    QTest::keyClicks(made->EditBox(), QString::fromUtf8(c.typed));
+                    QTest::keyClick(made->EditBox(), Qt::Key_Return);
+                }
+                EXPECT_EQ(e.text("Edit_生产日期"), QString::fromUtf8(c.stored));
+                EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+
+                SaveBoxes save;
+                ASSERT_TRUE(e->SaveAsset()) << save.MessageTexts().join('|').toStdString();
+                EXPECT_EQ(Row(w, number, "出厂日期,备注"), QString::fromUtf8(c.stored) + QStringLiteral("|备注"));
+            }
+        }
+    }
 }

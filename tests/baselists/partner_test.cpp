@@ -153,9 +153,18 @@ TEST(Partners, Categories)
         w->categoryTree()->setCurrentItem(TreeItem(w, Q("客户")));
         f.boxes.ExpectInputCancel();
         w->toolBarButton(Q("修改分类"))->trigger();
-        f.boxes.ExpectInput(Q("大客户"));
+        // A blank name is refused with the one message of every rename; a
+        // typed NUL is dropped from the answer.
+        for (const QString &blank : {QString(), Q("  "), Q("　")}) {
+            f.boxes.ExpectInput(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            w->toolBarButton(Q("修改分类"))->trigger();
+            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = '150002'")).toString(), Q("客户"));
+        }
+        f.boxes.ExpectInput(Q("大客") + QChar(0) + Q("户"));
         w->toolBarButton(Q("修改分类"))->trigger();
         EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = '150002'")).toString(), Q("大客户"));
+        EXPECT_NE(TreeItem(w, Q("大客户")), nullptr);
 
         // Not empty: refused. Empty: gone.
         for (const char *name : {"大客户", "O'Brien 类"}) {

@@ -228,13 +228,15 @@ TEST(CategoryEdit, LoadSaveAndTheOwnBranchRefusal)
             Click(dialog, "按钮1");
             EXPECT_EQ(f.GoodsValue(Q("13000001"), "上级").toString(), Q("0"));
         }
-        dialog->nameEdit()->clear();
         ChooseParent(dialog, Q("食品"));
-        f.boxes.ExpectMessage(Q("请填写分类名称！"), ui::Answer::OK);
-        Click(dialog, "按钮1");
-        EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("饮料"));
+        for (const QString &blank : {QString(), Q("   "), Q(" 　")}) {
+            dialog->nameEdit()->setText(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            Click(dialog, "按钮1");
+            EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("饮料"));
+        }
 
-        dialog->nameEdit()->setText(Q("O'Brien 饮品"));
+        dialog->nameEdit()->setText(Q("O'Brien") + QChar(0) + Q(" 饮品"));
         dialog->prefixEdit()->setText(Q(" YP "));
         Click(dialog, "按钮1");
         EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("O'Brien 饮品"));

@@ -472,7 +472,10 @@ TEST(Organisation, AddAndRenameUnits)
         rename->setName(Q("　"));
         f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
         rename->Confirm();
-        rename->setName(Q("采购部"));
+        EXPECT_EQ(Value(f.d.connection(), Q("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), {department}).toString(),
+                  Q("O'Brien 部"));
+        // A typed NUL is dropped from the name box.
+        rename->nameBox()->setText(Q("采购") + QChar(0) + Q("部"));
         rename->Confirm();
         EXPECT_EQ(Value(f.d.connection(), Q("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), {department}).toString(),
                   Q("采购部"));

@@ -12,6 +12,7 @@
 #include "core/homepanel.h"
 #include "core/loginrecord.h"
 #include "core/loginwindow.h"
+#include "core/openers.h"
 #include "core/pendingstatements.h"
 
 #include <QFileInfo>
@@ -167,6 +168,9 @@ void RunStartup()
         EndProgram(0);
         return;
     }
+
+    // A backup or restore killed half way left files or databases behind.
+    CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
 
     LoginSucceeded = false;
     ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);

@@ -10,6 +10,7 @@
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "core/loginwindow.h"
+#include "core/openers.h"
 #include "core/pendingstatements.h"
 
 #include <QFileInfo>
@@ -150,6 +151,9 @@ void RunStartup()
         EndProgram(0);
         return;
     }
+
+    // A backup or restore killed half way left files or databases behind.
+    CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
 
     LoginSucceeded = false;
     ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);

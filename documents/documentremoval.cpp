@@ -32,10 +32,12 @@ bool Run(const Removal &r, const QString &number, QWidget *parent)
     if (MainConnection.BeginTrans()) {
         if (r.procedure(number) == 1)
             done = MainConnection.CommitTrans();
-        if (!done && MainConnection.InTransaction())
-            MainConnection.RollbackTrans();
     }
-    ui::MsgBox(T(done ? r.done : r.failed), QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+    // The database's reason, when the failure was its own, follows the text.
+    const QString text = done ? T(r.done) : WithProviderText(T(r.failed), MainConnection);
+    if (!done && MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
     return done;
 }
 

@@ -333,12 +333,6 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     return std::nullopt;
 }
 
-QString WithProviderText(const QString &text, const db::Connection &connection)
-{
-    const QString provider = connection.ErrorDescription().trimmed();
-    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
-}
-
 std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
     std::optional<LineRefusal> refusal;

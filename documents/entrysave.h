@@ -170,10 +170,6 @@ std::optional<QString> StorePlannedLines(db::Connection &connection, const Entry
 std::optional<QString> RewriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
                                             const QString &serverTime);
 
-// A failure text of the save followed by the provider's text of the
-// connection's last failure (on its own line), when there is one.
-QString WithProviderText(const QString &text, const db::Connection &connection);
-
 struct EntryWriteResult {
     // Flow: the step the document would wait at was deleted since the lookup
     // (FlowChangedText); saved again, the document looks its flow up anew.

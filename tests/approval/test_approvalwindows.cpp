@@ -201,7 +201,8 @@ TEST(ApprovalWindows, TheProceduresOtherAnswers)
     });
     w = Open(11, Q("SCD2"));
     ASSERT_TRUE(w);
-    f.boxes.ExpectMessage(Q("生产单审核出错！请联系管理员"), ui::Answer::OK);
+    // The database's reason follows the window's text.
+    f.boxes.ExpectMessage(Q("生产单审核出错！请联系管理员\r\nbroken"), ui::Answer::OK);
     EXPECT_EQ(w->ApproveDocument(), 1);
     database::RegisterDatabaseProcedures();
     EXPECT_FALSE(MainConnection.InTransaction());

@@ -363,11 +363,15 @@ TEST(DocumentRemoval, QuestionTransactionAndMessages)
         EXPECT_FALSE(inTransactionAtMessage);
         EXPECT_EQ(ReadDocument(f.c(), Q("RKD500")).status, 1);
     }
-    // A procedure call that fails is a failure too.
-    db::RegisterProcedure(Q("删除单据"), [](db::ProcedureCall &) { return false; });
+    // A procedure call that fails is a failure too, and the database's
+    // reason follows the text.
+    db::RegisterProcedure(Q("删除单据"), [](db::ProcedureCall &call) {
+        call.connection.SetError(Q("lock timeout"));
+        return false;
+    });
     Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 5"));
     f.boxes.ExpectMessage(ui::Answer::Yes);
-    f.boxes.ExpectMessage(Q("删除失败了，麻烦通知管理员作个记录，谢谢。"), ui::Answer::OK);
+    f.boxes.ExpectMessage(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\nlock timeout"), ui::Answer::OK);
     EXPECT_FALSE(DeleteDocument(Q("RKD500")));
     EXPECT_FALSE(inTransactionAtMessage);
     database::RegisterDatabaseProcedures();

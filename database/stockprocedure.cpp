@@ -2,10 +2,8 @@
 
 #include "components/db/command.h"
 #include "components/db/connection.h"
-#include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <optional>
@@ -43,9 +41,6 @@ QString TextValue(const QVariant &value)
 // there into the column's type.
 const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
 
-// How often a posting reads its batch again when another workstation
-// changed it between the read and the conditional write.
-constexpr int kPostingAttempts = 50;
 
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {
@@ -86,81 +81,47 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
               const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
               StockPrice pricing)
 {
-    static const QString kKey =
-        QStringLiteral(" WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
-    const QVariantList key{company, warehouse, goods, batch};
+    // The arithmetic of each backend in exact units: PostgreSQL's NUMERIC
+    // is exact itself; SQLite keeps REAL values, so its sums and averages go
+    // through the access layer's money functions (base::Decimal).
+    const bool sqlite = c.dialect() == db::Dialect::SQLite;
+    const QString q = quantity.ToText();
+    const QString p = price.ToText();
+    qint64 affected = 0;
 
-    for (int attempt = 0; attempt < kPostingAttempts; ++attempt) {
-        QVariant held; // as stored: the value the write below is conditional on
-        QVariant heldPrice;
-        bool found = false;
-        {
-            QSqlQuery q;
-            if (!c.ExecNative(QStringLiteral("SELECT 数量, 单价 FROM 库存信息") + kKey, key, &q))
-                return StockStatementFailed;
-            if (q.next()) {
-                found = true;
-                held = q.value(0);
-                heldPrice = q.value(1);
-            }
-            q.finish();
-        }
-
-        qint64 affected = 0;
-        if (!found) {
-            if (out)
-                return StockShort;
-            const QString insert = QStringLiteral(
-                "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
-                "VALUES (?, ?, ?, ?, %1, %1) "
-                "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING").arg(QLatin1String(kMoney));
-            if (!c.ExecNative(insert, key + QVariantList{quantity.ToText(), price.ToText()}, nullptr, &affected))
-                return StockStatementFailed;
-            if (affected > 0)
-                return StockPosted;
-            continue; // another workstation made the row meanwhile
-        }
-
-        const base::Decimal before = db::FieldValue(held).ToDecimal();
-        const base::Decimal oldPrice = db::FieldValue(heldPrice).ToDecimal();
-        base::Decimal after;
-        base::Decimal newPrice = oldPrice;
-        if (out) {
-            if (before < quantity)
-                return StockShort;
-            after = before - quantity;
-        } else {
-            after = before + quantity;
-            if (!after.Fits())
-                return StockFailed;
-            // A batch that holds nothing takes the new price.
-            newPrice = before.units() <= 0 ? price
-                                           : base::Decimal::WeightedAverage(oldPrice, before, price, quantity)
-                                                 .value_or(price);
-        }
-        // The price is written only by a receipt that averages it.
-        const bool pricesTheBatch = !out && pricing == StockPrice::Average;
-        // Written only while the batch still holds what was read.
-        const QString money = QLatin1String(kMoney);
-        QString update = QStringLiteral("UPDATE 库存信息 SET 数量 = ") + money;
-        QVariantList values{after.ToText()};
-        if (pricesTheBatch) {
-            update += QStringLiteral(", 单价 = ") + money;
-            values << newPrice.ToText();
-        }
-        update += kKey + QStringLiteral(" AND 数量 = ") + money;
-        values << key << held;
-        if (pricesTheBatch) {
-            update += QStringLiteral(" AND 单价 IS NOT DISTINCT FROM ") + money;
-            values << heldPrice;
-        }
-        if (!c.ExecNative(update, values, nullptr, &affected))
+    if (out) {
+        const QString sql = sqlite
+            ? QStringLiteral("UPDATE 库存信息 SET 数量 = money_sub(数量, ?) "
+                             "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
+                             "AND money_cmp(数量, ?) >= 0")
+            : QStringLiteral("UPDATE 库存信息 SET 数量 = 数量 - %1 "
+                             "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
+                             "AND 数量 >= %1")
+                  .arg(QLatin1String(kMoney));
+        if (!c.ExecNative(sql, {q, company, warehouse, goods, batch, q}, nullptr, &affected))
             return StockStatementFailed;
-        if (affected > 0)
-            return StockPosted;
-        // The batch changed between the read and the write: read it again.
+        return affected > 0 ? StockPosted : StockShort;
     }
-    return StockFailed;
+
+    // The batch's price: the weighted average with what comes in, or left
+    // as it is (a row that does not exist yet takes `price` either way).
+    const QString value = sqlite ? QStringLiteral("money(?)") : QLatin1String(kMoney);
+    const QString sum = sqlite ? QStringLiteral("money_add(库存信息.数量, excluded.数量)")
+                               : QStringLiteral("库存信息.数量 + excluded.数量");
+    QString newPrice;
+    if (pricing == StockPrice::Average)
+        newPrice = sqlite ? QStringLiteral(", 单价 = money_average(库存信息.数量, 库存信息.单价, excluded.数量, excluded.单价)")
+                          : QStringLiteral(", 单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
+                                           "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) "
+                                           "+ excluded.数量 * excluded.单价) / (库存信息.数量 + excluded.数量), 4) END");
+    const QString sql = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                       "VALUES (?, ?, ?, ?, %1, %1) "
+                                       "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = %2%3 "
+                                       "WHERE ABS(%2) <= %4")
+                            .arg(value, sum, newPrice, base::Decimal::LimitText());
+    if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
+        return StockStatementFailed;
+    return affected > 0 ? StockPosted : StockFailed;
 }
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)

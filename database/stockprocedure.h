@@ -17,14 +17,15 @@
 // base::Decimal values that fit (at most 99999999999.9999, what SQLite's
 // REAL holds exactly as well as PostgreSQL's NUMERIC(19,4)).
 //
-// The posting computes in those exact units: it reads the batch, works out
-// the new quantity (and, for "IN", the new price) and writes them with an
-// UPDATE that holds only while the batch still has the quantity it read (a
-// row-count check; another workstation's change in between makes it read
-// again). A missing batch is made by an INSERT ... ON CONFLICT DO NOTHING.
-// Rows that reach 0 are kept. A batch received again takes the weighted
-// average price of what it holds and what comes in, rounded once to 4
-// decimals, or the new price when it holds 0 or less.
+// "OUT" is one conditional UPDATE and "IN" one INSERT ... ON CONFLICT, so two
+// workstations posting at once are separated by the database's row locks;
+// nothing is read first and written afterwards. Both compute in exact units:
+// PostgreSQL's NUMERIC is exact itself, SQLite (which keeps REAL values)
+// computes through the access layer's money functions, so a batch holds
+// exactly the sum of what was posted to it. Rows that reach 0 are kept. A
+// batch received again takes the weighted average price of what it holds
+// and what comes in, rounded to 4 decimals, or the new price when it holds 0
+// or less.
 //
 // The procedure never commits or rolls back. Refused inputs (unknown
 // direction, negative or non-numeric quantity or price, a value beyond the

@@ -314,6 +314,9 @@ TEST(EmployeeSave, RefusedForms)
             {"新人", "A1", "30001", "", duplicate},   // admin's staff number
             {"  ", "N1", "30001", "", Q("请认真填写员工信息！")},
             {"新人", "N1", "30001", "12元", Q("基本工资、福利、补助必须是数字！")},
+            // Stored exactly or not at all: beyond what both databases hold.
+            {"新人", "N1", "30001", "1234567890123.4567",
+             Q("基本工资、福利、补助不能超过99999999999.9999（整数最多11位，小数最多4位）！")},
         };
         const int before = f.d.Rows(Q("SELECT 1 FROM 员工信息"));
         for (const auto &c : cases) {

@@ -16,6 +16,7 @@
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetlist.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/imagelist.h"
@@ -75,6 +76,18 @@ struct DateFieldName {
     const char *edit;
     const char *picker;
 };
+// The combos listing a base table, in the order they are filled.
+struct AssetListCombo {
+    const char *combo;
+    const char *table;
+};
+const AssetListCombo kAssetListCombos[] = {
+    {"CB_来源", "资产来源"},
+    {"CB_存放地点", "仓库信息"},
+    {"CB_使用情况", "使用情况"},
+    {"CB_供应商", "供应商信息"},
+};
+
 const DateFieldName kDateFields[] = {
     {"生产日期", "Edit_生产日期", "Tmr_生产日期"},
     {"过保日期", "Edit_过保日期", "Tmr_过保日期"},
@@ -505,13 +518,18 @@ void AssetEditWindow::SetupAssetEditWindow()
     if (m_setUp)
         return;
     m_setUp = true;
-    FillComboFromTable(Combo(QStringLiteral("CB_来源")), QStringLiteral("资产来源"));
-    FillComboFromTable(Combo(QStringLiteral("CB_存放地点")), QStringLiteral("仓库信息"));
-    FillComboFromTable(Combo(QStringLiteral("CB_使用情况")), QStringLiteral("使用情况"));
+    for (const AssetListCombo &c : kAssetListCombos)
+        FillComboFromTable(Combo(QString::fromUtf8(c.combo)), QString::fromUtf8(c.table));
     QComboBox *supplier = Combo(QStringLiteral("CB_供应商"));
-    FillComboFromTable(supplier, QStringLiteral("供应商信息"));
     if (supplier->count() != 1)
         supplier->setCurrentIndex(-1);
+    // Lists changed in another window (基础资料, the partner window) show
+    // here at once, with what the form shows kept.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        for (const AssetListCombo &c : kAssetListCombos)
+            if (table == QString::fromUtf8(c.table))
+                RefillComboFromTable(Combo(QString::fromUtf8(c.combo)), table);
+    });
     if (EditedAssetNumber.isEmpty())
         return;
     LoadAssetForEdit(EditedAssetNumber);
@@ -552,9 +570,11 @@ bool AssetEditWindow::LoadAssetForEdit(const QString &number)
     set("Edit_入账日期", a.bookedDate);
     SetTag(Edit(QStringLiteral("Edit_使用部门")), a.department);
     set("Edit_使用部门", a.departmentName);
-    SelectComboItemByData(Combo(QStringLiteral("CB_来源")), ItemDataOfCode(a.source));
-    SelectComboItemByData(Combo(QStringLiteral("CB_存放地点")), ItemDataOfCode(a.location));
-    SelectComboItemByData(Combo(QStringLiteral("CB_使用情况")), ItemDataOfCode(a.usage));
+    // The stored value of each list, an empty one included: a list the fill
+    // preselected (a table of one row) shows nothing for an asset without it.
+    SelectStoredComboCode(Combo(QStringLiteral("CB_来源")), a.source);
+    SelectStoredComboCode(Combo(QStringLiteral("CB_存放地点")), a.location);
+    SelectStoredComboCode(Combo(QStringLiteral("CB_使用情况")), a.usage);
     const int method = a.method.isEmpty() ? -1 : a.method.toInt();
     Combo(QStringLiteral("CB_折旧方法"))->setCurrentIndex(method >= 0 && method <= 3 ? method : -1);
     Combo(QStringLiteral("CB_供应商"))->setCurrentText(a.supplier);
@@ -735,10 +755,7 @@ bool AssetEditWindow::SaveAsset()
         return false;
 
     const auto text = [this](const char *name) { return Edit(QString::fromUtf8(name))->text(); };
-    const auto code = [this](const char *name) {
-        QComboBox *c = Combo(QString::fromUtf8(name));
-        return c->currentIndex() < 0 ? QString() : QString::number(c->currentData(kItemDataRole).toInt());
-    };
+    const auto code = [this](const char *name) { return StoredComboCode(Combo(QString::fromUtf8(name))); };
     AssetValues v;
     v.number = number;
     v.goods = Tag(Edit(QStringLiteral("Edit_资产名称")));

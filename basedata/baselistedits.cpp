@@ -6,6 +6,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "core/batchdelete.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gbk.h"
 #include "core/loginrecord.h"
@@ -70,6 +71,7 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
     }
     window.appendListRow(code, name, inbound);
     WriteSystemLog(kind.addLog + name);
+    NotifyBaseDataChanged(kind.table, &window);
     if (number)
         *number = code;
     return ListSave::Saved;
@@ -100,6 +102,7 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
             window.setRowInbound(row, inbound);
     }
     WriteSystemLog(RenameLogText(kind, oldName, typedName));
+    NotifyBaseDataChanged(kind.table, &window);
     return ListSave::Saved;
 }
 
@@ -233,6 +236,7 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
     }
     for (int row : rows)
         grid.RemoveItem(row);
+    NotifyBaseDataChanged(kind.table, &window);
     return true;
 }
 

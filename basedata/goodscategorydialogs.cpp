@@ -9,6 +9,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gbk.h"
@@ -241,6 +242,7 @@ bool AddGoodsCategoryWindow::AddGoodsCategory()
                                     ItemDataOfCode(number), GoodsTreeIcons()));
         under->setExpanded(true);
     }
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     if (topLevel && !everybody) {
         close();
         RunCategoryGrantModule(number, name);
@@ -322,6 +324,7 @@ bool EditGoodsCategoryWindow::UpdateGoodsCategory()
     if (QTreeWidgetItem *item = CategoryItem(owner(), m_number))
         item->setText(0, name);
     WriteSystemLog(QStringLiteral("修改商品分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     close();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/numberfield.h"
 #include "components/ui/typedtext.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/loginrecord.h"
@@ -146,6 +147,7 @@ bool GoodsEditWindow::AddRecord()
     writeOwnerRow(listRow(), true);
     ui::MsgBox(QStringLiteral("商品添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
@@ -175,6 +177,7 @@ bool GoodsEditWindow::UpdateRecord()
     }
     writeOwnerRow(listRow(), false);
     WriteSystemLog(QStringLiteral("修改商品信息:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 

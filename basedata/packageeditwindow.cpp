@@ -6,6 +6,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/numbering.h"
@@ -105,6 +106,9 @@ void PackageEditWindow::FormatMemberGrid()
     }
     if (m_members->Cols() > 0)
         m_members->ColAlignment(MemberCode, grid::AlignLeftCenter);
+    // The given widths are the least: a longer number or name shows whole.
+    for (int r = 1; r < m_members->Rows(); ++r)
+        m_members->WidenColumnsToFit(r);
 }
 
 void PackageEditWindow::LimitMemberEdit(int row, int col, bool &cancel)
@@ -188,6 +192,7 @@ void PackageEditWindow::AddPickedPackageMember(const QStringList &texts)
     m_members->TextMatrix(row, MemberUnit, texts.at(3));
     m_members->TextMatrix(row, MemberQuantity, texts.at(7));
     m_members->TextMatrix(row, MemberRemark, texts.at(8));
+    m_members->WidenColumnsToFit(row);
 }
 
 void PackageEditWindow::RemovePackageMember()
@@ -260,6 +265,7 @@ bool PackageEditWindow::AddRecord()
     setRecordNumber(number);
     ui::MsgBox(QStringLiteral("包裹添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
@@ -292,6 +298,7 @@ bool PackageEditWindow::UpdateRecord()
         return SaveFailed(failure, transaction);
     ui::MsgBox(QStringLiteral("包裹修改成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("修改包裹") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 

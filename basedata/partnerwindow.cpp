@@ -9,6 +9,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -102,6 +103,11 @@ PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
     LoadPartnerCategoryTree();
     // Typed NUL characters never reach the database.
     ui::DropNulCharactersIn(this);
+    // Categories changed in another partner window (or picker) show here.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        if (table == QStringLiteral("供应商信息"))
+            RefillTreeKeepingView(m_tree, [this] { LoadPartnerCategoryTree(); });
+    });
 }
 
 PartnerWindow::~PartnerWindow() { m_list.Close(); }
@@ -248,8 +254,10 @@ void PartnerWindow::DeletePartner()
         return;
     }
     m_grid->RemoveItem(row);
-    if (affected.toLongLong() > 0)
+    if (affected.toLongLong() > 0) {
         WriteSystemLog(QStringLiteral("删除合作伙伴:") + name);
+        NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
+    }
 }
 
 void PartnerWindow::showDealings(int kind)
@@ -334,6 +342,7 @@ void PartnerWindow::AddCategory()
         parent->setExpanded(true);
     }
     WriteSystemLog(QStringLiteral("添加合作伙伴分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 void PartnerWindow::ModifyCategory()
@@ -359,6 +368,7 @@ void PartnerWindow::ModifyCategory()
     }
     WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + oldName + QStringLiteral("->") + answer.text);
     item->setText(0, answer.text);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 void PartnerWindow::DeleteCategory()
@@ -394,6 +404,7 @@ void PartnerWindow::DeleteCategory()
     }
     delete item;
     WriteSystemLog(QStringLiteral("删除合作伙伴分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 // ---------------------------------------------------------------- dealings

@@ -5,9 +5,11 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/changepasswordwindow.h"
 #include "core/connectionsettings.h"
 #include "core/dataaccess.h"
+#include "core/homepanel.h"
 #include "core/loginrecord.h"
 #include "core/loginwindow.h"
 #include "core/openers.h"
@@ -15,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QThread>
 
 #include <cerrno>
@@ -80,6 +83,20 @@ void EndProgram(int code)
     // leave a quit flag behind for the next loop of this thread.
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(code);
+}
+
+void FinishProgram()
+{
+    NotifyProgramEnding();
+    WaitForWorkerThreads();
+    // Windows that others own go with their owners.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool ProgramEnded()

@@ -9,6 +9,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -658,6 +659,7 @@ int ApprovalWindow::ApproveDocument()
         }
         if (!m_kind.logPrefix.isEmpty())
             WriteSystemLog(m_kind.logPrefix + m_documentNumber);
+        NotifyDocumentsChanged(this);
         inform(done);
         close();
         return true;
@@ -713,6 +715,7 @@ int ApprovalWindow::RejectDocument(const QString &number)
         inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
+        NotifyDocumentsChanged(this);
         inform(T("拒批成功，单据已作废！"));
         break;
     default:

@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "core/numbering.h"
@@ -576,6 +577,7 @@ bool SaveEntryDocument(EntryWindow &window)
 
     if (kind.rememberDate)
         RememberDocumentDate(draft.date);
+    NotifyDocumentsChanged(&window);
     inform(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting : kind.texts.success);
     window.close();
     return true;

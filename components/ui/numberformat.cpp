@@ -2,6 +2,8 @@
 
 #include "components/base/decimal.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace ui {
@@ -84,7 +86,9 @@ bool IsNumberText(const QString &text)
     return ok && std::isfinite(v);
 }
 
-QString FormatNumber(const QString &text, const QString &format)
+namespace {
+
+QString FormatOneSection(const QString &text, const QString &format)
 {
     if (format.isEmpty())
         return text;
@@ -146,6 +150,40 @@ QString FormatNumber(const QString &text, const QString &format)
         out += QLatin1Char('.') + fraction;
     out += p.suffix;
     return out;
+}
+
+// "positive;negative;zero": the section of the value's sign (an empty or
+// missing one falls back to the first); a section with a digit pattern
+// formats the value (the negative one its amount, its own text standing for
+// the sign), one without shows its text.
+QString FormatBySections(const QString &text, const QString &format)
+{
+    if (!IsNumberText(text))
+        return text;
+    const QStringList sections = format.split(QLatin1Char(';'));
+    const double value = text.trimmed().toDouble();
+    qsizetype pick = 0;
+    if (value < 0 && sections.size() > 1 && !sections[1].isEmpty())
+        pick = 1;
+    else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
+        pick = 2;
+    const QString &section = sections[pick];
+    DigitPattern p;
+    if (!ParsePattern(section, p))
+        return section;
+    QString amount = text.trimmed();
+    if (pick == 1 && amount.startsWith(QLatin1Char('-')))
+        amount.remove(0, 1);
+    return FormatOneSection(amount, section);
+}
+
+} // namespace
+
+QString FormatNumber(const QString &text, const QString &format)
+{
+    if (format.contains(QLatin1Char(';')))
+        return FormatBySections(text, format);
+    return FormatOneSection(text, format);
 }
 
 } // namespace ui

@@ -420,6 +420,57 @@ TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
 }
 
+// Copying or modifying an asset keeps what each list field stores: NULL
+// stays NULL although a list of one row shows that row when it is filled,
+// and a code the list no longer has stays that code.
+TEST(AssetSave, ListFieldsKeepTheirStoredValues)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("24"));
+        // One row in each list: the fill selects it on its own.
+        for (const char *table : {"资产来源", "使用情况", "仓库信息"})
+            ASSERT_TRUE(w.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table) + QStringLiteral(" WHERE 编号<>'1'")));
+        const QString lists = QStringLiteral("资产来源,使用情况编号,存放地点编号");
+        struct Case {
+            const char *name;
+            const char *stored; // the three codes of A1 before ("" = NULL)
+            int copy;
+            const char *kept; // the three codes the saved row holds
+        };
+        const Case cases[] = {
+            {"copy of empty lists", "||", 1, "||"},
+            {"modify with empty lists", "||", 0, "||"},
+            {"modify with codes the lists lost", "9|8|7", 0, "9|8|7"},
+            {"copy of listed codes", "1|1|1", 1, "1|1|1"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QStringList stored = QString::fromUtf8(c.stored).split(QLatin1Char('|'));
+            const auto sqlValue = [](const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : db::SqlQuote(v); };
+            ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 资产来源=") + sqlValue(stored[0])
+                               + QStringLiteral(", 使用情况编号=") + sqlValue(stored[1])
+                               + QStringLiteral(", 存放地点编号=") + sqlValue(stored[2])
+                               + QStringLiteral(" WHERE 资产编号='A1'")));
+            EditWindow e(QStringLiteral("A1"), c.copy);
+            const QString number = e.text("Edit_资产编号");
+            // What the form shows is what is stored: no list shows a value
+            // the asset does not have.
+            for (const char *combo : {"CB_来源", "CB_使用情况", "CB_存放地点"})
+                EXPECT_EQ(e.combo(combo)->currentIndex() >= 0, QString::fromUtf8(c.stored) == QStringLiteral("1|1|1"))
+                    << combo;
+            e.set("Edit_备注", QString::fromUtf8(c.name));
+            SaveBoxes boxes;
+            e->ConfirmSaveAsset();
+            EXPECT_EQ(boxes.MessageTexts().value(1), QStringLiteral("固定资产保存成功。"));
+            EXPECT_EQ(Row(w, number, lists), QString::fromUtf8(c.kept));
+            EXPECT_EQ(Row(w, number, QStringLiteral("备注")), QString::fromUtf8(c.name));
+        }
+    }
+}
+
 // A date typed into a date box is taken whole when the typing ends, or
 // refused with the box's previous value back: typing 2024-06-01 into the
 // picker stores 2024-06-01, not the typed year with today's month and day.

@@ -170,6 +170,55 @@ TEST(GoodsAdd, RefusalsKeepTheDialogAndItsInput)
     EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '面包'")), 0);
 }
 
+// A goods item is stored in a category: opened on 所有分类 the dialog
+// refuses to add until one is chosen; a stored item without one shows none
+// (not a category it does not have) and is refused until the user chooses.
+// A row added to the list shows its texts whole, as the loaded rows do.
+TEST(GoodsAdd, ACategoryIsRequired)
+{
+    Fixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenGoodsWindow();
+    GoodsEditWindow *dialog = OpenAddGoods(w, Q("所有分类"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->categoryCombo()->currentIndex(), -1);
+    const QString name = Q("一个名字相当长的新商品");
+    Type(dialog, "Edit_商品名称", name);
+    dialog->show();
+    f.boxes.ExpectMessage(Q("请选择所属类别！"), ui::Answer::OK);
+    Click(dialog, "Button_应用");
+    EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '一个名字相当长的新商品'")), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->focusWidget(), dialog->categoryCombo());
+
+    dialog->categoryCombo()->setCurrentIndex(dialog->categoryCombo()->findText(Q("食品")));
+    f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
+    Click(dialog, "Button_确认");
+    const QString code = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '一个名字相当长的新商品'")).toString();
+    EXPECT_EQ(f.GoodsValue(code, "上级").toString(), Q("13000002"));
+    Flush();
+    grid::FlexGrid *g = w->goodsGrid();
+    const int row = RowOf(g, code, 0);
+    ASSERT_GT(row, 0);
+    for (int col : {0, 1})
+        EXPECT_GE(g->ColWidth(col) / 15, g->view()->fontMetrics().horizontalAdvance(g->TextMatrix(row, col)))
+            << S(g->TextMatrix(row, col));
+
+    // A stored item without a category.
+    Exec(f.c(), Q("UPDATE 商品信息 SET 上级 = NULL WHERE 编号 = ?"), {code});
+    dialog = OpenModifyGoods(w, name);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->categoryCombo()->currentIndex(), -1);
+    Type(dialog, "Edit_商品规格", Q("大"));
+    f.boxes.ExpectMessage(Q("请选择所属类别！"), ui::Answer::OK);
+    Click(dialog, "Button_应用");
+    EXPECT_TRUE(f.GoodsValue(code, "规格").isNull());
+    dialog->categoryCombo()->setCurrentIndex(dialog->categoryCombo()->findText(Q("饮料")));
+    Click(dialog, "Button_确认");
+    EXPECT_EQ(f.GoodsValue(code, "上级").toString(), Q("13000001"));
+    EXPECT_EQ(f.GoodsValue(code, "规格").toString(), Q("大"));
+}
+
 // A failed INSERT: the provider's text; the dialog stays an add, so the
 // next 应用 adds (no phantom update); after that 应用 modifies the new row.
 TEST(GoodsAdd, AFailedAddStaysAnAdd)

@@ -71,6 +71,9 @@ TEST(PackageMembers, PickedOnceEachPackagesAsMembers)
         EXPECT_EQ(dialog->memberGrid()->FormatString(), Q("<编号|名称|规格|单位|数量|摘要"));
         PickMembers(f, dialog, {Q("饼干"), Q("饼干"), Q("礼盒")}, Q("2"));
         EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012× 散装"), Q("YL13000010×4 特级"), Q("YL13000011×3")}));
+        // A picked number shows whole ("YL13000010", not "YL1…").
+        EXPECT_GE(dialog->memberGrid()->ColWidth(0) / 15,
+                  dialog->memberGrid()->view()->fontMetrics().horizontalAdvance(Q("YL13000010")));
         // The same goods from the package again: still one row each.
         PickMembers(f, dialog, {Q("红茶")});
         EXPECT_EQ(MemberRows(dialog).size(), 3);

@@ -13,6 +13,7 @@
 #include "tests/stocktake/stocktakefixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -98,6 +99,13 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
         EXPECT_EQ(w->windowTitle(), Q("仓库盘点"));
         EXPECT_EQ(Control<QComboBox>(w, "Cb_公司")->currentData().toString(), Q("20001"));
         EXPECT_EQ(Control<QLineEdit>(w, "Edit_操作人员")->text(), Q("张三"));
+        // The operator and the date show whole, however narrow the window.
+        w->resize(300, 400);
+        QCoreApplication::processEvents();
+        for (const char *name : {"Edit_操作人员", "Edit_日期"}) {
+            auto *box = Control<QLineEdit>(w, name);
+            EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 4) << name;
+        }
 
         QueryWarehouse(w, kMain);
         ASSERT_EQ(w->QueriedWarehouseCode(), kMain);

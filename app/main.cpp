@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     int code = ProgramEnded() ? ProgramExitCode() : app.exec();
     if (ProgramEnded())
         code = ProgramExitCode();
+    FinishProgram();
 
     // The connection goes before the application object: Qt SQL must still
     // be there when it closes.

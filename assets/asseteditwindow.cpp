@@ -8,12 +8,15 @@
 #include "basedata/basedatawindow.h"
 #include "basedata/employeepicker.h"
 #include "basedata/goodspicker.h"
+#include "components/base/decimal.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetlist.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/imagelist.h"
@@ -73,6 +76,18 @@ struct DateFieldName {
     const char *edit;
     const char *picker;
 };
+// The combos listing a base table, in the order they are filled.
+struct AssetListCombo {
+    const char *combo;
+    const char *table;
+};
+const AssetListCombo kAssetListCombos[] = {
+    {"CB_来源", "资产来源"},
+    {"CB_存放地点", "仓库信息"},
+    {"CB_使用情况", "使用情况"},
+    {"CB_供应商", "供应商信息"},
+};
+
 const DateFieldName kDateFields[] = {
     {"生产日期", "Edit_生产日期", "Tmr_生产日期"},
     {"过保日期", "Edit_过保日期", "Tmr_过保日期"},
@@ -83,10 +98,11 @@ const DateFieldName kDateFields[] = {
 
 // ---- AssetDateField ------------------------------------------------------------
 
-AssetDateField::AssetDateField(QLineEdit *edit, QDateEdit *picker)
+AssetDateField::AssetDateField(QLineEdit *edit, QDateEdit *picker, const QString &label)
     : QObject(edit)
     , m_edit(edit)
     , m_picker(picker)
+    , m_label(label)
 {
     m_picker->setCalendarPopup(true);
     m_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -96,6 +112,8 @@ AssetDateField::AssetDateField(QLineEdit *edit, QDateEdit *picker)
     // Every change the program makes is made under a blocker: a change seen
     // here is the user's.
     connect(m_picker, &QDateEdit::dateChanged, this, [this](const QDate &d) { TakePickedDate(d); });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typing = true; });
+    connect(m_edit, &QLineEdit::editingFinished, this, [this] { TakeTypedDate(); });
 }
 
 void AssetDateField::ShowPicker()
@@ -107,6 +125,8 @@ void AssetDateField::ShowPicker()
         const QSignalBlocker block(m_picker);
         m_picker->setDate(date);
     }
+    m_accepted = m_edit->text();
+    m_typing = false;
     m_picker->setGeometry(m_edit->geometry());
     m_edit->hide();
     m_edit->setEnabled(false);
@@ -120,6 +140,8 @@ void AssetDateField::write(const QDate &date)
     const double ole = double(QDate(1899, 12, 30).daysTo(date));
     const QDate clamped = QDate(1899, 12, 30).addDays(qint64(ClampOleDate(ole)));
     m_edit->setText(clamped.toString(QStringLiteral("yyyy-MM-dd")));
+    m_accepted = m_edit->text();
+    m_typing = false;
 }
 
 void AssetDateField::TakePickedDate(const QDate &date)
@@ -141,6 +163,41 @@ void AssetDateField::HidePicker()
     m_edit->show();
 }
 
+void AssetDateField::typeIntoBox(const QString &typed)
+{
+    if (m_picker->isVisible()) {
+        // The first key replaces the date; the box takes the rest.
+        HidePicker();
+        m_edit->clear();
+        m_edit->setFocus();
+    }
+    m_edit->insert(typed);
+    m_typing = true;
+}
+
+void AssetDateField::TakeTypedDate()
+{
+    if (!m_typing || m_refusing)
+        return;
+    m_typing = false;
+    const QString typed = m_edit->text().trimmed();
+    if (typed.isEmpty()) {
+        m_edit->clear();
+        m_accepted.clear();
+        return;
+    }
+    const QDate date = QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid() && date.year() >= 100) {
+        write(date);
+        return;
+    }
+    // Refused whole: the box shows what it held before.
+    m_refusing = true;
+    m_edit->setText(m_accepted);
+    ui::MsgBox(m_label + QStringLiteral("不是有效的日期,请重新输入!"), QString(), ui::Icon::Warning);
+    m_refusing = false;
+}
+
 bool AssetDateField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit && event->type() == QEvent::MouseButtonPress
@@ -149,11 +206,23 @@ bool AssetDateField::eventFilter(QObject *watched, QEvent *event)
         ShowPicker();
         return true;
     }
+    // The value the box goes back to when a typed date is refused: what it
+    // held when the typing began.
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::KeyPress) && !m_typing)
+        m_accepted = m_edit->text();
     if (watched == m_picker) {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                TakeDateOnEnter();
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (m_typing)
+                    TakeTypedDate();
+                else
+                    TakeDateOnEnter();
+                return true;
+            }
+            // Typed characters: the date is typed whole, in the box.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+                typeIntoBox(key->text());
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && m_picker->isVisible()) {
@@ -209,6 +278,8 @@ AssetEditWindow::AssetEditWindow(QWidget *parent)
         startNewAsset();
     else
         setMode(true);
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 AssetEditWindow::~AssetEditWindow()
@@ -385,7 +456,7 @@ void AssetEditWindow::buildForm(QWidget *page)
         place(QString::fromUtf8(d.label), e);
         grid->addWidget(picker, grid->rowCount() - 1, ((cell - 1) % 2) * 3 + 1);
         picker->hide();
-        m_dateFields.push_back(new AssetDateField(e, picker));
+        m_dateFields.push_back(new AssetDateField(e, picker, QString::fromUtf8(d.label)));
     }
     QLineEdit *department = edit(QStringLiteral("Edit_使用部门"));
     department->setReadOnly(true);
@@ -447,13 +518,18 @@ void AssetEditWindow::SetupAssetEditWindow()
     if (m_setUp)
         return;
     m_setUp = true;
-    FillComboFromTable(Combo(QStringLiteral("CB_来源")), QStringLiteral("资产来源"));
-    FillComboFromTable(Combo(QStringLiteral("CB_存放地点")), QStringLiteral("仓库信息"));
-    FillComboFromTable(Combo(QStringLiteral("CB_使用情况")), QStringLiteral("使用情况"));
+    for (const AssetListCombo &c : kAssetListCombos)
+        FillComboFromTable(Combo(QString::fromUtf8(c.combo)), QString::fromUtf8(c.table));
     QComboBox *supplier = Combo(QStringLiteral("CB_供应商"));
-    FillComboFromTable(supplier, QStringLiteral("供应商信息"));
     if (supplier->count() != 1)
         supplier->setCurrentIndex(-1);
+    // Lists changed in another window (基础资料, the partner window) show
+    // here at once, with what the form shows kept.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        for (const AssetListCombo &c : kAssetListCombos)
+            if (table == QString::fromUtf8(c.table))
+                RefillComboFromTable(Combo(QString::fromUtf8(c.combo)), table);
+    });
     if (EditedAssetNumber.isEmpty())
         return;
     LoadAssetForEdit(EditedAssetNumber);
@@ -494,9 +570,11 @@ bool AssetEditWindow::LoadAssetForEdit(const QString &number)
     set("Edit_入账日期", a.bookedDate);
     SetTag(Edit(QStringLiteral("Edit_使用部门")), a.department);
     set("Edit_使用部门", a.departmentName);
-    SelectComboItemByData(Combo(QStringLiteral("CB_来源")), ItemDataOfCode(a.source));
-    SelectComboItemByData(Combo(QStringLiteral("CB_存放地点")), ItemDataOfCode(a.location));
-    SelectComboItemByData(Combo(QStringLiteral("CB_使用情况")), ItemDataOfCode(a.usage));
+    // The stored value of each list, an empty one included: a list the fill
+    // preselected (a table of one row) shows nothing for an asset without it.
+    SelectStoredComboCode(Combo(QStringLiteral("CB_来源")), a.source);
+    SelectStoredComboCode(Combo(QStringLiteral("CB_存放地点")), a.location);
+    SelectStoredComboCode(Combo(QStringLiteral("CB_使用情况")), a.usage);
     const int method = a.method.isEmpty() ? -1 : a.method.toInt();
     Combo(QStringLiteral("CB_折旧方法"))->setCurrentIndex(method >= 0 && method <= 3 ? method : -1);
     Combo(QStringLiteral("CB_供应商"))->setCurrentText(a.supplier);
@@ -570,9 +648,15 @@ void AssetEditWindow::ReceiveAssetUser(const QStringList &texts)
 
 void AssetEditWindow::RecomputeAssetTotal()
 {
-    const double total = db::ToNumber(Edit(QStringLiteral("Edit_数量"))->text())
-                         * db::ToNumber(Edit(QStringLiteral("Edit_单价"))->text());
-    Edit(QStringLiteral("Edit_资产总值"))->setText(db::NumberText(total));
+    // Exact, to 4 decimals (2 × 1.5 is 3); a product beyond what is stored
+    // exactly is shown as the figure it is and refused by the save.
+    const base::Decimal quantity = base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text());
+    const base::Decimal price = base::Decimal::Read(Edit(QStringLiteral("Edit_单价"))->text());
+    const base::Decimal total = quantity * price;
+    Edit(QStringLiteral("Edit_资产总值"))
+        ->setText(quantity.Fits() && price.Fits() && total.Fits()
+                      ? total.ToText()
+                      : QString::number(quantity.ToDouble() * price.ToDouble(), 'g', 15));
 }
 
 void AssetEditWindow::LoadAssetEditTab()
@@ -640,8 +724,16 @@ bool AssetEditWindow::checkForm(QString *number) const
     }
     if (Tag(Edit(QStringLiteral("Edit_资产名称"))).isEmpty())
         return warn(QStringLiteral("请先选择固定资产！！"));
-    if (!(db::ToNumber(Edit(QStringLiteral("Edit_数量"))->text()) > 0.0000001))
+    if (!(base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).units() > 0))
         return warn(QStringLiteral("请设定固定资产的数量！！"));
+    // Quantities and amounts are stored exactly or not at all.
+    for (const auto &[box, label] : {std::pair{"Edit_数量", "数量"}, std::pair{"Edit_单价", "单价"},
+                                     std::pair{"Edit_资产总值", "总值"}, std::pair{"Edit_净残值率", "净残值"}}) {
+        if (!base::Decimal::Read(Edit(QString::fromUtf8(box))->text()).Fits())
+            return warn(base::NumberRefusalText(QString::fromUtf8(label), base::NumberRule::NotNegative,
+                                                base::NumberRefusal::TooLarge),
+                        ui::Icon::Information);
+    }
     if (Tag(Edit(QStringLiteral("Edit_使用部门"))).isEmpty())
         return warn(QStringLiteral("请设定管理部门！！"));
     for (const DateFieldName &d : kDateFields) {
@@ -663,10 +755,7 @@ bool AssetEditWindow::SaveAsset()
         return false;
 
     const auto text = [this](const char *name) { return Edit(QString::fromUtf8(name))->text(); };
-    const auto code = [this](const char *name) {
-        QComboBox *c = Combo(QString::fromUtf8(name));
-        return c->currentIndex() < 0 ? QString() : QString::number(c->currentData(kItemDataRole).toInt());
-    };
+    const auto code = [this](const char *name) { return StoredComboCode(Combo(QString::fromUtf8(name))); };
     AssetValues v;
     v.number = number;
     v.goods = Tag(Edit(QStringLiteral("Edit_资产名称")));

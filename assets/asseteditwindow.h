@@ -133,23 +133,37 @@ private:
 // A date edit box with its date picker of the same place: a left click on
 // the box shows the picker; a date the user picks (or Enter) is written back
 // as "yyyy-MM-dd"; leaving the picker without a change keeps the text.
+//
+// A date is typed whole: typing into the picker (which would take each
+// section as it is typed, the year of "2024-06-01" with today's month and
+// day) carries on in the box itself, and a date typed into the box is taken
+// when the typing ends (Enter, or leaving the box): a whole date in the
+// box's format "yyyy-MM-dd" (years 100 to 9999) or an empty box is taken,
+// anything else is refused with "<label>不是有效的日期,请重新输入!" and the
+// box gets its previous value back.
 class AssetDateField : public QObject {
 public:
-    AssetDateField(QLineEdit *edit, QDateEdit *picker);
+    AssetDateField(QLineEdit *edit, QDateEdit *picker, const QString &label);
     QLineEdit *EditBox() const { return m_edit; }
     QDateEdit *Picker() const { return m_picker; }
     void ShowPicker();                 // ShowAssetDatePicker
     void TakePickedDate(const QDate &date); // the user changed the picker's date
     void TakeDateOnEnter();            // Enter in the picker: its date, today included
     void HidePicker();                 // focus lost: the text stays
+    void TakeTypedDate();              // the typing in the box ended
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void write(const QDate &date);
+    void typeIntoBox(const QString &typed); // a key typed into the picker
     QLineEdit *m_edit;
     QDateEdit *m_picker;
+    QString m_label;
+    QString m_accepted;     // the box's value before the typing
+    bool m_typing = false;  // the box holds typed text not yet taken
+    bool m_refusing = false;
 };
 
 // The picture dialog's hand-over: set by the opener before it opens

@@ -255,12 +255,15 @@ grid::FlexGrid *AssetListView::ShapeBoxGrid(int box)
 
 void AssetListView::LoadAssetList()
 {
+    // The saver's request is for this call alone, answered or not: with no
+    // window to reload it must not steer a later reload.
+    const bool remembered = ReloadAtRememberedNode() != 0;
+    ReloadAtRememberedNode() = 0;
     if (!m_window || !m_grid)
         return;
     QTreeWidget *tree = m_window->FilterTree();
     int index = -1;
-    if (ReloadAtRememberedNode()) {
-        ReloadAtRememberedNode() = 0;
+    if (remembered) {
         index = m_remembered;
     } else if (QTreeWidgetItem *selected = tree->currentItem()) {
         const std::vector<QTreeWidgetItem *> items = TreeItems(tree);

@@ -148,8 +148,12 @@ void AssetLoanRecordsWindow::FormatLoanColumns()
     for (int c = 0; c < g.Cols(); ++c) {
         QString format = g.ColFormat(c);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
-        if (g.TextMatrix(0, c) == QStringLiteral("是否归还"))
-            format.clear();
+        if (g.TextMatrix(0, c) == QStringLiteral("是否归还")) {
+            // The cell keeps the stored 0/1 (归还 reads it); the user reads
+            // 是 or 否, on the screen and in the export.
+            format = QStringLiteral("是;是;否");
+            g.ColAlignment(c, grid::AlignCenterCenter);
+        }
         g.ColFormat(c, format);
     }
     if (g.Cols() > 0)

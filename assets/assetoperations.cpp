@@ -49,8 +49,10 @@ TransactionStep NumberStep(QString *number, const QString &counter, const QStrin
 {
     TransactionStep step;
     step.failureText = NumberFailureText(failureKind);
-    step.run = [=](TransactionStep &) {
+    step.run = [=](TransactionStep &self) {
         *number = NextDocumentNumber(counter, prefix, 3, table, true, QStringLiteral("编号"));
+        if (number->isEmpty())
+            self.failureText = NumberFailureText(failureKind);
         return !number->isEmpty();
     };
     return step;

@@ -8,6 +8,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
@@ -142,6 +143,8 @@ AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &desc
 
     build();
     SkinFormButtons();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
     if (description.prepare)
         description.prepare(*this);
     if (m_target.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/batchdelete.h"
 #include "core/dataaccess.h"
@@ -166,6 +167,8 @@ GlobalDefinitionsWindow::GlobalDefinitionsWindow(QWidget *parent)
             },
             Qt::DirectConnection);
     LoadGlobalDefinitions();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 GlobalDefinitionsWindow::~GlobalDefinitionsWindow()
@@ -328,6 +331,8 @@ AssetCustomItemWindow::AssetCustomItemWindow(QWidget *parent)
     connect(confirm, &QPushButton::clicked, this, [this] { AddAssetCustomItem(true); });
     connect(next, &QPushButton::clicked, this, [this] { AddAssetCustomItem(false); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 AssetCustomItemWindow::~AssetCustomItemWindow() { CustomItemCallback = nullptr; }

@@ -189,6 +189,5 @@ QString RenameLogText(const BaseDataKind &kind, const QString &oldName, const QS
 
 QString PresetRefusalDeleteText() { return QStringLiteral("该项为系统预置方案,不允许删除!"); }
 QString PresetRefusalModifyText() { return QStringLiteral("该项为系统预置方案,不允许修改!"); }
-QString EmptyNameText() { return QStringLiteral("名称不能为空！"); }
 
 } // namespace basedata

@@ -106,6 +106,5 @@ QString RenameLogText(const BaseDataKind &kind, const QString &oldName, const QS
 // The texts of the list that are not a kind's own.
 QString PresetRefusalDeleteText(); // "该项为系统预置方案,不允许删除!"
 QString PresetRefusalModifyText(); // "该项为系统预置方案,不允许修改!"
-QString EmptyNameText();           // "名称不能为空！"
 
 } // namespace basedata

@@ -166,7 +166,8 @@ void BaseDataWindow::buildWindow()
           std::pair{QStringLiteral("Button_公司部门_帮助"), QStringLiteral("帮助")}})
         treeButtons->addWidget(pictureButton(treePage, name, caption));
     treeLayout->addLayout(treeButtons);
-    m_pages->addTab(treePage, QStringLiteral("部门&资产类别设置"));
+    // "&&" shows the "&" of the caption (a single one would underline 资).
+    m_pages->addTab(treePage, QStringLiteral("部门&&资产类别设置"));
     connect(m_tree, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { PickCompanyDepartment(item); });
 

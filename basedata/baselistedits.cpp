@@ -1,10 +1,12 @@
 #include "basedata/baselistedits.h"
 
 #include "basedata/basedatawindow.h"
+#include "basedata/namedialog.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "core/batchdelete.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gbk.h"
 #include "core/loginrecord.h"
@@ -69,6 +71,7 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
     }
     window.appendListRow(code, name, inbound);
     WriteSystemLog(kind.addLog + name);
+    NotifyBaseDataChanged(kind.table, &window);
     if (number)
         *number = code;
     return ListSave::Saved;
@@ -76,10 +79,8 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
 
 ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound)
 {
-    if (typedName.isEmpty()) {
-        Inform(&window, EmptyNameText());
+    if (RefuseBlankName(typedName, &window))
         return ListSave::Kept;
-    }
     const QString key = EditedBaseItem(kind.item);
     QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(typedName);
     if (kind.inOut)
@@ -101,6 +102,7 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
             window.setRowInbound(row, inbound);
     }
     WriteSystemLog(RenameLogText(kind, oldName, typedName));
+    NotifyBaseDataChanged(kind.table, &window);
     return ListSave::Saved;
 }
 
@@ -234,6 +236,7 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
     }
     for (int row : rows)
         grid.RemoveItem(row);
+    NotifyBaseDataChanged(kind.table, &window);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/batchdelete.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 
 #include <QHBoxLayout>
@@ -156,6 +157,7 @@ void CompanyListWindow::DeleteCheckedCompanies()
         if (keys.contains(m_list->topLevelItem(i)->text(ColCompanyNumber)))
             delete m_list->takeTopLevelItem(i);
     renumber();
+    NotifyBaseDataChanged(QStringLiteral("公司信息"), this);
 }
 
 } // namespace basedata

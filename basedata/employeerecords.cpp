@@ -1,5 +1,6 @@
 #include "basedata/employeerecords.h"
 
+#include "components/base/decimal.h"
 #include "components/db/sqlvalues.h"
 #include "core/batchdelete.h"
 #include "core/dataaccess.h"
@@ -72,9 +73,14 @@ QString CheckForm(const EmployeeForm &form, const QString &company, const QStrin
     if (TrimSpaces(form.name).isEmpty() || TrimSpaces(form.staffNumber).isEmpty())
         return QStringLiteral("请认真填写员工信息！");
     for (const QString &number : {form.salary, form.welfare, form.allowance}) {
-        bool isNumber = false;
-        if (!number.trimmed().isEmpty() && (number.trimmed().toDouble(&isNumber), !isNumber))
+        if (number.trimmed().isEmpty())
+            continue;
+        if (!base::SplitDecimalText(number))
             return QStringLiteral("基本工资、福利、补助必须是数字！");
+        // Stored exactly or not at all.
+        if (!base::Decimal::Read(number).Fits())
+            return base::NumberRefusalText(QStringLiteral("基本工资、福利、补助"), base::NumberRule::NotNegative,
+                                           base::NumberRefusal::TooLarge);
     }
     if (!form.birthday.trimmed().isEmpty() && birthday == QStringLiteral("NULL"))
         return QStringLiteral("生日必须是yyyy-MM-dd形式的日期！");

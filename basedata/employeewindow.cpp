@@ -6,7 +6,9 @@
 #include "basedata/orgtree.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -96,6 +98,8 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
     FillComboFromTable(m_departments, QStringLiteral("部门信息"));
     FillComboFromTable(m_positions, QStringLiteral("职务信息"));
     m_search->setFocus();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 EmployeeWindow::~EmployeeWindow()
@@ -645,6 +649,7 @@ void EmployeeWindow::showSaved(const QString &number)
     for (int c = 0; c < m_grid->Cols() && c < rs.FieldCount(); ++c)
         m_grid->TextMatrix(row, c, rs.Fields(c).ToText());
     rs.Close();
+    m_grid->WidenColumnsToFit(row);
 }
 
 void EmployeeWindow::addEmployee()
@@ -664,6 +669,7 @@ void EmployeeWindow::addEmployee()
     m_adding = false;
     setSaveCaption(QStringLiteral("修改"));
     WriteSystemLog(QStringLiteral("添加了新账号:") + m_currentName);
+    NotifyBaseDataChanged(QStringLiteral("员工信息"), this);
 
     if (HasPermission(登录信息.员工.编号, QStringLiteral("42"))) {
         if (ui::MsgBox(QStringLiteral("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"),
@@ -692,6 +698,7 @@ void EmployeeWindow::updateEmployee()
     showSaved(m_currentNumber);
     m_currentName = TrimSpaces(form.name);
     WriteSystemLog(QStringLiteral("修改了账号信息:") + m_currentName);
+    NotifyBaseDataChanged(QStringLiteral("员工信息"), this);
     ui::MsgBox(QStringLiteral("员工信息修改完毕！"), QString(), ui::Icon::Information, ui::Buttons::OK, this);
 }
 
@@ -735,6 +742,8 @@ void EmployeeWindow::DeleteEmployeeAccounts()
     for (size_t i = 0; i < rows.size(); ++i)
         if (deleted.contains(numbers[int(i)]))
             m_grid->RowHidden(rows[i], true);
+    if (!deleted.isEmpty())
+        NotifyBaseDataChanged(QStringLiteral("员工信息"), this);
     if (!result.message.isEmpty())
         ui::MsgBox(result.message, QString(), result.warning ? ui::Icon::Warning : ui::Icon::Information,
                    ui::Buttons::OK, this);

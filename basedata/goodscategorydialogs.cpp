@@ -1,12 +1,15 @@
 #include "basedata/goodscategorydialogs.h"
 
 #include "basedata/goodsrecords.h"
+#include "basedata/namedialog.h"
 #include "basedata/savetransaction.h"
 #include "basedata/goodswindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gbk.h"
@@ -124,6 +127,8 @@ GoodsCategoryDialog::GoodsCategoryDialog(const QString &caption, const QString &
 
     connect(m_pick, &QPushButton::clicked, this, [this] { PickCategoryParent(); });
     connect(m_close, &QPushButton::clicked, this, [this] { close(); });
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 void GoodsCategoryDialog::PickCategoryParent()
@@ -237,6 +242,7 @@ bool AddGoodsCategoryWindow::AddGoodsCategory()
                                     ItemDataOfCode(number), GoodsTreeIcons()));
         under->setExpanded(true);
     }
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     if (topLevel && !everybody) {
         close();
         RunCategoryGrantModule(number, name);
@@ -298,7 +304,7 @@ bool EditGoodsCategoryWindow::ParentInOwnBranch(const QString &parent) const
 
 bool EditGoodsCategoryWindow::UpdateGoodsCategory()
 {
-    if (!HasName())
+    if (RefuseBlankName(nameEdit()->text(), this))
         return false;
     const QString parent = parentCode();
     if (ParentInOwnBranch(parent)) {
@@ -318,6 +324,7 @@ bool EditGoodsCategoryWindow::UpdateGoodsCategory()
     if (QTreeWidgetItem *item = CategoryItem(owner(), m_number))
         item->setText(0, name);
     WriteSystemLog(QStringLiteral("修改商品分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     close();
     return true;
 }

@@ -3,6 +3,9 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/numberfield.h"
+#include "components/ui/typedtext.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/loginrecord.h"
@@ -91,6 +94,7 @@ GoodsEditWindow::GoodsEditWindow(QWidget *parent)
     });
 
     LoadEditChoices();
+    ui::DropNulCharactersIn(this); // the fields made above, before the dialog shows
 }
 
 GoodsEditWindow::~GoodsEditWindow() { m_movementList.Close(); }
@@ -113,6 +117,9 @@ bool GoodsEditWindow::AddRecord()
 {
     if (!MaySave(QStringLiteral("请填写商品名称！")))
         return false;
+    const std::optional<GoodsNumbers> numbers = ReadGoodsNumbers();
+    if (!numbers)
+        return false;
     const QString name = nameText();
     if (!MayAddGoods(name, specText()))
         return false;
@@ -126,9 +133,10 @@ bool GoodsEditWindow::AddRecord()
         "VALUES("
         + db::SqlQuote(number) + "," + db::SqlQuote(name) + "," + db::SqlQuote(shortNameText()) + ",1,"
         + db::SqlQuote(categoryCode()) + "," + db::SqlQuote(specText()) + "," + db::SqlQuote(unitText()) + ","
-        + db::SqlNumber(m_price->text()) + "," + db::SqlQuote(m_origin->text()) + "," + hiddenValue() + ","
-        + db::SqlQuote(remarkText()) + "," + db::SqlNumber(m_upper->text()) + "," + db::SqlNumber(m_lower->text())
-        + ")");
+        + db::SqlNumber(numbers->price.value_or(base::Decimal())) + "," + db::SqlQuote(m_origin->text()) + ","
+        + hiddenValue() + "," + db::SqlQuote(remarkText()) + ","
+        + db::SqlNumber(numbers->upper.value_or(base::Decimal())) + ","
+        + db::SqlNumber(numbers->lower.value_or(base::Decimal())) + ")");
     if (!MainConnection.Execute(SharedCommandText)) {
         ui::MsgBox(SaveFailureText(QStringLiteral("添加商品失败:"), MainConnection.ErrorDescription()), QString(),
                    ui::Icon::Information);
@@ -139,6 +147,7 @@ bool GoodsEditWindow::AddRecord()
     writeOwnerRow(listRow(), true);
     ui::MsgBox(QStringLiteral("商品添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
@@ -146,14 +155,17 @@ bool GoodsEditWindow::UpdateRecord()
 {
     if (!MayUpdate(QStringLiteral("请填写商品名称！")))
         return false;
+    const std::optional<GoodsNumbers> numbers = ReadGoodsNumbers();
+    if (!numbers)
+        return false;
     const QString name = nameText();
     SharedCommandText = "UPDATE [商品信息] SET " + sharedSetList()
-                        + ",[单价] = " + db::SqlNumberOrNull(m_price->text())
+                        + ",[单价] = " + (numbers->price ? db::SqlNumber(*numbers->price) : QStringLiteral("NULL"))
                         + ",[产地] = " + db::SqlTextOrNull(m_origin->text())
                         + ",[隐藏] = " + hiddenValue()
                         + ",[备注] = " + db::SqlTextOrNull(remarkText())
-                        + ",[上限]=" + db::SqlNumber(m_upper->text())
-                        + ",[下限]=" + db::SqlNumber(m_lower->text())
+                        + ",[上限]=" + db::SqlNumber(numbers->upper.value_or(base::Decimal()))
+                        + ",[下限]=" + db::SqlNumber(numbers->lower.value_or(base::Decimal()))
                         + " WHERE [编号]=" + db::SqlQuote(record().编号) + " AND [级别]=1";
     QVariant affected;
     const bool ran = MainConnection.Execute(SharedCommandText, &affected);
@@ -165,7 +177,28 @@ bool GoodsEditWindow::UpdateRecord()
     }
     writeOwnerRow(listRow(), false);
     WriteSystemLog(QStringLiteral("修改商品信息:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
+}
+
+std::optional<GoodsEditWindow::GoodsNumbers> GoodsEditWindow::ReadGoodsNumbers()
+{
+    GoodsNumbers numbers;
+    const struct {
+        QLineEdit *field;
+        const char *name;
+        std::optional<base::Decimal> *value;
+    } fields[] = {{m_price, "参考单价", &numbers.price},
+                  {m_upper, "警报上限", &numbers.upper},
+                  {m_lower, "警报下限", &numbers.lower}};
+    for (const auto &f : fields) {
+        const ui::NumberField read =
+            ui::ReadNumberField(f.field, QString::fromUtf8(f.name), base::NumberRule::NotNegative, true, this);
+        if (!read.accepted)
+            return std::nullopt;
+        *f.value = read.value;
+    }
+    return numbers;
 }
 
 void GoodsEditWindow::ClearForNextRecord()

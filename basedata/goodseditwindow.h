@@ -10,7 +10,10 @@
 // EditedGoods; one dialog at a time.
 
 #include "basedata/goodsform.h"
+#include "components/base/decimal.h"
 #include "components/db/recordset.h"
+
+#include <optional>
 
 class QLineEdit;
 class QTabWidget;
@@ -45,6 +48,13 @@ protected:
     void loadOwnFields(const db::Recordset &row) override;
 
 private:
+    // 参考单价, 警报上限 and 警报下限: empty, or a number not below 0 that is
+    // stored exactly; a refused field is named in its message and gets the
+    // focus. Nothing when one is refused.
+    struct GoodsNumbers {
+        std::optional<base::Decimal> price, upper, lower;
+    };
+    std::optional<GoodsNumbers> ReadGoodsNumbers();
     void FormatMovementGrid();
     void MarkOutboundMovements(int row, int col, QString &value, bool &wantColumn);
     GoodsListRow listRow() const;

@@ -100,7 +100,9 @@ void GoodsFormDialog::LoadEditChoices()
         m_choosing = true;
         SelectComboItemByData(m_category, ItemDataOfCode(m_record.分类.编号));
         m_choosing = false;
-    } else if (m_category->count() == 1) {
+    } else if (m_category->count() == 1 && m_record.编号.trimmed().isEmpty()) {
+        // A new record in the only category; a stored one without a
+        // category shows none until the user chooses.
         m_category->setCurrentIndex(0); // what the form shows is what is saved
     }
 }
@@ -154,7 +156,7 @@ void GoodsFormDialog::ClearForNextRecord()
     m_hidden->setChecked(false);
 }
 
-bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
+bool GoodsFormDialog::mayTakeForm(const QString &emptyNameText) const
 {
     if (!RequirePermission(QStringLiteral("28")))
         return false;
@@ -165,15 +167,32 @@ bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
     return true;
 }
 
+bool GoodsFormDialog::hasCategory() const
+{
+    // A record without a category would be listed under no tree item, and
+    // its dialog would show a category that is not stored.
+    if (categoryCode().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("请选择所属类别！"), QString(), ui::Icon::Information);
+        m_category->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool GoodsFormDialog::MaySave(const QString &emptyNameText) const
+{
+    return mayTakeForm(emptyNameText) && hasCategory();
+}
+
 bool GoodsFormDialog::MayUpdate(const QString &emptyNameText) const
 {
-    if (!MaySave(emptyNameText))
+    if (!mayTakeForm(emptyNameText))
         return false;
     if (ui::WithoutNul(m_record.编号).trimmed().isEmpty()) {
         ui::MsgBox(QStringLiteral("数据出错了，编号为空！"), QString(), ui::Icon::Information);
         return false;
     }
-    return true;
+    return hasCategory();
 }
 
 QString GoodsFormDialog::nameText() const { return m_name->text(); }
@@ -214,6 +233,7 @@ void GoodsFormDialog::writeOwnerRow(const GoodsListRow &row, bool append) const
         grid->TextMatrix(at, c, texts[c]);
     if (append)
         grid->TextMatrix(at, 7, row.级别);
+    grid->WidenColumnsToFit(at);
 }
 
 } // namespace basedata

@@ -85,11 +85,13 @@ protected:
     void ClearForNextRecord() override;
     QString RecordKey() const override { return m_record.编号; }
 
-    // The checks every save starts with: permission 28 and a name (else
-    // `emptyNameText`). True when the save may go on.
+    // The checks every save starts with: permission 28, a name (else
+    // `emptyNameText`) and a category ("请选择所属类别！", the category box
+    // takes the focus). True when the save may go on.
     bool MaySave(const QString &emptyNameText) const;
-    // MaySave, then the record's 编号 (its NUL characters removed): an
-    // empty one gives "数据出错了，编号为空！". True when the update may go on.
+    // Permission and name, then the record's 编号 (its NUL characters
+    // removed): an empty one gives "数据出错了，编号为空！"; then the
+    // category. True when the update may go on.
     bool MayUpdate(const QString &emptyNameText) const;
     // The form's values.
     QString nameText() const;
@@ -113,6 +115,8 @@ protected:
     void writeOwnerRow(const GoodsListRow &row, bool append) const;
 
 private:
+    bool mayTakeForm(const QString &emptyNameText) const;
+    bool hasCategory() const;
     void LoadGoodsRecord();
 
     EditedGoodsRecord &m_handOver;

@@ -11,6 +11,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/openers.h"
@@ -101,6 +102,7 @@ void DeleteGoodsCategory(GoodsWindow &window, const TreeChoice &choice)
         return;
     }
     delete choice.item;
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), &window);
     Inform(QStringLiteral("分类删除成功。"));
     WriteSystemLog(QStringLiteral("删除了物品分类:") + name);
 }
@@ -188,6 +190,7 @@ void DeleteSelectedGoods(GoodsWindow &window)
             Inform(QStringLiteral("删除失败:") + name + QStringLiteral("\r\n") + result.error);
     }
     grid->Refresh();
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), &window);
 }
 
 void ShowHiddenGoods(GoodsWindow &window)

@@ -7,6 +7,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -89,6 +90,14 @@ GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
                                            QStringLiteral("删除分类"), QStringLiteral("分类授权"),
                                            QStringLiteral("添加物品"), QStringLiteral("添加包裹"),
                                            QStringLiteral("修改物品"), QStringLiteral("删除物品")});
+    // Categories changed in another goods window (or picker) show here.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        if (table == QStringLiteral("商品信息"))
+            RefillTreeKeepingView(m_tree, [this] {
+                LoadGoodsCategoryTree(m_tree);
+                ApplyCategoryRights(m_tree);
+            });
+    });
 }
 
 GoodsWindow::~GoodsWindow()
@@ -356,8 +365,10 @@ void GoodsWindow::ListCategoryGoods(QTreeWidgetItem *item)
         return;
     QTreeWidgetItem *root = m_tree->topLevelItem(0);
     // The grant applies to the categories at the top (and 未知分类) only.
+    // Elsewhere it is greyed out, not taken away: the buttons after it keep
+    // their places under the user's mouse.
     if (QAction *grant = toolBarButton(4))
-        grant->setVisible(!isPicker() && root && item->parent() == root);
+        grant->setEnabled(root && item->parent() == root);
 
     const QString clause = categoryClause(false);
     const QString category =

@@ -1,5 +1,7 @@
 #include "basedata/namedialog.h"
 
+#include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/texthelpers.h"
 
@@ -72,6 +74,8 @@ NameDialog::NameDialog(const NameDialogKind &kind, QWidget *opener) : QDialog(op
     if (m_kind.setup)
         m_kind.setup(*this);
     m_name->setFocus();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 QString NameDialog::name() const { return m_name->text(); }
@@ -105,6 +109,14 @@ void NameDialog::run(const NameDialogAction &action)
     const NameDialogAction copy = action;
     if (copy(*this) && self)
         accept();
+}
+
+bool RefuseBlankName(const QString &name, QWidget *parent)
+{
+    if (!TrimSpaces(name).isEmpty())
+        return false;
+    ui::MsgBox(QStringLiteral("名称不能为空！"), QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+    return true;
 }
 
 void RegisterNameDialogs(const std::vector<NameDialogKind> &kinds)

@@ -88,6 +88,13 @@ private:
     QCheckBox *m_check = nullptr;
 };
 
+// The rule of every rename of a named record (base-list entries and
+// warehouses, goods categories, companies and departments, partner
+// categories): a name that is empty or only blanks (ASCII or full-width) is
+// refused with "名称不能为空！" (information icon) and nothing is written.
+// True when the name was refused.
+bool RefuseBlankName(const QString &name, QWidget *parent);
+
 // Registers each kind under its class name (a name already registered is
 // replaced). Open one with ui::OpenWindow(class, ui::OpenMode::Modal, opener).
 void RegisterNameDialogs(const std::vector<NameDialogKind> &kinds);

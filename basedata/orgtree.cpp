@@ -7,9 +7,6 @@
 
 namespace basedata {
 
-namespace {
-
-// The organisation pictures by the image numbers above.
 QList<QIcon> OrgTreeIcons()
 {
     const QList<QIcon> all = DataTreeIcons();
@@ -19,8 +16,6 @@ QList<QIcon> OrgTreeIcons()
     icons[OrgImageDepartment] = all.value(10); // a group of people
     return icons;
 }
-
-} // namespace
 
 bool LoadCompanyDepartmentTree(QTreeWidget *tree)
 {

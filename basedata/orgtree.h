@@ -8,6 +8,8 @@
 // companies and rows directly under "未知分类" 0, departments and "未知分类"
 // 4.
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 
 class QTreeWidget;
@@ -22,6 +24,10 @@ enum OrgTreeImage : int {
     OrgImageRoot = 1,
     OrgImageDepartment = 4,
 };
+
+// The organisation pictures by the image numbers above (for items added
+// after a fill too).
+QList<QIcon> OrgTreeIcons();
 
 // Clears the tree and fills it as above; the rows are placed by the one
 // parent/child placement (PlaceTreeRows), so "未知分类" exists only when rows

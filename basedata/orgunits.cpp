@@ -11,6 +11,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/batchdelete.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/numbering.h"
@@ -66,11 +67,9 @@ QString InsertOrgUnit(const QString &name, const QString &parent)
 // A rename: an empty name is refused; a failed UPDATE shows `failure`.
 bool RenameRow(NameDialog &dialog, const QString &table, const QString &number, const QString &failure)
 {
-    const QString name = dialog.trimmedName();
-    if (name.isEmpty()) {
-        ui::MsgBox(QStringLiteral("名称不能为空！"), QString(), ui::Icon::Information, ui::Buttons::OK, &dialog);
+    if (RefuseBlankName(dialog.name(), &dialog))
         return false;
-    }
+    const QString name = dialog.trimmedName();
     if (!MainConnection.Execute(QStringLiteral("UPDATE [") + table + QStringLiteral("] SET [名称] = ")
                                 + db::SqlQuote(name) + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(number))) {
         ui::MsgBox(failure, QString(), ui::Icon::Information, ui::Buttons::OK, &dialog);
@@ -109,10 +108,11 @@ std::vector<NameDialogKind> OrgNameDialogs()
         }
         if (parent) {
             parent->addChild(NewTreeItem(name, parent == root ? OrgImageCompany : OrgImageDepartment,
-                                         ItemDataOfCode(number)));
+                                         ItemDataOfCode(number), OrgTreeIcons()));
             parent->setExpanded(true);
         }
         WriteSystemLog((parentCode.isEmpty() ? QStringLiteral("添加新公司:") : QStringLiteral("添加新部门:")) + name);
+        NotifyBaseDataChanged(parentCode.isEmpty() ? QStringLiteral("公司信息") : QStringLiteral("部门信息"), &dialog);
         return true;
     };
 
@@ -134,6 +134,7 @@ std::vector<NameDialogKind> OrgNameDialogs()
         const QString old = item->text(0);
         item->setText(0, dialog.trimmedName());
         WriteSystemLog(QStringLiteral("修改部门信息") + old + QStringLiteral("->") + dialog.trimmedName());
+        NotifyBaseDataChanged(QStringLiteral("部门信息"), &dialog);
         return true;
     };
 
@@ -165,6 +166,7 @@ std::vector<NameDialogKind> OrgNameDialogs()
             return false;
         row->setText(column, dialog.trimmedName());
         WriteSystemLog(QStringLiteral("修改公司名称:") + dialog.trimmedName());
+        NotifyBaseDataChanged(QStringLiteral("公司信息"), &dialog);
         return true;
     };
 
@@ -184,6 +186,7 @@ std::vector<NameDialogKind> OrgNameDialogs()
         if (list)
             list->AppendCompany(number, name);
         WriteSystemLog(QStringLiteral("添加新公司:") + name);
+        NotifyBaseDataChanged(QStringLiteral("公司信息"), &dialog);
         return true;
     };
     return {addUnit, renameUnit, renameCompany, addCompany};
@@ -280,6 +283,7 @@ void EmployeeWindow::DeleteOrgUnit()
         return;
     }
     delete item;
+    NotifyBaseDataChanged(QStringLiteral("部门信息"), this);
     inform(QStringLiteral("分类删除成功。"));
 }
 

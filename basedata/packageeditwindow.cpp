@@ -5,6 +5,8 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/numbering.h"
@@ -18,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace basedata {
 
@@ -67,6 +71,7 @@ PackageEditWindow::PackageEditWindow(QWidget *parent)
 
     SetUpMemberGrid();
     LoadEditChoices();
+    ui::DropNulCharactersIn(this); // the fields made above, before the dialog shows
 }
 
 PackageEditWindow::~PackageEditWindow() { m_memberList.Close(); }
@@ -83,6 +88,8 @@ void PackageEditWindow::SetUpMemberGrid()
     FormatMemberGrid();
     connect(m_members, &grid::FlexGrid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { LimitMemberEdit(row, col, cancel); }, Qt::DirectConnection);
+    connect(m_members, &grid::FlexGrid::AfterEdit, this, [this](int row, int col) { CheckMemberQuantity(row, col); },
+            Qt::DirectConnection);
     connect(m_members, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatMemberGrid(); },
             Qt::DirectConnection);
 }
@@ -99,13 +106,52 @@ void PackageEditWindow::FormatMemberGrid()
     }
     if (m_members->Cols() > 0)
         m_members->ColAlignment(MemberCode, grid::AlignLeftCenter);
+    // The given widths are the least: a longer number or name shows whole.
+    for (int r = 1; r < m_members->Rows(); ++r)
+        m_members->WidenColumnsToFit(r);
 }
 
-void PackageEditWindow::LimitMemberEdit(int, int col, bool &cancel)
+void PackageEditWindow::LimitMemberEdit(int row, int col, bool &cancel)
 {
     const QString title = m_members->TextMatrix(0, col);
     if (title != QStringLiteral("数量") && title != QStringLiteral("摘要"))
         cancel = true;
+    else
+        m_textBeforeEdit = m_members->TextMatrix(row, col);
+}
+
+void PackageEditWindow::CheckMemberQuantity(int row, int col)
+{
+    if (row < 1 || row >= m_members->Rows() || col != MemberQuantity)
+        return;
+    const QString typed = m_members->TextMatrix(row, col);
+    const base::TypedNumber quantity = base::ReadTypedNumber(typed, base::NumberRule::AboveZero);
+    if (!quantity.value) {
+        ui::MsgBox(base::NumberRefusalText(QStringLiteral("数量"), base::NumberRule::AboveZero, quantity.refusal),
+                   QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        m_members->TextMatrix(row, col, m_textBeforeEdit);
+        return;
+    }
+    if (base::RoundDecimalText(typed, std::numeric_limits<int>::max()) != quantity.value->ToText())
+        m_members->TextMatrix(row, col, quantity.value->ToText());
+}
+
+bool PackageEditWindow::MemberQuantitiesValid()
+{
+    for (int r = 1; r < m_members->Rows(); ++r) {
+        const base::TypedNumber quantity =
+            base::ReadTypedNumber(m_members->TextMatrix(r, MemberQuantity), base::NumberRule::AboveZero);
+        if (quantity.value)
+            continue;
+        ui::MsgBox(base::NumberRefusalText(QLatin1Char('\'') + m_members->TextMatrix(r, MemberName)
+                                               + QStringLiteral("'的数量"),
+                                           base::NumberRule::AboveZero, quantity.refusal),
+                   QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        m_members->Row(r);
+        m_members->Col(MemberQuantity);
+        return false;
+    }
+    return true;
 }
 
 void PackageEditWindow::loadOwnFields(const db::Recordset &)
@@ -146,6 +192,7 @@ void PackageEditWindow::AddPickedPackageMember(const QStringList &texts)
     m_members->TextMatrix(row, MemberUnit, texts.at(3));
     m_members->TextMatrix(row, MemberQuantity, texts.at(7));
     m_members->TextMatrix(row, MemberRemark, texts.at(8));
+    m_members->WidenColumnsToFit(row);
 }
 
 void PackageEditWindow::RemovePackageMember()
@@ -171,7 +218,7 @@ bool PackageEditWindow::InsertMembers(SaveTransaction &transaction, const QStrin
         if (!transaction.Run(NullifyEmptySqlValues(
                 "INSERT INTO [包裹信息]([包裹编号],[物品编号],[数量],[摘要]) VALUES (" + db::SqlQuote(packageNumber)
                 + "," + db::SqlQuote(m_members->TextMatrix(r, MemberCode)) + ","
-                + db::SqlNumber(m_members->TextMatrix(r, MemberQuantity)) + ","
+                + db::SqlNumber(base::Decimal::Read(m_members->TextMatrix(r, MemberQuantity))) + ","
                 + db::SqlQuote(m_members->TextMatrix(r, MemberRemark)) + ")")))
             return false;
     return true;
@@ -189,7 +236,7 @@ bool SaveFailed(const QString &caption, const SaveTransaction &transaction)
 
 bool PackageEditWindow::AddRecord()
 {
-    if (!MaySave(QStringLiteral("请填写包裹名称！")))
+    if (!MaySave(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
         return false;
     const QString name = nameText();
     if (!MayAddGoods(name, specText()))
@@ -218,12 +265,13 @@ bool PackageEditWindow::AddRecord()
     setRecordNumber(number);
     ui::MsgBox(QStringLiteral("包裹添加成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 
 bool PackageEditWindow::UpdateRecord()
 {
-    if (!MayUpdate(QStringLiteral("请填写包裹名称！")))
+    if (!MayUpdate(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
         return false;
     const QString name = nameText();
     const QString number = record().编号;
@@ -250,6 +298,7 @@ bool PackageEditWindow::UpdateRecord()
         return SaveFailed(failure, transaction);
     ui::MsgBox(QStringLiteral("包裹修改成功。"), QString(), ui::Icon::Information);
     WriteSystemLog(QStringLiteral("修改包裹") + name);
+    NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
 }
 

@@ -49,12 +49,21 @@ private:
     void SetUpMemberGrid();
     void FormatMemberGrid();
     void LimitMemberEdit(int row, int col, bool &cancel);
+    // After an edit of a member's 数量: a number above 0, stored exactly;
+    // otherwise "数量必须是大于0的数字！" (or the limit's message) and the
+    // cell gets its text from before the edit back.
+    void CheckMemberQuantity(int row, int col);
+    // Before a save writes anything: every member's 数量 is such a number
+    // (an empty one too is refused), named by the member:
+    // "'绿茶'的数量必须是大于0的数字！".
+    bool MemberQuantitiesValid();
     // Inserts the member rows in the save's transaction.
     bool InsertMembers(SaveTransaction &transaction, const QString &packageNumber);
 
     QFrame *m_memberFrame = nullptr;
     grid::FlexGrid *m_members = nullptr;
     db::Recordset m_memberList;
+    QString m_textBeforeEdit;
 };
 
 } // namespace basedata

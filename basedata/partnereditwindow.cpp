@@ -4,6 +4,8 @@
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/numbering.h"
@@ -53,6 +55,7 @@ PartnerEditWindow::PartnerEditWindow(QWidget *parent) : RecordEditDialog(parent)
         LoadPartnerRecord();
         setWindowTitle(QStringLiteral("供应商信息"));
     }
+    ui::DropNulCharactersIn(this); // the fields made above, before the dialog shows
 }
 
 PartnerEditWindow::~PartnerEditWindow() { EditedPartner.clear(); }
@@ -96,8 +99,8 @@ QString PartnerEditWindow::text(const char *objectName) const
 
 QString PartnerEditWindow::categoryValue() const
 {
-    const int index = m_category->currentIndex();
-    return index < 0 ? QStringLiteral("-1") : QString::number(m_category->itemData(index, kItemDataRole).toInt());
+    const QString code = StoredComboCode(m_category);
+    return code.isEmpty() ? QStringLiteral("-1") : code;
 }
 
 void PartnerEditWindow::LoadPartnerRecord()
@@ -113,7 +116,7 @@ void PartnerEditWindow::LoadPartnerRecord()
         LoadingRecord loading(*this);
         for (const PartnerField &f : kFields)
             edit(T(f.edit))->setText(rs.Fields(T(f.column)).ToText());
-        SelectComboItemByData(m_category, ItemDataOfCode(rs.Fields(QStringLiteral("上级")).ToText()));
+        SelectStoredComboCode(m_category, rs.Fields(QStringLiteral("上级")).ToText());
     }
     rs.Close();
 }
@@ -154,6 +157,7 @@ bool PartnerEditWindow::AddRecord()
     Inform(this, QStringLiteral("添加供应商信息成功。"));
     reloadOpenerList();
     WriteSystemLog(QStringLiteral("添加新的合作伙伴:") + name);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
     return true;
 }
 
@@ -176,6 +180,7 @@ bool PartnerEditWindow::UpdateRecord()
     }
     reloadOpenerList();
     WriteSystemLog(QStringLiteral("修改的合作伙伴信息:") + text("Edit_名称"));
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
     return true;
 }
 

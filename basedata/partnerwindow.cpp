@@ -2,11 +2,14 @@
 
 #include "basedata/goodsicons.h"
 #include "basedata/listwindowparts.h"
+#include "basedata/namedialog.h"
 #include "basedata/partnereditwindow.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -98,6 +101,13 @@ PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
     LoadPartnerList();
     m_grid->Row(0);
     LoadPartnerCategoryTree();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
+    // Categories changed in another partner window (or picker) show here.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        if (table == QStringLiteral("供应商信息"))
+            RefillTreeKeepingView(m_tree, [this] { LoadPartnerCategoryTree(); });
+    });
 }
 
 PartnerWindow::~PartnerWindow() { m_list.Close(); }
@@ -244,8 +254,10 @@ void PartnerWindow::DeletePartner()
         return;
     }
     m_grid->RemoveItem(row);
-    if (affected.toLongLong() > 0)
+    if (affected.toLongLong() > 0) {
         WriteSystemLog(QStringLiteral("删除合作伙伴:") + name);
+        NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
+    }
 }
 
 void PartnerWindow::showDealings(int kind)
@@ -330,6 +342,7 @@ void PartnerWindow::AddCategory()
         parent->setExpanded(true);
     }
     WriteSystemLog(QStringLiteral("添加合作伙伴分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 void PartnerWindow::ModifyCategory()
@@ -342,7 +355,7 @@ void PartnerWindow::ModifyCategory()
     const QString oldName = item->text(0);
     const ui::InputAnswer answer =
         ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"), oldName, this);
-    if (!answer.accepted || answer.text.trimmed().isEmpty())
+    if (!answer.accepted || RefuseBlankName(answer.text, this))
         return;
     const QString sql = QStringLiteral("UPDATE [供应商信息] SET [名称] =") + db::SqlQuote(answer.text)
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(QString::number(item->data(0, kItemDataRole).toInt()))
@@ -355,6 +368,7 @@ void PartnerWindow::ModifyCategory()
     }
     WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + oldName + QStringLiteral("->") + answer.text);
     item->setText(0, answer.text);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 void PartnerWindow::DeleteCategory()
@@ -390,6 +404,7 @@ void PartnerWindow::DeleteCategory()
     }
     delete item;
     WriteSystemLog(QStringLiteral("删除合作伙伴分类:") + name);
+    NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 
 // ---------------------------------------------------------------- dealings

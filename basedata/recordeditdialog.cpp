@@ -1,5 +1,6 @@
 #include "basedata/recordeditdialog.h"
 
+#include "components/ui/typedtext.h"
 #include "core/texthelpers.h"
 
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@ RecordEditDialog::RecordEditDialog(QWidget *parent) : QDialog(parent)
     connect(m_apply, &QPushButton::clicked, this, [this] { Button_应用_Click(); });
     connect(m_saveAndAdd, &QPushButton::clicked, this, [this] { Button_保存并添加_Click(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { Button_取消_Click(); });
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 RecordEditDialog::~RecordEditDialog() = default;

@@ -17,6 +17,10 @@
 // refusal or a failure shows its own message and returns false, and the
 // dialog keeps every typed value.
 //
+// Typed NUL characters are dropped from every field of the dialog
+// (ui::DropNulCharactersIn; a field made after this frame gets the rule when
+// the dialog shows, or when the dialog applies it once its form is made).
+//
 // The name -> short name fill: FillShortNameFrom(name, shortName) sets the
 // short name to ToPinyinInitials of the name on every change of the name,
 // except while a record is being loaded (LoadingRecord), so a stored short

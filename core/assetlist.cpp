@@ -26,7 +26,13 @@ void CreateShapeBox6Grid() { Forward([](AssetList &l) { l.CreateShapeBox6Grid();
 void CreateShapeBox7Grid() { Forward([](AssetList &l) { l.CreateShapeBox7Grid(); }); }
 void CreateShapeBox8Grid() { Forward([](AssetList &l) { l.CreateShapeBox8Grid(); }); }
 void CreateShapeBox12Grid() { Forward([](AssetList &l) { l.CreateShapeBox12Grid(); }); }
-void LoadAssetList() { Forward([](AssetList &l) { l.LoadAssetList(); }); }
+void LoadAssetList()
+{
+    Forward([](AssetList &l) { l.LoadAssetList(); });
+    // A saver's request to reload the item shown last is for this call
+    // alone, also when no list is plugged in to answer it.
+    ReloadAtRememberedNode() = 0;
+}
 
 void RunAssetToolbarCommand(int index, const QString &caption)
 {

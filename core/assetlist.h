@@ -93,5 +93,6 @@ inline constexpr int kAssetShapeBoxes[6] = {4, 5, 6, 7, 8, 12};
 
 // Set by a saver (and by the permission save) before it calls LoadAssetList:
 // reload the tree item shown last instead of the current selection; the
-// list clears it at once. One flag, AssetListReloadLast of core/openers.h.
+// next LoadAssetList clears it, whether a list answers it or not. One flag,
+// AssetListReloadLast of core/openers.h.
 inline int &ReloadAtRememberedNode() { return AssetListReloadLast; }

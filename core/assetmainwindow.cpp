@@ -7,6 +7,7 @@
 #include "core/assetlist.h"
 #include "core/assetpictures.h"
 #include "core/colorsettingswindow.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/frozencolumns.h"
 #include "core/gridsetup.h"
@@ -635,6 +636,16 @@ void AssetMainWindow::InitAssetMainWindow()
     CreateShapeBox8Grid();
     CreateShapeBox12Grid();
     FillFilterTree();
+    // Base data changed in another window shows in the tree at once; the
+    // list keeps showing what it showed.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        static const QStringList listed = {QStringLiteral("商品信息"), QStringLiteral("资产来源"),
+                                           QStringLiteral("公司信息"), QStringLiteral("部门信息"),
+                                           QStringLiteral("使用情况"), QStringLiteral("仓库信息"),
+                                           QStringLiteral("员工信息")};
+        if (listed.contains(table))
+            RefillTreeKeepingView(m_tree, [this] { FillFilterTree(); });
+    });
     CallRoutine(QString::fromUtf8(routines::StartHomePanelTimer));
     SetStatusTexts();
     LayoutAssetMainWindow();

@@ -6,7 +6,9 @@
 
 #include <QComboBox>
 #include <QHash>
+#include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <climits>
 #include <cmath>
@@ -67,6 +69,54 @@ void SelectComboItemByText(QComboBox *combo, const QString &text)
             return;
         }
     }
+}
+
+namespace {
+
+// The code SelectStoredComboCode kept because no item had it.
+const char kUnlistedCodeProperty[] = "unlistedCode";
+
+} // namespace
+
+void SelectStoredComboCode(QComboBox *combo, const QString &code)
+{
+    if (!combo)
+        return;
+    combo->setProperty(kUnlistedCodeProperty, QVariant());
+    combo->setCurrentIndex(-1);
+    if (code.trimmed().isEmpty())
+        return;
+    SelectComboItemByData(combo, ItemDataOfCode(code));
+    if (combo->currentIndex() < 0)
+        combo->setProperty(kUnlistedCodeProperty, code);
+}
+
+QString StoredComboCode(const QComboBox *combo)
+{
+    if (!combo)
+        return QString();
+    if (combo->currentIndex() < 0)
+        return combo->property(kUnlistedCodeProperty).toString();
+    return QString::number(combo->currentData(kItemDataRole).toInt());
+}
+
+void RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag)
+{
+    if (!combo)
+        return;
+    const int selected = combo->currentIndex();
+    const QVariant data = selected >= 0 ? combo->itemData(selected, kItemDataRole) : QVariant();
+    const QString text = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    FillComboFromTable(combo, tableOrSql, sqlFlag);
+    combo->setCurrentIndex(-1);
+    if (data.isValid())
+        SelectComboItemByData(combo, data.toInt());
+    else if (const QString unlisted = combo->property(kUnlistedCodeProperty).toString(); !unlisted.isEmpty())
+        SelectStoredComboCode(combo, unlisted);
+    if (combo->isEditable() && combo->currentText() != text)
+        combo->setEditText(text);
 }
 
 namespace {
@@ -308,4 +358,89 @@ int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString 
     AddTreeRows(root, rows, look);
     first->setExpanded(true);
     return rootIndex;
+}
+
+namespace {
+
+// One step of an item's path: its data, and its text for items of data 0.
+struct TreePathStep {
+    int data = 0;
+    QString text;
+};
+using TreeItemPath = std::vector<TreePathStep>;
+
+TreeItemPath PathOfTreeItem(const QTreeWidgetItem *item)
+{
+    TreeItemPath path;
+    for (; item; item = item->parent())
+        path.insert(path.begin(), {item->data(0, kItemDataRole).toInt(), item->text(0)});
+    return path;
+}
+
+bool StepMatches(const QTreeWidgetItem *item, const TreePathStep &step)
+{
+    const int data = item->data(0, kItemDataRole).toInt();
+    return data == step.data && (step.data != 0 || item->text(0) == step.text);
+}
+
+QTreeWidgetItem *FindDataBelow(QTreeWidgetItem *parent, int data)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->data(0, kItemDataRole).toInt() == data)
+            return child;
+        if (QTreeWidgetItem *found = FindDataBelow(child, data))
+            return found;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *FindTreeItemByPath(QTreeWidget *tree, const TreeItemPath &path)
+{
+    if (path.empty())
+        return nullptr;
+    QTreeWidgetItem *item = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !item; ++i)
+        if (StepMatches(tree->topLevelItem(i), path.front()))
+            item = tree->topLevelItem(i);
+    for (size_t step = 1; item && step < path.size(); ++step) {
+        QTreeWidgetItem *next = nullptr;
+        for (int i = 0; i < item->childCount() && !next; ++i)
+            if (StepMatches(item->child(i), path[step]))
+                next = item->child(i);
+        if (!next) {
+            // Moved elsewhere below the same parent (a new 上级): found by
+            // its data, which names one row.
+            if (step + 1 == path.size() && path[step].data != 0)
+                return FindDataBelow(item, path[step].data);
+            return nullptr;
+        }
+        item = next;
+    }
+    return item;
+}
+
+} // namespace
+
+void RefillTreeKeepingView(QTreeWidget *tree, const std::function<void()> &fill)
+{
+    if (!tree || !fill)
+        return;
+    const TreeItemPath current = PathOfTreeItem(tree->currentItem());
+    std::vector<TreeItemPath> expanded;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->isExpanded())
+            expanded.push_back(PathOfTreeItem(*it));
+
+    const QSignalBlocker quiet(tree);
+    fill();
+    for (const TreeItemPath &path : expanded)
+        if (QTreeWidgetItem *item = FindTreeItemByPath(tree, path))
+            item->setExpanded(true);
+    if (QTreeWidgetItem *item = FindTreeItemByPath(tree, current)) {
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    } else {
+        tree->setCurrentItem(nullptr);
+    }
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -42,6 +43,21 @@ void FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag
 void SelectComboItemByData(QComboBox *combo, int value);
 void SelectComboItemByText(QComboBox *combo, const QString &text);
 
+// Shows a stored code (a record being loaded): the item whose data is the
+// code's value, or no item at all when the code is empty or no item has it,
+// whatever the fill selected. A code no item has is kept with the combo, so
+// that StoredComboCode gives it back while the user chooses nothing else.
+void SelectStoredComboCode(QComboBox *combo, const QString &code);
+// The code a combo stands for: the selected item's data as text, or the
+// unlisted code SelectStoredComboCode kept, or "" with no selection.
+QString StoredComboCode(const QComboBox *combo);
+
+// Fills the combo again from the same table or query (another window changed
+// the table), keeping what it shows: the item with the data of the selected
+// one (no selection stays none, or shows a kept unlisted code that is now
+// listed; an editable combo keeps its text).
+void RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag = 0);
+
 // Fills a tree from a query returning 编号, 上级 and 名称:
 //  - a root item `rootText` (image `rootImage`, data 0) is added under the
 //    tree's first item, or at the top level of an empty tree;
@@ -70,6 +86,15 @@ int FillTreeFromQuery(const QString &rootText, QTreeWidget *tree, const QString 
 // otherwise the whole tree is expanded.
 bool ReloadTreeFromQuery(QTreeWidget *tree, const QString &rootText, int rootImage, const QString &sql,
                          int topImage, int childImage, int unknownNodeData, const QList<QIcon> &icons = {});
+
+// Fills a tree again (`fill` clears and fills it: another window changed
+// the rows it lists), keeping what the user sees: the current item and the
+// expanded ones are found again by their item data along their path (by
+// their text where the data is 0, as for group items); an item given another
+// parent is found by its data below the nearest ancestor still there. The
+// tree's signals stay quiet,
+// so a window that follows the current item is not told of the refill.
+void RefillTreeKeepingView(QTreeWidget *tree, const std::function<void()> &fill);
 
 // ---- The one placement of parent/child rows, shared by every tree fill.
 

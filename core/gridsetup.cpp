@@ -171,13 +171,21 @@ void RenumberGridRows(grid::FlexGrid &grid)
 
 // ---------------------------------------------------------------- grid report
 
-FlexGridReportSource::FlexGridReportSource(const grid::FlexGrid *grid) : m_grid(grid) {}
+FlexGridReportSource::FlexGridReportSource(const grid::FlexGrid *grid, const QStringList &printedTitles)
+    : m_grid(grid), m_printedTitles(printedTitles)
+{
+}
 
 int FlexGridReportSource::Rows() const { return m_grid ? m_grid->Rows() : 0; }
 int FlexGridReportSource::Cols() const { return m_grid ? m_grid->Cols() : 0; }
 int FlexGridReportSource::FixedCols() const { return m_grid ? m_grid->FixedCols() : 0; }
-bool FlexGridReportSource::ColHidden(int col) const { return !m_grid || m_grid->ColHidden(col); }
-int FlexGridReportSource::ColWidth(int col) const { return m_grid ? m_grid->ColWidth(col) : 0; }
+bool FlexGridReportSource::ColHidden(int col) const
+{
+    if (!m_grid)
+        return true;
+    return m_grid->ColHidden(col) && !m_printedTitles.contains(m_grid->TextMatrix(0, col));
+}
+int FlexGridReportSource::ColWidth(int col) const { return m_grid ? m_grid->NaturalColWidth(col) : 0; }
 
 QString FlexGridReportSource::TextMatrix(int row, int col) const
 {
@@ -262,8 +270,10 @@ report::Report &BuildGridReport(grid::FlexGrid &grid, const GridReportHeading &h
         const int col = columns[i];
         const QString &name = names[qsizetype(i)];
         detail.Recordset().AddField(name, GridColumnHoldsNumbers(grid, col) ? report::FieldNumber : report::FieldText);
+        // Printed as wide as on the screen, the last column without the
+        // stretch over the window's free width (it would squeeze the others).
         report::ColumnModel *column = detail.Columns().Add(name, grid.TextMatrix(0, col), name,
-                                                           report::PixelsToUnit(grid.ColWidth(col) / 15.0));
+                                                           report::PixelsToUnit(grid.NaturalColWidth(col) / 15.0));
         if (!column)
             continue;
         column->TitleCell().SetTextAlign(kCentred);

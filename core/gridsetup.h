@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -45,7 +46,10 @@ void RenumberGridRows(grid::FlexGrid &grid);
 // formats applied), titles in row 0. A grid that goes away reads as empty.
 class FlexGridReportSource : public report::GridSource {
 public:
-    explicit FlexGridReportSource(const grid::FlexGrid *grid);
+    // `printedTitles`: hidden columns of these titles reach the report all
+    // the same (a document template prints what its window keeps out of
+    // sight).
+    explicit FlexGridReportSource(const grid::FlexGrid *grid, const QStringList &printedTitles = {});
     int Rows() const override;
     int Cols() const override;
     int FixedCols() const override;
@@ -58,6 +62,7 @@ public:
 
 private:
     QPointer<const grid::FlexGrid> m_grid;
+    QStringList m_printedTitles;
 };
 
 // The file a grid export writes: program folder + "/" + title + ".xlsx"; a

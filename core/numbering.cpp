@@ -45,15 +45,27 @@ bool ValueExists(db::Connection &connection, const QString &table, const QString
     return exists;
 }
 
+namespace {
+
+// The database's reason of this thread's last failed draw.
+thread_local QString t_numberFailureReason;
+
+} // namespace
+
 QString NextDocumentNumber(db::Connection &connection, const QString &kind, const QString &prefix,
                            int width, const QString &table, bool check, const QString &column)
 {
+    t_numberFailureReason.clear();
+    const auto failed = [&connection] {
+        t_numberFailureReason = connection.ErrorDescription();
+        return QString();
+    };
     if (width < 1)
         width = 4;
     for (int draw = 0; draw < kMaxNumberDraws; ++draw) {
         const QString tail = NextNumberTail(connection, kind, prefix);
         if (tail.isEmpty())
-            return QString();
+            return failed();
         // Left-padded to the width; a longer tail keeps its last digits.
         const QString padded = QString(QString(width, QLatin1Char('0')) + tail).right(width);
         const QString number = prefix + padded;
@@ -62,7 +74,7 @@ QString NextDocumentNumber(db::Connection &connection, const QString &kind, cons
         bool ok = false;
         const bool exists = ValueExists(connection, table, column, number, &ok);
         if (!ok)
-            return QString();
+            return failed();
         if (!exists)
             return number;
     }
@@ -77,7 +89,9 @@ QString NextDocumentNumber(const QString &kind, const QString &prefix, int width
 
 QString NumberFailureText(const QString &kind)
 {
-    return QStringLiteral("生成") + kind + QStringLiteral("编号失败，本次保存未完成！");
+    const QString text = QStringLiteral("生成") + kind + QStringLiteral("编号失败，本次保存未完成！");
+    const QString reason = t_numberFailureReason.trimmed();
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
 }
 
 void ShowNumberFailure(const QString &kind)

@@ -40,6 +40,7 @@ bool ValueExists(db::Connection &connection, const QString &table, const QString
                  const QString &value, bool *ok = nullptr);
 
 // "生成" + kind + "编号失败，本次保存未完成！", the one text of a failed
-// numbered save, and its box (information icon).
+// numbered save, and its box (information icon). When the last draw of this
+// thread failed in the database, its reason follows on a line of its own.
 QString NumberFailureText(const QString &kind);
 void ShowNumberFailure(const QString &kind);

@@ -122,6 +122,8 @@ FeatureOpenResult OpenStockStatusWindow(bool pleaseWaitFirst, QWidget *parent = 
 namespace routines {
 inline constexpr const char *StartHomePanelTimer = "StartHomePanelTimer";
 inline constexpr const char *RequestDatabaseBackup = "RequestDatabaseBackup"; // tests 50 itself
+// Start-up: removes what killed backups and restores left behind.
+inline constexpr const char *RemoveMaintenanceLeftovers = "RemoveMaintenanceLeftovers";
 inline constexpr const char *RunDataInitModule = "RunDataInitModule";         // tests 87 itself
 inline constexpr const char *ShrinkDatabase = "ShrinkDatabase";               // tests 88 itself
 inline constexpr const char *StartOnlineUpdate = "StartOnlineUpdate";

@@ -126,6 +126,23 @@ void RefreshPendingWork(WorkTipsWindow &window, bool withCounts)
         window.ShowWorkTipCounts();
 }
 
+void FollowPendingWork(WorkTipsWindow &window)
+{
+    if (window.WorkTipsListTitle() == kPendingTitle && window.listGrid()->TextMatrix(0, 0) == QStringLiteral("单据编号")) {
+        db::Recordset rs;
+        if (QueryPendingWork(rs)) {
+            window.listRecordset() = rs;
+            window.listGrid()->DataSource(window.listRecordset());
+            ShowPendingCount(window, window.listRecordset().RecordCount());
+        }
+        return;
+    }
+    db::Recordset rs;
+    rs.ActiveConnection(&MainConnection);
+    if (rs.Open(PendingWorkCountSql(SignedInIdentity())) && !rs.Eof())
+        ShowPendingCount(window, rs.Fields(0).ToInt());
+}
+
 void OpenPendingDocument(WorkTipsWindow &window)
 {
     grid::FlexGrid *grid = window.listGrid();

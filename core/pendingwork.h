@@ -44,6 +44,11 @@ void FormatPendingGrid(grid::FlexGrid &grid);
 // the list again and the title. A failing query changes nothing.
 void RefreshPendingWork(WorkTipsWindow &window, bool withCounts);
 
+// A document was saved, decided, deleted or reversed somewhere: the count
+// on 超级按钮1 is read again, and the list too while the grid shows it
+// (another list the user chose stays). A failing query changes nothing.
+void FollowPendingWork(WorkTipsWindow &window);
+
 // The grid's double click: goes on only for a data row (the row under the
 // mouse is 1 or more) while the grid shows the pending list (the first
 // column's header is "单据编号"), then hands the row's 流程类型 and 单据编号

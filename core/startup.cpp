@@ -5,15 +5,19 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/changepasswordwindow.h"
 #include "core/connectionsettings.h"
 #include "core/dataaccess.h"
+#include "core/homepanel.h"
 #include "core/loginrecord.h"
 #include "core/loginwindow.h"
+#include "core/openers.h"
 #include "core/pendingstatements.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QThread>
 
 #include <cerrno>
@@ -79,6 +83,20 @@ void EndProgram(int code)
     // leave a quit flag behind for the next loop of this thread.
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(code);
+}
+
+void FinishProgram()
+{
+    NotifyProgramEnding();
+    WaitForWorkerThreads();
+    // Windows that others own go with their owners.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool ProgramEnded()
@@ -150,6 +168,9 @@ void RunStartup()
         EndProgram(0);
         return;
     }
+
+    // A backup or restore killed half way left files or databases behind.
+    CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
 
     LoginSucceeded = false;
     ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);

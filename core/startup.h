@@ -8,6 +8,7 @@
 //     RegisterCoreWindows();
 //     RunStartup();
 //     const int code = ProgramEnded() ? ProgramExitCode() : app.exec();
+//     FinishProgram();
 //
 // RunStartup never leaves the process itself: where the program ends it
 // calls EndProgram, which hands the exit code back to main (and leaves the
@@ -48,6 +49,13 @@ void RunStartup();
 void EndProgram(int code);
 bool ProgramEnded();
 int ProgramExitCode();
+
+// The end of a run, after the event loop and while the application object
+// still lives: the program-ending notice (core/changenotifier.h) lets every
+// holder of objects let go of them, the workers finish, and the windows
+// still open are destroyed. Nothing of them is left to be destroyed after
+// the application object, where a widget or a timer only warns or crashes.
+void FinishProgram();
 
 // Step 3: "华文隶书" from "Font/华文隶书.TTF" in the program folder when no
 // such font is installed. Nothing is shown either way.

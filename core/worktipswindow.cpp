@@ -1,3 +1,4 @@
+#include "core/changenotifier.h"
 #include "core/worktipswindow.h"
 
 #include "components/grid/flexgrid.h"
@@ -53,6 +54,9 @@ WorkTipsWindow::WorkTipsWindow(QWidget *parent) : QWidget(parent, Qt::Window | Q
     m_list.ActiveConnection(&MainConnection);
     buildWindow();
     LoadPendingWork(*this);
+    // Approvals, rejections, deletions and new documents show in the inbox
+    // and its count without a 刷新显示.
+    OnDocumentsChanged(this, [this] { FollowPendingWork(*this); });
 }
 
 WorkTipsWindow::~WorkTipsWindow() { m_list.Close(); }

@@ -34,16 +34,16 @@ bool ReturnAssetProcedure(db::ProcedureCall &call)
 
     const QString returnNumber = call.Text(1);
     const QString loan = call.Text(2);
-    const std::optional<double> quantity = MoneyValue(call.In(5));
+    const std::optional<base::Decimal> quantity = MoneyValue(call.In(5));
     const QString dateText = call.Text(7).trimmed();
     const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (returnNumber.trimmed().isEmpty() || loan.isEmpty() || !date.isValid())
         return true;
-    if (!quantity || *quantity <= 0.0000001 || !db::WithinMoneyLimit(*quantity))
+    if (!quantity || quantity->units() <= 0 || !quantity->Fits())
         return true;
 
     db::Connection &c = call.connection;
-    const QString q = db::NumberText(*quantity);
+    const QString q = quantity->ToText();
     const QString update = QStringLiteral(
         "UPDATE 资产借还信息 SET 已还数量 = ROUND(已还数量 + %1, 4), "
         "是否归还 = CASE WHEN 借用数量 IS NULL OR 已还数量 + %1 >= 借用数量 - %2 THEN 1 ELSE 0 END, "

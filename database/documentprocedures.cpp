@@ -2,6 +2,7 @@
 
 #include "components/db/command.h"
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
 #include "database/postingorder.h"
 #include "database/stockprocedure.h"
 
@@ -20,14 +21,8 @@ enum DocumentResult { NothingToDo = 0, Done = 1, LineNotTakenBack = 2 };
 
 QString TextOf(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
 
-// A stored money value as a number; NULL reads as 0.
-double Number(const QVariant &value)
-{
-    if (value.isNull())
-        return 0;
-    const double number = value.toString().toDouble();
-    return std::isfinite(number) ? std::round(number * 10000.0) / 10000.0 : 0;
-}
+// A stored money value exactly; NULL reads as 0.
+base::Decimal Number(const QVariant &value) { return db::FieldValue(value).ToDecimal(); }
 
 // Posts every stored line of the document the other way. Answers Done,
 // LineNotTakenBack, or false when a statement failed.
@@ -36,7 +31,7 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
     struct Line {
         qint64 id;
         QString company, warehouse, goods, batch;
-        double quantity, price;
+        base::Decimal quantity, price;
     };
     std::vector<Line> lines;
     {
@@ -68,12 +63,13 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
 
     for (const std::size_t i : PostingOrder(keys)) {
         const Line &line = lines[i];
-        if (line.quantity == 0)
+        if (line.quantity.IsZero())
             continue;
         // What came in leaves; what left comes back at the batch's own cost
         // (the line's price may be a selling price).
-        const int posted = PostStock(c, line.quantity > 0, line.company, line.warehouse, line.goods, line.batch,
-                                     std::fabs(line.quantity), std::max(line.price, 0.0), StockPrice::Keep);
+        const int posted = PostStock(c, !line.quantity.IsNegative(), line.company, line.warehouse, line.goods,
+                                     line.batch, line.quantity.Abs(), std::max(line.price, base::Decimal()),
+                                     StockPrice::Keep);
         if (posted == StockStatementFailed)
             return false;
         if (posted != StockPosted) {

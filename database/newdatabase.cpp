@@ -359,4 +359,48 @@ bool CreateNewDatabase(const NewDatabaseOptions &options, QString *error, NewDat
                                                   : CreatePostgres(options, &r, error);
 }
 
+bool UseExistingDatabase(const NewDatabaseOptions &options, QString *error, NewDatabaseResult *result)
+{
+    NewDatabaseResult local;
+    NewDatabaseResult &r = result ? *result : local;
+    r = NewDatabaseResult();
+    const QString name = options.name.trimmed();
+    if (name.isEmpty()) {
+        SetError(error, QStringLiteral("No database name is given."));
+        return false;
+    }
+    db::ConnectionTarget target;
+    if (options.dialect == db::Dialect::SQLite) {
+        target.dialect = db::Dialect::SQLite;
+        target.database = EmbeddedDatabaseFile(options.folder, name);
+        r.clientDatabaseName = EmbeddedClientDatabaseName(name);
+    } else {
+        target = PostgresTarget(options, name);
+        r.clientDatabaseName = name;
+    }
+    // The login must open the database, and find this program's schema in
+    // it at a version this program knows.
+    db::Connection c;
+    if (!c.OpenTarget(target)) {
+        SetError(error, c.ErrorDescription());
+        return false;
+    }
+    QString detail;
+    const int version = StoredSchemaVersion(c, &detail);
+    if (version < 1) {
+        SetError(error, QStringLiteral("The database \"%1\" is not a database of this program: %2").arg(name, detail));
+        return false;
+    }
+    if (version > SchemaVersion()) {
+        SetError(error, QStringLiteral("The database \"%1\" has schema version %2, newer than this tool's %3; use "
+                                       "the newer program's tool.")
+                            .arg(name)
+                            .arg(version)
+                            .arg(SchemaVersion()));
+        return false;
+    }
+    r.target = target;
+    return true;
+}
+
 } // namespace database

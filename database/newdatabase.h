@@ -75,4 +75,12 @@ bool SeedFirstAccount(db::Connection &connection, const FirstAccountOptions &opt
 bool CreateNewDatabase(const NewDatabaseOptions &options, QString *error,
                        NewDatabaseResult *result = nullptr);
 
+// Checks that an existing database (`options` as for CreateNewDatabase; the
+// first account's options are not used) opens with the login and holds this
+// program's schema, and fills `result`'s target and "Client.dat" name (its
+// codes stay empty). Changes nothing. For a second workstation of a shared
+// database.
+bool UseExistingDatabase(const NewDatabaseOptions &options, QString *error,
+                         NewDatabaseResult *result = nullptr);
+
 } // namespace database

@@ -13,20 +13,27 @@
 //   5 @发票号      batch; empty or NULL is the batch ''
 //   6 @数量        quantity, a number >= 0 (up to 4 decimals)
 //   7 @单价        unit price, a number >= 0 (up to 4 decimals)
-// Quantity, price, their product and the batch's new quantity all lie
-// within ±db::kMoneyLimit (the NUMERIC(19,4) columns).
+// Quantity, price, their product and the batch's new quantity are exact
+// base::Decimal values that fit (at most 99999999999.9999, what SQLite's
+// REAL holds exactly as well as PostgreSQL's NUMERIC(19,4)).
 //
 // "OUT" is one conditional UPDATE and "IN" one INSERT ... ON CONFLICT, so two
 // workstations posting at once are separated by the database's row locks;
-// nothing is read first and written afterwards. Rows that reach 0 are kept.
-// A batch received again takes the weighted average price of what it holds
-// and what comes in, or the new price when it holds 0 or less.
+// nothing is read first and written afterwards. Both compute in exact units:
+// PostgreSQL's NUMERIC is exact itself, SQLite (which keeps REAL values)
+// computes through the access layer's money functions, so a batch holds
+// exactly the sum of what was posted to it. Rows that reach 0 are kept. A
+// batch received again takes the weighted average price of what it holds
+// and what comes in, rounded to 4 decimals, or the new price when it holds 0
+// or less.
 //
 // The procedure never commits or rolls back. Refused inputs (unknown
 // direction, negative or non-numeric quantity or price, a value beyond the
-// bound, a receipt that would take the batch beyond it, no warehouse or
+// limit, a receipt that would take the batch beyond it, no warehouse or
 // goods) answer 1 and change nothing; a failed statement answers 1 and
 // reports the failure on the connection.
+
+#include "components/base/decimal.h"
 
 #include <QString>
 #include <QVariant>
@@ -45,10 +52,10 @@ namespace database {
 // whose lines always post to "".
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
 
-// A quantity or price as the procedures accept it: a finite number, read
-// from a number or from its text, rounded to the 4 places of the money
+// A quantity or price as the procedures accept it: a number, read exactly
+// from its text (or from a number), rounded to the 4 places of the money
 // columns. Anything else (an empty or NULL value, "abc") is refused.
-std::optional<double> MoneyValue(const QVariant &value);
+std::optional<base::Decimal> MoneyValue(const QVariant &value);
 
 // Answers of PostStock (the first three are 更新库存's RETURN).
 enum StockPostingResult : int {
@@ -68,9 +75,9 @@ enum class StockPrice { Average, Keep };
 // The posting itself, for the procedures of this module (更新库存, 删除单据,
 // 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
 // "IN" adds it, at `price` by `pricing`. The values are taken as valid
-// (>= 0, within the money bound).
+// (>= 0, fitting).
 int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, double quantity, double price,
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
               StockPrice pricing = StockPrice::Average);
 
 // Registers 更新库存 in the procedure registry (idempotent).

@@ -9,6 +9,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -561,7 +562,7 @@ std::optional<QString> ApprovalWindow::SaveDocumentEdits()
     draft.remark = m_remark->text();
     draft.date = m_date->date();
     if (m_cash) {
-        draft.cash = db::ToNumber(m_cash->text());
+        draft.cash = base::Decimal::Read(m_cash->text());
         draft.onAccount = SumDocumentGrid().amount - draft.cash;
     }
     for (const auto &[field, widget] : m_fields)
@@ -618,11 +619,14 @@ void ApprovalWindow::fail(const QString &text)
 
 void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
 {
+    // The database's reason of a failed call follows the text; it is taken
+    // before the rollback and the look at the document replace it.
+    const QString failure = WithProviderText(text, MainConnection);
     if (MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     // Read after the rollback: a document that waits at someone else's step
     // was neither approved already nor broken.
-    inform(WaitsAtAnotherStep(m_documentNumber, who) ? QString::fromUtf8(kNotYourStepText) : text);
+    inform(WaitsAtAnotherStep(m_documentNumber, who) ? QString::fromUtf8(kNotYourStepText) : failure);
 }
 
 int ApprovalWindow::ApproveDocument()
@@ -633,7 +637,7 @@ int ApprovalWindow::ApproveDocument()
     if (m_kind.editKind && m_status != 0)
         return -1;
     if (!MainConnection.BeginTrans()) {
-        inform(m_kind.errorText);
+        inform(WithProviderText(m_kind.errorText, MainConnection));
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
@@ -650,11 +654,12 @@ int ApprovalWindow::ApproveDocument()
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [this](const QString &done) {
         if (!MainConnection.CommitTrans()) {
-            fail(m_kind.errorText);
+            fail(WithProviderText(m_kind.errorText, MainConnection));
             return false;
         }
         if (!m_kind.logPrefix.isEmpty())
             WriteSystemLog(m_kind.logPrefix + m_documentNumber);
+        NotifyDocumentsChanged(this);
         inform(done);
         close();
         return true;
@@ -670,11 +675,12 @@ int ApprovalWindow::ApproveDocument()
     case FinalApproved:
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
             if (failure->unread)
-                fail(m_kind.errorText);
+                fail(WithProviderText(m_kind.errorText, MainConnection));
             else if (failure->shortage)
                 fail(failure->goods + u':' + failure->batch + T("库存不足!"));
             else
-                fail((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods);
+                fail(WithProviderText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
+                                      MainConnection));
             return r;
         }
         finish(T("更新库存信息成功！"));
@@ -685,7 +691,7 @@ int ApprovalWindow::ApproveDocument()
     default:
         // An answer the procedure never gives, or a call that failed:
         // nothing of the approval stays.
-        fail(m_kind.errorText);
+        fail(WithProviderText(m_kind.errorText, MainConnection));
         return r;
     }
 }
@@ -698,13 +704,18 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const approvers::Identity who = SignedInIdentity();
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
-    case RejectError:
-        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("单据拒批出错！请联系管理员"));
+    case RejectError: {
+        // The database's reason of a failed call, read before the look at
+        // the document's step replaces it.
+        const QString failure = WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection);
+        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : failure);
         break;
+    }
     case RejectAlreadyProcessed:
         inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
+        NotifyDocumentsChanged(this);
         inform(T("拒批成功，单据已作废！"));
         break;
     default:

@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -38,8 +38,6 @@ using sourcetext::T;
 constexpr int kFieldsPerRow = 3;
 
 using namespace linetitles;
-
-constexpr double kTolerance = 0.0000001;
 
 } // namespace
 
@@ -52,42 +50,32 @@ std::optional<NumberCell> NumberCellOf(const QString &title)
     return std::nullopt;
 }
 
-std::optional<double> NumberCellValue(NumberCell cell, const QString &text)
+namespace {
+
+base::NumberRule CellRule(NumberCell cell)
 {
-    bool ok = false;
-    const double typed = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(typed))
-        return std::nullopt;
-    const double value = std::round(typed * 10000.0) / 10000.0;
-    if (!db::WithinMoneyLimit(value))
-        return std::nullopt;
-    if (cell == NumberCell::Quantity ? !(value > 0) : !(value >= 0))
-        return std::nullopt;
-    return value == 0 ? 0.0 : value; // no "-0"
+    return cell == NumberCell::Quantity ? base::NumberRule::AboveZero : base::NumberRule::NotNegative;
 }
 
-QString NumberCellRefusal(NumberCell cell)
+// A cell's number by the to-number rule (no number counts 0).
+base::Decimal CellNumber(const QString &text) { return base::Decimal::Read(text); }
+
+} // namespace
+
+base::TypedNumber NumberCellValue(NumberCell cell, const QString &text)
 {
-    return cell == NumberCell::Quantity ? QStringLiteral("数量必须是大于0的数字！")
-                                        : QStringLiteral("单价必须是不小于0的数字！");
+    return base::ReadTypedNumber(text, CellRule(cell));
 }
 
-QString EntryNumberText(double value)
+QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    const double magnitude = std::fabs(value);
-    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    QString text = QString::number(value, 'f', std::max(0, 15 - integerDigits));
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
+    return base::NumberRefusalText(cell == NumberCell::Quantity ? linetitles::kQuantity : linetitles::kPrice,
+                                   CellRule(cell), refusal);
+}
+
+QString AmountRefusal()
+{
+    return base::NumberRefusalText(linetitles::kAmount, base::NumberRule::NotNegative, base::NumberRefusal::TooLarge);
 }
 
 DocumentForm::DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent) : QWidget(parent)
@@ -430,9 +418,9 @@ void DocumentForm::refreshLineState(int gridIndex)
                 state.rows.insert(key, r);
         }
         if (quantityCol >= 0)
-            state.quantity += db::ToNumber(g->TextMatrix(r, quantityCol));
+            state.quantity += CellNumber(g->TextMatrix(r, quantityCol));
         if (amountCol >= 0)
-            state.amount += db::ToNumber(g->TextMatrix(r, amountCol));
+            state.amount += CellNumber(g->TextMatrix(r, amountCol));
     }
     state.content = g->ContentRevision();
     state.layout = g->LayoutRevision();
@@ -454,7 +442,7 @@ GridTotals DocumentForm::lineTotals()
         return {};
     refreshLineState(0);
     const LineState &state = lineState(0);
-    return {double(state.quantity), double(state.amount)};
+    return {state.quantity, state.amount};
 }
 
 GridTotals DocumentForm::SumDocumentGrid(int gridIndex) const
@@ -467,9 +455,9 @@ GridTotals DocumentForm::SumDocumentGrid(int gridIndex) const
     const int amountCol = ColumnByTitle(kAmount, gridIndex);
     for (int r = 1; r < g->Rows(); ++r) {
         if (quantityCol >= 0)
-            totals.quantity += db::ToNumber(g->TextMatrix(r, quantityCol));
+            totals.quantity += CellNumber(g->TextMatrix(r, quantityCol));
         if (amountCol >= 0)
-            totals.amount += db::ToNumber(g->TextMatrix(r, amountCol));
+            totals.amount += CellNumber(g->TextMatrix(r, amountCol));
     }
     return totals;
 }
@@ -479,9 +467,9 @@ void DocumentForm::RecalcGridTotals() { showTotals(lineTotals()); }
 void DocumentForm::showTotals(const GridTotals &totals)
 {
     if (m_onAccount && m_cash)
-        m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
-    m_statusParts[0]->setText(T("数量：") + EntryNumberText(totals.quantity));
-    m_statusParts[1]->setText(T("金额：") + ui::FormatNumber(EntryNumberText(totals.amount), QStringLiteral("0#.##")));
+        m_onAccount->setText((totals.amount - CellNumber(m_cash->text())).ToText());
+    m_statusParts[0]->setText(T("数量：") + totals.quantity.ToText());
+    m_statusParts[1]->setText(T("金额：") + ui::FormatNumber(totals.amount.ToText(), QStringLiteral("0#.##")));
 }
 
 QString DocumentForm::statusText(int panel) const
@@ -494,12 +482,12 @@ void DocumentForm::RecalcOnAccountAmount()
     if (!m_cash || !m_onAccount)
         return;
     const GridTotals totals = SumDocumentGrid();
-    const double cash = db::ToNumber(m_cash->text());
-    if ((cash < -kTolerance || std::fabs(totals.amount) <= kTolerance) && m_cash->text() != QLatin1String("0")) {
+    const base::Decimal cash = CellNumber(m_cash->text());
+    if ((cash.IsNegative() || totals.amount.IsZero()) && m_cash->text() != QLatin1String("0")) {
         m_cash->setText(QStringLiteral("0")); // comes back here with "0"
         return;
     }
-    m_onAccount->setText(EntryNumberText(totals.amount - db::ToNumber(m_cash->text())));
+    m_onAccount->setText((totals.amount - cash).ToText());
 }
 
 void DocumentForm::ReadDraftLines(const EntryKind &kind, EntryDraft &draft) const
@@ -600,7 +588,7 @@ void DocumentForm::recalcLineAmount(int row, int gridIndex)
     if (ColumnByTitle(kAmount, gridIndex) < 0)
         return;
     setCell(row, kAmount,
-            EntryNumberText(db::ToNumber(cell(row, kPrice, gridIndex)) * db::ToNumber(cell(row, kQuantity, gridIndex))),
+            (CellNumber(cell(row, kPrice, gridIndex)) * CellNumber(cell(row, kQuantity, gridIndex))).ToText(),
             gridIndex);
 }
 
@@ -625,7 +613,7 @@ void DocumentForm::addPickedRow(const QStringList &picked, int gridIndex)
         setCell(row, title, text, gridIndex);
     };
     const auto quantityAndAmount = [&cellOf](int row) {
-        return std::pair{db::ToNumber(cellOf(row, kQuantity)), db::ToNumber(cellOf(row, kAmount))};
+        return std::pair{CellNumber(cellOf(row, kQuantity)), CellNumber(cellOf(row, kAmount))};
     };
 
     refreshLineState(gridIndex);
@@ -636,12 +624,12 @@ void DocumentForm::addPickedRow(const QStringList &picked, int gridIndex)
         if (quantity.isEmpty() || !lineRules.mergeAddsQuantity)
             return;
         const auto [quantityBefore, amountBefore] = quantityAndAmount(r);
-        setCellOf(r, kQuantity, EntryNumberText(db::ToNumber(cellOf(r, kQuantity)) + db::ToNumber(quantity)));
+        setCellOf(r, kQuantity, (CellNumber(cellOf(r, kQuantity)) + CellNumber(quantity)).ToText());
         // The row keeps its own price: amount, totals and the saved 记账 agree.
         recalcLineAmount(r, gridIndex);
         const auto [quantityAfter, amountAfter] = quantityAndAmount(r);
-        state.quantity += (long double)quantityAfter - quantityBefore;
-        state.amount += (long double)amountAfter - amountBefore;
+        state.quantity += quantityAfter - quantityBefore;
+        state.amount += amountAfter - amountBefore;
         keepLineState(gridIndex);
         if (lineRules.totals)
             RecalcGridTotals();
@@ -728,21 +716,24 @@ bool DocumentForm::KeepTypedNumber(int row, int col, int gridIndex)
     if (!rule)
         return true;
     const QString typed = g->TextMatrix(row, col);
-    std::optional<double> value = NumberCellValue(*rule, typed);
-    if (value) {
-        // The line's amount must fit the money columns as well.
-        const double other = db::ToNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity, gridIndex));
-        if (!db::WithinMoneyLimit(*value * other))
-            value.reset();
+    const base::TypedNumber value = NumberCellValue(*rule, typed);
+    QString refusal;
+    if (!value.value) {
+        refusal = NumberCellRefusal(*rule, value.refusal);
+    } else {
+        // The line's amount must be held exactly as well.
+        const base::Decimal other = CellNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity, gridIndex));
+        if (!(*value.value * other).Fits())
+            refusal = AmountRefusal();
     }
-    if (!value) {
-        ui::MsgBox(NumberCellRefusal(*rule), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+    if (!refusal.isEmpty()) {
+        ui::MsgBox(refusal, QString(), ui::Icon::Information, ui::Buttons::OK, this);
         g->TextMatrix(row, col, m_textBeforeEdit);
         return false;
     }
     // More than 4 decimals: the cell shows what will be stored.
-    if (std::fabs(*value - typed.trimmed().toDouble()) > 0)
-        g->TextMatrix(row, col, db::NumberText(*value));
+    if (base::RoundDecimalText(typed, std::numeric_limits<int>::max()) != value.value->ToText())
+        g->TextMatrix(row, col, value.value->ToText());
     return true;
 }
 
@@ -768,7 +759,7 @@ void DocumentForm::ClampLineToStock(int row, int col, int gridIndex)
     if (title != kQuantity && title != kPrice)
         return;
     if (ColumnByTitle(kStock, gridIndex) >= 0
-        && db::ToNumber(cell(row, kQuantity, gridIndex)) - db::ToNumber(cell(row, kStock, gridIndex)) > kTolerance) {
+        && CellNumber(cell(row, kQuantity, gridIndex)) > CellNumber(cell(row, kStock, gridIndex))) {
         ui::MsgBox(T("现有库存不足,系统将自动设置成现有数量!"), QString(), ui::Icon::Warning, ui::Buttons::OK, this);
         setCell(row, kQuantity, cell(row, kStock, gridIndex), gridIndex);
     }

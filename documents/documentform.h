@@ -13,6 +13,7 @@
 // The grid routines find their columns by title (数量, 单价, 金额, 发票号,
 // ...), never by position, so grids of every layout share them.
 
+#include "components/base/decimal.h"
 #include "core/picker.h"
 #include "documents/entrykind.h"
 
@@ -54,29 +55,29 @@ inline const QString kName = QStringLiteral("名称");
 inline const QString kLineNumber = QStringLiteral("行号");
 } // namespace linetitles
 
-// Totals of a line grid.
+// Totals of a line grid, exact.
 struct GridTotals {
-    double quantity = 0;
-    double amount = 0;
+    base::Decimal quantity;
+    base::Decimal amount;
 };
 
-// A number as the grid cells and the totals show it: at most 15 significant
-// digits, no exponent, no trailing zeros ("0.3" for 0.1 × 3).
-QString EntryNumberText(double value);
-
 // The number cells a user types into, in every document grid: 数量 must be
-// a number above 0, 单价 a number not below 0; both finite, within
-// ±db::kMoneyLimit and kept to 4 decimals (0.00005 is kept as 0.0001), and
-// the line's amount (数量 × 单价) within the bound as well. A refused cell
-// shows NumberCellRefusal and gets its previous text back.
+// a number above 0, 单价 a number not below 0; both kept to 4 decimals
+// (0.00005 is kept as 0.0001) and within what the databases hold exactly
+// (base::Decimal::Fits), and the line's amount (数量 × 单价) as well. A
+// refused cell shows NumberCellRefusal and gets its previous text back.
 enum class NumberCell { Quantity, Price };
 // The rule of a column title (数量, 单价); nothing for other columns.
 std::optional<NumberCell> NumberCellOf(const QString &title);
-// The value `text` keeps in such a cell, rounded to 4 decimals; nothing
-// when the cell refuses it.
-std::optional<double> NumberCellValue(NumberCell cell, const QString &text);
-// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！"
-QString NumberCellRefusal(NumberCell cell);
+// The value `text` keeps in such a cell, rounded to 4 decimals, or why the
+// cell refuses it.
+base::TypedNumber NumberCellValue(NumberCell cell, const QString &text);
+// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！", or for a value
+// beyond the limit "数量不能超过99999999999.9999（…）！".
+QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal = base::NumberRefusal::OutOfRule);
+// A line's amount (数量 × 单价) or a document's amounts beyond the limit:
+// "金额不能超过…！".
+QString AmountRefusal();
 
 // How the lines of one grid of a form are edited. A grid without rules
 // (the default) keeps its lines read-only.
@@ -243,8 +244,8 @@ private:
         quint64 content = ~quint64(0); // the grid's ContentRevision it is current for
         quint64 layout = ~quint64(0);  // and its LayoutRevision
         QHash<QString, int> rows;      // merge key -> first row with it
-        long double quantity = 0;
-        long double amount = 0;
+        base::Decimal quantity;
+        base::Decimal amount;
     };
     // The rules and line state of a grid (made on first use).
     const LineRules &rules(int gridIndex) const;

@@ -2,6 +2,7 @@
 
 #include "components/base/sourcetext.h"
 #include "components/ui/messagebox.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/permissions.h"
 #include "documents/stockposting.h"
@@ -32,10 +33,16 @@ bool Run(const Removal &r, const QString &number, QWidget *parent)
     if (MainConnection.BeginTrans()) {
         if (r.procedure(number) == 1)
             done = MainConnection.CommitTrans();
-        if (!done && MainConnection.InTransaction())
-            MainConnection.RollbackTrans();
     }
-    ui::MsgBox(T(done ? r.done : r.failed), QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+    // The database's reason, when the failure was its own, follows the text.
+    const QString text = done ? T(r.done) : WithProviderText(T(r.failed), MainConnection);
+    if (!done && MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    // Every list that shows the document follows, the browser it was
+    // chosen in too.
+    if (done)
+        NotifyDocumentsChanged();
+    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
     return done;
 }
 

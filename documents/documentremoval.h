@@ -5,7 +5,9 @@
 // 编号 of the browser's current row; empty when no row is selected, and
 // then nothing happens after the permission check. A failure is rolled
 // back before its message shows, so no lock is held while the user reads
-// it. Neither writes a log line nor refreshes the browser.
+// it. Neither writes a log line; a document deleted or reversed is told to
+// every open list (documents changed, core/changenotifier.h), the browser's
+// own list among them.
 //
 // Both return true when the document was deleted or reversed.
 

@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
+#include "core/changenotifier.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "core/numbering.h"
@@ -17,14 +18,13 @@
 
 #include <QStringList>
 
-#include <cmath>
 
 namespace {
 
 // Lines stored by one INSERT statement.
 constexpr size_t kLinesPerInsert = 200;
 
-QString Number(double value) { return db::SqlNumber(value); }
+QString Number(const base::Decimal &value) { return db::SqlNumber(value); }
 
 QString HeaderValueText(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                         const EntryFlow &flow, HeaderValue value)
@@ -121,10 +121,7 @@ bool EntryDraftComplete(const EntryKind &kind, const EntryDraft &draft) { return
 
 bool EntryQuantityValid(const QString &quantity)
 {
-    if (!ui::IsNumberText(quantity))
-        return false;
-    const double value = db::ToNumber(db::NumberText(db::ToNumber(quantity)));
-    return std::isfinite(value) && value > 0;
+    return base::SplitDecimalText(quantity) && base::Decimal::Read(quantity).units() > 0;
 }
 
 namespace {
@@ -135,25 +132,24 @@ std::optional<LineRefusal> RefusedLine(const EntryKind &kind, const EntryLine &l
     const auto refused = [&line](const QString &text, const QString &title) {
         return LineRefusal{text, line.grid, line.row, title};
     };
-    if (!EntryQuantityValid(line.quantity)) {
+    const base::TypedNumber quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
+    if (!quantity.value) {
         // No number at all cannot be stored (the line failure, as its
-        // INSERT would fail); an empty cell or a number not above 0 is what
-        // the cell refuses when it is typed.
+        // INSERT would fail); an empty cell, a number not above 0 or one
+        // beyond the limit is what the cell refuses when it is typed.
         const QString typed = line.quantity.trimmed();
-        if (!typed.isEmpty() && !ui::IsNumberText(typed))
+        if (!typed.isEmpty() && !base::SplitDecimalText(typed))
             return refused(kind.grids.value(line.grid).lineFailure(line.name), linetitles::kQuantity);
-        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
+        return refused(NumberCellRefusal(NumberCell::Quantity, quantity.refusal), linetitles::kQuantity);
     }
-    const std::optional<double> quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
-    if (!quantity)
-        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
     // An empty price is stored as 0.
-    const std::optional<double> price =
-        line.price.trimmed().isEmpty() ? 0.0 : NumberCellValue(NumberCell::Price, line.price);
-    if (!price)
-        return refused(NumberCellRefusal(NumberCell::Price), linetitles::kPrice);
-    if (!db::WithinMoneyLimit(*quantity * *price))
-        return refused(NumberCellRefusal(NumberCell::Quantity), linetitles::kQuantity);
+    const base::TypedNumber price = line.price.trimmed().isEmpty()
+        ? base::TypedNumber{base::Decimal(), base::NumberRefusal::None}
+        : NumberCellValue(NumberCell::Price, line.price);
+    if (!price.value)
+        return refused(NumberCellRefusal(NumberCell::Price, price.refusal), linetitles::kPrice);
+    if (!(*quantity.value * *price.value).Fits())
+        return refused(AmountRefusal(), linetitles::kQuantity);
     return std::nullopt;
 }
 
@@ -273,11 +269,13 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
             case LineValue::Goods:
                 sql += db::SqlQuoteOrNull(line.goods);
                 break;
-            case LineValue::Quantity:
-                sql += Number(planned.sign * std::fabs(db::ToNumber(line.quantity)));
+            case LineValue::Quantity: {
+                const base::Decimal quantity = base::Decimal::Read(line.quantity).Abs();
+                sql += Number(planned.sign < 0 ? -quantity : quantity);
                 break;
+            }
             case LineValue::Price:
-                sql += Number(db::ToNumber(line.price));
+                sql += Number(base::Decimal::Read(line.price));
                 break;
             case LineValue::Remark:
                 sql += db::SqlQuoteOrNull(line.remark);
@@ -312,8 +310,8 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
     const bool out = planned.direction == LinePosting::Out;
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), company,
                                    planned.warehouse, line.goods, planned.postingBatch,
-                                   db::NumberText(std::fabs(db::ToNumber(line.quantity))),
-                                   db::NumberText(db::ToNumber(line.price)));
+                                   base::Decimal::Read(line.quantity).Abs().ToText(),
+                                   base::Decimal::Read(line.price).ToText());
     if (result == StockPostingFailed)
         return WithProviderText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
@@ -336,12 +334,6 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     return std::nullopt;
 }
 
-QString WithProviderText(const QString &text, const db::Connection &connection)
-{
-    const QString provider = connection.ErrorDescription().trimmed();
-    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
-}
-
 std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
     std::optional<LineRefusal> refusal;
@@ -352,11 +344,23 @@ std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDr
     return refusal;
 }
 
+std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraft &draft)
+{
+    if (!kind.hasCash)
+        return std::nullopt;
+    if (!draft.cash.Fits())
+        return base::NumberRefusalText(QStringLiteral("现金付款"), base::NumberRule::NotNegative,
+                                       base::NumberRefusal::TooLarge);
+    if (!draft.onAccount.Fits())
+        return AmountRefusal();
+    return std::nullopt;
+}
+
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft)
 {
     if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft))
         return refusal->text;
-    return std::nullopt;
+    return DraftAmountRefusal(kind, draft);
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
@@ -463,6 +467,8 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
         result.refusal = std::move(refusal);
         return result;
     }
+    if (std::optional<QString> refusal = DraftAmountRefusal(kind, draft))
+        return fail(Stage::Line, *refusal);
     const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
         return fail(Stage::Line, *failure);
@@ -571,6 +577,7 @@ bool SaveEntryDocument(EntryWindow &window)
 
     if (kind.rememberDate)
         RememberDocumentDate(draft.date);
+    NotifyDocumentsChanged(&window);
     inform(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting : kind.texts.success);
     window.close();
     return true;

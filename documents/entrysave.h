@@ -9,6 +9,7 @@
 // draft touches no widget. (The final approval posts the stored lines
 // instead: PostStoredDocumentLines, stockposting.h.)
 
+#include "components/base/decimal.h"
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
 
@@ -48,8 +49,8 @@ struct EntryDraft {
     QString methodName; // 方式
     QString remark;
     QDate date;
-    double cash = 0;
-    double onAccount = 0; // lines total − cash
+    base::Decimal cash;
+    base::Decimal onAccount; // lines total − cash
     QString invoice;
     QString productionDate;
     QString sourceNumber;
@@ -87,9 +88,9 @@ bool EntryQuantityValid(const QString &quantity);
 // The save's own check of a line, for what bypassed the cells (a picked
 // goods item comes without a quantity): a quantity that is empty or a
 // number not above 0, and a quantity or price beyond the cell rules
-// (documentform.h: bounds, a negative price, an amount beyond the bound),
-// give the cell's message; a quantity that is no number at all gives the
-// line failure of its grid. Nothing when the line may be stored.
+// (documentform.h: the limit, a negative price, an amount beyond the
+// limit), give the cell's message; a quantity that is no number at all gives
+// the line failure of its grid. Nothing when the line may be stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
 
 // A refused line of a draft: the text, and the cell it is about (grid,
@@ -144,7 +145,12 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
 std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
                                         const QString &company);
 
-// The first refusal (EntryLineRefusal) of the rows a save stores.
+// The document's amounts of a kind with cash: a cash amount or a total
+// (记账) that the databases cannot hold exactly gives "现金付款不能超过…！"
+// or "金额不能超过…！".
+std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraft &draft);
+// The first refusal (EntryLineRefusal) of the rows a save stores, then
+// DraftAmountRefusal.
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // Stores the planned lines in plan order, a few hundred to an INSERT, inside
@@ -163,10 +169,6 @@ std::optional<QString> StorePlannedLines(db::Connection &connection, const Entry
 // failure) or nothing when the document was rewritten.
 std::optional<QString> RewriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
                                             const QString &serverTime);
-
-// A failure text of the save followed by the provider's text of the
-// connection's last failure (on its own line), when there is one.
-QString WithProviderText(const QString &text, const db::Connection &connection);
 
 struct EntryWriteResult {
     // Flow: the step the document would wait at was deleted since the lookup

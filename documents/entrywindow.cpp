@@ -272,7 +272,9 @@ void EntryWindow::PrintDocumentLines()
         texts.parameter3 = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
         texts.parameter4 = partyEdit() ? partyEdit()->text() : QString();
         texts.parameter5 = 登录信息.公司.名称;
-        const FlexGridReportSource source(documentGrid());
+        // The goods' 编号, kept out of sight in the entry grid, prints on
+        // every line of the template.
+        const FlexGridReportSource source(documentGrid(), {linetitles::kCode});
         PrintDocumentTemplate(source, base::ProgramFolder() + T("/Reports/") + m_kind.printTemplate, texts, true);
         return;
     }
@@ -367,7 +369,7 @@ EntryDraft EntryWindow::ReadDraft() const
     d.remark = m_remark->text();
     d.date = m_date->date();
     if (m_cash) {
-        d.cash = db::ToNumber(m_cash->text());
+        d.cash = base::Decimal::Read(m_cash->text());
         d.onAccount = SumDocumentGrid().amount - d.cash;
     }
     if (m_invoice)

@@ -6,6 +6,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "core/batchdelete.h"
 #include "core/controlfill.h"
@@ -267,6 +268,8 @@ FlowSettingsWindow::FlowSettingsWindow(QWidget *parent)
     connect(choose, &QPushButton::clicked, this, &FlowSettingsWindow::ChooseBoundDepartments);
     connect(save, &QPushButton::clicked, this, &FlowSettingsWindow::SaveFlow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 FlowSettingsWindow::~FlowSettingsWindow() { EditedFlowId.clear(); }
@@ -532,6 +535,8 @@ DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(QWidget *parent)
 
     connect(save, &QPushButton::clicked, this, &DocumentTypeFlowSettingsWindow::SaveDocumentTypeFlow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 void DocumentTypeFlowSettingsWindow::showEvent(QShowEvent *event)
@@ -629,6 +634,8 @@ FlowControlCenterWindow::FlowControlCenterWindow(QWidget *parent) : QDialog(pare
     connect(remove, &QPushButton::clicked, this, &FlowControlCenterWindow::DeleteCheckedFlows);
     connect(quit, &QPushButton::clicked, this, &QDialog::close);
     LoadFlowList();
+    // Typed NUL characters never reach the database.
+    ui::DropNulCharactersIn(this);
 }
 
 FlowControlCenterWindow::~FlowControlCenterWindow()

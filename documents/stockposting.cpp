@@ -172,12 +172,12 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
             line.warehouse = rs.Fields(2).ToText();
             line.goods = rs.Fields(3).ToText();
             line.name = rs.Fields(4).IsNull() ? line.goods : rs.Fields(4).ToText();
-            const double quantity = rs.Fields(5).ToNumber();
-            line.out = quantity < 0;
+            const base::Decimal quantity = rs.Fields(5).ToDecimal();
+            line.out = quantity.IsNegative();
             // A line without a quantity or price goes to the procedure as an
             // empty text, which it refuses: the posting fails and says so.
-            line.quantity = rs.Fields(5).IsNull() ? QString() : db::NumberText(std::fabs(quantity));
-            line.price = rs.Fields(6).IsNull() ? QString() : db::NumberText(rs.Fields(6).ToNumber());
+            line.quantity = rs.Fields(5).IsNull() ? QString() : quantity.Abs().ToText();
+            line.price = rs.Fields(6).IsNull() ? QString() : rs.Fields(6).ToDecimal().ToText();
             line.batch = database::StoredLineBatch(rs.Fields(8).ToInt(), rs.Fields(7).Value());
             lines.push_back(line);
         }

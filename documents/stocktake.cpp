@@ -1,5 +1,6 @@
 #include "documents/stocktake.h"
 
+#include "components/base/decimal.h"
 #include "components/base/sourcetext.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
@@ -129,15 +130,16 @@ StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &w
 
 bool StocktakeValueValid(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return true;
-    if (!ui::IsNumberText(text))
-        return false;
-    const double value = db::ToNumber(text);
-    return std::isfinite(value) && value >= 0;
+    return text.trimmed().isEmpty() || base::ReadTypedNumber(text, base::NumberRule::NotNegative).value;
 }
 
-QString StocktakeValueRefusalText() { return T("盘点数量和平均单价只能输入不小于0的数字！"); }
+QString StocktakeValueRefusalText(const QString &text)
+{
+    if (base::ReadTypedNumber(text, base::NumberRule::NotNegative).refusal == base::NumberRefusal::TooLarge)
+        return base::NumberRefusalText(T("盘点数量和平均单价"), base::NumberRule::NotNegative,
+                                       base::NumberRefusal::TooLarge);
+    return T("盘点数量和平均单价只能输入不小于0的数字！");
+}
 
 // ---- Differences
 

@@ -72,9 +72,12 @@ struct StocktakeEditCheck {
 StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &warehouse, bool fullCount,
                                           const QString &recordedQuantity);
 
-// A typed 盘点数量 or 平均单价: empty, or a number >= 0.
+// A typed 盘点数量 or 平均单价: empty, or a number >= 0 that the databases
+// hold exactly (base::Decimal::Fits).
 bool StocktakeValueValid(const QString &text);
-QString StocktakeValueRefusalText();
+// The message for a refused text: "盘点数量和平均单价只能输入不小于0的数字！",
+// or the limit's message for a number beyond it.
+QString StocktakeValueRefusalText(const QString &text = QString());
 
 // ---- Differences
 

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -153,6 +155,14 @@ void StocktakeWindow::buildWindow()
     date->setObjectName(T("Edit_日期"));
     date->setReadOnly(true);
     second->addWidget(date);
+    // The name and the date show whole, however the row is squeezed.
+    for (QLineEdit *shown : {user, date}) {
+        const QString widest = shown == date ? QStringLiteral("0000-00-00") : shown->text() + QStringLiteral("MM");
+        QStyleOptionFrame frame;
+        frame.initFrom(shown);
+        const QSize text(shown->fontMetrics().horizontalAdvance(widest) + 8, shown->sizeHint().height());
+        shown->setMinimumWidth(shown->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, shown).width());
+    }
     second->addStretch(1);
     QPushButton *query = Button(this, "Button_查询", "查询");
     QPushButton *save = Button(this, "Button_保存", "保存");
@@ -382,10 +392,11 @@ void StocktakeWindow::afterCellEdit(int row, int col)
     const QString title = m_grid->TextMatrix(0, col);
     if (title != T("盘点数量") && title != T("平均单价"))
         return;
-    if (StocktakeValueValid(m_grid->TextMatrix(row, col)))
+    const QString typed = m_grid->TextMatrix(row, col);
+    if (StocktakeValueValid(typed))
         return;
     m_grid->TextMatrix(row, col, m_editOld);
-    Inform(this, StocktakeValueRefusalText());
+    Inform(this, StocktakeValueRefusalText(typed));
 }
 
 void StocktakeWindow::JumpToGoodsByInitial(int &keyAscii)

@@ -5,6 +5,7 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "core/connectionsettings.h"
 #include "core/dataaccess.h"
 #include "core/permissions.h"
 #include "core/systemlog.h"
@@ -70,6 +71,17 @@ QString BackupFilePath(const QString &folder, const QString &day)
     return folder + QLatin1Char('/') + day + QStringLiteral(".trn");
 }
 
+bool DayRecorded(db::Connection &connection, const QString &day)
+{
+    db::Recordset recordset;
+    recordset.ActiveConnection(&connection);
+    if (!recordset.Open(QStringLiteral("SELECT 1 FROM [备份信息] where [备份记录]=") + db::SqlQuote(day)))
+        return false;
+    const bool found = recordset.RecordCount() > 0;
+    recordset.Close();
+    return found;
+}
+
 bool RecordBackupDay(db::Connection &connection, const QString &day)
 {
     QVariant affected;
@@ -88,10 +100,12 @@ bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, co
         SetError(error, QStringLiteral("无法创建备份目录：") + folder);
         return false;
     }
+    // What a killed run of this workstation left goes first.
+    RemoveBackupLeftovers(folder);
     const QString target = BackupFilePath(folder, day);
     QString part;
     {
-        QTemporaryFile file(target + QStringLiteral(".XXXXXX.part"));
+        QTemporaryFile file(BackupPartTemplate(target));
         file.setAutoRemove(false);
         if (!file.open()) {
             SetError(error, file.errorString() + QStringLiteral("：") + target);
@@ -103,12 +117,14 @@ bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, co
         RemovePart(part);
         return false;
     }
+    ReachedStep("backup written");
     if (Hooks().backupWritten)
         Hooks().backupWritten(part);
     if (!maintenance.VerifyBackup(part, error)) {
         RemovePart(part);
         return false;
     }
+    ReachedStep("backup checked");
     if (!SyncToDisk(part) || std::rename(QFile::encodeName(part).constData(),
                                          QFile::encodeName(target).constData()) != 0) {
         SetError(error, QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("：") + target);
@@ -156,6 +172,19 @@ void RequestDatabaseBackup()
         BackupDatabase();
 }
 
+void RemoveMaintenanceLeftovers()
+{
+    if (!MainConnection.IsOpen() && !MainConnection.ConnectionLost())
+        return;
+    const QString setting = BackupFolderSetting();
+    if (!setting.trimmed().isEmpty())
+        RemoveBackupLeftovers(ResolveBackupFolder(setting));
+    MaintenanceOptions options;
+    if (MainConnection.dialect() == db::Dialect::PostgreSQL)
+        options.masterConnectionText = BuildMasterConnectionString();
+    DatabaseMaintenance::For(MainConnection.target(), options)->RemoveRestoreLeftovers();
+}
+
 void BackupDatabase()
 {
     const QString setting = BackupFolderSetting();
@@ -164,37 +193,38 @@ void BackupDatabase()
         ui::MsgBox(QStringLiteral("备份目录未设置，请先设定。"), QString(), ui::Icon::Information);
         return;
     }
+    const QString folder = ResolveBackupFolder(setting);
+    RemoveMaintenanceLeftovers();
     // A failed lookup counts as no row for today.
-    int rows = 0;
-    db::Recordset recordset;
-    NewRecordset(recordset);
-    if (recordset.Open(QStringLiteral("SELECT 1 FROM [备份信息] where [备份记录]=") + db::SqlQuote(day))) {
-        rows = recordset.RecordCount();
-        recordset.Close();
-    }
+    const bool recorded = DayRecorded(MainConnection, day);
     if (Hooks().dayRowChecked)
         Hooks().dayRowChecked();
-    if (rows > 0
+    // The question guards the day's file: a row whose file is not in this
+    // workstation's folder has no backup here to overwrite.
+    if (recorded && QFileInfo(BackupFilePath(folder, day)).isFile()
         && ui::MsgBox(QStringLiteral("今天已做备份，是否重新备份？"), QString(), ui::Icon::Question,
                       ui::Buttons::YesNo)
                != ui::Answer::Yes)
         return;
-    const bool inserted = rows < 1 && RecordBackupDay(MainConnection, day);
 
-    const QString folder = ResolveBackupFolder(setting);
     const std::unique_ptr<DatabaseMaintenance> maintenance = DatabaseMaintenance::For(MainConnection.target());
-    const JobResult result = RunWithProgress(
+    JobResult result = RunWithProgress(
         QStringLiteral("数据备份"), QStringLiteral("正在备份数据库,请稍候......"),
         [&](const Progress &progress, QString *error) {
             return WriteBackupFile(*maintenance, folder, day, progress, error);
         });
     if (result.ok) {
-        WriteSystemLog(QStringLiteral("备份数据库：成功"));
-        ui::MsgBox(QStringLiteral("备份成功"), QString(), ui::Icon::Information);
-        return;
+        ReachedStep("backup in place");
+        // The day's row is written once its file is in place, so that a run
+        // that never gets here leaves no row naming a backup that is not
+        // there. A row another workstation wrote meanwhile is as good.
+        if (RecordBackupDay(MainConnection, day) || DayRecorded(MainConnection, day)) {
+            WriteSystemLog(QStringLiteral("备份数据库：成功"));
+            ui::MsgBox(QStringLiteral("备份成功"), QString(), ui::Icon::Information);
+            return;
+        }
+        result.error = MainConnection.ErrorDescription();
     }
-    if (inserted)
-        MainConnection.Execute(QStringLiteral("DELETE FROM [备份信息] WHERE [备份记录]=") + db::SqlQuote(day));
     WriteSystemLog(QStringLiteral("备份数据库：失败"));
     ui::MsgBox(QStringLiteral("备份失败") + QStringLiteral("\r\n") + result.error, QString(),
                ui::Icon::Information);

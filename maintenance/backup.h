@@ -14,6 +14,12 @@
 // 数据备份 of both main windows: permission 50, the question, BackupDatabase.
 void RequestDatabaseBackup();
 
+// Removes what killed backups and restores of the program's database left
+// behind: the ".part" files in the backup folder (when one is set) and the
+// staging and replaced copies of a restore. Run at start-up (the routine
+// "RemoveMaintenanceLeftovers") and before every backup and restore.
+void RemoveMaintenanceLeftovers();
+
 // Backs the database up into today's file and records the day; reports
 // success and failure itself.
 void BackupDatabase();
@@ -31,11 +37,14 @@ QString BackupFilePath(const QString &folder, const QString &day);
 // Inserts the day's 备份信息 row; true only when this call inserted it (a
 // row another workstation inserted meanwhile is not ours to remove).
 bool RecordBackupDay(db::Connection &connection, const QString &day);
+// Whether 备份信息 has the day's row; false also when the lookup failed.
+bool DayRecorded(db::Connection &connection, const QString &day);
 
 // Worker side of the backup: makes the folder when it is missing, writes
-// into a unique "d.trn.XXXXXX.part" in the folder, checks it, and only then puts it in place of "d.trn" (so a failed
-// backup leaves an earlier file of the day whole). A failure removes the
-// ".part". Progress: writing 0-80, checking 80-100.
+// into a unique ".part" file in the folder (BackupPartTemplate), checks it,
+// and only then puts it in place of "d.trn" (so a failed backup leaves an
+// earlier file of the day whole). A failure removes the ".part"; the ".part"
+// files of killed runs go first. Progress: writing 0-80, checking 80-100.
 bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, const QString &day,
                      const Progress &progress, QString *error);
 

@@ -151,6 +151,9 @@ void BackupListWindow::RestoreDatabase()
         != ui::Answer::Yes)
         return;
 
+    // What killed runs left goes first, while the program's connection is
+    // still there to look with.
+    RemoveMaintenanceLeftovers();
     // From here on every way out opens the program's connection again.
     const db::ConnectionTarget live = MainConnection.target();
     MainConnection.Close();

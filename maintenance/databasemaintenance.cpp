@@ -4,8 +4,15 @@
 #include "maintenance/postgresmaintenance.h"
 #include "maintenance/sqlitemaintenance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace maintenance {
 
@@ -24,6 +31,65 @@ using errortext::SetError;
 void SetMaintenanceHooks(MaintenanceHooks hooks) { hookTable() = std::move(hooks); }
 
 const MaintenanceHooks &Hooks() { return hookTable(); }
+
+void ReachedStep(const char *step)
+{
+    if (hookTable().reached)
+        hookTable().reached(QString::fromLatin1(step));
+}
+
+QString RunTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar &c : host) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + host;
+}
+
+bool LeftByDeadRun(const QString &tagged)
+{
+    // Files of earlier versions carry no tag: whatever made them has ended.
+    const qsizetype at = tagged.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return true;
+    const qsizetype end = tagged.lastIndexOf(QLatin1Char('.'));
+    if (end < at)
+        return false;
+    const QString tag = tagged.left(end);
+    const QString ours = RunTag();
+    const QString host = tag.mid(at + 1);
+    if (host != ours.mid(ours.indexOf(QLatin1Char('@')) + 1))
+        return false; // another workstation's: not ours to judge
+    bool ok = false;
+    const qint64 pid = tag.left(at).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+QString BackupPartTemplate(const QString &target)
+{
+    return target + QLatin1Char('.') + RunTag() + QStringLiteral(".XXXXXX.part");
+}
+
+void RemoveBackupLeftovers(const QString &folder)
+{
+    // "yyyyMMdd.trn.<tag>.XXXXXX.part", with "-journal", "-wal" or "-shm"
+    // after it while SQLite writes it.
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.trn.*.part*")}, QDir::Files | QDir::Hidden)) {
+        const qsizetype trn = name.indexOf(QLatin1String(".trn."));
+        const qsizetype part = name.lastIndexOf(QLatin1String(".part"));
+        if (trn != 8 || part <= trn)
+            continue;
+        if (LeftByDeadRun(name.mid(trn + 5, part - trn - 5)))
+            QFile::remove(dir.filePath(name));
+    }
+}
 
 Progress ScaledProgress(const Progress &progress, int from, int to)
 {

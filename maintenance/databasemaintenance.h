@@ -41,6 +41,8 @@ struct MaintenanceOptions {
     // The schema steps a restored database is brought up to date with; its
     // stored version must lie between 1 and the last step's version.
     std::vector<database::MigrationStep> migrationSteps = database::MigrationSteps();
+    // SQLite: pages copied per step of the online backup.
+    int pagesPerStep = 1000;
 };
 
 class DatabaseMaintenance {
@@ -68,6 +70,14 @@ public:
     // connection to the live database (outside any transaction). On failure
     // `error` holds the database's text.
     virtual bool Shrink(db::Connection &connection, QString *error) = 0;
+
+    // Removes what a restore of the live database that was killed left
+    // behind: the SQLite staging copy beside the database file (never the
+    // database file itself, nor its "-wal" and "-shm"), or the staging and
+    // replaced databases on the PostgreSQL server. What a run still under
+    // way uses is left alone; what cannot be removed now (no rights) waits
+    // for a later call.
+    virtual void RemoveRestoreLeftovers() = 0;
 
     // The bytes every backup file of this backend begins with.
     virtual QByteArray FileMagic() const = 0;
@@ -100,9 +110,38 @@ struct MaintenanceHooks {
     // Just before the staging database replaces the live one; a non-empty
     // text fails the restore with that reason.
     std::function<QString()> beforeSwap;
+    // Each named step of a backup or a restore as it is reached (tests stop
+    // or kill the run there); see ReachedStep.
+    std::function<void(const QString &step)> reached;
 };
 void SetMaintenanceHooks(MaintenanceHooks hooks);
 const MaintenanceHooks &Hooks();
+
+// Tells the `reached` hook that a run got to `step`. The steps:
+//   backup:  "backup written" (the ".part" file), "backup checked",
+//            "backup in place" (the day's file, before its row);
+//   restore: "staging made", "staging loaded", "staging prepared",
+//            "sessions ended", "swap begun" (PostgreSQL, the live database
+//            renamed inside the swap's transaction), "swapped" (before the
+//            replaced database is dropped), "copy begun" (SQLite, pages in
+//            the live file's open transaction).
+void ReachedStep(const char *step);
+
+// Removes the ".part" files of backups into `folder` that a run of this
+// workstation left when it was killed; a run still under way keeps its own.
+void RemoveBackupLeftovers(const QString &folder);
+
+// The name of a backup's ".part" file for `target` (folder/day.trn): the
+// target, this workstation's process, and `XXXXXX` for a unique ending.
+QString BackupPartTemplate(const QString &target);
+
+// This process on this workstation, as the leftovers of its runs are
+// tagged ("<pid>@<host>").
+QString RunTag();
+// Whether `tagged` ("<tag>.<anything>") was left by a run of this
+// workstation whose process has ended (or by an earlier version, which
+// tagged nothing).
+bool LeftByDeadRun(const QString &tagged);
 
 // Converts a progress of one phase (0-100) into the range [from, to] of the
 // whole run.

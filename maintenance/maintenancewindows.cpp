@@ -9,6 +9,7 @@
 void RegisterMaintenanceWindows()
 {
     RegisterRoutine(QString::fromLatin1(routines::RequestDatabaseBackup), RequestDatabaseBackup);
+    RegisterRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers), RemoveMaintenanceLeftovers);
     RegisterRoutine(QString::fromLatin1(routines::ShrinkDatabase), ShrinkDatabase);
     RegisterBackupListWindow();
     RegisterRoutine(QString::fromLatin1(routines::RunDataInitModule), RunDataInitModule);

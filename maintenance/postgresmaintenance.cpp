@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "maintenance/pgtools.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -51,8 +52,18 @@ std::function<void(const QString &)> TableProgress(const Progress &progress, con
     };
 }
 
-// Waits until no session is connected to any of `databases` (sessions that
-// were just ended, or our own staging connection, take a moment to go).
+// The sessions of workstations (and tools) on a database: client backends.
+// The server's own processes (autovacuum workers among them) are not ours
+// to end: a rename waits for them as the server decides. They run as no
+// user; the kind of another role's session is hidden from a login that may
+// not read its statistics, and it counts as a client's.
+const char kClientSessions[] = "FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
+                               "AND usesysid IS NOT NULL "
+                               "AND coalesce(backend_type, 'client backend') = 'client backend'";
+
+// Waits until no client session is connected to any of `databases`
+// (sessions that were just ended, or our own staging connection, take a
+// moment to go).
 void WaitForSessionsToEnd(db::Connection &master, const QStringList &databases)
 {
     QDeadlineTimer deadline(10000);
@@ -60,9 +71,8 @@ void WaitForSessionsToEnd(db::Connection &master, const QStringList &databases)
         QSqlQuery query;
         bool any = false;
         for (const QString &name : databases) {
-            if (master.ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
-                                                 "AND pid <> pg_backend_pid()"),
-                                  {name}, &query)
+            if (master.ExecNative(QStringLiteral("SELECT count(*) ") + QLatin1String(kClientSessions), {name},
+                                  &query)
                 && query.next() && query.value(0).toInt() > 0)
                 any = true;
         }
@@ -70,6 +80,35 @@ void WaitForSessionsToEnd(db::Connection &master, const QStringList &databases)
             return;
         QThread::msleep(50);
     }
+}
+
+// The maintenance database the restore works from.
+db::ConnectionTarget MasterTarget(const db::ConnectionTarget &live, const MaintenanceOptions &options)
+{
+    if (!options.masterConnectionText.isEmpty())
+        return db::ParseConnectionText(options.masterConnectionText, base::ProgramFolder());
+    db::ConnectionTarget master = live;
+    master.database = QStringLiteral("postgres");
+    return master;
+}
+
+// A restore of one database at a time: the lock is held on the
+// maintenance database by the restoring session, and goes with it.
+bool TakeRestoreLock(db::Connection &master, const QString &name)
+{
+    QSqlQuery taken;
+    return master.ExecNative(QStringLiteral("SELECT pg_try_advisory_lock(hashtext(?))"),
+                             {QString(QStringLiteral("vedarud restore ") + name)}, &taken)
+        && taken.next() && taken.value(0).toBool();
+}
+
+// Drops the databases a killed restore left (plain DROP: one that a
+// session still uses stays).
+void DropRestoreLeftovers(db::Connection &master, const QString &name)
+{
+    const RestoreDatabases names = RestoreDatabaseNames(name);
+    for (const QString &leftover : {names.staging, names.replaced})
+        master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Identifier(leftover)));
 }
 
 } // namespace
@@ -132,14 +171,40 @@ bool PostgresMaintenance::VerifyBackup(const QString &file, QString *error)
     return true;
 }
 
+RestoreDatabases RestoreDatabaseNames(const QString &live)
+{
+    // Named after the live database, so that whoever comes next finds them
+    // (the live database's oid changes with every restore).
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(live.toUtf8(), QCryptographicHash::Md5).toHex().left(16));
+    return {QStringLiteral("vedarud_restore_") + digest, QStringLiteral("vedarud_replaced_") + digest};
+}
+
+void PostgresMaintenance::RemoveRestoreLeftovers()
+{
+    // Looked for on the live database first: the maintenance database is
+    // opened only when there is something to remove.
+    const RestoreDatabases names = RestoreDatabaseNames(m_live.database);
+    {
+        db::Connection live;
+        QSqlQuery found;
+        if (!live.OpenTarget(m_live)
+            || !live.ExecNative(QStringLiteral("SELECT 1 FROM pg_database WHERE datname IN (?, ?)"),
+                                {names.staging, names.replaced}, &found)
+            || !found.next())
+            return;
+    }
+    db::Connection master;
+    if (!master.OpenTarget(MasterTarget(m_live, m_options)) || !TakeRestoreLock(master, m_live.database))
+        return;
+    DropRestoreLeftovers(master, m_live.database);
+}
+
 bool PostgresMaintenance::Restore(const QString &file, const Progress &progress, QString *error)
 {
     const Progress report = progress ? progress : [](int) {};
     report(0);
-    db::ConnectionTarget masterTarget = m_live;
-    masterTarget.database = QStringLiteral("postgres");
-    if (!m_options.masterConnectionText.isEmpty())
-        masterTarget = db::ParseConnectionText(m_options.masterConnectionText, base::ProgramFolder());
+    const db::ConnectionTarget masterTarget = MasterTarget(m_live, m_options);
     db::Connection master;
     if (!master.OpenTarget(masterTarget)) {
         SetError(error, master.ErrorDescription());
@@ -150,7 +215,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     const QString name = m_live.database;
     QSqlQuery rights;
     if (!master.ExecNative(
-            QStringLiteral("SELECT r.rolsuper, r.rolcreatedb, pg_has_role(d.datdba, 'MEMBER'), d.oid, "
+            QStringLiteral("SELECT r.rolsuper, r.rolcreatedb, pg_has_role(d.datdba, 'MEMBER'), "
                            "pg_encoding_to_char(d.encoding), d.datcollate, d.datctype "
                            "FROM pg_database d, pg_roles r WHERE d.datname = ? AND r.rolname = current_user"),
             {name}, &rights)) {
@@ -164,15 +229,21 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     const bool superuser = rights.value(0).toBool();
     const bool createdb = rights.value(1).toBool();
     const bool owner = rights.value(2).toBool();
-    const QString oid = rights.value(3).toString();
-    const QString encoding = rights.value(4).toString();
-    const QString collate = rights.value(5).toString();
-    const QString ctype = rights.value(6).toString();
+    const QString encoding = rights.value(3).toString();
+    const QString collate = rights.value(4).toString();
+    const QString ctype = rights.value(5).toString();
     rights = QSqlQuery();
     if (!superuser && !(createdb && owner)) {
         SetError(error, QStringLiteral("登录名没有建库权限或不是数据库的所有者"));
         return false;
     }
+    if (!TakeRestoreLock(master, name)) {
+        SetError(error, master.ErrorDescription().isEmpty() ? QStringLiteral("另一个数据还原正在进行，请稍后再试")
+                                                            : master.ErrorDescription());
+        return false;
+    }
+    // What a killed restore left goes first.
+    DropRestoreLeftovers(master, name);
 
     // 2. The archive's table of contents.
     PgToolRun list;
@@ -187,8 +258,9 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
 
     // 3. The staging database beside the live one, like it in encoding and
     // sort order.
-    const QString staging = QStringLiteral("restore_") + oid;
-    const QString replaced = QStringLiteral("replaced_") + oid;
+    const RestoreDatabases names = RestoreDatabaseNames(name);
+    const QString &staging = names.staging;
+    const QString &replaced = names.replaced;
     const auto dropStaging = [&] {
         master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(staging)));
     };
@@ -200,6 +272,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
         SetError(error, master.ErrorDescription());
         return false;
     }
+    ReachedStep("staging made");
     report(5);
 
     // 4. Load the archive into it, all or nothing.
@@ -218,6 +291,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
         dropStaging();
         return false;
     }
+    ReachedStep("staging loaded");
     report(80);
 
     // 5. Our schema at a version this program knows, migrated, with the
@@ -238,6 +312,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
         }
         connection.Close();
     }
+    ReachedStep("staging prepared");
     report(85);
     if (Hooks().beforeSwap) {
         const QString fault = Hooks().beforeSwap();
@@ -248,41 +323,64 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
         }
     }
 
-    // 6. The swap. Every step done is undone in reverse when a later one
-    // fails, so the live database is never left closed or renamed.
-    int done = 0;
-    const auto undo = [&](const QString &reason) {
-        if (done >= 3)
-            master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(staging)));
-        if (done >= 2)
-            master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(replaced), Identifier(name)));
-        if (done >= 1)
-            master.ExecNative(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(Identifier(name)));
+    // 6. The swap: both renames in one transaction, so that the server
+    // either makes both or neither (also when this program is killed half
+    // way): a database of the live name that takes connections is always
+    // there. A rename needs the database to itself: the sessions of
+    // workstations are ended first (a session this login may not end stops
+    // the restore), and a workstation that came back meanwhile has it end
+    // again, a few times at most.
+    QString failure;
+    bool swapped = false;
+    for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
+        if (!master.ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) ") + QLatin1String(kClientSessions),
+                               {name})) {
+            failure = master.ErrorDescription();
+            break;
+        }
+        WaitForSessionsToEnd(master, {name, staging});
+        ReachedStep("sessions ended");
+        if (!master.BeginTrans()) {
+            failure = master.ErrorDescription();
+            break;
+        }
+        // The replaced database takes no session once the swap stands (nor
+        // an autovacuum worker), so that nothing holds it from being dropped.
+        bool renamed = master.ExecNative(
+            QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(replaced)));
+        if (renamed) {
+            ReachedStep("swap begun");
+            renamed = master.ExecNative(
+                          QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(Identifier(replaced)))
+                      && master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                               .arg(Identifier(staging), Identifier(name)));
+        }
+        if (renamed && master.CommitTrans()) {
+            swapped = true;
+            break;
+        }
+        failure = master.ErrorDescription();
+        const bool inUse = master.ErrorState() == QLatin1String("55006");
+        if (master.InTransaction())
+            master.RollbackTrans();
+        if (!inUse)
+            break;
+    }
+    if (!swapped) {
         dropStaging();
-        SetError(error, reason);
+        SetError(error, failure);
         return false;
-    };
-    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(Identifier(name))))
-        return undo(master.ErrorDescription());
-    done = 1;
-    // Other workstations' sessions are ended, as taking the database offline
-    // did; a session this login may not end stops the restore.
-    if (!master.ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                          "WHERE datname = ? AND pid <> pg_backend_pid()"),
-                           {name}))
-        return undo(master.ErrorDescription());
-    WaitForSessionsToEnd(master, {name, staging});
-    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(name), Identifier(replaced))))
-        return undo(master.ErrorDescription());
-    done = 2;
-    if (!master.ExecNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(Identifier(staging), Identifier(name))))
-        return undo(master.ErrorDescription());
-    done = 3;
+    }
+    ReachedStep("swapped");
     report(95);
 
-    // 7. The replaced database goes; a failed drop leaves it behind, the
-    // restore stands.
-    master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced)));
+    // 7. The replaced database goes (a worker the server had in it may take
+    // a moment); a failed drop leaves it behind for the next restore or
+    // start-up, the restore stands.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced))))
+            break;
+    }
     report(100);
     return true;
 }

@@ -8,6 +8,15 @@
 
 namespace maintenance {
 
+// The databases a restore of `live` works with beside it: the staging
+// database the backup is loaded into, and the live one under the name it
+// gets when the staging one takes its place (dropped at the end).
+struct RestoreDatabases {
+    QString staging;
+    QString replaced;
+};
+RestoreDatabases RestoreDatabaseNames(const QString &live);
+
 class PostgresMaintenance : public DatabaseMaintenance {
 public:
     PostgresMaintenance(const db::ConnectionTarget &live, const MaintenanceOptions &options)
@@ -19,6 +28,7 @@ public:
     bool VerifyBackup(const QString &file, QString *error) override;
     bool Restore(const QString &file, const Progress &progress, QString *error) override;
     bool Shrink(db::Connection &connection, QString *error) override;
+    void RemoveRestoreLeftovers() override;
     QByteArray FileMagic() const override;
 
 private:

@@ -8,15 +8,13 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 namespace maintenance {
 
 namespace {
-
-// Pages copied per step of SQLite's online backup: small enough for a
-// smooth progress, large enough to cost nothing.
-constexpr int kPagesPerStep = 1000;
 
 using errortext::SetError;
 
@@ -103,10 +101,13 @@ private:
 };
 
 // Copies every page of `source` into `destination` with the online backup,
-// one write transaction on the destination (rolled back when the copy does
-// not finish). Progress = pages copied / total.
-bool CopyPages(RawDatabase &source, RawDatabase &destination, const Progress &progress,
-               QString *error)
+// `pagesPerStep` at a time (the options' value: small enough for a smooth
+// progress, large enough to cost nothing), in one write transaction on the
+// destination (rolled back when the copy does not finish, also when the
+// process dies half way). Progress = pages copied / total; `between` runs
+// after each step that left pages to copy.
+bool CopyPages(RawDatabase &source, RawDatabase &destination, int pagesPerStep, const Progress &progress,
+               QString *error, const std::function<void()> &between = {})
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
     if (!backup) {
@@ -118,12 +119,15 @@ bool CopyPages(RawDatabase &source, RawDatabase &destination, const Progress &pr
     int rc;
     int busyRetries = 0;
     while (true) {
-        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        rc = sqlite3_backup_step(backup, qMax(1, pagesPerStep));
         const int total = sqlite3_backup_pagecount(backup);
         if (progress && total > 0)
             progress(int(qint64(total - sqlite3_backup_remaining(backup)) * 100 / total));
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
+            if (between)
+                between();
             continue;
+        }
         // The destination's busy handler has already waited its timeout; a
         // busy source (a checkpoint in progress) is worth a few short waits.
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && sqlite3_backup_pagecount(backup) > 0
@@ -152,7 +156,32 @@ void RemoveDatabaseFiles(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// The staging copies of a restore lie beside the live file as
+// "<file>.restore.<tag>.XXXXXX" (with SQLite's "-wal", "-shm" or
+// "-journal" after it while they are open).
+QString StagingPrefix(const QString &live) { return QFileInfo(live).fileName() + QStringLiteral(".restore."); }
+
 } // namespace
+
+void SqliteMaintenance::RemoveRestoreLeftovers()
+{
+    // Names only: the live file and its "-wal" and "-shm" are never opened
+    // here (a descriptor of ours closed on them would drop SQLite's locks).
+    const QFileInfo live(m_live.database);
+    const QDir dir = live.absoluteDir();
+    const QString prefix = StagingPrefix(m_live.database);
+    for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        QString tagged = name.mid(prefix.size());
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            if (tagged.endsWith(QLatin1String(suffix))) {
+                tagged.chop(qsizetype(qstrlen(suffix)));
+                break;
+            }
+        }
+        if (LeftByDeadRun(tagged))
+            QFile::remove(dir.filePath(name));
+    }
+}
 
 QByteArray SqliteMaintenance::FileMagic() const { return QByteArray("SQLite format 3\0", 16); }
 
@@ -171,7 +200,7 @@ bool SqliteMaintenance::Backup(const QString &file, const Progress &progress, QS
     RawDatabase target;
     if (!target.Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_options.busyTimeoutMs, error))
         return false;
-    if (!CopyPages(source, target, progress, error))
+    if (!CopyPages(source, target, m_options.pagesPerStep, progress, error))
         return false;
     source.Exec("COMMIT", nullptr);
     // The copy carries the live file's WAL mode; a backup file is one file.
@@ -205,11 +234,14 @@ bool SqliteMaintenance::Restore(const QString &file, const Progress &progress, Q
 {
     const Progress report = progress ? progress : [](int) {};
     report(0);
+    RemoveRestoreLeftovers();
     // The staging file lies beside the live one (same file system, same
-    // rights); it is removed whatever happens.
+    // rights); it is removed whatever happens (and by the next restore or
+    // start-up when this process is killed).
     QString staging;
     {
-        QTemporaryFile temporary(m_live.database + QStringLiteral(".restore.XXXXXX"));
+        QTemporaryFile temporary(QFileInfo(m_live.database).absoluteDir().filePath(
+            StagingPrefix(m_live.database) + RunTag() + QStringLiteral(".XXXXXX")));
         temporary.setAutoRemove(false);
         if (!temporary.open()) {
             SetError(error, temporary.errorString());
@@ -263,6 +295,7 @@ bool SqliteMaintenance::Restore(const QString &file, const Progress &progress, Q
             return false;
         }
     }
+    ReachedStep("staging made");
     report(30);
 
     {
@@ -277,6 +310,7 @@ bool SqliteMaintenance::Restore(const QString &file, const Progress &progress, Q
             return false;
         connection.Close();
     }
+    ReachedStep("staging prepared");
     report(40);
 
     if (Hooks().beforeSwap) {
@@ -292,7 +326,13 @@ bool SqliteMaintenance::Restore(const QString &file, const Progress &progress, Q
     if (!source.Open(staging, SQLITE_OPEN_READWRITE, m_options.busyTimeoutMs, error)
         || !live.Open(m_live.database, SQLITE_OPEN_READWRITE, m_options.busyTimeoutMs, error))
         return false;
-    return CopyPages(source, live, ScaledProgress(report, 40, 100), error);
+    bool begun = false;
+    return CopyPages(source, live, m_options.pagesPerStep, ScaledProgress(report, 40, 100), error, [&] {
+        if (!begun) {
+            begun = true;
+            ReachedStep("copy begun");
+        }
+    });
 }
 
 bool SqliteMaintenance::Shrink(db::Connection &connection, QString *error)

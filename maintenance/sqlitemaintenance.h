@@ -18,6 +18,7 @@ public:
     bool VerifyBackup(const QString &file, QString *error) override;
     bool Restore(const QString &file, const Progress &progress, QString *error) override;
     bool Shrink(db::Connection &connection, QString *error) override;
+    void RemoveRestoreLeftovers() override;
     QByteArray FileMagic() const override;
 
 private:

@@ -4,6 +4,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
+#include "core/changenotifier.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
@@ -296,6 +297,7 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
     }
 
     ReloadDocumentList();
+    OnDocumentsChanged(this, [this] { followDocumentChanges(); });
 }
 
 DocumentListWindow::~DocumentListWindow() { m_list.Close(); }
@@ -307,7 +309,22 @@ void DocumentListWindow::runList(const QString &sql)
     QueryText = sql;
     if (!m_list.Open(sql))
         return; // the grid keeps what it showed
+    m_listed = sql;
     m_grid->DataSource(m_list);
+}
+
+void DocumentListWindow::followDocumentChanges()
+{
+    const QString current = currentNumber();
+    runList(m_listed);
+    if (current.isEmpty())
+        return;
+    for (int row = 1; row < m_grid->Rows(); ++row)
+        if (m_grid->TextMatrix(row, 1) == current) {
+            m_grid->Row(row);
+            m_grid->ShowCell(row, 1);
+            return;
+        }
 }
 
 void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_kind)); }

@@ -110,12 +110,16 @@ protected:
 
 private:
     void runList(const QString &sql);
+    // Documents changed elsewhere: the list shown, again, on the same
+    // document where it is still listed.
+    void followDocumentChanges();
     QString currentNumber() const;
     QStringList listedNumbers(bool selectedOnly) const;
     void highlightReversedRow(int row, int col, const QString &value, bool &wantColumn);
 
     DocumentListKind m_kind;
     db::Recordset m_list;
+    QString m_listed; // the statement of the list shown
     QMenu *m_popup = nullptr;
 };
 

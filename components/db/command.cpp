@@ -47,6 +47,13 @@ bool HasProcedure(const QString &name)
     return r.procedures.contains(ProcedureKey(name));
 }
 
+StoredProcedure RegisteredProcedure(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.procedures.value(ProcedureKey(name));
+}
+
 QVariant ProcedureCall::In(int position) const
 {
     if (position < 0 || size_t(position) >= parameters.size())

@@ -66,6 +66,9 @@ using StoredProcedure = std::function<bool(ProcedureCall &)>;
 // prefix and without regard to case).
 void RegisterProcedure(const QString &name, StoredProcedure procedure);
 bool HasProcedure(const QString &name);
+// The procedure registered under `name` (empty when none is), so that a
+// test can wrap it and register it again.
+StoredProcedure RegisteredProcedure(const QString &name);
 
 class Command {
 public:

@@ -662,11 +662,13 @@ bool Connection::BeginTrans()
 
 bool Connection::CommitTrans()
 {
-    ClearError();
     if (d->transactionDepth == 0) {
-        SetError(QStringLiteral("No transaction is open on this connection."));
+        // A transaction that a lost session took with it keeps the reason.
+        if (!d->lost || d->error.isEmpty())
+            SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
+    ClearError();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
         setFailure(q.lastError());

@@ -355,6 +355,25 @@ double FieldValue::ToNumber() const
     }
 }
 
+base::Decimal FieldValue::ToDecimal() const
+{
+    if (IsNull())
+        return {};
+    switch (m_value.typeId()) {
+    case QMetaType::Bool:
+        return base::Decimal::FromInteger(m_value.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return base::Decimal::FromInteger(m_value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return base::Decimal::FromDouble(m_value.toDouble()).value_or(base::Decimal());
+    default:
+        return base::Decimal::FromText(m_value.toString()).value_or(base::Decimal());
+    }
+}
+
 int FieldValue::ToInt() const
 {
     const double v = ToNumber();

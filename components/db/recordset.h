@@ -2,6 +2,8 @@
 // A static, client-side recordset: every row is read when it is opened, so
 // the record count is known and moving never touches the database again.
 
+#include "components/base/decimal.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,6 +23,10 @@ public:
     bool IsNull() const { return m_value.isNull() || !m_value.isValid(); }
     QString ToText() const;
     double ToNumber() const;
+    // The stored quantity, price or amount exactly (PostgreSQL's numeric
+    // text digit by digit, SQLite's REAL as the nearest ten-thousandth);
+    // NULL and texts that are no number read as 0.
+    base::Decimal ToDecimal() const;
     int ToInt() const;
     const QVariant &Value() const { return m_value; }
 

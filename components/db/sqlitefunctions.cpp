@@ -15,6 +15,22 @@
 // ...). A date is ISO text ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm[:ss[.fff]]', with
 // "T", "/" or "." also accepted as separators), or 'yyyyMMdd'. NULL gives
 // NULL; a text that is no date is an error, as on SQL Server.
+//
+// SQLite keeps NUMERIC(19,4) values as REAL, so arithmetic on quantities,
+// prices and amounts is done exactly in base::Decimal (ten-thousandths)
+// and the result handed back as the value nearest to it:
+//
+//   money(a)                   a as an exact number (a text read digit by digit)
+//   money_add(a, b)            a + b
+//   money_sub(a, b)            a - b
+//   money_cmp(a, b)            -1, 0 or 1 as a is below, equal to or above b
+//   money_average(qa, pa, qb, pb)
+//                              (qa·pa + qb·pb) / (qa + qb) rounded once to 4
+//                              decimals; pb when qa is 0 or less
+//
+// A NULL argument counts 0; an argument that is no number is an error.
+
+#include "components/base/decimal.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -24,6 +40,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -267,6 +284,91 @@ void DateAdd(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// A quantity, price or amount argument exactly; false (with the error set)
+// when it is no number.
+bool DecimalArgument(sqlite3_context *context, sqlite3_value *value, const char *function, base::Decimal *out)
+{
+    std::optional<base::Decimal> read;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        read = base::Decimal();
+        break;
+    case SQLITE_INTEGER:
+        read = base::Decimal::FromInteger(sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        read = base::Decimal::FromDouble(sqlite3_value_double(value));
+        break;
+    default:
+        read = base::Decimal::FromText(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
+        break;
+    }
+    if (!read) {
+        const QByteArray message = QByteArray(function) + ": not a number";
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return false;
+    }
+    *out = *read;
+    return true;
+}
+
+// The value as SQLite keeps it: a whole number as an integer, any other as
+// the REAL nearest to it.
+void DecimalResult(sqlite3_context *context, const base::Decimal &value)
+{
+    if (value.units() % base::Decimal::kScale == 0)
+        sqlite3_result_int64(context, value.units() / base::Decimal::kScale);
+    else
+        sqlite3_result_double(context, value.ToText().toDouble());
+}
+
+template <int Arguments>
+bool DecimalArguments(sqlite3_context *context, sqlite3_value **argv, const char *function, base::Decimal *out)
+{
+    for (int i = 0; i < Arguments; ++i)
+        if (!DecimalArgument(context, argv[i], function, &out[i]))
+            return false;
+    return true;
+}
+
+void DecimalValue(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[1];
+    if (DecimalArguments<1>(context, argv, "money", a))
+        DecimalResult(context, a[0]);
+}
+
+void DecimalAdd(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[2];
+    if (DecimalArguments<2>(context, argv, "money_add", a))
+        DecimalResult(context, a[0] + a[1]);
+}
+
+void DecimalSub(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[2];
+    if (DecimalArguments<2>(context, argv, "money_sub", a))
+        DecimalResult(context, a[0] - a[1]);
+}
+
+void DecimalCmp(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[2];
+    if (DecimalArguments<2>(context, argv, "money_cmp", a))
+        sqlite3_result_int(context, a[0] < a[1] ? -1 : (a[1] < a[0] ? 1 : 0));
+}
+
+void DecimalAverage(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[4]; // qa, pa, qb, pb
+    if (!DecimalArguments<4>(context, argv, "money_average", a))
+        return;
+    DecimalResult(context, a[0].units() <= 0 ? a[3]
+                                             : base::Decimal::WeightedAverage(a[1], a[0], a[3], a[2]).value_or(a[3]));
+}
+
 } // namespace
 
 void InstallSqliteFunctions(sqlite3 *handle)
@@ -277,6 +379,12 @@ void InstallSqliteFunctions(sqlite3 *handle)
     sqlite3_create_function_v2(handle, "datediff", 3, flags, nullptr, &DateDiff, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(handle, "dateadd", 3, flags, nullptr, &DateAdd, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "money", 1, flags, nullptr, &DecimalValue, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "money_add", 2, flags, nullptr, &DecimalAdd, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "money_sub", 2, flags, nullptr, &DecimalSub, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "money_cmp", 2, flags, nullptr, &DecimalCmp, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "money_average", 4, flags, nullptr, &DecimalAverage, nullptr, nullptr,
                                nullptr);
     std::vector<SqliteFunctionInstaller> installers;
     {

@@ -17,6 +17,8 @@ QString SqlQuote(const QString &value)
     for (QChar c : value) {
         if (c == QLatin1Char('\''))
             out += QLatin1Char('\'');
+        else if (c.unicode() == 0)
+            continue; // no database stores it, and it would end the statement
         out += c;
     }
     out += QLatin1Char('\'');
@@ -96,8 +98,6 @@ double ToNumber(const QString &text)
     return std::isfinite(v) ? v : 0.0;
 }
 
-bool WithinMoneyLimit(double value) { return std::isfinite(value) && std::fabs(value) <= kMoneyLimit; }
-
 QString NumberText(double value)
 {
     if (!std::isfinite(value))
@@ -126,66 +126,19 @@ QString TrimDecimalText(QString s)
     return s;
 }
 
+QString SqlNumber(const base::Decimal &value) { return value.ToText(); }
+
 QString RoundDecimalText(const QString &text, int places)
 {
-    const qsizetype n = text.size();
-    const QChar *s = text.constData();
-    const auto digit = [s](qsizetype i) { return s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); };
-    qsizetype i = 0;
-    const bool negative = n > 0 && s[0] == QLatin1Char('-');
-    if (n > 0 && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')))
-        ++i;
-    const qsizetype intStart = i;
-    while (i < n && digit(i))
-        ++i;
-    const qsizetype intEnd = i;
-    qsizetype fracStart = i, fracEnd = i;
-    if (i < n && s[i] == QLatin1Char('.')) {
-        fracStart = fracEnd = ++i;
-        while (i < n && digit(i))
-            ++i;
-        fracEnd = i;
-    }
-    if (i != n || (intEnd == intStart && fracEnd == fracStart) || places < 0)
-        return text;
-
-    // The kept digits, integer part first, with one spare place in front
-    // for a carry that runs through every digit ("9.99995").
-    const qsizetype kept = std::min<qsizetype>(places, fracEnd - fracStart);
-    QString digits;
-    digits.reserve(1 + (intEnd - intStart) + kept);
-    digits += QLatin1Char('0');
-    digits.append(s + intStart, intEnd - intStart);
-    digits.append(s + fracStart, kept);
-    if (fracEnd - fracStart > places && s[fracStart + places] >= QLatin1Char('5')) {
-        qsizetype k = digits.size() - 1;
-        while (digits[k] == QLatin1Char('9'))
-            digits[k--] = QLatin1Char('0');
-        digits[k] = QChar(digits[k].unicode() + 1);
-    }
-
-    const qsizetype integerDigits = digits.size() - kept;
-    qsizetype first = 0;
-    while (first < integerDigits - 1 && digits[first] == QLatin1Char('0'))
-        ++first;
-    qsizetype last = digits.size();
-    while (last > integerDigits && digits[last - 1] == QLatin1Char('0'))
-        --last;
-    QString out;
-    out.reserve(2 + last - first);
-    out.append(digits.constData() + first, integerDigits - first);
-    if (last > integerDigits) {
-        out += QLatin1Char('.');
-        out.append(digits.constData() + integerDigits, last - integerDigits);
-    }
-    if (negative && out != QLatin1String("0"))
-        out.prepend(QLatin1Char('-'));
-    return out;
+    return base::RoundPlainDecimalText(text, places).value_or(text);
 }
 
 QString SqlNumber(double value) { return NumberText(value); }
 
-QString SqlNumber(const QString &text) { return NumberText(ToNumber(text)); }
+QString SqlNumber(const QString &text)
+{
+    return base::RoundDecimalText(text).value_or(QStringLiteral("0"));
+}
 
 QString SqlDate(const QDate &date)
 {

@@ -5,6 +5,8 @@
 // passes through exactly one of these writers; text values go through
 // SqlQuote, which is the single place where quotes are escaped.
 
+#include "components/base/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -13,7 +15,9 @@
 namespace db {
 
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
-// typed; nothing is trimmed or dropped.
+// typed; nothing is trimmed or dropped, except a NUL character, which no
+// database stores (the typed-text rule of components/ui removes it where it
+// is typed; this keeps any other route from cutting a statement short).
 QString SqlQuote(const QString &value);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".
@@ -27,8 +31,11 @@ QString SqlQuoteKeyList(const QString &pickerKeys);
 // ignored, an empty or non-numeric text counts as 0.
 double ToNumber(const QString &text);
 
-// A number as SQL text: never the typed text itself, always the converted
-// value ("12.5", "-3", "0"). Rounded to 4 decimals like the money columns.
+// A number as SQL text: never the typed text itself, always the number's
+// canonical text ("12.5", "-3", "0"), rounded to the 4 decimals of the money
+// columns. A text is read digit by digit (base::RoundDecimalText), never
+// through a double; a text that is not a number writes 0.
+QString SqlNumber(const base::Decimal &value);
 QString SqlNumber(double value);
 QString SqlNumber(const QString &text);
 
@@ -46,12 +53,6 @@ QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else Sq
 QString SqlQuoteOrNull(const QString &value);
 QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
 QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
-
-// The largest magnitude of a quantity, price or amount: the money columns
-// are NUMERIC(19,4), so 15 integer digits (±999,999,999,999,999).
-inline constexpr double kMoneyLimit = 999999999999999.0;
-// A finite value within ±kMoneyLimit.
-bool WithinMoneyLimit(double value);
 
 // The canonical text of a number as the access layer and the grids show it:
 // at most 4 decimals, no trailing zeros ("12.5", "3", "0.0001").

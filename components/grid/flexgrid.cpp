@@ -895,6 +895,16 @@ int FlexGrid::ColWidth(int col) const
     return m_view->columnWidth(col) * kTwipsPerPixel;
 }
 
+int FlexGrid::NaturalColWidth(int col) const
+{
+    if (!validCol(col))
+        return 0;
+    const ColumnInfo &info = m_model->columns()[size_t(col)];
+    if (info.hidden || (m_extendLastCol && col == lastVisibleColumn()))
+        return (info.width >= 0 ? info.width : kDefaultColumnWidth) * kTwipsPerPixel;
+    return m_view->columnWidth(col) * kTwipsPerPixel;
+}
+
 void FlexGrid::ColWidth(int col, int twips)
 {
     if (!validCol(col))
@@ -1120,6 +1130,13 @@ void FlexGrid::WidenToFit(int col, int row)
     info.width = needed;
     applyColumn(col);
     updateFrozenGeometry();
+}
+
+void FlexGrid::WidenColumnsToFit(int row)
+{
+    for (int col = 0; col < Cols(); ++col)
+        if (!ColHidden(col))
+            WidenToFit(col, row);
 }
 
 void FlexGrid::ExtendLastCol(bool on)

@@ -144,6 +144,10 @@ public:
     void ColHidden(int col, bool hidden);
     int ColWidth(int col) const;
     void ColWidth(int col, int twips); // -1: the default width
+    // The column's own width in twips: ColWidth, except that the last column
+    // stretched over the free space (ExtendLastCol) gives the width it has
+    // without the stretch. Prints and exports lay columns out by it.
+    int NaturalColWidth(int col) const;
     QString ColFormat(int col) const;
     void ColFormat(int col, const QString &format);
     QString ColKey(int col) const;
@@ -160,6 +164,9 @@ public:
     // Widens column `col` to fit the text of data row `row` (never narrows
     // it): the cost of one cell, for a row just added or changed.
     void WidenToFit(int col, int row);
+    // WidenToFit for every shown column: a row a window adds after a load
+    // shows its texts whole, as the loaded rows do.
+    void WidenColumnsToFit(int row);
     int AutoSizeMode() const { return m_autoSizeMode; }
     void AutoSizeMode(int mode) { m_autoSizeMode = mode; }
     // Fit the columns when a recordset is bound.

@@ -8,10 +8,12 @@
 #include "components/ui/messagebox.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -48,15 +50,22 @@ ReportDesigner::ReportDesigner(QWidget *parent)
     addPanel(new BandPanel(&ReportModel::pageFooter, false), QStringLiteral("页脚"));
 
     auto *scroll = new QScrollArea(splitter);
+    scroll->setObjectName(QStringLiteral("预览"));
     scroll->setBackgroundRole(QPalette::Dark);
     m_preview = new QLabel;
-    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll->setWidget(m_preview);
     scroll->setWidgetResizable(true);
+    // A new width of the pane draws the page anew at that width.
+    scroll->viewport()->installEventFilter(this);
+    m_previewPane = scroll;
     splitter->addWidget(tabs);
     splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // The editors' size hints would leave the preview a strip: the window's
+    // width is shared 3 : 2 from the start.
+    splitter->setSizes({3000, 2000});
     layout->addWidget(splitter, 1);
 
     m_previewTimer = new QTimer(this);
@@ -193,6 +202,13 @@ bool ReportDesigner::chooseAndWrite(const QString &given)
     return writeTo(path);
 }
 
+bool ReportDesigner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_previewPane && watched == m_previewPane->viewport() && event->type() == QEvent::Resize)
+        m_previewTimer->start();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ReportDesigner::updatePreview()
 {
     m_report->Relayout();
@@ -201,7 +217,15 @@ void ReportDesigner::updatePreview()
         m_preview->setPixmap(QPixmap());
         return;
     }
-    m_preview->setPixmap(QPixmap::fromImage(RenderPageImage(pages.front(), 60.0)));
+    // The page's width fills the pane, less a small margin and the room of
+    // a vertical scroll bar; a page drawn smaller than 20 dpi would be
+    // unreadable, so a very narrow pane scrolls.
+    const LaidOutPage &page = pages.front();
+    const int room = m_previewPane->viewport()->width() - 8
+                     - m_previewPane->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const double inches = qMax(page.width, 1.0) / 2.54;
+    const double dpi = qBound(20.0, room / inches, 300.0);
+    m_preview->setPixmap(QPixmap::fromImage(RenderPageImage(page, dpi)));
 }
 
 QImage ReportDesigner::PreviewImage() const

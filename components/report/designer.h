@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QTimer;
 
 namespace report {
@@ -51,8 +52,12 @@ public:
     // being edited, else the templates' folder "Reports/" beside the program.
     QString TemplateFolder() const;
 
-    // The preview of page 1, as last drawn (tests look at it).
+    // The preview of page 1, as last drawn (tests look at it): the page's
+    // width fills the preview pane.
     QImage PreviewImage() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void OpenReport();
@@ -69,6 +74,7 @@ private:
     std::unique_ptr<report::Report> m_report;
     std::vector<DesignerPanel *> m_panels;
     QLabel *m_preview = nullptr;
+    QScrollArea *m_previewPane = nullptr;
     QTimer *m_previewTimer = nullptr;
     bool m_dirty = false;
     bool m_defaultAction = true;

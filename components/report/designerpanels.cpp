@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -54,9 +55,70 @@ QList<bool> Switches(int count, std::initializer_list<int> on)
     return s;
 }
 
+// Edits a column of named values with a list of the names.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(const TableEditor::Choices &choices, QObject *parent)
+        : QStyledItemDelegate(parent), m_choices(choices)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        for (const auto &[value, name] : m_choices)
+            box->addItem(name, value);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(box->findText(index.data(Qt::DisplayRole).toString()));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const auto *box = static_cast<QComboBox *>(editor);
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentText(), Qt::EditRole);
+    }
+
+private:
+    TableEditor::Choices m_choices;
+};
+
 } // namespace
 
+TableEditor::Choices AlignmentChoices()
+{
+    const std::pair<int, const char *> across[] = {{AlignLeft, "左"}, {AlignCenter, "中"}, {AlignRight, "右"}};
+    const std::pair<int, const char *> down[] = {{AlignTop, "上"}, {AlignMiddle, "中"}, {AlignBottom, "下"}};
+    TableEditor::Choices choices;
+    // Across alone: the text stands at the top.
+    for (const auto &[h, hName] : across)
+        choices.append({QString::number(h), QString::fromUtf8(hName)});
+    for (const auto &[v, vName] : down)
+        for (const auto &[h, hName] : across) {
+            const QString name = h == AlignCenter && v == AlignMiddle
+                                     ? QStringLiteral("居中")
+                                     : QString::fromUtf8(hName) + QString::fromUtf8(vName);
+            choices.append({QString::number(h | v), name});
+        }
+    return choices;
+}
+
 // ---- the table editor ----
+
+void TableEditor::setChoices(int column, const Choices &choices)
+{
+    m_choices.insert(column, choices);
+    m_table->setItemDelegateForColumn(column, new ChoiceDelegate(choices, m_table));
+    // Rows shown before now show names too.
+    const QList<QStringList> shown = rows();
+    const QList<int> shownKeys = keys();
+    const QSignalBlocker block(m_table);
+    m_table->setRowCount(0);
+    for (int i = 0; i < shown.size(); ++i)
+        appendRow(shown.at(i), shownKeys.value(i, -1));
+}
 
 TableEditor::TableEditor(const QStringList &titles, const QList<bool> &switches,
                          const QStringList &newRow, QWidget *parent)
@@ -101,6 +163,12 @@ void TableEditor::appendRow(const QStringList &row, int key)
         if (c < m_switches.size() && m_switches.at(c)) {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+        } else if (m_choices.contains(c)) {
+            QString name = text;
+            for (const auto &[value, shown] : m_choices.value(c))
+                if (value == text)
+                    name = shown;
+            item->setText(name);
         } else {
             item->setText(text);
         }
@@ -137,11 +205,18 @@ QList<QStringList> TableEditor::rows() const
         QStringList row;
         for (int c = 0; c < m_table->columnCount(); ++c) {
             const QTableWidgetItem *item = m_table->item(r, c);
-            if (c < m_switches.size() && m_switches.at(c))
+            if (c < m_switches.size() && m_switches.at(c)) {
                 row.append(item && item->checkState() == Qt::Checked ? QStringLiteral("1")
                                                                      : QStringLiteral("0"));
-            else
+            } else if (m_choices.contains(c)) {
+                QString value = item ? item->text() : QString();
+                for (const auto &[stored, name] : m_choices.value(c))
+                    if (name == value)
+                        value = stored;
+                row.append(value);
+            } else {
                 row.append(item ? item->text() : QString());
+            }
         }
         out.append(row);
     }
@@ -353,6 +428,7 @@ BandPanel::BandPanel(BandModel ReportModel::*band, bool withRepeat, QWidget *par
     }
     layout->addLayout(form);
     m_boxes = new TableEditor(BoxColumnTitles(), Switches(10, {6, 8}), NewBoxRow(), this);
+    m_boxes->setChoices(9, AlignmentChoices());
     layout->addWidget(m_boxes, 1);
     connect(m_height, &QDoubleSpinBox::valueChanged, this, &DesignerPanel::edited);
     connect(m_boxes, &TableEditor::edited, this, &DesignerPanel::edited);
@@ -429,6 +505,8 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
          QStringLiteral("34"), QStringLiteral("34"), QString(), QStringLiteral("0"),
          QStringLiteral("0"), QStringLiteral("1")},
         this);
+    m_columns->setChoices(4, AlignmentChoices());
+    m_columns->setChoices(5, AlignmentChoices());
     layout->addWidget(m_columns, 2);
     auto *formOptions = new QFormLayout;
     m_formHeight = Length(this);
@@ -437,6 +515,7 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
     formOptions->addRow(QString(), m_newPage);
     layout->addLayout(formOptions);
     m_formBoxes = new TableEditor(BoxColumnTitles(), Switches(10, {6, 8}), NewBoxRow(), this);
+    m_formBoxes->setChoices(9, AlignmentChoices());
     layout->addWidget(m_formBoxes, 1);
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, &DesignerPanel::edited);

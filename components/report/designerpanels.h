@@ -5,9 +5,12 @@
 
 #include "components/report/reportmodel.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -33,6 +36,11 @@ public:
     QList<QStringList> rows() const;
     QList<int> keys() const;
     QTableWidget *table() const { return m_table; }
+    // A column of named values: a cell shows the name of its value and is
+    // edited by choosing a name; rows() gives the value. A value without a
+    // name shows (and keeps) its own text.
+    using Choices = QList<std::pair<QString, QString>>; // value, name
+    void setChoices(int column, const Choices &choices);
 
 Q_SIGNALS:
     void edited();
@@ -42,7 +50,12 @@ private:
     QTableWidget *m_table;
     QList<bool> m_switches;
     QStringList m_newRow;
+    QHash<int, Choices> m_choices; // by column
 };
+
+// The alignments of boxes and cells by name: "左", "中", "右" (across
+// alone, the text at the top), then "左上" ... "居中" ... "右下".
+TableEditor::Choices AlignmentChoices();
 
 class DesignerPanel : public QWidget {
     Q_OBJECT

@@ -291,6 +291,8 @@ private:
     void placeTitles();
     RowCell cellFor(const ColumnModel &column, double width, int record);
     double rowHeight(int record, bool allCells);
+    // The font (and whether it wraps) of a column title in a cell of `room`.
+    FontSpec titleFont(const QString &title, const QSizeF &room, bool *wrap);
     void closeGridSegment();
     void addText(const QRectF &rect, const QString &text, const FontSpec &font, int align,
                  qint64 color, const QString &band, bool wrap, int record = -1, int column = -1,
@@ -438,14 +440,38 @@ void PageLayouter::placeTitles()
                 continue;
             const QRectF rect(x, y, widths[i], g.titleHeight);
             addFill(rect, columns[i].titleCell.backColor, QStringLiteral("title"));
-            addText(rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY), columns[i].title,
-                    g.font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
-                    QStringLiteral("title"), false, -1, int(i), measure.width(columns[i].title, g.font));
+            const QRectF inside = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+            bool wrap = false;
+            const FontSpec font = titleFont(columns[i].title, inside.size(), &wrap);
+            addText(inside, columns[i].title, font, columns[i].titleCell.align, columns[i].titleCell.foreColor,
+                    QStringLiteral("title"), wrap, -1, int(i), measure.width(columns[i].title, font));
             x += widths[i];
         }
     }
     y += g.titleHeight;
     boundaries.push_back(y);
+}
+
+FontSpec PageLayouter::titleFont(const QString &title, const QSizeF &room, bool *wrap)
+{
+    // A title wider than its column never runs into its neighbours: it
+    // takes the lines the title row has room for, and where even those do
+    // not hold it, a smaller font (no smaller than the fitting of texts
+    // goes).
+    FontSpec font = m.grid.font;
+    const double width = std::max(0.05, room.width());
+    *wrap = false;
+    const auto holds = [&](const FontSpec &f, bool *wrapped) {
+        if (measure.width(title, f) <= width)
+            return true;
+        *wrapped = measure.wrappedHeight(title, f, width) <= room.height() + 1e-9;
+        return *wrapped;
+    };
+    while (!holds(font, wrap) && font.size > kSmallestFitSize)
+        font.size = std::max(kSmallestFitSize, font.size - 0.5);
+    if (measure.width(title, font) > width)
+        *wrap = true; // at the smallest size: within its width, whatever the height
+    return font;
 }
 
 RowCell PageLayouter::cellFor(const ColumnModel &column, double width, int record)

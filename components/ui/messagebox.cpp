@@ -1,5 +1,7 @@
 #include "components/ui/messagebox.h"
 
+#include "components/ui/typedtext.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -200,9 +202,12 @@ void Inform(QWidget *parent, const QString &text, Icon icon)
 InputAnswer InputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      QWidget *parent)
 {
+    // A typed NUL cannot be stored: the answer never carries one.
     if (inputHook()) {
         InputHook hook = inputHook();
-        return hook(InputRequest{prompt, title, defaultText});
+        InputAnswer answer = hook(InputRequest{prompt, title, defaultText});
+        answer.text = WithoutNul(answer.text);
+        return answer;
     }
     if (!haveWidgets())
         return InputAnswer{};
@@ -217,6 +222,7 @@ InputAnswer InputBox(const QString &prompt, const QString &title, const QString 
     label->setWordWrap(true);
     auto *edit = new QLineEdit(defaultText, &dialog);
     edit->setObjectName(QStringLiteral("InputBox_Text"));
+    DropNulCharacters(edit);
     edit->selectAll();
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(label);

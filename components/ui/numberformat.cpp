@@ -1,5 +1,9 @@
 #include "components/ui/numberformat.h"
 
+#include "components/base/decimal.h"
+
+#include <QStringList>
+
 #include <cmath>
 
 namespace ui {
@@ -64,63 +68,6 @@ bool ParsePattern(const QString &format, DigitPattern &p)
     return true;
 }
 
-// The decimal digits of a number text: sign, integer digits, fraction digits.
-// Plain decimal texts are taken digit by digit; other forms (exponents) go
-// through their exact binary value.
-bool DecimalDigits(const QString &text, int neededDecimals, bool &negative, QString &integer,
-                   QString &fraction)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    qsizetype i = 0;
-    negative = false;
-    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
-        negative = t.at(0) == QLatin1Char('-');
-        i = 1;
-    }
-    integer.clear();
-    fraction.clear();
-    bool plain = i < t.size();
-    bool point = false;
-    for (qsizetype j = i; j < t.size() && plain; ++j) {
-        const QChar c = t.at(j);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            (point ? fraction : integer).append(c);
-        else if (c == QLatin1Char('.') && !point)
-            point = true;
-        else
-            plain = false;
-    }
-    if (plain && (!integer.isEmpty() || !fraction.isEmpty()))
-        return true;
-
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    negative = v < 0;
-    const QString fixed = QString::number(std::fabs(v), 'f', qBound(0, neededDecimals + 3, 60));
-    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    integer = dot < 0 ? fixed : fixed.left(dot);
-    fraction = dot < 0 ? QString() : fixed.mid(dot + 1);
-    return true;
-}
-
-// Adds one unit in the last place of a digit string; returns the carry.
-bool IncrementDigits(QString &digits)
-{
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits.at(i) == QLatin1Char('9')) {
-            digits[i] = QLatin1Char('0');
-        } else {
-            digits[i] = QChar(digits.at(i).unicode() + 1);
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool IsNumberFormat(const QString &format)
@@ -139,39 +86,31 @@ bool IsNumberText(const QString &text)
     return ok && std::isfinite(v);
 }
 
-QString FormatNumber(const QString &text, const QString &format)
+namespace {
+
+QString FormatOneSection(const QString &text, const QString &format)
 {
-    if (format.isEmpty() || !IsNumberText(text))
+    if (format.isEmpty())
         return text;
     DigitPattern p;
     if (!ParsePattern(format, p))
         return text;
 
-    bool negative = false;
-    QString integer;
-    QString fraction;
-    if (!DecimalDigits(text, p.maxDecimals + (p.percent ? 2 : 0), negative, integer, fraction))
+    std::optional<base::DecimalDigits> digits = base::SplitDecimalText(text);
+    if (!digits)
         return text;
+    const bool negative = digits->negative;
 
     if (p.percent) {
-        while (fraction.size() < 2)
-            fraction.append(QLatin1Char('0'));
-        integer += fraction.left(2);
-        fraction = fraction.mid(2);
+        while (digits->fraction.size() < 2)
+            digits->fraction.append(QLatin1Char('0'));
+        digits->integer += digits->fraction.left(2);
+        digits->fraction = digits->fraction.mid(2);
     }
-
     // Round half away from zero at the last shown decimal.
-    if (fraction.size() > p.maxDecimals) {
-        const bool up = fraction.at(p.maxDecimals) >= QLatin1Char('5');
-        fraction.truncate(p.maxDecimals);
-        if (up) {
-            QString digits = integer + fraction;
-            if (IncrementDigits(digits))
-                digits.prepend(QLatin1Char('1'));
-            integer = digits.left(digits.size() - fraction.size());
-            fraction = digits.right(fraction.size());
-        }
-    }
+    base::RoundDecimalDigits(*digits, p.maxDecimals);
+    QString integer = digits->integer;
+    QString fraction = digits->fraction;
     while (fraction.size() > p.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     while (fraction.size() < p.minDecimals)
@@ -211,6 +150,40 @@ QString FormatNumber(const QString &text, const QString &format)
         out += QLatin1Char('.') + fraction;
     out += p.suffix;
     return out;
+}
+
+// "positive;negative;zero": the section of the value's sign (an empty or
+// missing one falls back to the first); a section with a digit pattern
+// formats the value (the negative one its amount, its own text standing for
+// the sign), one without shows its text.
+QString FormatBySections(const QString &text, const QString &format)
+{
+    if (!IsNumberText(text))
+        return text;
+    const QStringList sections = format.split(QLatin1Char(';'));
+    const double value = text.trimmed().toDouble();
+    qsizetype pick = 0;
+    if (value < 0 && sections.size() > 1 && !sections[1].isEmpty())
+        pick = 1;
+    else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
+        pick = 2;
+    const QString &section = sections[pick];
+    DigitPattern p;
+    if (!ParsePattern(section, p))
+        return section;
+    QString amount = text.trimmed();
+    if (pick == 1 && amount.startsWith(QLatin1Char('-')))
+        amount.remove(0, 1);
+    return FormatOneSection(amount, section);
+}
+
+} // namespace
+
+QString FormatNumber(const QString &text, const QString &format)
+{
+    if (format.contains(QLatin1Char(';')))
+        return FormatBySections(text, format);
+    return FormatOneSection(text, format);
 }
 
 } // namespace ui

@@ -21,6 +21,12 @@
 //
 // An empty format, a format without a digit pattern and a text that is not
 // a number (including the empty text) give the text as stored.
+//
+// A format of sections "positive;negative;zero" takes the section of the
+// value's sign (an empty or missing section falls back to the first). A
+// section with a digit pattern formats the value (the negative section its
+// amount, without the sign); a section without one is shown as it stands,
+// so "是;是;否" shows a flag 1 or -1 as 是 and 0 as 否.
 
 #include <QString>
 

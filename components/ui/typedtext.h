@@ -1,11 +1,17 @@
 #pragma once
 // Typed texts that can be stored: a NUL character cannot be stored in
 // either database (and cuts an SQL text short), so it is removed where a
-// text is typed - in an edit field or a grid cell.
+// text is typed - in an edit field, a text box or a grid cell.
+//
+// The rule lives here once: the grids apply it to their cell editors, and
+// every window or dialog that takes typed text applies it to all its fields
+// with DropNulCharactersIn (the shared dialog frames do so for the dialogs
+// built on them).
 
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 
 namespace ui {
 
@@ -13,7 +19,13 @@ namespace ui {
 QString WithoutNul(QString text);
 
 // Makes the edit field drop every NUL character that reaches it (typed,
-// pasted or set).
+// pasted or set); a validator the field has keeps checking what is left.
 void DropNulCharacters(QLineEdit *edit);
+
+// The same for every field of a window: its line edits (those of editable
+// combo boxes included) and its text boxes, those it has now and those it
+// has when it is shown. Spin and date boxes, which check their own input,
+// are left alone.
+void DropNulCharactersIn(QWidget *window);
 
 } // namespace ui

@@ -5,6 +5,9 @@
 //
 // The program itself never writes "Client.dat"; this tool does,
 // and only when the folder has none, unless --force-client-dat is given.
+// With --existing it creates no database and only writes the program
+// folder's files for a database that is there already (a second
+// workstation).
 
 #include "components/base/programfolder.h"
 #include "core/clientdat.h"
@@ -53,10 +56,17 @@ const char kDescription[] =
     "\"config.dat\" gets the backup folder of 数据备份 (Config/Bakpath \"Backup\",\n"
     "in the program folder) when it names none yet; other settings stay.\n"
     "\n"
+    "A second workstation of a PostgreSQL database (--existing): no database is\n"
+    "created; the login must open the database --database and find this\n"
+    "program's schema in it; \"Client.dat\" and \"config.dat\" are written as\n"
+    "above.\n"
+    "\n"
     "Examples:\n"
     "  vedarud-createdb --sqlite --folder /opt/vedarud\n"
     "  vedarud-createdb --folder /opt/vedarud --database shop --admin-password s3cret\n"
     "  vedarud-createdb --folder /opt/vedarud --pg db.example:5432 \\\n"
+    "      --user vedarud --password pw --database vedarud\n"
+    "  vedarud-createdb --existing --folder /opt/vedarud --pg db.example:5432 \\\n"
     "      --user vedarud --password pw --database vedarud";
 
 QTextStream &Out()
@@ -154,6 +164,11 @@ int main(int argc, char **argv)
         QStringLiteral("Write \"Client.dat\" even when the program folder already has one."));
     const QCommandLineOption noClientDatOption(QStringLiteral("no-client-dat"),
                                                QStringLiteral("Do not write \"Client.dat\"."));
+    const QCommandLineOption existingOption(
+        QStringLiteral("existing"),
+        QStringLiteral("Use the existing database --database instead of creating one (a second "
+                       "workstation): check that the login opens it and that it holds this program's "
+                       "schema, then write the program folder's files only."));
     const QCommandLineOption printSchemaOption(
         QStringLiteral("print-schema"),
         QStringLiteral("Print the schema statements for \"sqlite\" or \"postgresql\" and exit "
@@ -162,7 +177,7 @@ int main(int argc, char **argv)
     for (const QCommandLineOption *o :
          {&sqliteOption, &pgOption, &folderOption, &databaseOption, &userOption, &passwordOption,
           &adminPasswordOption, &companyOption, &departmentOption, &warehouseOption,
-          &forceClientDatOption, &noClientDatOption, &printSchemaOption})
+          &forceClientDatOption, &noClientDatOption, &existingOption, &printSchemaOption})
         parser.addOption(*o);
     parser.process(app);
 
@@ -216,29 +231,49 @@ int main(int argc, char **argv)
 
     QString error;
     database::NewDatabaseResult result;
-    if (!database::CreateNewDatabase(options, &error, &result))
-        return Fail(QStringLiteral("the database was not created:\n") + error);
+    const bool existing = parser.isSet(existingOption);
+    if (existing) {
+        for (const QCommandLineOption *o : {&adminPasswordOption, &companyOption, &departmentOption, &warehouseOption})
+            if (parser.isSet(*o))
+                return Fail(QStringLiteral("--existing creates nothing: --%1 has no use with it").arg(o->names().first()));
+        if (parser.isSet(noClientDatOption))
+            return Fail(QStringLiteral("--existing writes \"Client.dat\" and nothing else: "
+                                       "--no-client-dat leaves nothing to do"));
+        if (!database::UseExistingDatabase(options, &error, &result))
+            return Fail(QStringLiteral("the database cannot be used:\n") + error);
+        if (options.dialect == db::Dialect::SQLite)
+            Out() << "Found the embedded database " << result.target.database << "\n";
+        else
+            Out() << "Found the PostgreSQL database \"" << result.target.database << "\" on " << server
+                  << " (the login opens it; it holds this program's schema).\n";
+    } else {
+        if (!database::CreateNewDatabase(options, &error, &result))
+            return Fail(QStringLiteral("the database was not created:\n") + error);
 
-    if (options.dialect == db::Dialect::SQLite)
-        Out() << "Created the embedded database " << result.target.database << "\n";
-    else
-        Out() << "Created the PostgreSQL database \"" << result.target.database << "\" on "
-              << server << "\n";
-    Out() << "  schema version " << database::SchemaVersion() << "; company "
-          << result.companyCode << " " << options.account.companyName << ", department "
-          << result.departmentCode << " " << options.account.departmentName << ", warehouse "
-          << result.warehouseCode << " " << options.account.warehouseName << "\n";
-    Out() << "\nFirst account:\n"
-          << "  user name: " << database::kAdministratorName << "\n"
-          << "  password:  " << adminPassword
-          << (parser.isSet(adminPasswordOption) ? "" : "   (the default; change it after signing in)")
-          << "\n\n";
+        if (options.dialect == db::Dialect::SQLite)
+            Out() << "Created the embedded database " << result.target.database << "\n";
+        else
+            Out() << "Created the PostgreSQL database \"" << result.target.database << "\" on "
+                  << server << "\n";
+        Out() << "  schema version " << database::SchemaVersion() << "; company "
+              << result.companyCode << " " << options.account.companyName << ", department "
+              << result.departmentCode << " " << options.account.departmentName << ", warehouse "
+              << result.warehouseCode << " " << options.account.warehouseName << "\n";
+        Out() << "\nFirst account:\n"
+              << "  user name: " << database::kAdministratorName << "\n"
+              << "  password:  " << adminPassword
+              << (parser.isSet(adminPasswordOption) ? "" : "   (the default; change it after signing in)")
+              << "\n\n";
+    }
 
     // "Client.dat": server, login name, password, database name.
     const QString clientDat = QDir(folder).filePath(QString::fromUtf8(core::kClientDatFileName));
     if (parser.isSet(noClientDatOption)) {
         Out() << "\"Client.dat\" was not written (--no-client-dat).\n";
     } else if (QFileInfo::exists(clientDat) && !parser.isSet(forceClientDatOption)) {
+        if (existing)
+            return Fail(QStringLiteral("\"%1\" exists and was left as it is (--force-client-dat replaces it)")
+                            .arg(clientDat));
         Out() << "\"" << clientDat << "\" exists and was left as it is "
               << "(--force-client-dat replaces it).\n";
     } else {
@@ -253,8 +288,10 @@ int main(int argc, char **argv)
         else
             written = core::WriteClientDat(clientDat, settings, &error);
         if (!written)
-            return Fail(QStringLiteral("the database was created, but \"Client.dat\" was not "
-                                       "written: ") + error);
+            return Fail((existing ? QStringLiteral("\"Client.dat\" was not written: ")
+                                  : QStringLiteral("the database was created, but \"Client.dat\" was not "
+                                                   "written: "))
+                        + error);
         Out() << "Wrote \"" << clientDat << "\" (server " << settings.at(0) << ", database "
               << settings.at(3) << ").\n";
     }
@@ -268,7 +305,9 @@ int main(int argc, char **argv)
     } else if (!QDir().mkpath(folder)
                || !WriteXmlSettingChecked(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"),
                                           QString::fromUtf8(kBackupFolder))) {
-        return Fail(QStringLiteral("the database was created, but the backup folder could not be written to ")
+        return Fail((existing ? QStringLiteral("the backup folder could not be written to ")
+                              : QStringLiteral("the database was created, but the backup folder could not be "
+                                               "written to "))
                     + configDat);
     } else {
         Out() << "Wrote the backup folder \"" << kBackupFolder << "\" into \"" << configDat << "\".\n";

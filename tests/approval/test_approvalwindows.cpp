@@ -10,6 +10,7 @@
 #include "components/report/report.h"
 #include "core/homepanel.h"
 #include "core/pendingwork.h"
+#include "core/skinbutton.h"
 #include "core/warehousemainwindow.h"
 #include "core/worktipswindow.h"
 #include "database/procedures.h"
@@ -201,7 +202,8 @@ TEST(ApprovalWindows, TheProceduresOtherAnswers)
     });
     w = Open(11, Q("SCD2"));
     ASSERT_TRUE(w);
-    f.boxes.ExpectMessage(Q("生产单审核出错！请联系管理员"), ui::Answer::OK);
+    // The database's reason follows the window's text.
+    f.boxes.ExpectMessage(Q("生产单审核出错！请联系管理员\r\nbroken"), ui::Answer::OK);
     EXPECT_EQ(w->ApproveDocument(), 1);
     database::RegisterDatabaseProcedures();
     EXPECT_FALSE(MainConnection.InTransaction());
@@ -315,8 +317,8 @@ TEST(ApprovalWindows, EveryWindowShowsItsDocument)
                       Q(k.fieldText));
         EXPECT_EQ(Column(w, "数量"), (QStringList{Q("4"), Q("2")}));
         const GridTotals totals = w->SumDocumentGrid();
-        EXPECT_EQ(totals.quantity, 6);
-        EXPECT_EQ(totals.amount, 12);
+        EXPECT_EQ(totals.quantity.ToText(), Q("6"));
+        EXPECT_EQ(totals.amount.ToText(), Q("12"));
         if (k.buttons) {
             EXPECT_EQ(w->statusText(0), Q("数量：6"));
             EXPECT_EQ(w->statusText(1), Q("金额：12"));
@@ -442,6 +444,7 @@ TEST(ApprovalWindows, Printing)
     ASSERT_TRUE(back);
     Click(back, "Button_打印");
     ASSERT_EQ(previews.count, 2);
+    EXPECT_TRUE(previews.Texts(Q("detail")).contains(Q("13000011"))) << S(previews.Texts(Q("detail")).join(u','));
     EXPECT_EQ(previews.Texts(Q("reportHeader")),
               (QStringList{Q("销售退货单"), Q("单号:XTD1"), Q("日期:2024-01-05"), Q("退货方:钱七"), Q("总公司")}));
 
@@ -461,4 +464,113 @@ TEST(ApprovalWindows, Printing)
             << S(text) << " in " << S(header.join(u','));
     EXPECT_TRUE(header.contains(Q("总公司"))) << S(header.join(u','));
     EXPECT_TRUE(previews.Texts().contains(Q("饼干")));
+    EXPECT_TRUE(previews.Texts(Q("detail")).contains(Q("13000012")));
+}
+
+// 仓库管理 › 物品入库 › 采购入库 → 打印: the receipt template prints each
+// line's goods 编号, which the entry grid keeps out of sight.
+TEST(ApprovalWindows, APurchasePrintedFromItsEntryWindowCarriesTheGoodsNumbers)
+{
+    UiFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    QDir(f.t.folder()).mkpath(Q("Reports"));
+    ASSERT_TRUE(QFile::copy(Q(VEDARUD_TEMPLATE_DIR "/cg.grf"), f.t.folder() + Q("/Reports/cg.grf")));
+    RegisterWarehouseMainWindow();
+    f.SignIn(Q("1000002"), {Q("52")});
+    WarehouseMainWindow main;
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/采购入库"));
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();
+    auto *entry = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("PurchaseStockInWindow")));
+    ASSERT_TRUE(entry);
+    entry->AddPickedGoodsRow({Q("13000010"), Q("红茶"), Q("500g"), Q("盒"), Q("12.5"), QString(), QString(), Q("4"), QString()});
+    entry->AddPickedGoodsRow({Q("13000011"), Q("绿茶"), Q("250g"), Q("盒"), Q("8"), QString(), QString(), Q("2"), QString()});
+    grid::FlexGrid *lines = entry->documentGrid();
+    int code = -1;
+    for (int c = 0; c < lines->Cols(); ++c)
+        if (lines->TextMatrix(0, c) == Q("编号"))
+            code = c;
+    ASSERT_GE(code, 0);
+    EXPECT_TRUE(lines->ColHidden(code)); // not shown on the screen
+
+    CaughtPreviews previews;
+    Click(entry, "Button_打印");
+    ASSERT_EQ(previews.count, 1);
+    const QStringList detail = previews.Texts(Q("detail"));
+    for (const char *text : {"13000010", "红茶", "13000011", "绿茶"})
+        EXPECT_TRUE(detail.contains(Q(text))) << text << " in " << S(detail.join(u','));
+    entry->close();
+    UiFixture::Flush();
+}
+
+// 工作提示 stays open while its documents are decided: an approval (a step,
+// not the last) and a rejection take them off the list and the count at
+// once; while the user looks at another list, the count alone follows.
+TEST(ApprovalWindows, TheInboxFollowsApprovalsAndRejections)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddFlow(f.c(), kFlow, {Q("{1000003$}"), Q("{经理#}")});
+        for (const char *number : {"RKD1", "RKD2", "RKD3"})
+            StoreDocument(f.c(), Q(number), 1, kFlow, 1, Q("{1000003$}"), {{Q("13000010"), 5, 2, Q("B1")}});
+        RegisterHomePanel();
+        RegisterWarehouseMainWindow();
+        f.SignIn(Q("1000003"));
+        WarehouseMainWindow main;
+        Click(&main, "图形按钮4");
+        auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
+        ASSERT_TRUE(tips);
+        grid::FlexGrid *list = tips->listGrid();
+        const auto listed = [list] {
+            QStringList numbers;
+            for (int r = 1; r < list->Rows(); ++r)
+                numbers << list->TextMatrix(r, 0);
+            numbers.sort();
+            return numbers;
+        };
+        const auto open = [list](const QString &number) {
+            QTableView *view = list->view();
+            view->resize(400, 300);
+            for (int r = 1; r < list->Rows(); ++r)
+                if (list->TextMatrix(r, 0) == number)
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                                       view->visualRect(view->model()->index(r - 1, 0)).center());
+            return qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q("StockInApprovalWindow")));
+        };
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(3));
+        EXPECT_EQ(listed(), (QStringList{Q("RKD1"), Q("RKD2"), Q("RKD3")}));
+
+        ApprovalWindow *approval = open(Q("RKD1"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("审核完毕"), ui::Answer::OK);
+        Click(approval, "Button_保存");
+        UiFixture::Flush();
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(2));
+        EXPECT_EQ(listed(), (QStringList{Q("RKD2"), Q("RKD3")}));
+
+        approval = open(Q("RKD2"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("拒批后单据将被作废，是否继续？"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("拒批成功，单据已作废！"), ui::Answer::OK);
+        Click(approval, "Button_拒批");
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(1));
+        EXPECT_EQ(listed(), QStringList{Q("RKD3")});
+        approval->close();
+        UiFixture::Flush();
+
+        // The user looks at the birthdays: that list stays, the count follows.
+        tips->ShowBirthdaysToday();
+        const QString shown = list->TextMatrix(0, 0);
+        ASSERT_NE(shown, Q("单据编号"));
+        approval = Open(1, Q("RKD3"));
+        ASSERT_TRUE(approval);
+        f.boxes.ExpectMessage(Q("审核完毕"), ui::Answer::OK);
+        EXPECT_EQ(approval->ApproveDocument(), 0);
+        EXPECT_EQ(tips->pendingCounter()->text(), PendingCounterCaption(0));
+        EXPECT_EQ(list->TextMatrix(0, 0), shown);
+        EXPECT_EQ(tips->WorkTipsListTitle(), Q("本日生日员工"));
+        WaitForWorkerThreads();
+    }
 }

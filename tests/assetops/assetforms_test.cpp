@@ -283,10 +283,14 @@ TEST(AssetLending, ANumberThatCannotBeDrawnWritesNothing)
 {
     Ops t(db::Dialect::SQLite);
     ASSERT_TRUE(t.ok()) << S(t.error());
-    db::RegisterProcedure(QStringLiteral("生成尾号"), [](db::ProcedureCall &) { return false; });
+    db::RegisterProcedure(QStringLiteral("生成尾号"), [](db::ProcedureCall &call) {
+        call.connection.SetError(QStringLiteral("database is locked"));
+        return false;
+    });
     const QStringList shown = Lend(t, QStringLiteral("1"));
     database::RegisterNumberTailProcedure();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("生成借用编号失败，本次保存未完成！")});
+    // The database's reason follows the text.
+    EXPECT_EQ(shown, QStringList{QStringLiteral("生成借用编号失败，本次保存未完成！\r\ndatabase is locked")});
     EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 资产借还信息")), "0");
 }
 

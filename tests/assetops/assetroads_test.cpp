@@ -296,6 +296,15 @@ QStringList Column(grid::FlexGrid *g, int col)
     return texts;
 }
 
+// A column as the user reads it on the screen.
+QString ShownColumn(grid::FlexGrid *g, int col)
+{
+    QString shown;
+    for (int r = 1; r < g->Rows(); ++r)
+        shown += g->model()->index(r - 1, col).data(Qt::DisplayRole).toString();
+    return shown;
+}
+
 } // namespace
 
 TEST(AssetLoanRecords, ListsOpenReturnedAllAndByDateWithBothEnds)
@@ -318,8 +327,12 @@ TEST(AssetLoanRecords, ListsOpenReturnedAllAndByDateWithBothEnds)
         w->ListAssetLoans(w->Tree()->topLevelItem(0));
         EXPECT_EQ(Column(g, 1).size(), 25);
         EXPECT_EQ(Column(g, 0).join(QString()), QString(25, QLatin1Char('0')));
+        // The user reads 是否归还 as 否 and 是; the cell keeps the stored flag.
+        EXPECT_EQ(ShownColumn(g, 0), QString(25, QChar(u'否')));
         w->ListAssetLoans(w->Tree()->topLevelItem(1));
         EXPECT_EQ(Column(g, 1), (QStringList{"R1", "R2", "R3"}));
+        EXPECT_EQ(Column(g, 0), (QStringList{"1", "1", "1"}));
+        EXPECT_EQ(ShownColumn(g, 0), QStringLiteral("是是是"));
         EXPECT_EQ(Column(g, 2), (QStringList{"打印机", "打印机", ""})); // no asset row: listed all the same
         w->StartDate()->setDate(QDate(2026, 3, 10));
         w->EndDate()->setDate(QDate(2026, 3, 12));

@@ -9,6 +9,8 @@
 #include "assets/assetlistview.h"
 #include "assets/assetrecord.h"
 #include "basedata/basedatawindow.h"
+#include "basedata/basedatawindows.h"
+#include "basedata/namedialog.h"
 #include "basedata/goodspicker.h"
 #include "basedata/goodswindow.h"
 #include "components/grid/flexgrid.h"
@@ -379,5 +381,79 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
         EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:2/3"));
         main.reset();
         SetAssetList(nullptr);
+    }
+}
+
+// 基础数据 › 基础资料 while the asset edit window is open: a source added
+// there is listed at once in the edit window's 资产来源 (with the user's
+// choice kept) and in the main window's tree (its current item kept), and
+// the asset is stored with it.
+TEST(AssetEditWindow, ASourceAddedInTheBaseDataShowsAtOnce)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("11$3"));
+        assets::RegisterAssetWindows();
+        basedata::RegisterBaseDataWindows();
+        // The add dialog opens modally: shown, not waited for.
+        ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+        auto main = std::make_unique<AssetMainWindow>();
+        main->show();
+        QTreeWidget *tree = main->FilterTree();
+        tree->setCurrentItem(TreeItemWithText(tree, QStringLiteral("调入")));
+        const auto items = [](QComboBox *combo) {
+            QStringList texts;
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+            return texts;
+        };
+
+        main->MenuItem(QStringLiteral("资产管理/增加资产"))->trigger();
+        auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+        ASSERT_NE(e, nullptr);
+        QComboBox *sources = e->Combo(QStringLiteral("CB_来源"));
+        EXPECT_EQ(items(sources), (QStringList{QStringLiteral("购置"), QStringLiteral("调入")}));
+        sources->setCurrentIndex(1);
+
+        QAction *baseData = main->MenuItem(QStringLiteral("基础数据/基础资料"));
+        ASSERT_NE(baseData, nullptr);
+        baseData->trigger();
+        auto *lists = qobject_cast<basedata::BaseDataWindow *>(ui::LoadedWindow(basedata::BaseDataWindowClass()));
+        ASSERT_NE(lists, nullptr);
+        lists->ShowItem(int(basedata::BaseItem::AssetSources));
+        Click(lists, "Button_增加");
+        Flush();
+        auto *add = qobject_cast<basedata::NameDialog *>(ui::LoadedWindow(QStringLiteral("AddAssetSourceWindow")));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(QStringLiteral("捐赠"));
+        ui::DialogRecorder boxes;
+        Click(add, "按钮1");
+        const QString donated = w.value(QStringLiteral("SELECT 编号 FROM 资产来源 WHERE 名称='捐赠'"));
+        ASSERT_FALSE(donated.isEmpty());
+
+        EXPECT_EQ(items(sources), (QStringList{QStringLiteral("购置"), QStringLiteral("调入"), QStringLiteral("捐赠")}));
+        EXPECT_EQ(sources->currentText(), QStringLiteral("调入"));
+        QTreeWidgetItem *inTree = TreeItemWithText(tree, QStringLiteral("捐赠"));
+        ASSERT_NE(inTree, nullptr);
+        EXPECT_EQ(inTree->parent()->text(0), QStringLiteral("资产来源"));
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("调入"));
+
+        const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
+        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
+        e->ReceiveAssetDepartment({"30003", "行政一科"});
+        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("1"));
+        sources->setCurrentIndex(sources->findText(QStringLiteral("捐赠")));
+        boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        Click(e, "Button_保存");
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 资产来源 FROM 固定资产 WHERE 资产编号='") + number + "'"), donated);
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        main.reset();
+        SetAssetList(nullptr);
+        Flush();
+        ui::SetModalStyle(ui::ModalStyle::Blocking);
     }
 }

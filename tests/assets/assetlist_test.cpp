@@ -199,3 +199,24 @@ TEST(AssetList, TreeKeysAndTypeAhead)
     // The selection loaded the list of the item chosen.
     EXPECT_EQ(Sorted(lw.numbers()), (QStringList{"A2", "A4"}));
 }
+
+// A save made while no main window shows the list (no list plugged in, or
+// the list without its window) asks for a reload at the item shown last;
+// the request dies with that call and never steers a later window's list.
+TEST(AssetList, AReloadRequestWithoutAWindowLeavesNoTrace)
+{
+    AssetWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    SetAssetList(nullptr);
+    ReloadAtRememberedNode() = 1;
+    LoadAssetList();
+    EXPECT_EQ(ReloadAtRememberedNode(), 0);
+    {
+        assets::AssetListView windowless;
+        SetAssetList(&windowless);
+        ReloadAtRememberedNode() = 1;
+        LoadAssetList();
+        EXPECT_EQ(ReloadAtRememberedNode(), 0);
+        SetAssetList(nullptr);
+    }
+}

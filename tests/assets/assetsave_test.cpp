@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,17 @@ TEST(AssetSave, ChecksRunInOrderWithTheirTexts)
         {"no quantity", [](EditWindow &e) { e.set("Edit_数量", QString()); }, "请设定固定资产的数量！！"},
         {"quantity too small", [](EditWindow &e) { e.set("Edit_数量", QStringLiteral("0.0000001")); },
          "请设定固定资产的数量！！"},
+        // Quantities and amounts are stored exactly or refused, never altered.
+        {"quantity beyond the limit", [](EditWindow &e) { e.set("Edit_数量", QStringLiteral("1234567890123.4567")); },
+         "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
+        {"price beyond the limit", [](EditWindow &e) { e.set("Edit_单价", QStringLiteral("100000000000")); },
+         "单价不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
+        {"total beyond the limit",
+         [](EditWindow &e) {
+             e.set("Edit_数量", QStringLiteral("2"));
+             e.set("Edit_单价", QStringLiteral("99999999999.9999"));
+         },
+         "总值不能超过99999999999.9999（整数最多11位，小数最多4位）！"},
         {"no department", [](EditWindow &e) { assets::AssetEditWindow::SetTag(e.edit("Edit_使用部门"), QString()); },
          "请设定管理部门！！"},
         {"bad date", [](EditWindow &e) { e.set("Edit_过保日期", QStringLiteral("明年")); }, "过保日期不是有效的日期,请重新输入!"},
@@ -168,13 +180,20 @@ TEST(AssetSave, ChecksRunInOrderWithTheirTexts)
         EXPECT_TRUE(e->isVisible());
     }
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), before);
-    // Two ten-millionths are enough.
-    EditWindow e;
-    e.fillMinimal();
-    e.set("Edit_数量", QStringLiteral("0.0000002"));
-    ui::DialogRecorder boxes;
-    boxes.SetAutoAnswerOk(true);
-    EXPECT_TRUE(e->SaveAsset()) << boxes.MessageTexts().join('|').toStdString();
+    // The quantity is stored to 4 decimals: what would be stored as 0 is
+    // no quantity, the smallest that is stored is enough.
+    for (const auto &[typed, saved] : {std::pair{"0.00004", false}, std::pair{"0.00005", true}}) {
+        SCOPED_TRACE(typed);
+        EditWindow e;
+        e.fillMinimal();
+        e.set("Edit_数量", QString::fromUtf8(typed));
+        ui::DialogRecorder boxes;
+        boxes.SetAutoAnswerOk(true);
+        EXPECT_EQ(e->SaveAsset(), saved) << boxes.MessageTexts().join('|').toStdString();
+        if (!saved)
+            EXPECT_EQ(boxes.MessageTexts(), QStringList{QStringLiteral("请设定固定资产的数量！！")});
+    }
+    EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产数量 = 0.0001")), 1);
 }
 
 TEST(AssetSave, ModificationsAreBackedUpUnderOneNumberEach)
@@ -399,4 +418,114 @@ TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
     ASSERT_EQ(boxes.MessageTexts().size(), 1);
     EXPECT_TRUE(boxes.MessageTexts()[0].startsWith(QStringLiteral("固定资产保存失败！错误信息:\r\n")));
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+}
+
+// Copying or modifying an asset keeps what each list field stores: NULL
+// stays NULL although a list of one row shows that row when it is filled,
+// and a code the list no longer has stays that code.
+TEST(AssetSave, ListFieldsKeepTheirStoredValues)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("24"));
+        // One row in each list: the fill selects it on its own.
+        for (const char *table : {"资产来源", "使用情况", "仓库信息"})
+            ASSERT_TRUE(w.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table) + QStringLiteral(" WHERE 编号<>'1'")));
+        const QString lists = QStringLiteral("资产来源,使用情况编号,存放地点编号");
+        struct Case {
+            const char *name;
+            const char *stored; // the three codes of A1 before ("" = NULL)
+            int copy;
+            const char *kept; // the three codes the saved row holds
+        };
+        const Case cases[] = {
+            {"copy of empty lists", "||", 1, "||"},
+            {"modify with empty lists", "||", 0, "||"},
+            {"modify with codes the lists lost", "9|8|7", 0, "9|8|7"},
+            {"copy of listed codes", "1|1|1", 1, "1|1|1"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QStringList stored = QString::fromUtf8(c.stored).split(QLatin1Char('|'));
+            const auto sqlValue = [](const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : db::SqlQuote(v); };
+            ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 资产来源=") + sqlValue(stored[0])
+                               + QStringLiteral(", 使用情况编号=") + sqlValue(stored[1])
+                               + QStringLiteral(", 存放地点编号=") + sqlValue(stored[2])
+                               + QStringLiteral(" WHERE 资产编号='A1'")));
+            EditWindow e(QStringLiteral("A1"), c.copy);
+            const QString number = e.text("Edit_资产编号");
+            // What the form shows is what is stored: no list shows a value
+            // the asset does not have.
+            for (const char *combo : {"CB_来源", "CB_使用情况", "CB_存放地点"})
+                EXPECT_EQ(e.combo(combo)->currentIndex() >= 0, QString::fromUtf8(c.stored) == QStringLiteral("1|1|1"))
+                    << combo;
+            e.set("Edit_备注", QString::fromUtf8(c.name));
+            SaveBoxes boxes;
+            e->ConfirmSaveAsset();
+            EXPECT_EQ(boxes.MessageTexts().value(1), QStringLiteral("固定资产保存成功。"));
+            EXPECT_EQ(Row(w, number, lists), QString::fromUtf8(c.kept));
+            EXPECT_EQ(Row(w, number, QStringLiteral("备注")), QString::fromUtf8(c.name));
+        }
+    }
+}
+
+// A date typed into a date box is taken whole when the typing ends, or
+// refused with the box's previous value back: typing 2024-06-01 into the
+// picker stores 2024-06-01, not the typed year with today's month and day.
+// Asset texts typed with a NUL are stored without it.
+TEST(AssetSave, TypedDatesAreTakenWholeOrRefused)
+{
+    struct Case {
+        const char *typed;
+        const char *stored;  // the box afterwards and the stored date
+        bool refused;
+    };
+    const Case cases[] = {
+        {"2024-06-01", "2024-06-01", false},
+        {"1999-12-31", "1999-12-31", false},
+        {"2024-02-30", "2023-07-08", true},
+        {"2024-6-1", "2023-07-08", true},
+        {"tomorrow", "2023-07-08", true},
+        {"0050-01-01", "2023-07-08", true},
+        {"2024-06", "2023-07-08", true},
+    };
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        for (const Case &c : cases) {
+            for (const bool throughThePicker : {true, false}) {
+                SCOPED_TRACE(std::string(c.typed) + (throughThePicker ? " in the picker" : " in the box"));
+                EditWindow e;
+                const QString number = e.text("Edit_资产编号");
+                e.fillMinimal();
+                e.set("Edit_生产日期", QStringLiteral("2023-07-08"));
+                e.set("Edit_备注", QStringLiteral("备") + QChar(0) + QStringLiteral("注"));
+                assets::AssetDateField *made = e->DateField(QStringLiteral("生产日期"));
+                ASSERT_NE(made, nullptr);
+                ui::DialogRecorder boxes;
+                if (c.refused)
+                    boxes.ExpectMessage(QStringLiteral("生产日期不是有效的日期,请重新输入!"), ui::Answer::OK);
+                if (throughThePicker) {
+                    made->ShowPicker();
+                    QTest::keyClicks(made->Picker(), QString::fromUtf8(c.typed));
+                    EXPECT_FALSE(made->Picker()->isVisible());
+                    QTest::keyClick(made->EditBox(), Qt::Key_Return);
+                } else {
+                    made->EditBox()->setFocus();
+                    made->EditBox()->selectAll();
+                    QTest::keyClicks(made->EditBox(), QString::fromUtf8(c.typed));
+                    QTest::keyClick(made->EditBox(), Qt::Key_Return);
+                }
+                EXPECT_EQ(e.text("Edit_生产日期"), QString::fromUtf8(c.stored));
+                EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+
+                SaveBoxes save;
+                ASSERT_TRUE(e->SaveAsset()) << save.MessageTexts().join('|').toStdString();
+                EXPECT_EQ(Row(w, number, "出厂日期,备注"), QString::fromUtf8(c.stored) + QStringLiteral("|备注"));
+            }
+        }
+    }
 }

@@ -227,6 +227,71 @@ TEST(BaseLists, BlankNames)
     }
 }
 
+// Every list, warehouses included: a rename to an empty or blank name
+// (ASCII or full-width blanks) is refused with the one message and leaves
+// the row, the grid and the log as they were; a NUL typed into a name is
+// dropped in the box and never stored, on add and on rename.
+TEST(BaseLists, BlankRenamesAreRefusedAndNulIsDroppedInEveryList)
+{
+    const QChar nul(0);
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const ListCase &c : kLists) {
+            SCOPED_TRACE(c.table);
+            ListFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            const QString table = Q(c.table);
+            BaseDataWindow *w = f.OpenList(c.item);
+            ASSERT_NE(w, nullptr);
+            grid::FlexGrid *g = w->listGrid();
+
+            basedata::NameDialog *add = OpenAddDialog(w, c);
+            ASSERT_NE(add, nullptr);
+            add->nameBox()->setText(Q("旧") + nul + Q("名"));
+            EXPECT_EQ(add->name(), Q("旧名"));
+            if (c.item == 6)
+                f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+            add->Confirm();
+            const QString code = Value(f.c(), Q("SELECT 编号 FROM ") + table + Q(" WHERE 名称 = '旧名'")).toString();
+            ASSERT_FALSE(code.isEmpty());
+            const int row = c.item == 2 ? 0 : g->Rows() - 1;
+            const QStringList log = f.LogLines();
+
+            const auto openEdit = [&] {
+                if (c.item == 2) {
+                    basedata::EditedBaseItem(basedata::BaseItem::AssetClasses) = code;
+                    ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w);
+                } else {
+                    g->Row(row);
+                    Button(w, "Button_修改")->click();
+                }
+                return OpenDialog(Q(c.editClass));
+            };
+            basedata::NameDialog *edit = openEdit();
+            ASSERT_NE(edit, nullptr);
+            for (const QString &blank : {QString(), Q("   "), Q(" 　 ")}) {
+                edit->setName(blank);
+                f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+                edit->Confirm();
+                EXPECT_EQ(OpenDialog(Q(c.editClass)), edit) << "the dialog stays open";
+                EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(),
+                          Q("旧名"));
+                if (c.item != 2)
+                    EXPECT_EQ(w->rowName(row), Q("旧名"));
+            }
+            EXPECT_EQ(f.LogLines(), log);
+
+            edit->nameBox()->setText(Q("新") + nul + Q("名"));
+            edit->Confirm();
+            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(),
+                      Q("新名"));
+            if (c.item != 2)
+                EXPECT_EQ(w->rowName(row), Q("新名"));
+            EXPECT_TRUE(f.boxes.Clean());
+        }
+    }
+}
+
 // Without the kind's code the three buttons refuse; no dialog opens.
 TEST(BaseLists, PermissionRefusal)
 {

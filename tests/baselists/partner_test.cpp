@@ -153,9 +153,18 @@ TEST(Partners, Categories)
         w->categoryTree()->setCurrentItem(TreeItem(w, Q("客户")));
         f.boxes.ExpectInputCancel();
         w->toolBarButton(Q("修改分类"))->trigger();
-        f.boxes.ExpectInput(Q("大客户"));
+        // A blank name is refused with the one message of every rename; a
+        // typed NUL is dropped from the answer.
+        for (const QString &blank : {QString(), Q("  "), Q("　")}) {
+            f.boxes.ExpectInput(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            w->toolBarButton(Q("修改分类"))->trigger();
+            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = '150002'")).toString(), Q("客户"));
+        }
+        f.boxes.ExpectInput(Q("大客") + QChar(0) + Q("户"));
         w->toolBarButton(Q("修改分类"))->trigger();
         EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = '150002'")).toString(), Q("大客户"));
+        EXPECT_NE(TreeItem(w, Q("大客户")), nullptr);
 
         // Not empty: refused. Empty: gone.
         for (const char *name : {"大客户", "O'Brien 类"}) {
@@ -173,6 +182,35 @@ TEST(Partners, Categories)
                                              Q("修改合作伙伴分类:客户->大客户"), Q("删除合作伙伴分类:子类")}));
         EXPECT_TRUE(f.boxes.Clean());
     }
+}
+
+// Categories changed in the partner window show at once in a partner
+// picker that is open meanwhile, on the item it showed.
+TEST(Partners, AnOpenPickerFollowsTheCategories)
+{
+    ListFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    AddPartners(f.c());
+    PartnerWindow *w = OpenBrowse();
+    ASSERT_NE(w, nullptr);
+    QWidget opener;
+    auto *picker = qobject_cast<PartnerWindow *>(basedata::OpenPartnerPicker(&opener, [](const QStringList &) {}).data());
+    ASSERT_NE(picker, nullptr);
+    picker->categoryTree()->setCurrentItem(TreeItem(picker, Q("客户")));
+
+    w->categoryTree()->setCurrentItem(nullptr);
+    f.boxes.ExpectInput(Q("新类"));
+    w->toolBarButton(Q("添加分类"))->trigger();
+    ASSERT_NE(TreeItem(picker, Q("新类")), nullptr);
+    EXPECT_EQ(TreeItem(picker, Q("新类"))->parent(), picker->categoryTree()->topLevelItem(0));
+    w->categoryTree()->setCurrentItem(TreeItem(w, Q("客户")));
+    f.boxes.ExpectInput(Q("大客户"));
+    w->toolBarButton(Q("修改分类"))->trigger();
+    EXPECT_EQ(TreeItem(picker, Q("客户")), nullptr);
+    ASSERT_NE(picker->categoryTree()->currentItem(), nullptr);
+    EXPECT_EQ(picker->categoryTree()->currentItem()->text(0), Q("大客户")); // the same category, renamed
+    EXPECT_TRUE(f.boxes.Clean());
+    picker->close();
 }
 
 // A partner named by a document is not deleted; another one is, logged.

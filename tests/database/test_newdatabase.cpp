@@ -525,3 +525,85 @@ TEST(CreateDbTool, MakesAPostgresDatabaseAndClientDat)
     QString number;
     EXPECT_TRUE(SignIn(c, QStringLiteral("admin"), QStringLiteral("admin"), &number));
 }
+
+// A second workstation of a PostgreSQL database: the tool finds the
+// database the first workstation's run made and writes only the second
+// program folder's "Client.dat"; the program signs in through it. A
+// database that is not there, or not one of this program's, gets none.
+TEST(CreateDbTool, ASecondWorkstationGetsClientDatForTheExistingDatabase)
+{
+    QString host;
+    int port = 0;
+    if (!PostgresServer(&host, &port)) {
+        if (qgetenv("CI") == "true")
+            FAIL() << "VEDARUD_TEST_PG is not set";
+        GTEST_SKIP() << "no PostgreSQL server configured (VEDARUD_TEST_PG)";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("第一台"));
+    const QString second = QDir(dir.path()).filePath(QStringLiteral("第二台"));
+    DropLater drop{OptionsFor(Dialect::PostgreSQL, first)};
+    const QString server = QStringLiteral("%1:%2").arg(host).arg(port);
+    const QString name = drop.options.name;
+    QString out;
+    ASSERT_EQ(RunTool({QStringLiteral("--folder"), first, QStringLiteral("--pg"), server, QStringLiteral("--user"),
+                       QStringLiteral("postgres"), QStringLiteral("--database"), name},
+                      &out),
+              0)
+        << S(out);
+    const auto existing = [&](const QString &database, const QStringList &more = {}) {
+        return QStringList{QStringLiteral("--existing"), QStringLiteral("--folder"), second, QStringLiteral("--pg"),
+                           server, QStringLiteral("--user"), QStringLiteral("postgres"), QStringLiteral("--password"),
+                           QStringLiteral("pw"), QStringLiteral("--database"), database}
+               + more;
+    };
+    const QString clientDat = QDir(second).filePath(QStringLiteral("Client.dat"));
+
+    const struct {
+        const char *what;
+        QStringList arguments;
+        const char *says;
+    } refused[] = {
+        {"no such database", existing(name + QStringLiteral("_nicht")), "does not exist"},
+        {"not a database of this program", existing(QStringLiteral("postgres")), "not a database of this program"},
+        {"an account option", existing(name, {QStringLiteral("--admin-password"), QStringLiteral("x")}),
+         "--admin-password"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NE(RunTool(r.arguments, &out), 0) << S(out);
+        EXPECT_TRUE(out.contains(QString::fromUtf8(r.says))) << S(out);
+        EXPECT_FALSE(QFileInfo::exists(clientDat));
+    }
+
+    ASSERT_EQ(RunTool(existing(name), &out), 0) << S(out);
+    EXPECT_FALSE(out.contains(QStringLiteral("First account"))) << S(out);
+    EXPECT_EQ(core::ReadClientDat(clientDat), (QStringList{server, QStringLiteral("postgres"), QStringLiteral("pw"), name}));
+    EXPECT_EQ(QDir(second).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Client.dat"), QStringLiteral("config.dat")}))
+        << "no database file is made";
+
+    // The program of the second workstation reads it and signs in.
+    const bool hadHome = qEnvironmentVariableIsSet("VEDARUD_HOME");
+    const QByteArray oldHome = qgetenv("VEDARUD_HOME");
+    qputenv("VEDARUD_HOME", QFile::encodeName(second));
+    ConnectionSettings = ConnectionSettingsData();
+    LoadConnectionSettings();
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.Open(BuildConnectionString())) << S(c.ErrorDescription());
+        QString number;
+        EXPECT_TRUE(SignIn(c, QStringLiteral("admin"), QStringLiteral("admin"), &number));
+    }
+    ConnectionSettings = ConnectionSettingsData();
+    if (hadHome)
+        qputenv("VEDARUD_HOME", oldHome);
+    else
+        qunsetenv("VEDARUD_HOME");
+
+    // Run again: the file is there and stays unless replaced on purpose.
+    EXPECT_NE(RunTool(existing(name), &out), 0) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("--force-client-dat"))) << S(out);
+    ASSERT_EQ(RunTool(existing(name, {QStringLiteral("--force-client-dat")}), &out), 0) << S(out);
+}

@@ -137,6 +137,7 @@ TEST(LostSession, InsideATransactionTheCallFailsWithTheReasonAndNothingStays)
         c.RollbackTrans();
         ExpectServerReason(c);
         EXPECT_FALSE(c.CommitTrans());
+        ExpectServerReason(c);
         off.reset();
     }
 

@@ -232,3 +232,39 @@ TEST(SqlValues, BackslashesStayPlainOnEveryServer)
         c->Close();
     }
 }
+
+// SQLite keeps NUMERIC values as REAL: the money functions compute in
+// exact ten-thousandths and give back the value nearest to the result, so
+// sums and averages never drift (0.1 + 0.2 is 0.3, a large batch keeps its
+// last decimal).
+TEST(SqlValues, SqliteMoneyFunctionsAreExact)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite, false);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    const struct {
+        const char *expression;
+        const char *value; // as the access layer reads it
+    } cases[] = {
+        {"money_add(0.1, 0.2) = 0.3", "1"},
+        {"money_add('99999999999.9998', 0.0001)", "99999999999.9999"},
+        {"money_sub(90000000000.1234, '0.0001')", "90000000000.1233"},
+        {"money_sub('5', 5)", "0"},
+        {"money(' 12.34567 ')", "12.3457"},
+        {"money(NULL)", "0"},
+        {"money_cmp(0.3, money_add(0.1, 0.2))", "0"},
+        {"money_cmp('99999999999.9998', 99999999999.9999)", "-1"},
+        {"money_average(10, 4, 10, 6)", "5"},
+        {"money_average(0, 4, 10, 6)", "6"},
+        {"money_average(3, NULL, 1, 10)", "2.5"},
+        {"money_average(90000000000.1234, 0.0001, 9999999999.8765, 0.0003)", "0.0001"},
+        {"typeof(money_add(2.5, 2.5))", "integer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(testsupport::QueryRows(t.connection(), QStringLiteral("SELECT ") + QString::fromUtf8(c.expression)),
+                  QStringList{QString::fromUtf8(c.value)});
+    }
+    EXPECT_FALSE(t.connection().ExecNative(QStringLiteral("SELECT money_add('abc', 1)")));
+    EXPECT_TRUE(t.connection().ErrorDescription().contains(QStringLiteral("not a number")))
+        << t.connection().ErrorDescription().toStdString();
+}

@@ -363,11 +363,15 @@ TEST(DocumentRemoval, QuestionTransactionAndMessages)
         EXPECT_FALSE(inTransactionAtMessage);
         EXPECT_EQ(ReadDocument(f.c(), Q("RKD500")).status, 1);
     }
-    // A procedure call that fails is a failure too.
-    db::RegisterProcedure(Q("删除单据"), [](db::ProcedureCall &) { return false; });
+    // A procedure call that fails is a failure too, and the database's
+    // reason follows the text.
+    db::RegisterProcedure(Q("删除单据"), [](db::ProcedureCall &call) {
+        call.connection.SetError(Q("lock timeout"));
+        return false;
+    });
     Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 5"));
     f.boxes.ExpectMessage(ui::Answer::Yes);
-    f.boxes.ExpectMessage(Q("删除失败了，麻烦通知管理员作个记录，谢谢。"), ui::Answer::OK);
+    f.boxes.ExpectMessage(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\nlock timeout"), ui::Answer::OK);
     EXPECT_FALSE(DeleteDocument(Q("RKD500")));
     EXPECT_FALSE(inTransactionAtMessage);
     database::RegisterDatabaseProcedures();
@@ -424,6 +428,11 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 5);
         EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 2);
         EXPECT_EQ(ReadDocument(f.c(), Q("RKD701")).status, 3);
+        // The browser follows at once: the reversed document shows red and
+        // stays the current row.
+        ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
+        EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, RowOf(g, Q("RKD701")), 1).toLongLong(), 255);
+        EXPECT_EQ(g->Row(), RowOf(g, Q("RKD701")));
 
         g->Row(RowOf(g, Q("RKD702")));
         f.boxes.ExpectMessage(ui::Answer::Yes);
@@ -432,9 +441,7 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 0);
         EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = 'RKD702'")), QStringList{Q("0")});
         EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库房明细 WHERE 单据编号 = 'RKD702'")), QStringList{Q("0")});
-        // The list stays until the next query, which shows the reversal red.
-        EXPECT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
-        browser->ReloadDocumentList();
+        // The deleted document leaves the list without a new query.
         ASSERT_EQ(Listed(g), QStringList{Q("RKD701")});
         EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, 1, 1).toLongLong(), 255); // red
         browser->close();

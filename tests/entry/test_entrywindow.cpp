@@ -199,39 +199,45 @@ TEST(EntryWindow, EditingRecalculatesAndGuardsCells)
     EXPECT_TRUE(EditCell(w, 1, "摘要", Q("备注'1")));
 }
 
-// 数量 and 单价 take only what can be stored: a refused text shows the
-// cell's message and the previous text comes back; more than 4 decimals
-// are rounded in the cell. The same rule on the stock-in and the stock-out.
+// 数量 and 单价 take only what can be stored exactly: a refused text shows
+// the cell's message (naming the limit for a number beyond it) and the
+// previous text comes back; more than 4 decimals are rounded in the cell.
+// The same rule on the stock-in and the stock-out.
 TEST(EntryWindow, NumberCellsRefuseWhatCannotBeStored)
 {
     EntryFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
     const QString quantityRefused = Q("数量必须是大于0的数字！");
     const QString priceRefused = Q("单价必须是不小于0的数字！");
+    const QString limit = Q("不能超过99999999999.9999（整数最多11位，小数最多4位）！");
+    enum Outcome { Kept, Refused, BeyondLimit };
     struct Case {
         const char *title;
         const char *typed;
-        const char *kept; // nullptr: refused
+        Outcome outcome;
+        const char *kept;
     };
     const Case cases[] = {
-        {"数量", "abc", nullptr},
-        {"数量", "-5", nullptr},
-        {"数量", "0", nullptr},
-        {"数量", "", nullptr},
-        {"数量", "1e400", nullptr},
-        {"数量", "inf", nullptr},
-        {"数量", "1e15", nullptr},
-        {"数量", "99999999999999999", nullptr},
-        {"数量", "0.00004", nullptr}, // 0 once kept to 4 decimals
-        {"数量", "0.00005", "0.0001"},
-        {"数量", "2.5", "2.5"},
-        {"单价", "-1", nullptr},
-        {"单价", "abc", nullptr},
-        {"单价", "1e400", nullptr},
-        {"单价", "1e15", nullptr},
-        {"单价", "0", "0"},
-        {"单价", "12.34567", "12.3457"},
-        {"单价", "999999999999999", "999999999999999"},
+        {"数量", "abc", Refused, nullptr},
+        {"数量", "-5", Refused, nullptr},
+        {"数量", "0", Refused, nullptr},
+        {"数量", "", Refused, nullptr},
+        {"数量", "inf", Refused, nullptr},
+        {"数量", "1e400", BeyondLimit, nullptr},
+        {"数量", "1e15", BeyondLimit, nullptr},
+        {"数量", "99999999999999999", BeyondLimit, nullptr},
+        {"数量", "1234567890123.4567", BeyondLimit, nullptr},
+        {"数量", "0.00004", Refused, nullptr}, // 0 once kept to 4 decimals
+        {"数量", "0.00005", Kept, "0.0001"},
+        {"数量", "2.5", Kept, "2.5"},
+        {"单价", "-1", Refused, nullptr},
+        {"单价", "abc", Refused, nullptr},
+        {"单价", "1e400", BeyondLimit, nullptr},
+        {"单价", "1e15", BeyondLimit, nullptr},
+        {"单价", "100000000000", BeyondLimit, nullptr},
+        {"单价", "0", Kept, "0"},
+        {"单价", "12.34567", Kept, "12.3457"},
+        {"单价", "99999999999.9999", Kept, "99999999999.9999"},
     };
     for (const bool out : {false, true}) {
         EntryWindow *w = out ? f.OpenOut() : f.OpenIn();
@@ -243,27 +249,31 @@ TEST(EntryWindow, NumberCellsRefuseWhatCannotBeStored)
         ASSERT_TRUE(EditCell(w, 1, "数量", Q("1")));
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(out ? "out " : "in ") + c.title + " '" + c.typed + "'");
+            const QString title = QString::fromUtf8(c.title);
             const QString before = Column(w, c.title).at(0);
-            if (!c.kept)
-                f.boxes.ExpectMessage(QString::fromUtf8(c.title) == Q("数量") ? quantityRefused : priceRefused,
-                                      ui::Answer::OK);
+            if (c.outcome == BeyondLimit)
+                f.boxes.ExpectMessage(title + limit, ui::Answer::OK);
+            else if (c.outcome == Refused)
+                f.boxes.ExpectMessage(title == Q("数量") ? quantityRefused : priceRefused, ui::Answer::OK);
             EXPECT_TRUE(EditCell(w, 1, c.title, Q(c.typed)));
             EXPECT_EQ(Column(w, c.title).at(0), c.kept ? Q(c.kept) : before);
-            if (!c.kept)
+            if (c.outcome != Kept)
                 EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
             ASSERT_TRUE(EditCell(w, 1, "数量", Q("1")));
             ASSERT_TRUE(EditCell(w, 1, "单价", Q("12")));
         }
-        // The amount must fit as well: 2 × 999,999,999,999,999 is refused in
-        // whichever cell makes it.
-        ASSERT_TRUE(EditCell(w, 1, "单价", Q("999999999999999")));
-        f.boxes.ExpectMessage(quantityRefused, ui::Answer::OK);
+        // The amount must be held exactly as well: 2 × 99,999,999,999.9999
+        // is refused in whichever cell makes it, with the amount's limit.
+        const QString amountRefused = Q("金额") + limit;
+        ASSERT_TRUE(EditCell(w, 1, "单价", Q("99999999999.9999")));
+        f.boxes.ExpectMessage(amountRefused, ui::Answer::OK);
         EXPECT_TRUE(EditCell(w, 1, "数量", Q("2")));
         EXPECT_EQ(Column(w, "数量").at(0), Q("1"));
+        EXPECT_EQ(Column(w, "金额").at(0), Q("99999999999.9999"));
         ASSERT_TRUE(EditCell(w, 1, "单价", Q("1")));
         ASSERT_TRUE(EditCell(w, 1, "数量", Q("2")));
-        f.boxes.ExpectMessage(priceRefused, ui::Answer::OK);
-        EXPECT_TRUE(EditCell(w, 1, "单价", Q("999999999999999")));
+        f.boxes.ExpectMessage(amountRefused, ui::Answer::OK);
+        EXPECT_TRUE(EditCell(w, 1, "单价", Q("99999999999.9999")));
         EXPECT_EQ(Column(w, "单价").at(0), Q("1"));
         EXPECT_EQ(Column(w, "金额").at(0), Q("2"));
         w->close();

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <vector>
@@ -426,16 +427,31 @@ TEST(GoodsWindowList, CategoriesAndRights)
             QAction *grant = w->toolBarButton(4);
             ASSERT_NE(grant, nullptr);
             EXPECT_EQ(grant->text(), Q("分类授权"));
-            EXPECT_TRUE(grant->isVisible());
+            EXPECT_TRUE(grant->isEnabled());
+            // The grant is offered or greyed out, never taken away: the
+            // buttons after it stay where the user's mouse expects them.
+            auto *bar = w->findChild<QToolBar *>();
+            ASSERT_NE(bar, nullptr);
+            w->show();
+            const auto placeOf = [&](int position) {
+                QWidget *button = bar->widgetForAction(w->toolBarButton(position));
+                return button && button->isVisible() ? button->geometry() : QRect();
+            };
+            const QRect grantPlace = placeOf(4), addGoodsPlace = placeOf(6), exitPlace = placeOf(14);
+            ASSERT_TRUE(grantPlace.isValid() && addGoodsPlace.isValid() && exitPlace.isValid());
 
             w->ListCategoryGoods(TreeItem(w, Q("茶叶")));
             EXPECT_EQ(Column(g, 1), QStringList({Q("红茶"), Q("绿茶")}));
-            EXPECT_FALSE(grant->isVisible());
+            EXPECT_FALSE(grant->isEnabled());
+            EXPECT_EQ(placeOf(4), grantPlace);
+            EXPECT_EQ(placeOf(6), addGoodsPlace);
+            EXPECT_EQ(placeOf(14), exitPlace);
             w->ListCategoryGoods(TreeItem(w, Q("饮料")));
             EXPECT_EQ(Column(g, 1), QStringList({Q("礼盒")})); // not the sub-category's goods
-            EXPECT_TRUE(grant->isVisible());
+            EXPECT_TRUE(grant->isEnabled());
             w->ListCategoryGoods(TreeItem(w, Q("所有分类")));
-            EXPECT_FALSE(grant->isVisible());
+            EXPECT_FALSE(grant->isEnabled());
+            EXPECT_EQ(placeOf(6), addGoodsPlace);
             EXPECT_EQ(Column(g, 1).size(), 5);
             w->close();
             Flush();

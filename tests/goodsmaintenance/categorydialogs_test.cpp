@@ -1,6 +1,7 @@
 // The category dialogs "添加商品分类" and "修改商品分类", opened from the
 // goods window's toolbar.
 
+#include "basedata/goodspicker.h"
 #include "core/treepickerwindow.h"
 #include "tests/goodsmaintenance/maintenancetest.h"
 
@@ -173,6 +174,55 @@ TEST(CategoryAdd, ThePickedParentWins)
     }
 }
 
+// A category added or renamed in one goods window shows at once in another
+// one (a picker opened from a document), which keeps its current item, its
+// opened branches and the list it shows.
+TEST(CategoryAdd, AnotherGoodsWindowFollows)
+{
+    Fixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenGoodsWindow();
+    QWidget opener;
+    auto *picker = qobject_cast<GoodsWindow *>(basedata::OpenGoodsPicker(&opener, [](const QStringList &) {}).data());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker, w);
+    ClickTree(picker, Q("茶叶"));
+    const QStringList listed = [picker] {
+        QStringList names;
+        for (int r = 1; r < picker->goodsGrid()->Rows(); ++r)
+            names << picker->goodsGrid()->TextMatrix(r, 1);
+        return names;
+    }();
+    ASSERT_FALSE(listed.isEmpty());
+
+    AddGoodsCategoryWindow *dialog = OpenAdd(f, w, Q("饮料"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameEdit()->setText(Q("花茶"));
+    Click(dialog, "按钮1");
+    QTreeWidgetItem *added = TreeItem(picker, Q("花茶"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), TreeItem(picker, Q("饮料")));
+    ASSERT_NE(picker->categoryTree()->currentItem(), nullptr);
+    EXPECT_EQ(picker->categoryTree()->currentItem()->text(0), Q("茶叶"));
+    EXPECT_TRUE(TreeItem(picker, Q("饮料"))->isExpanded());
+    QStringList still;
+    for (int r = 1; r < picker->goodsGrid()->Rows(); ++r)
+        still << picker->goodsGrid()->TextMatrix(r, 1);
+    EXPECT_EQ(still, listed);
+    ui::UnloadWindow(Q("AddGoodsCategoryWindow"));
+
+    EditGoodsCategoryWindow *edit = OpenEdit(w, Q("花茶"));
+    ASSERT_NE(edit, nullptr);
+    edit->nameEdit()->setText(Q("茉莉花茶"));
+    Click(edit, "按钮1");
+    const auto shows = [picker](const QString &text) {
+        return !picker->categoryTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    };
+    EXPECT_FALSE(shows(Q("花茶")));
+    EXPECT_TRUE(shows(Q("茉莉花茶")));
+    picker->close();
+}
+
 // A grant that fails leaves no category and no log line; an empty name is
 // asked for.
 TEST(CategoryAdd, AFailedGrantLeavesNothingAndANameIsRequired)
@@ -228,13 +278,15 @@ TEST(CategoryEdit, LoadSaveAndTheOwnBranchRefusal)
             Click(dialog, "按钮1");
             EXPECT_EQ(f.GoodsValue(Q("13000001"), "上级").toString(), Q("0"));
         }
-        dialog->nameEdit()->clear();
         ChooseParent(dialog, Q("食品"));
-        f.boxes.ExpectMessage(Q("请填写分类名称！"), ui::Answer::OK);
-        Click(dialog, "按钮1");
-        EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("饮料"));
+        for (const QString &blank : {QString(), Q("   "), Q(" 　")}) {
+            dialog->nameEdit()->setText(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            Click(dialog, "按钮1");
+            EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("饮料"));
+        }
 
-        dialog->nameEdit()->setText(Q("O'Brien 饮品"));
+        dialog->nameEdit()->setText(Q("O'Brien") + QChar(0) + Q(" 饮品"));
         dialog->prefixEdit()->setText(Q(" YP "));
         Click(dialog, "按钮1");
         EXPECT_EQ(f.GoodsValue(Q("13000001"), "名称").toString(), Q("O'Brien 饮品"));

@@ -124,10 +124,12 @@ TEST(GoodsModify, StoresNullPriceAndPatchesTheList)
         EXPECT_EQ(g->TextMatrix(row, 1), Q("红茶(新)")); // half-width in the list
         EXPECT_EQ(g->TextMatrix(row, 4), QString());
 
-        // A typed price is written as a number, never pasted as typed.
+        // A typed price is a number or refused in its field, never pasted
+        // as typed: nothing is written.
         Type(dialog, "Edit_单价", Q("7.5); DELETE FROM 商品信息; --"));
+        f.boxes.ExpectMessage(Q("参考单价必须是不小于0的数字！"), ui::Answer::OK);
         Click(dialog, "Button_应用");
-        EXPECT_EQ(f.GoodsValue(Q("YL13000010"), "单价").toDouble(), 0.0);
+        EXPECT_TRUE(f.GoodsValue(Q("YL13000010"), "单价").isNull());
         EXPECT_EQ(f.GoodsRows(Q("13000012")), 1);
         Type(dialog, "Edit_单价", Q("7.5"));
         Click(dialog, "Button_确认");
@@ -166,6 +168,55 @@ TEST(GoodsAdd, RefusalsKeepTheDialogAndItsInput)
     Click(dialog, "Button_确认");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '面包'")), 0);
+}
+
+// A goods item is stored in a category: opened on 所有分类 the dialog
+// refuses to add until one is chosen; a stored item without one shows none
+// (not a category it does not have) and is refused until the user chooses.
+// A row added to the list shows its texts whole, as the loaded rows do.
+TEST(GoodsAdd, ACategoryIsRequired)
+{
+    Fixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    GoodsWindow *w = f.OpenGoodsWindow();
+    GoodsEditWindow *dialog = OpenAddGoods(w, Q("所有分类"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->categoryCombo()->currentIndex(), -1);
+    const QString name = Q("一个名字相当长的新商品");
+    Type(dialog, "Edit_商品名称", name);
+    dialog->show();
+    f.boxes.ExpectMessage(Q("请选择所属类别！"), ui::Answer::OK);
+    Click(dialog, "Button_应用");
+    EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '一个名字相当长的新商品'")), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->focusWidget(), dialog->categoryCombo());
+
+    dialog->categoryCombo()->setCurrentIndex(dialog->categoryCombo()->findText(Q("食品")));
+    f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
+    Click(dialog, "Button_确认");
+    const QString code = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '一个名字相当长的新商品'")).toString();
+    EXPECT_EQ(f.GoodsValue(code, "上级").toString(), Q("13000002"));
+    Flush();
+    grid::FlexGrid *g = w->goodsGrid();
+    const int row = RowOf(g, code, 0);
+    ASSERT_GT(row, 0);
+    for (int col : {0, 1})
+        EXPECT_GE(g->ColWidth(col) / 15, g->view()->fontMetrics().horizontalAdvance(g->TextMatrix(row, col)))
+            << S(g->TextMatrix(row, col));
+
+    // A stored item without a category.
+    Exec(f.c(), Q("UPDATE 商品信息 SET 上级 = NULL WHERE 编号 = ?"), {code});
+    dialog = OpenModifyGoods(w, name);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->categoryCombo()->currentIndex(), -1);
+    Type(dialog, "Edit_商品规格", Q("大"));
+    f.boxes.ExpectMessage(Q("请选择所属类别！"), ui::Answer::OK);
+    Click(dialog, "Button_应用");
+    EXPECT_TRUE(f.GoodsValue(code, "规格").isNull());
+    dialog->categoryCombo()->setCurrentIndex(dialog->categoryCombo()->findText(Q("饮料")));
+    Click(dialog, "Button_确认");
+    EXPECT_EQ(f.GoodsValue(code, "上级").toString(), Q("13000001"));
+    EXPECT_EQ(f.GoodsValue(code, "规格").toString(), Q("大"));
 }
 
 // A failed INSERT: the provider's text; the dialog stays an add, so the
@@ -400,5 +451,75 @@ TEST(GoodsMovements, TheFiftyNewestLinesOldestFirst)
         fresh->pages()->setCurrentIndex(1);
         EXPECT_EQ(fresh->movementGrid()->Rows(), 1);
         EXPECT_EQ(fresh->movementGrid()->FormatString(), Q("单据编号|名称|数量|单价|摘要"));
+    }
+}
+
+// 参考单价, 警报上限 and 警报下限 take an empty text (stored as 0) or a
+// number not below 0 that is stored exactly; anything else is refused in
+// the field with a message naming it, and nothing is written. NUL typed
+// into any field of the dialog is dropped and never stored.
+TEST(GoodsAdd, NumberFieldsAreCheckedInTheFieldAndNulIsDropped)
+{
+    struct Case {
+        const char *field;
+        const char *typed;
+        const char *message; // nullptr: stored
+        const char *stored;  // the column's value as text
+    };
+    const Case cases[] = {
+        {"Edit_单价", "abc", "参考单价必须是不小于0的数字！", nullptr},
+        {"Edit_单价", "-2", "参考单价必须是不小于0的数字！", nullptr},
+        {"Edit_单价", "1234567890123.4567", "参考单价不能超过99999999999.9999（整数最多11位，小数最多4位）！", nullptr},
+        {"Edit_单价", "99999999999.9999", nullptr, "99999999999.9999"},
+        {"Edit_单价", "12.34567", nullptr, "12.3457"},
+        {"Edit_警报上限", "1,5", "警报上限必须是不小于0的数字！", nullptr},
+        {"Edit_警报上限", "", nullptr, "0"},
+        {"Edit_警报下限", "-0.5", "警报下限必须是不小于0的数字！", nullptr},
+        {"Edit_警报下限", "100000000000", "警报下限不能超过99999999999.9999（整数最多11位，小数最多4位）！", nullptr},
+        {"Edit_警报下限", "0.5", nullptr, "0.5"},
+    };
+    const QChar nul(0);
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenGoodsWindow();
+        int n = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.field) + " '" + c.typed + "'");
+            QPointer<GoodsEditWindow> dialog = OpenAddGoods(w, Q("饮料"));
+            ASSERT_FALSE(dialog.isNull());
+            const QString name = Q("商品%1").arg(++n);
+            Type(dialog, "Edit_商品名称", name.left(2) + nul + name.mid(2));
+            Type(dialog, "Edit_商品规格", Q("规") + nul + Q("格%1").arg(n));
+            Type(dialog, "Edit_商品产地", Q("云") + nul + Q("南"));
+            Type(dialog, "Edit_备注", Q("备") + nul + Q("注"));
+            Type(dialog, c.field, Q(c.typed));
+            const int before = Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 级别 = 1"));
+            if (c.message) {
+                f.boxes.ExpectMessage(Q(c.message), ui::Answer::OK);
+                Click(dialog, "Button_应用");
+                EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 级别 = 1")), before);
+                EXPECT_EQ(Text(dialog, c.field), Q(c.typed)) << "the field keeps what was typed";
+                EXPECT_TRUE(dialog->record().编号.isEmpty());
+                dialog->close();
+                Flush();
+                continue;
+            }
+            f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
+            Click(dialog, "Button_应用");
+            const QString code = dialog->record().编号;
+            ASSERT_FALSE(code.isEmpty());
+            const QString column = QString::fromUtf8(c.field) == Q("Edit_单价")
+                ? Q("单价")
+                : (QString::fromUtf8(c.field) == Q("Edit_警报上限") ? Q("上限") : Q("下限"));
+            EXPECT_EQ(Count(f.c(),
+                            Q("SELECT ID FROM 商品信息 WHERE 编号 = ? AND ") + column + Q(" = ") + Q(c.stored)
+                                + Q(" AND 名称 = ? AND 规格 = ? AND 产地 = '云南' AND 备注 = '备注'"),
+                            {code, name, Q("规格%1").arg(n)}),
+                      1);
+            dialog->close();
+            Flush();
+        }
     }
 }

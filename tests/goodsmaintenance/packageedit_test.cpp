@@ -71,6 +71,9 @@ TEST(PackageMembers, PickedOnceEachPackagesAsMembers)
         EXPECT_EQ(dialog->memberGrid()->FormatString(), Q("<编号|名称|规格|单位|数量|摘要"));
         PickMembers(f, dialog, {Q("饼干"), Q("饼干"), Q("礼盒")}, Q("2"));
         EXPECT_EQ(MemberRows(dialog), QStringList({Q("13000012× 散装"), Q("YL13000010×4 特级"), Q("YL13000011×3")}));
+        // A picked number shows whole ("YL13000010", not "YL1…").
+        EXPECT_GE(dialog->memberGrid()->ColWidth(0) / 15,
+                  dialog->memberGrid()->view()->fontMetrics().horizontalAdvance(Q("YL13000010")));
         // The same goods from the package again: still one row each.
         PickMembers(f, dialog, {Q("红茶")});
         EXPECT_EQ(MemberRows(dialog).size(), 3);
@@ -109,6 +112,12 @@ TEST(PackageAdd, StoresThePackageWithItsMembers)
         PickMembers(f, dialog, {Q("饼干"), Q("白糖")});
         SetQuantity(dialog, 1, Q("3"));
         Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("O'Brien 套餐"));
+        // A member without a quantity would make 0 lines: refused, nothing written.
+        f.boxes.ExpectMessage(Q("'白糖'的数量必须是大于0的数字！"), ui::Answer::OK);
+        Click(dialog, "Button_保存并添加");
+        EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = 'O''Brien 套餐'")), 0);
+        EXPECT_EQ(Control<QLineEdit>(dialog, "Edit_商品名称")->text(), Q("O'Brien 套餐"));
+        SetQuantity(dialog, 2, Q("2"));
         f.boxes.ExpectMessage(Q("包裹添加成功。"), ui::Answer::OK);
         Click(dialog, "Button_保存并添加");
 
@@ -119,7 +128,7 @@ TEST(PackageAdd, StoresThePackageWithItsMembers)
         EXPECT_EQ(f.GoodsValue(first, "上级").toString(), Q("13000002"));
         EXPECT_EQ(f.GoodsValue(first, "单价").toDouble(), 0.0);
         EXPECT_TRUE(f.GoodsValue(first, "产地").isNull());
-        EXPECT_EQ(f.Members(first), QStringList({Q("13000012×3 散装"), Q("13000016×0")}));
+        EXPECT_EQ(f.Members(first), QStringList({Q("13000012×3 散装"), Q("13000016×2")}));
         EXPECT_EQ(f.LogRows(Q("添加新包裹:O'Brien 套餐")), 1);
 
         EXPECT_EQ(dialog->windowTitle(), Q("添加新商品"));
@@ -147,6 +156,8 @@ TEST(PackageAdd, AFailingMemberLeavesNothing)
         GoodsWindow *w = f.OpenGoodsWindow();
         PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
         PickMembers(f, dialog, {Q("饼干"), Q("白糖")});
+        SetQuantity(dialog, 1, Q("1"));
+        SetQuantity(dialog, 2, Q("1"));
         Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("坏套餐"));
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(dialog, "Button_确认");
@@ -200,5 +211,57 @@ TEST(PackageModify, StoresExactlyTheGridsMembers)
         EXPECT_EQ(f.GoodsValue(Q("13000020"), "隐藏").toInt(), 1);
         EXPECT_EQ(f.GoodsValue(Q("13000020"), "简称").toString(), Q("lh"));
         EXPECT_EQ(f.LogRows(Q("修改包裹礼盒")), 1);
+    }
+}
+
+// A member's 数量 is a number above 0, stored exactly: a refused text in
+// the cell is answered with the field's message and the cell keeps its
+// previous text; an empty quantity (a goods item picked alone) is refused at
+// the save, named by its member, before anything is written.
+TEST(PackageAdd, MemberQuantitiesAreCheckedInTheCell)
+{
+    struct Case {
+        const char *typed;
+        const char *message; // nullptr: kept
+        const char *kept;
+    };
+    const Case cases[] = {
+        {"abc", "数量必须是大于0的数字！", nullptr},
+        {"-2", "数量必须是大于0的数字！", nullptr},
+        {"0", "数量必须是大于0的数字！", nullptr},
+        {"", "数量必须是大于0的数字！", nullptr},
+        {"1234567890123.4567", "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！", nullptr},
+        {"2.00005", nullptr, "2.0001"},
+        {"3", nullptr, "3"},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenGoodsWindow();
+        PackageEditWindow *dialog = OpenAddPackage(w, Q("食品"));
+        PickMembers(f, dialog, {Q("饼干"), Q("白糖")});
+        SetQuantity(dialog, 1, Q("1"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            const QString before = dialog->memberGrid()->TextMatrix(1, 4);
+            if (c.message)
+                f.boxes.ExpectMessage(Q(c.message), ui::Answer::OK);
+            SetQuantity(dialog, 1, Q(c.typed));
+            EXPECT_EQ(dialog->memberGrid()->TextMatrix(1, 4), c.kept ? Q(c.kept) : before);
+        }
+
+        // 白糖 came without a quantity: refused at the save, nothing written.
+        Control<QLineEdit>(dialog, "Edit_商品名称")->setText(Q("早餐"));
+        f.boxes.ExpectMessage(Q("'白糖'的数量必须是大于0的数字！"), ui::Answer::OK);
+        Click(dialog, "Button_应用");
+        EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 = '早餐'")), 0);
+        EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 包裹信息 WHERE 包裹编号 <> '13000020'")), 0);
+        SetQuantity(dialog, 2, Q("0.5"));
+        f.boxes.ExpectMessage(Q("包裹添加成功。"), ui::Answer::OK);
+        Click(dialog, "Button_应用");
+        const QString package = Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 名称 = '早餐'")).toString();
+        EXPECT_EQ(f.Members(package), QStringList({Q("13000012×3 散装"), Q("13000016×0.5")}));
+        EXPECT_TRUE(f.boxes.Clean());
     }
 }

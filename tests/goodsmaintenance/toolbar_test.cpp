@@ -352,11 +352,14 @@ TEST(CategoryGrant, RunsTheGrantModuleWithTheCategory)
     Toolbar(w, "分类授权");
     EXPECT_EQ(f.GrantCalls(), QStringList({Q("13000001\t饮料"), Q("10000\t未知分类")}));
 
+    // Below the top the button is greyed out; the command itself still
+    // refuses a sub-category.
     ClickTree(w, Q("茶叶"));
+    EXPECT_FALSE(w->findChild<QAction *>(Q("Button_分类授权"))->isEnabled());
     f.boxes.ExpectMessage(Q("只能对大分类设置授权,如有其它需求请联系我们。"), ui::Answer::OK);
-    Toolbar(w, "分类授权");
+    w->RunGoodsToolbarCommand(Q("分类授权"));
     ClickTree(w, Q("所有分类"));
-    Toolbar(w, "分类授权"); // nothing
+    w->RunGoodsToolbarCommand(Q("分类授权")); // nothing
     Exec(f.c(), Q("UPDATE 员工信息 SET 权限 = '27$28' WHERE 编号 = '1000002'"));
     ClickTree(w, Q("食品"));
     f.boxes.ExpectMessage(kDenied, ui::Answer::OK);

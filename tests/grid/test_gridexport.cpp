@@ -147,6 +147,26 @@ TEST(ExportGridReport, VisibleColumnsRowsAndRepeatedTitles)
     EXPECT_EQ(p.model.title, QStringLiteral("入库单"));
 }
 
+// A grid whose last column stretches over a wide window prints that column
+// at its own width, not across the page: the others keep readable widths.
+TEST(ExportGridReport, TheStretchedLastColumnPrintsAtItsOwnWidth)
+{
+    PreviewTrap trap;
+    grid::FlexGrid g;
+    FillGoodsGrid(g);
+    g.ColWidth(5, 900); // 60 px
+    g.ExtendLastCol(true);
+    g.resize(1600, 300);
+    g.show();
+    ASSERT_GT(g.ColWidth(5), 900 * 5); // stretched on the screen
+    EXPECT_EQ(g.NaturalColWidth(5), 900);
+    EXPECT_EQ(g.NaturalColWidth(4), g.ColWidth(4));
+    ExportGridReport(g, QStringLiteral("入库单"), QString(), false, true);
+    ASSERT_EQ(trap.caught.model.grid.columns.size(), 4u);
+    EXPECT_NEAR(trap.caught.model.grid.columns[3].width, 1.5875, 0.0001); // 60 px
+    EXPECT_NEAR(trap.caught.model.grid.columns[2].width, 2.6458, 0.0001); // 100 px, as before
+}
+
 TEST(ExportGridReport, SelectedRowsOnlyAndOnlyFixedColumns)
 {
     PreviewTrap trap;

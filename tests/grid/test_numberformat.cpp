@@ -48,6 +48,19 @@ const FormatCase kCases[] = {
     {"0.256", "0%", "26%"},
     {"5", "¥0.00", "¥5.00"},
     {"5", "General", "5"}, // no digit pattern: as stored
+    // Sections "positive;negative;zero": the section of the value's sign; a
+    // section without digits is shown as it stands.
+    {"1", "是;是;否", "是"},
+    {"-1", "是;是;否", "是"},
+    {"0", "是;是;否", "否"},
+    {"0.0", "是;是;否", "否"},
+    {"", "是;是;否", ""},
+    {"x", "是;是;否", "x"},
+    {"-3.456", "0.00;(0.00)", "(3.46)"},
+    {"3.456", "0.00;(0.00)", "3.46"},
+    {"0", "0.00;(0.00);-", "-"},
+    {"-2", "0.0;;零", "-2.0"}, // an empty section falls back to the first
+    {"0", "0.0;;零", "零"},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
+#include "maintenance/postgresmaintenance.h"
 #include "tests/support/controls.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -106,34 +108,37 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// The database's id on the server (the staging and replaced databases of a
-// restore are named after it); 0 on SQLite.
-QString DatabaseOid(Fixture &f)
-{
-    if (f.dialect() == db::Dialect::SQLite)
-        return QString();
-    return Value(MainConnection, QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()"))
-        .toString();
-}
-
 // Staging files or databases a restore left behind.
-QStringList StagingLeftovers(Fixture &f, const QString &oid)
+QStringList StagingLeftovers(Fixture &f)
 {
     if (f.dialect() == db::Dialect::SQLite)
-        return QDir(f.folder()).entryList({QStringLiteral("*.restore.*")}, QDir::Files);
+        return QDir(f.folder()).entryList({QStringLiteral("*.restore.*")}, QDir::Files | QDir::Hidden);
     QStringList names;
-    db::Connection admin;
-    db::ConnectionTarget t = f.database().target();
-    t.user = QStringLiteral("postgres");
-    t.database = QStringLiteral("postgres");
+    const maintenance::RestoreDatabases leftovers = maintenance::RestoreDatabaseNames(f.database().target().database);
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
     QSqlQuery q;
-    if (admin.OpenTarget(t)
-        && admin.ExecNative(QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (?, ?)"),
-                            {QString(QStringLiteral("restore_") + oid), QString(QStringLiteral("replaced_") + oid)}, &q))
+    if (admin->ExecNative(QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (?, ?)"),
+                          {leftovers.staging, leftovers.replaced}, &q))
         while (q.next())
             names << q.value(0).toString();
     return names;
 }
+
+// Restores the day's backup through the list window as a user does (Yes
+// to the warning): the text of the box that ends it.
+QString RestoreFromTheList(const QString &day)
+{
+    Boxes boxes;
+    boxes.ExpectMessage(kWarning, ui::Answer::Yes);
+    boxes.SetAutoAnswerOk(true);
+    BackupListWindow window;
+    window.show();
+    ClickRestore(window, day);
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+    return boxes.Messages().size() > 1 ? boxes.LastMessageText() : QString();
+}
+
+const QString kRestored = QStringLiteral("数据库还原成功！");
 
 struct RestoreHookGuard {
     ~RestoreHookGuard() { maintenance::SetMaintenanceHooks({}); }
@@ -203,7 +208,6 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
             BackupDatabase();
             ASSERT_TRUE(boxes.Clean());
         }
-        const QString oid = DatabaseOid(f);
         const int lastGoodsId = Value(MainConnection, QStringLiteral("SELECT MAX(ID) FROM 商品信息")).toInt();
 
         // Work goes on after the backup; a later day is recorded.
@@ -252,7 +256,7 @@ TEST(Restore, RoundTripFromTheMenuBringsEveryRowBackAndKeepsTheListWhole)
             EXPECT_EQ(Value(*other, QStringLiteral("SELECT count(*) FROM 商品信息 WHERE 编号 = 'G009'")).toInt(), 0);
             EXPECT_NE(testsupport::BackendPid(*other), otherPid) << "the other session was ended";
         }
-        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+        EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
     }
 }
 
@@ -296,7 +300,6 @@ TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
         for (const char *day : {"20000101", "20000102", "20000103", "20000104", "20000105", "20000106", "20000107"})
             AddDay(QString::fromLatin1(day));
         const Snapshot before = Take();
-        const QString oid = DatabaseOid(f);
         const QString notOurs = QStringLiteral("备份文件不是本系统的数据库，或版本比程序新");
         const QString otherKind = QStringLiteral("备份文件不是当前数据库类型的备份");
 
@@ -339,7 +342,7 @@ TEST(Restore, EveryFailureSaysWhyAndLeavesTheLiveDataAsItWas)
             const Snapshot now = Take();
             EXPECT_EQ(now.goods, before.goods);
             EXPECT_EQ(now.stock, before.stock);
-            EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+            EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
         }
         EXPECT_EQ(f.LogRows(QStringLiteral("尝试还原数据库")), int(std::size(cases)));
     }
@@ -385,7 +388,7 @@ TEST(Restore, SQLiteGivesUpWhenAnotherConnectionHoldsTheWriteLock)
     sqlite3_close(writer);
     EXPECT_EQ(Take().stock, before.stock);
     EXPECT_EQ(Take().goods, before.goods);
-    EXPECT_TRUE(StagingLeftovers(f, QString()).isEmpty());
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty());
 }
 
 TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
@@ -408,20 +411,14 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
     Grant(clerk.name());
     Grant(owner.name());
     const Snapshot before = Take();
-    const QString oid = DatabaseOid(f);
 
     const auto restoreFails = [&](const QString &expected) {
-        Boxes boxes;
-        BackupListWindow window;
-        window.show();
-        boxes.ExpectMessage(kWarning, ui::Answer::Yes);
-        boxes.ExpectMessage(ui::Answer::OK);
-        ClickRestore(window, QStringLiteral("20000107"));
-        EXPECT_TRUE(boxes.LastMessageText().contains(expected)) << S(boxes.LastMessageText());
+        const QString failure = RestoreFromTheList(QStringLiteral("20000107"));
+        EXPECT_TRUE(failure.contains(expected)) << S(failure);
         ASSERT_TRUE(MainConnection.IsOpen());
         EXPECT_EQ(Take().stock, before.stock);
         EXPECT_EQ(Take().goods, before.goods);
-        EXPECT_TRUE(StagingLeftovers(f, oid).isEmpty()) << S(StagingLeftovers(f, oid).join(' '));
+        EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
     };
 
     // A login without CREATEDB that does not own the database: refused
@@ -443,6 +440,100 @@ TEST(Restore, PostgreSqlNeedsCreateDbAndOwnershipAndNeverStrandsTheDatabase)
     EXPECT_TRUE(fresh.OpenTarget(f.database().target())) << S(fresh.ErrorDescription());
     fresh.Close();
     otherSession.Close();
+}
+
+namespace {
+
+// The server runs autovacuum every second while it lives (the default
+// minute would keep a new database waiting).
+class FrequentAutovacuum {
+public:
+    FrequentAutovacuum() { Set(QStringLiteral("ALTER SYSTEM SET autovacuum_naptime = 1")); }
+    ~FrequentAutovacuum() { Set(QStringLiteral("ALTER SYSTEM RESET autovacuum_naptime")); }
+
+private:
+    static void Set(const QString &statement)
+    {
+        const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+        EXPECT_TRUE(admin->ExecNative(statement) && admin->ExecNative(QStringLiteral("SELECT pg_reload_conf()")))
+            << S(admin->ErrorDescription());
+    }
+};
+
+bool AutovacuumWorksOn(const QString &database)
+{
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    QSqlQuery q;
+    return admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                            "AND backend_type = 'autovacuum worker'"),
+                             {database}, &q)
+        && q.next() && q.value(0).toInt() > 0;
+}
+
+} // namespace
+
+// The owner of the database (with CREATEDB, no superuser) restores while a
+// real autovacuum worker works on the database: the server's processes are
+// not the restore's to end. Another superuser's session is: the restore
+// stops with the server's reason, and the database takes connections.
+TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    const db::Dialect pg = db::Dialect::PostgreSQL;
+    Role owner(pg, QStringLiteral("CREATEDB"));
+    Fixture f(pg);
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    FillFixtureRows();
+    WriteBackup(folder, QStringLiteral("20000107"));
+    AddDay(QStringLiteral("20000107"));
+    const Snapshot backedUp = Take();
+    Exec(MainConnection, QStringLiteral("DELETE FROM 库存信息"));
+    const Snapshot changed = Take();
+    const QString name = f.database().target().database;
+    Exec(MainConnection, QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(name, owner.name()));
+    Grant(owner.name());
+
+    // A slow vacuum of a large table with many dead rows.
+    FrequentAutovacuum frequent;
+    Exec(MainConnection, QStringLiteral("CREATE TABLE 清理测试 (a INTEGER) WITH (autovacuum_vacuum_threshold = 0, "
+                                        "autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_cost_delay = 100, "
+                                        "autovacuum_vacuum_cost_limit = 1)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 清理测试 SELECT generate_series(1, 300000)"));
+    Exec(MainConnection, QStringLiteral("DELETE FROM 清理测试 WHERE a % 2 = 0"));
+    bool working = false;
+    for (int round = 0; round < 600 && !working; ++round) {
+        working = AutovacuumWorksOn(name);
+        if (!working)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(working) << "no autovacuum worker came";
+
+    SignInAs(owner.name());
+    f.database().connection().Close(); // the fixture's own superuser session
+    {
+        db::ConnectionTarget superTarget = f.database().target();
+        db::Connection superSession;
+        ASSERT_TRUE(superSession.OpenTarget(superTarget)) << S(superSession.ErrorDescription());
+        const QString failure = RestoreFromTheList(QStringLiteral("20000107"));
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("失败描述:\r\n"))) << S(failure);
+        EXPECT_TRUE(failure.contains(QStringLiteral("superuser"))) << S(failure);
+        ASSERT_TRUE(MainConnection.IsOpen());
+        EXPECT_EQ(Take().stock, changed.stock);
+        EXPECT_TRUE(superSession.ExecNative(QStringLiteral("SELECT 1"))) << "that session goes on";
+        db::Connection fresh;
+        EXPECT_TRUE(fresh.OpenTarget(superTarget)) << "the database takes connections: " << S(fresh.ErrorDescription());
+    }
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
+
+    ASSERT_TRUE(AutovacuumWorksOn(name)) << "the worker is still at it";
+    EXPECT_EQ(RestoreFromTheList(QStringLiteral("20000107")), kRestored);
+    ASSERT_TRUE(MainConnection.IsOpen());
+    EXPECT_EQ(Take().stock, backedUp.stock);
+    EXPECT_EQ(Take().goods, backedUp.goods);
+    EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
 }
 
 TEST(Restore, AnOlderBackupIsMigratedAndTheProgressRisesToTheEnd)

@@ -187,6 +187,33 @@ TEST(EmployeeLists, WhoIsListedWhere)
 
 // ---- The form and its save
 
+// A person added after the list was loaded gets a row that shows its
+// texts whole (the columns widen), as the loaded rows do.
+TEST(EmployeeSave, ANewRowShowsItsTextsWhole)
+{
+    WindowFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.d.error();
+    EmployeeWindow *w = f.Open();
+    ASSERT_NE(w, nullptr);
+    Select(w, Q("三组"));
+    Toolbar(w, "添加员工");
+    Box(w, "Edit_姓名")->setText(Q("新人甲"));
+    Box(w, "Edit_工号")->setText(Q("YL13000123456"));
+    Box(w, "Edit_电话")->setText(Q("13012345678"));
+    f.boxes.ExpectMessage(Q("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"), ui::Answer::No);
+    Click(w, "Button_保存");
+    grid::FlexGrid *g = w->list();
+    int row = -1;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, basedata::EmpColName) == Q("新人甲"))
+            row = r;
+    ASSERT_GT(row, 0);
+    for (int col = 0; col < g->Cols(); ++col)
+        if (!g->ColHidden(col) && !g->TextMatrix(row, col).isEmpty())
+            EXPECT_GE(g->ColWidth(col) / 15, g->view()->fontMetrics().horizontalAdvance(g->TextMatrix(row, col)))
+                << S(g->TextMatrix(0, col)) << " " << S(g->TextMatrix(row, col));
+}
+
 // A new person from the tree's 三组: five NULLs for the empty birthday, sex
 // and numbers, 店面编号 of the company two levels up, the default password
 // that the caption shows - the account signs in with it. 保存 again changes
@@ -287,6 +314,9 @@ TEST(EmployeeSave, RefusedForms)
             {"新人", "A1", "30001", "", duplicate},   // admin's staff number
             {"  ", "N1", "30001", "", Q("请认真填写员工信息！")},
             {"新人", "N1", "30001", "12元", Q("基本工资、福利、补助必须是数字！")},
+            // Stored exactly or not at all: beyond what both databases hold.
+            {"新人", "N1", "30001", "1234567890123.4567",
+             Q("基本工资、福利、补助不能超过99999999999.9999（整数最多11位，小数最多4位）！")},
         };
         const int before = f.d.Rows(Q("SELECT 1 FROM 员工信息"));
         for (const auto &c : cases) {
@@ -451,6 +481,12 @@ TEST(Organisation, AddAndRenameUnits)
         const QString company = Value(f.d.connection(), Q("SELECT 编号 FROM 公司信息 WHERE 名称 = '新店'")).toString();
         EXPECT_TRUE(company.startsWith(Q("2")) && company.size() == 5) << S(company);
         ASSERT_NE(TreeItem(w->tree(), Q("新店")), nullptr);
+        // A new item wears the picture of its kind, as the loaded ones do.
+        const auto picture = [w](const char *text) {
+            return TreeItem(w->tree(), Q(text))->icon(0).pixmap(16).toImage();
+        };
+        EXPECT_FALSE(picture("新店").isNull());
+        EXPECT_EQ(picture("新店"), picture("总公司"));
 
         Select(w, Q("新店"));
         Toolbar(w, "添加部门");
@@ -463,6 +499,8 @@ TEST(Organisation, AddAndRenameUnits)
                 .toString();
         EXPECT_TRUE(department.startsWith(Q("3")) && department.size() == 5) << S(department);
         EXPECT_EQ(TreeItem(w->tree(), Q("O'Brien 部"))->parent(), TreeItem(w->tree(), Q("新店")));
+        EXPECT_EQ(picture("O'Brien 部"), picture("仓储部"));
+        EXPECT_NE(picture("O'Brien 部"), picture("新店"));
 
         Select(w, Q("O'Brien 部"));
         Toolbar(w, "修改部门");
@@ -472,7 +510,10 @@ TEST(Organisation, AddAndRenameUnits)
         rename->setName(Q("　"));
         f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
         rename->Confirm();
-        rename->setName(Q("采购部"));
+        EXPECT_EQ(Value(f.d.connection(), Q("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), {department}).toString(),
+                  Q("O'Brien 部"));
+        // A typed NUL is dropped from the name box.
+        rename->nameBox()->setText(Q("采购") + QChar(0) + Q("部"));
         rename->Confirm();
         EXPECT_EQ(Value(f.d.connection(), Q("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), {department}).toString(),
                   Q("采购部"));

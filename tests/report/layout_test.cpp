@@ -235,6 +235,44 @@ TEST(ReportLayout, FitTextShrinksTheFontDownToSixPointsBeforeWrapping)
     }
 }
 
+// A column title wider than its column stays inside it: on the lines the
+// title row holds, else in a smaller font; one that fits is left alone.
+TEST(ReportLayout, ColumnTitlesStayInsideTheirColumns)
+{
+    struct Case {
+        const char *title;
+        double width;       // cm
+        double titleHeight; // cm
+        bool keepsFont;     // drawn at the grid's own size
+    };
+    const Case cases[] = {
+        {"原值", 2.0, 0.75, true},                  // fits as it is
+        {"预计使用年限", 1.4, 1.2, true},           // two lines of 10 pt hold it
+        {"预计使用年限", 1.4, 0.5, false},          // one line only: a smaller font
+        {"本月折旧额累计折旧净值", 0.8, 0.5, false}, // 6 pt at the most
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.width) + " " + std::to_string(c.titleHeight));
+        report::Report r;
+        r.Model().grid.columns = {Column(QString::fromUtf8(c.title), c.width), Column(QStringLiteral("净值"), 2)};
+        r.Model().grid.titleHeight = c.titleHeight;
+        FillOnFetch(r, {QString::fromUtf8(c.title), QStringLiteral("净值")}, {{QStringLiteral("1"), QStringLiteral("2")}});
+        ASSERT_TRUE(r.Generate());
+        const auto titles = TextItems(r.Pages().front(), QStringLiteral("title"));
+        ASSERT_EQ(titles.size(), 2u);
+        const report::PageItem &t = titles[0];
+        EXPECT_EQ(t.font.size == r.Model().grid.font.size, c.keepsFont) << t.font.size;
+        if (!t.wrap)
+            EXPECT_LE(report::TextWidth(t.text, t.font), t.rect.width() + 1e-9);
+        else if (t.font.size > 6.0)
+            EXPECT_LE(report::WrappedHeight(t.text, t.font, t.rect.width()), t.rect.height() + 1e-9);
+        else
+            EXPECT_EQ(t.font.size, 6.0);
+        EXPECT_LE(t.rect.right(), titles[1].rect.left()); // never into the next column
+        EXPECT_EQ(titles[1].font.size, r.Model().grid.font.size);
+    }
+}
+
 TEST(ReportLayout, HeaderReferencesTakeTheFirstRecordThenParameters)
 {
     report::Report r;

@@ -4,6 +4,7 @@
 // window's menu to a template saved under a new name.
 
 #include "components/report/designer.h"
+#include "components/report/designerpanels.h"
 #include "components/report/report.h"
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
@@ -23,6 +24,10 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QTableWidget>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -303,4 +308,56 @@ TEST(ReportDesignerWindow, FromTheMenuToATemplateSavedUnderANewName)
     ui::UnloadWindow(QStringLiteral("ReportDesignerWindow"));
     MainConnection.Close();
     登录信息 = LoginRecord();
+}
+
+// The preview draws page 1 across its pane, and again at the pane's new
+// width; alignments read by name and are stored as their codes.
+TEST(ReportDesigner, PreviewFillsItsPaneAndAlignmentsHaveNames)
+{
+    QTemporaryDir dir;
+    report::Report source;
+    source.SetTitle(Q("收货单"));
+    source.DetailGrid().Recordset().AddField(Q("编号"), report::FieldText);
+    source.DetailGrid().Columns().Add(Q("编号"), Q("编号"), Q("编号"), 2.4);
+    const QString path = dir.filePath(Q("t.grf"));
+    ASSERT_TRUE(source.SaveToFile(path));
+
+    DesignerWindow d;
+    d.w->resize(1000, 700);
+    ASSERT_TRUE(d.designer()->Open(path));
+    auto *pane = d.designer()->findChild<QScrollArea *>(Q("预览"));
+    ASSERT_NE(pane, nullptr);
+    const auto fills = [&] {
+        const int width = d.designer()->PreviewImage().width();
+        return width > pane->viewport()->width() * 8 / 10 && width <= pane->viewport()->width();
+    };
+    EXPECT_GT(pane->width(), d.w->width() / 3);
+    EXPECT_TRUE(QTest::qWaitFor(fills)) << d.designer()->PreviewImage().width() << " in " << pane->viewport()->width();
+    const int before = d.designer()->PreviewImage().width();
+    d.w->resize(1400, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fills() && d.designer()->PreviewImage().width() > before; }));
+
+    // The detail's columns: 标题对齐 and 内容对齐 by name.
+    QTableWidget *columns = nullptr;
+    for (QTableWidget *t : d.designer()->findChildren<QTableWidget *>())
+        if (t->horizontalHeaderItem(4) && t->horizontalHeaderItem(4)->text() == Q("标题对齐"))
+            columns = t;
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->rowCount(), 1);
+    EXPECT_EQ(columns->item(0, 4)->text(), Q("居中"));
+    EXPECT_EQ(columns->item(0, 5)->text(), Q("居中"));
+    columns->item(0, 4)->setText(Q("右下"));
+    columns->item(0, 5)->setText(Q("左"));
+    d.designer()->Post();
+    const report::ColumnModel &c = d.designer()->Report()->Model().grid.columns.at(0);
+    EXPECT_EQ(c.titleCell.align, report::AlignRight | report::AlignBottom);
+    EXPECT_EQ(c.contentCell.align, report::AlignLeft);
+    const QStringList names = [] {
+        QStringList n;
+        for (const auto &[value, name] : report::AlignmentChoices())
+            n << name;
+        return n;
+    }();
+    EXPECT_EQ(names.size(), 12);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 12); // each name stands for one code
 }

@@ -8,6 +8,7 @@
 #include "core/gbk.h"
 #include "core/loginrecord.h"
 #include "core/loginwindow.h"
+#include "core/openers.h"
 #include "core/startup.h"
 #include "core/xmlsettings.h"
 #include "tests/startup/startupfixture.h"
@@ -270,6 +271,33 @@ TEST_F(Startup, SignInOpensTheChosenSystem)
             MainConnection.Close();
         }
     }
+}
+
+// What a backup or restore killed half way left behind is cleared at the
+// next start, on the open connection, before anyone signs in.
+TEST_F(Startup, LeftoversOfKilledMaintenanceGoBeforeTheSignIn)
+{
+    SignInDatabase f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+    int calls = 0;
+    bool connected = false;
+    bool signInShown = true;
+    const QString routine = QString::fromLatin1(routines::RemoveMaintenanceLeftovers);
+    RegisterRoutine(routine, [&] {
+        ++calls;
+        connected = MainConnection.IsOpen();
+        signInShown = ui::IsWindowLoaded(QStringLiteral("LoginWindow"));
+    });
+    auto boxes = startuptest::StrictBoxes();
+    LoginDriver driver([](LoginWindow *w) { w->close(); });
+    RunStartup();
+    UnregisterRoutine(routine);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(signInShown);
+    EXPECT_EQ(driver.opened, 1);
+    MainConnection.Close();
 }
 
 TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)

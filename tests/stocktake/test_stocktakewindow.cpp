@@ -13,6 +13,7 @@
 #include "tests/stocktake/stocktakefixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -69,6 +70,21 @@ QStringList HeaderTexts(report::Report &r)
     return texts;
 }
 
+// 仓库管理 › 仓库盘点 of the main window: the count window it opened, shown;
+// null when none.
+StocktakeWindow *OpenFromMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/仓库盘点"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *w = qobject_cast<StocktakeWindow *>(ui::LoadedWindow(Q("StocktakeWindow")));
+    if (w)
+        w->show();
+    return w;
+}
+
 } // namespace
 
 TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
@@ -78,15 +94,18 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
         Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/仓库盘点"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = qobject_cast<StocktakeWindow *>(ui::LoadedWindow(Q("StocktakeWindow")));
+        StocktakeWindow *w = OpenFromMenu(main);
         ASSERT_NE(w, nullptr);
-        w->show();
         EXPECT_EQ(w->windowTitle(), Q("仓库盘点"));
         EXPECT_EQ(Control<QComboBox>(w, "Cb_公司")->currentData().toString(), Q("20001"));
         EXPECT_EQ(Control<QLineEdit>(w, "Edit_操作人员")->text(), Q("张三"));
+        // The operator and the date show whole, however narrow the window.
+        w->resize(300, 400);
+        QCoreApplication::processEvents();
+        for (const char *name : {"Edit_操作人员", "Edit_日期"}) {
+            auto *box = Control<QLineEdit>(w, name);
+            EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 4) << name;
+        }
 
         QueryWarehouse(w, kMain);
         ASSERT_EQ(w->QueriedWarehouseCode(), kMain);
@@ -228,15 +247,6 @@ TEST(StocktakeRoad, AParkedCountIsSavedOnce)
         Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/仓库盘点"));
-        ASSERT_NE(menu, nullptr);
-        const auto openFromMenu = [menu] {
-            menu->trigger();
-            auto *w = qobject_cast<StocktakeWindow *>(ui::LoadedWindow(Q("StocktakeWindow")));
-            if (w)
-                w->show();
-            return w;
-        };
         const auto loadPark = [](StocktakeWindow *w) {
             Tick(w, "Chk_暂存", true);
             auto *list = Control<QComboBox>(w, "Cb_临时盘点");
@@ -246,7 +256,7 @@ TEST(StocktakeRoad, AParkedCountIsSavedOnce)
         };
 
         // Stock 10, counted 8, parked.
-        StocktakeWindow *w = openFromMenu();
+        StocktakeWindow *w = OpenFromMenu(main);
         ASSERT_TRUE(w);
         QueryWarehouse(w, kMain);
         ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("8")));
@@ -259,7 +269,7 @@ TEST(StocktakeRoad, AParkedCountIsSavedOnce)
         const QString park = parks[0];
 
         // Loaded from the menu's window, and in a second window.
-        w = openFromMenu();
+        w = OpenFromMenu(main);
         ASSERT_TRUE(w);
         loadPark(w);
         StocktakeWindow second;

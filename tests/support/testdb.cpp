@@ -261,6 +261,56 @@ bool TerminateBackend(int pid)
     return false;
 }
 
+namespace {
+
+bool AllowSessions(const QString &database, bool allow)
+{
+    const std::unique_ptr<db::Connection> admin = OpenServerAdmin();
+    QString name = database;
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    if (admin->ExecNative(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                              .arg(name, allow ? QStringLiteral("true") : QStringLiteral("false"))))
+        return true;
+    ADD_FAILURE() << admin->ErrorDescription().toStdString();
+    return false;
+}
+
+} // namespace
+
+SessionEndsInProcedure::SessionEndsInProcedure(const QString &procedure, bool refuseDuringCall, int times)
+    : m_procedure(procedure), m_original(db::RegisteredProcedure(procedure))
+{
+    EXPECT_TRUE(bool(m_original)) << "no procedure " << procedure.toStdString();
+    db::RegisterProcedure(procedure, [original = m_original, ended = m_ended, refuseDuringCall,
+                                      times](db::ProcedureCall &call) {
+        if (*ended >= times)
+            return original && original(call);
+        ++*ended;
+        const QString database = call.connection.target().database;
+        const bool refused = refuseDuringCall && AllowSessions(database, false);
+        TerminateBackend(BackendPid(call.connection));
+        const bool ok = original && original(call);
+        if (refused)
+            AllowSessions(database, true);
+        return ok;
+    });
+}
+
+SessionEndsInProcedure::~SessionEndsInProcedure() { db::RegisterProcedure(m_procedure, m_original); }
+
+SessionsRefused::SessionsRefused(db::Connection &connection) : m_database(connection.target().database)
+{
+    if (!AllowSessions(m_database, false))
+        m_database.clear();
+    TerminateBackend(BackendPid(connection));
+}
+
+SessionsRefused::~SessionsRefused()
+{
+    if (!m_database.isEmpty())
+        AllowSessions(m_database, true);
+}
+
 QStringList QueryRows(db::Connection &connection, const QString &sql)
 {
     db::Recordset rs;

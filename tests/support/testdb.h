@@ -5,12 +5,14 @@
 // it in VEDARUD_TEST_PG ("host:port", user postgres, trust authentication).
 // With CI=true a missing server is a failure, not a skip.
 
+#include "components/db/command.h"
 #include "components/db/connection.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,40 @@ int BackendPid(db::Connection &connection);
 // (pg_terminate_backend), from a connection of its own, and waits until the
 // process is gone. False (with a test failure) when it cannot.
 bool TerminateBackend(int pid);
+
+// While it lives, the stored procedure `procedure` first ends its
+// connection's session on the server and then runs as registered: a session
+// lost in the middle of a call (inside the caller's transaction, when one is
+// open). With `refuseDuringCall` the database takes no new sessions until
+// the procedure has run (the server is out of reach for that call). Only the
+// first `times` calls do so.
+class SessionEndsInProcedure {
+public:
+    explicit SessionEndsInProcedure(const QString &procedure, bool refuseDuringCall = false, int times = 1);
+    ~SessionEndsInProcedure();
+    SessionEndsInProcedure(const SessionEndsInProcedure &) = delete;
+    SessionEndsInProcedure &operator=(const SessionEndsInProcedure &) = delete;
+
+    int Ended() const { return *m_ended; }
+
+private:
+    QString m_procedure;
+    std::function<bool(db::ProcedureCall &)> m_original;
+    std::shared_ptr<int> m_ended = std::make_shared<int>(0);
+};
+
+// While it lives, the database of `connection` takes no new sessions and
+// the connection's session is ended: the server is out of reach for it.
+class SessionsRefused {
+public:
+    explicit SessionsRefused(db::Connection &connection);
+    ~SessionsRefused();
+    SessionsRefused(const SessionsRefused &) = delete;
+    SessionsRefused &operator=(const SessionsRefused &) = delete;
+
+private:
+    QString m_database;
+};
 
 // The rows of a query on `connection`, fields joined by "|", NULL as "NULL",
 // numbers in the access layer's form ("12.5"). A failing query is a test

@@ -1,0 +1,142 @@
+#pragma once
+// Decimal: the one number type of quantities, prices and amounts, from the
+// cell a user types into to the SQL text that stores it.
+//
+// A value is a whole count of ten-thousandths (the 4 decimals of the
+// NUMERIC(19,4) columns), so sums, differences and products are exact and
+// never pass through a binary double. Both databases must hold what is
+// stored exactly: SQLite keeps NUMERIC values as REAL, which holds 15
+// significant digits, so a value that is stored has at most 15 digits, 4 of
+// them after the point: |value| <= 99999999999.9999 (Fits()). Values beyond
+// that are still computed with (up to the range of the count) so that a
+// caller can see that a sum or a product went too far; they are refused
+// before they reach a database.
+//
+// Texts are read exactly as decimal texts: blanks around the number, an
+// optional sign, digits with at most one point, optionally an exponent
+// ("1e3"). More than 4 decimals are rounded half away from zero on the
+// digits themselves ("0.00005" -> 0.0001, "1.00005" -> 1.0001).
+
+#include <QString>
+#include <QtGlobal>
+
+#include <compare>
+#include <optional>
+
+namespace base {
+
+// The digits of a number text, exactly as written (an exponent moves the
+// point: "-1.5e2" -> negative, "150", ""). Nothing when the text is not a
+// number. Digits are ASCII; leading and trailing zeros are kept.
+struct DecimalDigits {
+    bool negative = false;
+    QString integer;
+    QString fraction;
+};
+std::optional<DecimalDigits> SplitDecimalText(const QString &text);
+
+// Rounds the digits to `places` decimals, half away from zero, carrying
+// into the integer digits ("9.995", 2 -> "10.00"); the fraction keeps at
+// most `places` digits.
+void RoundDecimalDigits(DecimalDigits &digits, int places);
+
+// A plain decimal text (an optional sign, digits with at most one point,
+// nothing around them: "-12.345678", as PostgreSQL writes NUMERIC values)
+// rounded to `places` decimals half away from zero, digit by digit:
+// "2.50005" -> "2.5001", "9.99995" -> "10", "-0.00001" -> "0", trailing zeros
+// gone. Nothing for any other text (blanks, an exponent, "abc"). The quick
+// way for the values a database hands over.
+std::optional<QString> RoundPlainDecimalText(QStringView text, int places = 4);
+
+// A number text rounded to `places` decimals, exactly, on its digits:
+// " 12.50 " -> "12.5", "-0.00004" -> "0", "1e3" -> "1000", "0.00005" ->
+// "0.0001". Nothing when the text is not a number (empty, "abc", "1,5",
+// "inf"). The result has no exponent, no trailing zeros and never "-0".
+std::optional<QString> RoundDecimalText(const QString &text, int places = 4);
+
+class Decimal {
+public:
+    static constexpr int kPlaces = 4;
+    static constexpr qint64 kScale = 10000;
+    // 15 digits: the largest count of ten-thousandths a database holds exactly.
+    static constexpr qint64 kLimitUnits = 999999999999999;
+
+    constexpr Decimal() = default;
+    static constexpr Decimal FromUnits(qint64 units) { return Decimal(units); }
+    static Decimal FromInteger(qint64 value);
+    // A number text (see above); nothing when it is not a number or lies
+    // beyond the range of the count (about ±9.2·10^14).
+    static std::optional<Decimal> FromText(const QString &text);
+    // The to-number rule of the grids and fields: a text that is no number
+    // (also the empty text) counts 0; a number beyond the range of the count
+    // stays at the range's end, so that it does not fit.
+    static Decimal Read(const QString &text);
+    // The value nearest to a double, as SQLite hands a REAL back; nothing
+    // when it is not finite or beyond the range of the count.
+    static std::optional<Decimal> FromDouble(double value);
+
+    constexpr qint64 units() const { return m_units; }
+    // Within ±99999999999.9999, what both databases store exactly.
+    constexpr bool Fits() const { return m_units <= kLimitUnits && m_units >= -kLimitUnits; }
+    constexpr bool IsZero() const { return m_units == 0; }
+    constexpr bool IsNegative() const { return m_units < 0; }
+
+    // "12.5", "-3", "0.0001", "0": no trailing zeros, no exponent.
+    QString ToText() const;
+    // For displays and reports only.
+    double ToDouble() const { return double(m_units) / double(kScale); }
+
+    // Exact; a result beyond the range of the count stays at its end (and
+    // so does not fit).
+    Decimal operator+(Decimal other) const;
+    Decimal operator-(Decimal other) const;
+    Decimal operator-() const;
+    Decimal &operator+=(Decimal other) { return *this = *this + other; }
+    Decimal &operator-=(Decimal other) { return *this = *this - other; }
+    // Rounded to 4 decimals, half away from zero.
+    Decimal operator*(Decimal other) const;
+    // Rounded to 4 decimals, half away from zero; nothing for a zero divisor.
+    std::optional<Decimal> DividedBy(Decimal divisor) const;
+    Decimal Abs() const { return m_units < 0 ? -*this : *this; }
+    // (a × weightA + b × weightB) / (weightA + weightB), computed exactly and
+    // rounded once, to 4 decimals; nothing when the weights add up to 0.
+    static std::optional<Decimal> WeightedAverage(Decimal a, Decimal weightA, Decimal b, Decimal weightB);
+
+    constexpr auto operator<=>(const Decimal &) const = default;
+
+    // The largest value that fits, as a text: "99999999999.9999".
+    static QString LimitText();
+
+private:
+    constexpr explicit Decimal(qint64 units) : m_units(units) {}
+    qint64 m_units = 0;
+};
+
+// The rules of the number fields and cells a user types into.
+enum class NumberRule {
+    AboveZero,   // a quantity that moves stock: a number above 0
+    NotNegative, // a price, a limit, an amount: 0 or more
+};
+
+// Why a typed number is refused.
+enum class NumberRefusal {
+    None,
+    NotANumber, // also an empty text where a number is needed
+    OutOfRule,  // 0 or less, or below 0
+    TooLarge,   // beyond Decimal::LimitText()
+};
+
+struct TypedNumber {
+    std::optional<Decimal> value; // set when accepted
+    NumberRefusal refusal = NumberRefusal::None;
+};
+
+// Reads what a user typed into a number field or cell under `rule`.
+TypedNumber ReadTypedNumber(const QString &text, NumberRule rule);
+
+// The message of a refused number, naming the field:
+//   NotANumber, OutOfRule: "数量必须是大于0的数字！", "单价必须是不小于0的数字！"
+//   TooLarge: "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"
+QString NumberRefusalText(const QString &field, NumberRule rule, NumberRefusal refusal);
+
+} // namespace base

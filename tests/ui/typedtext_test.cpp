@@ -1,0 +1,128 @@
+// The typed-text rule: a NUL character never stays in a field of a window
+// (line edits, editable combo boxes, text boxes; fields made later get the
+// rule when the window shows), and the input box never answers with one.
+// Number and date boxes keep their own validation.
+
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/messagebox.h"
+#include "components/ui/numberfield.h"
+#include "components/ui/typedtext.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WithNul(const char *before, const char *after)
+{
+    return QString::fromUtf8(before) + QChar(0) + QString::fromUtf8(after);
+}
+
+} // namespace
+
+TEST(TypedText, EveryFieldOfAWindowDropsNul)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    auto *plain = new QPlainTextEdit(&window);
+    auto *rich = new QTextEdit(&window);
+    auto *spin = new QSpinBox(&window);
+    auto *date = new QDateEdit(&window);
+    auto *own = new QLineEdit(&window); // a field with its own validator keeps checking with it
+    own->setValidator(new QDoubleValidator(0, 100, 2, own));
+    for (QWidget *w : std::initializer_list<QWidget *>{edit, combo, plain, rich, spin, date, own})
+        layout->addWidget(w);
+    QLineEdit *spinEdit = spin->findChild<QLineEdit *>();
+    QLineEdit *dateEdit = date->findChild<QLineEdit *>();
+    const QValidator *spinValidator = spinEdit->validator();
+    const QValidator *dateValidator = dateEdit->validator();
+    ui::DropNulCharactersIn(&window);
+
+    edit->setText(WithNul("O'Brien", " 送"));
+    EXPECT_EQ(edit->text(), QString::fromUtf8("O'Brien 送"));
+    combo->setEditText(WithNul("主", "仓"));
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("主仓"));
+    plain->setPlainText(WithNul("第一行\n", "第二行"));
+    EXPECT_EQ(plain->toPlainText(), QString::fromUtf8("第一行\n第二行"));
+    rich->setPlainText(WithNul("备", "注"));
+    EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("备注"));
+    own->setText(WithNul("12", ".5"));
+    EXPECT_EQ(own->text(), QStringLiteral("12.5"));
+    int pos = 0;
+    QString typed = WithNul("1", "x");
+    EXPECT_EQ(own->validator()->validate(typed, pos), QValidator::Invalid);
+    EXPECT_EQ(typed, QStringLiteral("1x"));
+    EXPECT_EQ(spinEdit->validator(), spinValidator);
+    EXPECT_EQ(dateEdit->validator(), dateValidator);
+
+    // A field made after the rule was applied gets it when the window shows.
+    auto *later = new QLineEdit(&window);
+    layout->addWidget(later);
+    window.show();
+    later->setText(WithNul("后", "来"));
+    EXPECT_EQ(later->text(), QString::fromUtf8("后来"));
+}
+
+TEST(TypedText, TheInputBoxNeverAnswersWithNul)
+{
+    ui::DialogRecorder boxes;
+    boxes.ExpectInput(WithNul("新", "分类"));
+    const ui::InputAnswer answer = ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"));
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.text, QString::fromUtf8("新分类"));
+}
+
+// Number fields are refused in the field: the message names the field, the
+// field keeps its text and gets the focus; an accepted number with more
+// than 4 decimals shows what is stored; an empty field is a value only where
+// one is needed.
+TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
+{
+    struct Case {
+        const char *typed;
+        base::NumberRule rule;
+        bool emptyAllowed;
+        const char *message; // nullptr: accepted
+        const char *shown;   // the field afterwards
+        const char *value;   // nullptr: no value
+    };
+    const Case cases[] = {
+        {"", base::NumberRule::NotNegative, true, nullptr, "", nullptr},
+        {"", base::NumberRule::AboveZero, false, "数量必须是大于0的数字！", "", nullptr},
+        {"abc", base::NumberRule::NotNegative, true, "数量必须是不小于0的数字！", "abc", nullptr},
+        {"-2", base::NumberRule::AboveZero, false, "数量必须是大于0的数字！", "-2", nullptr},
+        {"12.34567", base::NumberRule::NotNegative, true, nullptr, "12.3457", "12.3457"},
+        {" 7 ", base::NumberRule::NotNegative, true, nullptr, " 7 ", "7"},
+        {"1234567890123.4567", base::NumberRule::NotNegative, true,
+         "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！", "1234567890123.4567", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QWidget window;
+        auto *field = new QLineEdit(QString::fromUtf8(c.typed), &window);
+        window.show();
+        ui::DialogRecorder boxes;
+        if (c.message)
+            boxes.ExpectMessage(QString::fromUtf8(c.message), ui::Answer::OK);
+        const ui::NumberField read =
+            ui::ReadNumberField(field, QStringLiteral("数量"), c.rule, c.emptyAllowed, &window);
+        EXPECT_EQ(read.accepted, c.message == nullptr);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+        ASSERT_EQ(read.value.has_value(), c.value != nullptr);
+        if (c.value)
+            EXPECT_EQ(read.value->ToText(), QString::fromUtf8(c.value));
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+    }
+}

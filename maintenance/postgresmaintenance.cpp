@@ -111,6 +111,22 @@ void DropRestoreLeftovers(db::Connection &master, const QString &name)
         master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Identifier(leftover)));
 }
 
+// Drops a database the restore made. WITH (FORCE) ends the sessions a
+// killed run may have left, but the server refuses it to anyone but a
+// superuser while an autovacuum worker is in the database; the plain drop
+// asks such a worker to leave and waits for it. A few tries, as a worker
+// may come back between them.
+bool DropRestoreDatabase(db::Connection &master, const QString &database)
+{
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Identifier(database));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (master.ExecNative(drop + QStringLiteral(" WITH (FORCE)")) || master.ExecNative(drop))
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray PostgresMaintenance::FileMagic() const { return QByteArrayLiteral("PGDMP"); }
@@ -261,9 +277,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     const RestoreDatabases names = RestoreDatabaseNames(name);
     const QString &staging = names.staging;
     const QString &replaced = names.replaced;
-    const auto dropStaging = [&] {
-        master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(staging)));
-    };
+    const auto dropStaging = [&] { DropRestoreDatabase(master, staging); };
     dropStaging();
     if (!master.ExecNative(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING %2 LC_COLLATE %3 "
                                           "LC_CTYPE %4")
@@ -377,10 +391,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     // 7. The replaced database goes (a worker the server had in it may take
     // a moment); a failed drop leaves it behind for the next restore or
     // start-up, the restore stands.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (master.ExecNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Identifier(replaced))))
-            break;
-    }
+    DropRestoreDatabase(master, replaced);
     report(100);
     return true;
 }

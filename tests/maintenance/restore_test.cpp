@@ -470,6 +470,19 @@ bool AutovacuumWorksOn(const QString &database)
         && q.next() && q.value(0).toInt() > 0;
 }
 
+// Waits (up to a minute) for an autovacuum worker in the database: the
+// server starts one at its next nap's end, also after a restore's attempt
+// asked the last one to leave.
+bool AutovacuumComesTo(const QString &database)
+{
+    for (int round = 0; round < 600; ++round) {
+        if (AutovacuumWorksOn(database))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 } // namespace
 
 // The owner of the database (with CREATEDB, no superuser) restores while a
@@ -503,13 +516,7 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
                                         "autovacuum_vacuum_cost_limit = 1)"));
     Exec(MainConnection, QStringLiteral("INSERT INTO 清理测试 SELECT generate_series(1, 300000)"));
     Exec(MainConnection, QStringLiteral("DELETE FROM 清理测试 WHERE a % 2 = 0"));
-    bool working = false;
-    for (int round = 0; round < 600 && !working; ++round) {
-        working = AutovacuumWorksOn(name);
-        if (!working)
-            QThread::msleep(100);
-    }
-    ASSERT_TRUE(working) << "no autovacuum worker came";
+    ASSERT_TRUE(AutovacuumComesTo(name)) << "no autovacuum worker came";
 
     SignInAs(owner.name());
     f.database().connection().Close(); // the fixture's own superuser session
@@ -528,7 +535,7 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
     }
     EXPECT_TRUE(StagingLeftovers(f).isEmpty()) << S(StagingLeftovers(f).join(' '));
 
-    ASSERT_TRUE(AutovacuumWorksOn(name)) << "the worker is still at it";
+    ASSERT_TRUE(AutovacuumComesTo(name)) << "the worker is at it again";
     EXPECT_EQ(RestoreFromTheList(QStringLiteral("20000107")), kRestored);
     ASSERT_TRUE(MainConnection.IsOpen());
     EXPECT_EQ(Take().stock, backedUp.stock);

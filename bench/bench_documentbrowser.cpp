@@ -148,9 +148,9 @@ void Run(db::Dialect dialect, int documents)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenUnlessSet();
     QApplication app(argc, argv);
+    bench::QuietPlatformNotes();
     RegisterDatabaseProcedures();
     const int documents = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
     for (const db::Dialect dialect : testsupport::Backends())

@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         const char *name = dialect == db::Dialect::SQLite ? "SQLite" : "PostgreSQL";
         for (int rows : sizes) {
             testsupport::TestDatabase t(dialect, false);
-            if (!t.ok() || !FillTable(t.connection(), rows)) {
+            if (!t.ok() || !FillTable(t.connection(), rows) || !bench::AnalyzeTables(t.connection())) {
                 std::fprintf(stderr, "%s: cannot make the table: %s %s\n", name, qPrintable(t.error()),
                              qPrintable(t.connection().ErrorDescription()));
                 return 1;

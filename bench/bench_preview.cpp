@@ -64,12 +64,8 @@ void ClosePreview(report::Report &r)
 void Run(db::Dialect dialect, int stockRows)
 {
     testsupport::TestDatabase t(dialect);
-    if (!t.ok() || !bench::FillStock(t.connection(), stockRows) || !MainConnection.OpenTarget(t.target())) {
-        std::fprintf(stderr, "%s: setup failed: %s\n", testsupport::BackendName(dialect).c_str(),
-                     qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
+    if (!bench::OpenStockWorld(t, stockRows))
         return;
-    }
-    bench::SetUpStockReports(t);
 
     report::Report r;
     LoadReportTemplate(r, ReportTemplatePath(QStringLiteral("Stock_I.grf")));

@@ -43,7 +43,8 @@ int main(int argc, char **argv)
                                       .arg(values)
                                 : QStringLiteral("INSERT INTO 库房明细 SELECT %2 FROM generate_series(1, %1) AS i")
                                       .arg(rows)
-                                      .arg(values));
+                                      .arg(values))
+            && bench::AnalyzeTables(c);
         if (!made) {
             std::fprintf(stderr, "%s: cannot make the table: %s %s\n", name, qPrintable(t.error()),
                          qPrintable(c.ErrorDescription()));

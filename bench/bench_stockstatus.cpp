@@ -34,17 +34,11 @@
 
 namespace {
 
-void Setup(db::Dialect, testsupport::TestDatabase &t) { bench::SetUpStockReports(t); }
-
 void RunStock(db::Dialect dialect, int stockRows)
 {
     testsupport::TestDatabase t(dialect);
-    if (!t.ok() || !bench::FillStock(t.connection(), stockRows) || !MainConnection.OpenTarget(t.target())) {
-        std::fprintf(stderr, "%s: setup failed: %s\n", testsupport::BackendName(dialect).c_str(),
-                     qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
+    if (!bench::OpenStockWorld(t, stockRows))
         return;
-    }
-    Setup(dialect, t);
     const QString user = QStringLiteral("1000001");
     std::printf("%s: %d stock rows; baseline: the same statement through a bare QSqlQuery loop into a "
                 "QTableView, shown and painted\n",
@@ -94,7 +88,7 @@ void RunSummary(db::Dialect dialect, int documents)
                      qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
         return;
     }
-    Setup(dialect, t);
+    bench::SetUpStockReports(t);
     const QString sql = DocumentSummaryQuery(DocumentSummaryCriteria(), QStringLiteral("1000001"));
     std::printf("%s: 单据总汇 over %d lines\n", testsupport::BackendName(dialect).c_str(),
                 documents * bench::kLinesPerDocument);

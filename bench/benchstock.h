@@ -7,6 +7,7 @@
 #include "bench/benchdocuments.h"
 #include "bench/benchsupport.h"
 #include "core/connectionsettings.h"
+#include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "tests/support/testdb.h"
 
@@ -76,6 +77,19 @@ inline void SetUpStockReports(testsupport::TestDatabase &t)
                 t.folder() + QStringLiteral("/Reports/Stock_I.grf"));
     登录信息.员工 = {QStringLiteral("1000001"), QStringLiteral("张三")};
     登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
+}
+
+// The stock fixture filled, MainConnection opened on it and the reports set
+// up; false (with the reason on stderr) when any step failed.
+inline bool OpenStockWorld(testsupport::TestDatabase &t, int stockRows)
+{
+    if (!t.ok() || !FillStock(t.connection(), stockRows) || !MainConnection.OpenTarget(t.target())) {
+        std::fprintf(stderr, "%s: setup failed: %s\n", testsupport::BackendName(t.target().dialect).c_str(),
+                     qPrintable(t.ok() ? t.connection().ErrorDescription() : t.error()));
+        return false;
+    }
+    SetUpStockReports(t);
+    return true;
 }
 
 } // namespace bench

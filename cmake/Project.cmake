@@ -121,3 +121,57 @@ function(vedarud_add_test name)
 endfunction()
 
 include(GoogleTest)
+
+# AUTOMOC runs again in every fresh build folder, for every target that has
+# it, and its output is not cached: a target whose own files declare no
+# Q_OBJECT, Q_GADGET or Q_NAMESPACE (every test and benchmark, most
+# libraries) would pay for a moc step and the compile of an empty
+# mocs_compilation.cpp for nothing. Called once at the end of the top
+# CMakeLists.txt, this turns AUTOMOC off wherever the target's sources, and
+# the headers beside them that AUTOMOC would read (same base name), name none
+# of these macros. The files are read when CMake configures: a Q_OBJECT added
+# to a target that had none takes a new configure (cmake -S . -B build), or
+# the link misses the class's meta-object.
+function(vedarud_automoc_where_needed)
+  set(directories ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(directories)
+    list(POP_FRONT directories dir)
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${dir_targets})
+  endwhile()
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(type ${target} TYPE)
+    if(NOT automoc OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(needed OFF)
+    foreach(source IN LISTS sources)
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source "${source_dir}/${source}")
+      endif()
+      get_filename_component(folder "${source}" DIRECTORY)
+      get_filename_component(stem "${source}" NAME_WLE)
+      foreach(file "${source}" "${folder}/${stem}.h")
+        if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+          file(STRINGS "${file}" declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+          if(declares)
+            set(needed ON)
+            break()
+          endif()
+        endif()
+      endforeach()
+      if(needed)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()

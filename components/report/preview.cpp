@@ -38,8 +38,9 @@ constexpr int kPageGap = 12;
 
 } // namespace
 
-// The pages under each other on a grey ground, each painted when it comes
-// into view and kept for a while (a few pages' worth of pixels).
+// The pages under each other on a grey ground, each laid out when it comes
+// into view (the last few laid out are kept) and painted straight onto the
+// view at its zoom.
 class PreviewPageView : public QAbstractScrollArea {
 public:
     enum class Zoom { FitWidth, FitPage, Fixed };
@@ -48,23 +49,28 @@ public:
     {
         setObjectName(QStringLiteral("PreviewPages"));
         viewport()->setAutoFillBackground(false);
-        m_painted.setMaxCost(kKeptPixels);
+        m_laidOut.setMaxCost(kKeptPages);
         verticalScrollBar()->setSingleStep(24);
         horizontalScrollBar()->setSingleStep(24);
     }
 
     int paintedPages() const { return m_paintCount; }
 
+    // Pages laid out before every page was known show no page count: lay
+    // them out again.
+    void forgetPages()
+    {
+        m_laidOut.clear();
+        viewport()->update();
+    }
+
     void setZoom(Zoom zoom, double factor = 1.0)
     {
-        const double before = m_scale;
         const double topPage = pageAt(verticalScrollBar()->value());
         m_zoom = zoom;
         if (zoom == Zoom::Fixed)
             m_scale = std::clamp(m_scale * factor, 5.0, 200.0);
         fitScale();
-        if (!qFuzzyCompare(before, m_scale))
-            m_painted.clear();
         updateRanges();
         verticalScrollBar()->setValue(int(std::lround(pageTop(0) + topPage * pageStride())));
         viewport()->update();
@@ -74,14 +80,6 @@ public:
     void pagesFound()
     {
         updateRanges();
-        viewport()->update();
-    }
-
-    // Pages painted before every page was known show no page count: paint
-    // them again.
-    void repaintAll()
-    {
-        m_painted.clear();
         viewport()->update();
     }
 
@@ -104,10 +102,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QAbstractScrollArea::resizeEvent(event);
-        const double before = m_scale;
         fitScale();
-        if (!qFuzzyCompare(before, m_scale))
-            m_painted.clear();
         updateRanges();
     }
 
@@ -132,7 +127,13 @@ protected:
         for (int i = first; i <= last; ++i) {
             const QRect frame(x, int(std::lround(pageTop(i))) - top, int(size.width()), int(size.height()));
             painter.fillRect(frame.translated(3, 3), QColor(0x40, 0x40, 0x40));
-            painter.drawPixmap(frame.topLeft(), pagePixmap(i));
+            painter.fillRect(frame, Qt::white);
+            painter.save();
+            painter.setClipRect(frame);
+            painter.translate(frame.topLeft());
+            PaintPage(painter, laidOut(i), m_scale);
+            painter.restore();
+            ++m_paintCount;
         }
         painter.end();
         if (painted)
@@ -140,8 +141,8 @@ protected:
     }
 
 private:
-    // Painted pages kept: about twelve screen pages.
-    static constexpr int kKeptPixels = 12 * 1000 * 1400;
+    // Pages kept laid out: a few screens' worth.
+    static constexpr int kKeptPages = 12;
 
     double pageStride() const { return pagePixels().height() + kPageGap; }
     double pageTop(int index) const { return kPageGap + index * pageStride(); }
@@ -178,30 +179,18 @@ private:
         horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     }
 
-    const QPixmap &pagePixmap(int index)
+    const LaidOutPage &laidOut(int index)
     {
-        if (const QPixmap *kept = m_painted.object(index))
+        if (const LaidOutPage *kept = m_laidOut.object(index))
             return *kept;
-        const qreal ratio = devicePixelRatioF();
-        QImage image = RenderPageImage(m_pages.Page(index), m_scale * 2.54 * ratio);
-        image.setDevicePixelRatio(ratio);
-        QPixmap pixmap = QPixmap::fromImage(std::move(image));
-        ++m_paintCount;
-        const int cost = std::max(1, pixmap.width() * pixmap.height());
-        if (cost > m_painted.maxCost()) {
-            // Zoomed in beyond what the view keeps: shown, not kept.
-            m_oversized = pixmap;
-            return m_oversized;
-        }
-        m_painted.insert(index, new QPixmap(pixmap), cost);
-        return *m_painted.object(index);
+        m_laidOut.insert(index, new LaidOutPage(m_pages.Page(index)));
+        return *m_laidOut.object(index);
     }
 
     PageStream &m_pages;
     Zoom m_zoom = Zoom::FitWidth;
     double m_scale = 30.0; // pixels per cm
-    QCache<int, QPixmap> m_painted;
-    QPixmap m_oversized;
+    QCache<int, LaidOutPage> m_laidOut;
     int m_paintCount = 0;
 };
 
@@ -299,7 +288,7 @@ void PrintPreviewWindow::findMorePages()
     showPageCount();
     if (complete) {
         m_finder->stop();
-        m_view->repaintAll();
+        m_view->forgetPages();
     }
 }
 

@@ -6,7 +6,7 @@
 // later pages start is found in the background, a slice at a time between
 // the window's events, so the first page shows at once, the window answers
 // while a long report is still being paged, and its page count grows
-// meanwhile. It keeps a few painted pages, never all of them; printing
+// meanwhile. It keeps a few pages laid out, never all of them; printing
 // lays out, paints and lets go one page after the other.
 
 #include <QDialog>
@@ -45,8 +45,8 @@ public:
     // The page at the top of the view, 1-based.
     int CurrentPage() const;
     void GoToPage(int page);
-    // Pages painted for the view since it opened (each page that came into
-    // view, once per zoom).
+    // Pages painted since the window opened (a page painted again counts
+    // again).
     int PaintedPages() const;
     // The print dialog, then the chosen pages printed one at a time.
     void Print();

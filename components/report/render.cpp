@@ -58,6 +58,10 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
             snapped = QRectF(std::floor(snapped.center().x()), snapped.top(), 1.0, snapped.height());
         painter.fillRect(snapped, Qt::black);
     };
+    // Point sizes as the page's own scale wants them, whatever resolution
+    // the device reports (a widget painted at a zoom, a printer, an image).
+    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    const double fontScale = deviceDpi > 0 ? k * 2.54 / deviceDpi : 1.0;
     // The font and colour change seldom from one text to the next.
     const FontSpec *font = nullptr;
     std::optional<QFontMetricsF> metrics;
@@ -98,7 +102,10 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
             if (item.text.isEmpty())
                 break;
             if (!font || !(*font == item.font)) {
-                painter.setFont(ReportFont(item.font));
+                QFont f = ReportFont(item.font);
+                if (std::fabs(fontScale - 1.0) > 1e-9)
+                    f.setPointSizeF(f.pointSizeF() * fontScale);
+                painter.setFont(f);
                 metrics.emplace(painter.font(), painter.device());
                 font = &item.font;
             }

@@ -16,8 +16,9 @@ class QPrinter;
 namespace report {
 
 // Paints one page with its top-left paper corner at the painter's origin,
-// `dotsPerCm` device pixels per centimetre. Fonts take their point sizes
-// from the device's resolution.
+// `dotsPerCm` device pixels per centimetre; texts are sized to that scale
+// whatever resolution the device reports, so a widget can show a page at
+// any zoom.
 void PaintPage(QPainter &painter, const LaidOutPage &page, double dotsPerCm);
 
 // The page as an image at `dpi` dots per inch, on white paper.

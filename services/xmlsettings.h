@@ -52,3 +52,11 @@ void ReadXmlSetting(const QString &file, const QString &section, const QString &
 // are not reported.
 void WriteXmlSetting(const QString &file, const QString &section, const QString &key,
                      const QString &value);
+
+// WriteXmlSetting, then a read-back: true when the element now holds
+// `value`, false when the file could not be written (read-only folder).
+bool WriteXmlSettingChecked(const QString &file, const QString &section, const QString &key,
+                            const QString &value);
+
+// The warning of a settings file that could not be written.
+QString SettingsNotSavedText(const QString &file); // "设置未能保存到文件：" + file

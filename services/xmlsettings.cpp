@@ -1,8 +1,9 @@
-#include "core/xmlsettings.h"
+#include "services/xmlsettings.h"
 
 #include "components/base/programfolder.h"
-#include "core/gbk.h"
+#include "services/gbk.h"
 
+#include <QDir>
 #include <QDomProcessingInstruction>
 #include <QFile>
 #include <QRegularExpression>
@@ -172,4 +173,19 @@ void WriteXmlSetting(const QString &file, const QString &section, const QString 
     }
     core::SetXmlText(element, value);
     core::SaveXmlFile(file, document);
+}
+
+bool WriteXmlSettingChecked(const QString &file, const QString &section, const QString &key,
+                            const QString &value)
+{
+    WriteXmlSetting(file, section, key, value);
+    // A value no element can hold: a read that finds nothing keeps it.
+    QString stored = QStringLiteral("\uFFFF");
+    ReadXmlSetting(file, section, key, stored);
+    return stored == value;
+}
+
+QString SettingsNotSavedText(const QString &file)
+{
+    return QStringLiteral("设置未能保存到文件：") + QDir::toNativeSeparators(file);
 }

@@ -2,6 +2,8 @@
 // The signed-in user's record and the choice of system, filled at sign-in
 // and read by every window.
 
+#include "components/approvers/approvers.h"
+
 #include <QString>
 
 struct CodeAndName {
@@ -22,3 +24,7 @@ extern LoginRecord 登录信息;
 // 1 = warehouse system, 2 = fixed-asset system.
 enum : int { WarehouseSystem = 1, AssetSystem = 2 };
 extern int SystemMode;
+
+// The identity of the signed-in user (登录信息: 员工.编号, 部门.编号, 职位),
+// as the approval conditions match it.
+approvers::Identity SignedInIdentity();

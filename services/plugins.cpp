@@ -1,10 +1,10 @@
-#include "core/plugins.h"
+#include "services/plugins.h"
 
 #include "components/base/programfolder.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/pluginentry.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/pluginentry.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "core/connectionsettings.h"
+#include "services/connectionsettings.h"
 
 #include "components/base/programfolder.h"
-#include "core/clientdat.h"
+#include "services/clientdat.h"
 
 ConnectionSettingsData ConnectionSettings;
 

@@ -1,8 +1,8 @@
-#include "core/batchdelete.h"
+#include "services/batchdelete.h"
 
 #include "components/db/sqlvalues.h"
-#include "core/dataaccess.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/systemlog.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
-#include "core/listcolors.h"
+#include "services/listcolors.h"
 
 #include "components/ui/wincolor.h"
-#include "core/xmlsettings.h"
+#include "services/xmlsettings.h"
 
 std::array<qint64, 4> ListColors = {255, 16709118, 16772829, 11337727};
 QString FrozenColumnsText;

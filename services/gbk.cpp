@@ -1,4 +1,4 @@
-#include "core/gbk.h"
+#include "services/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

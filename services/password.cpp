@@ -1,6 +1,6 @@
-#include "core/password.h"
+#include "services/password.h"
 
-#include "core/gbk.h"
+#include "services/gbk.h"
 
 #include <QCryptographicHash>
 

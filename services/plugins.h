@@ -1,6 +1,6 @@
 #pragma once
 // Plug-in modules: shared libraries beside the program, each with the one
-// entry "通用接口" (core/pluginentry.h). A module is loaded for exactly one
+// entry "通用接口" (services/pluginentry.h). A module is loaded for exactly one
 // call and unloaded when the entry returns, so replacing its file takes
 // effect at the next call.
 

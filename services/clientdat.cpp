@@ -1,6 +1,6 @@
-#include "core/clientdat.h"
+#include "services/clientdat.h"
 
-#include "core/gbk.h"
+#include "services/gbk.h"
 
 #include <QFile>
 #include <QSaveFile>

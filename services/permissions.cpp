@@ -1,9 +1,9 @@
-#include "core/permissions.h"
+#include "services/permissions.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 
 QString PermissionDeniedText()
 {

@@ -1,8 +1,8 @@
-#include "core/numbering.h"
+#include "services/numbering.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 QString NextNumberTail(db::Connection &connection, const QString &kind, const QString &prefix)
 {

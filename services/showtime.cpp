@@ -1,4 +1,4 @@
-#include "core/showtime.h"
+#include "services/showtime.h"
 
 #include "components/base/programfolder.h"
 

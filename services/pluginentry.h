@@ -10,14 +10,14 @@
  *                (db::Connection MainConnection, components/db/connection.h)
  *   b            optional value B: 0 from every caller
  *   loginRecord  the address of the signed-in user's record
- *                (LoginRecord 登录信息, core/loginrecord.h)
+ *                (LoginRecord 登录信息, services/loginrecord.h)
  *   a            optional value A: for the grant editors ("Cksq.dll" for a
  *                warehouse, "Spsq.dll" for a goods category) the address of
  *                a VedarudGrantRecord; 0 for all other modules
  *
  * The result is not used. A module written in C defines, for example:
  *
- *   #include "core/pluginentry.h"
+ *   #include "services/pluginentry.h"
  *   VEDARUD_PLUGIN_EXPORT intptr_t 通用接口(void *connection, intptr_t b,
  *                                          void *loginRecord, intptr_t a);
  *

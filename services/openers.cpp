@@ -1,10 +1,10 @@
-#include "core/openers.h"
+#include "services/openers.h"
 
 #include "components/ui/process.h"
-#include "core/permissions.h"
-#include "core/plugins.h"
-#include "core/startup.h"
-#include "core/systemlog.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "services/programend.h"
+#include "services/systemlog.h"
 
 #include <QHash>
 #include <QLibrary>

@@ -1,9 +1,9 @@
-#include "core/texthelpers.h"
+#include "services/texthelpers.h"
 
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
-#include "core/dataaccess.h"
 #include "database/pinyin.h"
+#include "services/dataaccess.h"
 
 #include <QLocale>
 

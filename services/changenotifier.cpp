@@ -1,4 +1,4 @@
-#include "core/changenotifier.h"
+#include "services/changenotifier.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "core/pendingstatements.h"
+#include "services/pendingstatements.h"
 
 #include "components/base/programfolder.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/xmlsettings.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/xmlsettings.h"
 
 QByteArray Base64Decode(const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include "components/ui/messagebox.h"
 

@@ -1,12 +1,12 @@
-#include "core/colorsettingswindow.h"
+#include "widgets/colorsettingswindow.h"
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/wincolor.h"
 #include "core/assetlist.h"
-#include "core/frozencolumns.h"
-#include "core/listcolors.h"
-#include "core/xmlsettings.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
+#include "widgets/frozencolumns.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

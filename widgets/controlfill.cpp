@@ -1,8 +1,8 @@
-#include "core/controlfill.h"
+#include "widgets/controlfill.h"
 
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "core/frozencolumns.h"
+#include "widgets/frozencolumns.h"
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "core/assetlist.h"
-#include "core/listcolors.h"
-#include "core/xmlsettings.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
 
 #include <QDir>
 
@@ -24,21 +24,6 @@ bool ParseColumnCount(const QString &text, int *count)
 }
 
 } // namespace
-
-bool WriteXmlSettingChecked(const QString &file, const QString &section, const QString &key,
-                            const QString &value)
-{
-    WriteXmlSetting(file, section, key, value);
-    // A value no element can hold: a read that finds nothing keeps it.
-    QString stored = QStringLiteral("\uFFFF");
-    ReadXmlSetting(file, section, key, stored);
-    return stored == value;
-}
-
-QString SettingsNotSavedText(const QString &file)
-{
-    return QStringLiteral("设置未能保存到文件：") + QDir::toNativeSeparators(file);
-}
 
 void ShowSettingsNotSaved(QWidget *parent)
 {

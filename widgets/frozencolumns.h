@@ -1,6 +1,8 @@
 #pragma once
-// 视图 › 设置不滚动列 of AssetMainWindow, and the checked write of one
-// setting that the settings of the asset list share.
+// 视图 › 设置不滚动列 of AssetMainWindow, and the warning the settings of
+// the asset list share when "config.dat" cannot be written.
+
+#include "services/xmlsettings.h"
 
 #include <QString>
 
@@ -15,14 +17,6 @@ inline constexpr const char *kFrozenColumnsTitle = "设置不滚动列";
 // FrozenColumnsText and the FrozenCols of AssetListGrid (when there is one;
 // the grid clamps a number above its columns). Cancel changes nothing.
 void SetFrozenColumns(QWidget *parent = nullptr);
-
-// WriteXmlSetting, then a read-back: true when the element now holds
-// `value`, false when the file could not be written (read-only folder).
-bool WriteXmlSettingChecked(const QString &file, const QString &section, const QString &key,
-                            const QString &value);
-
-// The warning of a settings file that could not be written.
-QString SettingsNotSavedText(const QString &file); // "设置未能保存到文件：" + file
 
 // Shows SettingsNotSavedText for "config.dat" (warning icon).
 void ShowSettingsNotSaved(QWidget *parent = nullptr);

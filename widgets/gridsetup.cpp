@@ -1,10 +1,10 @@
-#include "core/gridsetup.h"
+#include "widgets/gridsetup.h"
 
 #include "components/base/programfolder.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/ui/numberformat.h"
-#include "core/loginrecord.h"
+#include "services/loginrecord.h"
 
 #include <QDate>
 

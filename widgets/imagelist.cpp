@@ -1,4 +1,4 @@
-#include "core/imagelist.h"
+#include "widgets/imagelist.h"
 
 #include <QBuffer>
 #include <QFileInfo>

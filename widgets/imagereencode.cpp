@@ -1,4 +1,4 @@
-#include "core/imagereencode.h"
+#include "widgets/imagereencode.h"
 
 #include <QBuffer>
 #include <QImage>

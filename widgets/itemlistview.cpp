@@ -1,4 +1,4 @@
-#include "core/itemlistview.h"
+#include "widgets/itemlistview.h"
 
 #include "components/ui/wincolor.h"
 

@@ -1,4 +1,4 @@
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include "components/ui/wincolor.h"
 

@@ -1,8 +1,8 @@
-#include "core/treepickerwindow.h"
+#include "widgets/treepickerwindow.h"
 
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/skinbutton.h"
+#include "widgets/controlfill.h"
+#include "widgets/skinbutton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "core/visiblecolumnswindow.h"
+#include "widgets/visiblecolumnswindow.h"
 
 #include "components/grid/flexgrid.h"
 #include "core/assetlist.h"
-#include "core/frozencolumns.h"
-#include "core/gridsetup.h"
-#include "core/xmlsettings.h"
+#include "services/xmlsettings.h"
+#include "widgets/frozencolumns.h"
+#include "widgets/gridsetup.h"
 
 #include <QCheckBox>
 #include <QFrame>

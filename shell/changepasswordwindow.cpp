@@ -1,12 +1,12 @@
-#include "core/changepasswordwindow.h"
+#include "shell/changepasswordwindow.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/loginwindow.h"
-#include "core/password.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/password.h"
+#include "services/systemlog.h"
+#include "shell/loginwindow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,17 +1,17 @@
-#include "core/loginwindow.h"
+#include "shell/loginwindow.h"
 
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/listcolors.h"
-#include "core/loginpicture.h"
-#include "core/loginrecord.h"
-#include "core/password.h"
-#include "core/pendingstatements.h"
-#include "core/systemlog.h"
-#include "core/xmlsettings.h"
+#include "services/dataaccess.h"
+#include "services/listcolors.h"
+#include "services/loginrecord.h"
+#include "services/password.h"
+#include "services/pendingstatements.h"
+#include "services/systemlog.h"
+#include "services/xmlsettings.h"
+#include "shell/loginpicture.h"
+#include "widgets/controlfill.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "core/pleasewaitwindow.h"
+#include "shell/pleasewaitwindow.h"
 
-#include "core/skinbutton.h"
-#include "core/warehousepictures.h"
+#include "shell/warehousepictures.h"
+#include "widgets/skinbutton.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,19 +1,20 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 
 #include "components/base/programfolder.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/changepasswordwindow.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/homepanel.h"
-#include "core/loginrecord.h"
-#include "core/loginwindow.h"
-#include "core/openers.h"
-#include "core/pendingstatements.h"
+#include "services/changenotifier.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/pendingstatements.h"
+#include "services/workerthreads.h"
+#include "shell/changepasswordwindow.h"
+#include "shell/homepanel.h"
+#include "shell/loginwindow.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -27,8 +28,6 @@
 namespace {
 
 bool g_crashHandlerInstalled = false;
-bool g_programEnded = false;
-int g_exitCode = 0;
 
 } // namespace
 
@@ -75,16 +74,6 @@ void RegisterCoreWindows()
     });
 }
 
-void EndProgram(int code)
-{
-    g_programEnded = true;
-    g_exitCode = code;
-    // Only a running loop is told; QCoreApplication::exit outside one would
-    // leave a quit flag behind for the next loop of this thread.
-    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(code);
-}
-
 void FinishProgram()
 {
     NotifyProgramEnding();
@@ -99,15 +88,6 @@ void FinishProgram()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool ProgramEnded()
-{
-    return g_programEnded;
-}
-
-int ProgramExitCode()
-{
-    return g_exitCode;
-}
 
 void EnsureDisplayFont()
 {
@@ -149,8 +129,7 @@ int ShowCrashMessage(int systemError, const QString &errorText, int errorNumber)
 void RunStartup()
 {
     // A new run: nothing of an earlier one counts.
-    g_programEnded = false;
-    g_exitCode = 0;
+    BeginProgramRun();
     登录信息 = LoginRecord();
     ConnectionSettings = ConnectionSettingsData();
 

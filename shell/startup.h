@@ -14,6 +14,8 @@
 // calls EndProgram, which hands the exit code back to main (and leaves the
 // event loop when one is running). So it runs in-process under test.
 
+#include "services/programend.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -44,14 +46,9 @@ void RegisterCoreWindows();
 // window could be opened.
 void RunStartup();
 
-// Ends the program with an exit code: main returns it; an event loop that is
-// running is left.
-void EndProgram(int code);
-bool ProgramEnded();
-int ProgramExitCode();
 
 // The end of a run, after the event loop and while the application object
-// still lives: the program-ending notice (core/changenotifier.h) lets every
+// still lives: the program-ending notice (services/changenotifier.h) lets every
 // holder of objects let go of them, the workers finish, and the windows
 // still open are destroyed. Nothing of them is left to be destroyed after
 // the application object, where a widget or a timer only warns or crashes.

@@ -1,17 +1,17 @@
-#include "core/warehousemainwindow.h"
+#include "shell/warehousemainwindow.h"
 
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/itemlistview.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/pleasewaitwindow.h"
-#include "core/plugins.h"
-#include "core/skinbutton.h"
-#include "core/startup.h"
-#include "core/systemlog.h"
-#include "core/warehousepictures.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "services/systemlog.h"
+#include "shell/pleasewaitwindow.h"
+#include "shell/startup.h"
+#include "shell/warehousepictures.h"
+#include "widgets/itemlistview.h"
+#include "widgets/skinbutton.h"
 
 #include <QAbstractButton>
 #include <QAction>

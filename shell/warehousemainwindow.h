@@ -2,7 +2,7 @@
 // The main window of the warehouse system ("vedaruD3.1"): a launcher with a
 // title band, a strip of six drop-down labels, a navigation bar of six groups
 // and a page of picture buttons per group. Every button and menu item opens a
-// feature window through OpenFeatureWindow (core/openers.h), runs a report
+// feature window through OpenFeatureWindow (services/openers.h), runs a report
 // module or a small action. Closing the window ends the program.
 
 #include <QHash>

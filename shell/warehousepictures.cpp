@@ -1,6 +1,6 @@
-#include "core/warehousepictures.h"
+#include "shell/warehousepictures.h"
 
-#include "core/picturepaint.h"
+#include "widgets/picturepaint.h"
 
 #include <QBuffer>
 #include <QLinearGradient>

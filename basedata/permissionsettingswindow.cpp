@@ -1,16 +1,16 @@
-#include "core/permissionsettingswindow.h"
+#include "basedata/permissionsettingswindow.h"
 
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetlist.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
-#include "core/treepickerwindow.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/systemlog.h"
+#include "widgets/controlfill.h"
+#include "widgets/skinbutton.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QCheckBox>
 #include <QFile>

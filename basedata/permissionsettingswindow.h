@@ -10,7 +10,7 @@
 // The opener stores the employee in PermissionTargetEmployee and opens the
 // window modal; the window clears it when it is destroyed.
 
-#include "core/loginrecord.h"
+#include "services/loginrecord.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,11 +1,11 @@
-#include "core/pendingwork.h"
+#include "documents/pendingwork.h"
 
 #include "components/grid/flexgrid.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/homepanel.h"
-#include "core/skinbutton.h"
-#include "core/worktipswindow.h"
+#include "documents/worktips.h"
+#include "documents/worktipswindow.h"
+#include "services/dataaccess.h"
+#include "widgets/gridsetup.h"
+#include "widgets/skinbutton.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
-#include "core/changenotifier.h"
-#include "core/worktipswindow.h"
+#include "documents/worktipswindow.h"
+#include "services/changenotifier.h"
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/pendingwork.h"
-#include "core/skinbutton.h"
+#include "documents/pendingwork.h"
+#include "services/dataaccess.h"
+#include "widgets/gridsetup.h"
+#include "widgets/skinbutton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

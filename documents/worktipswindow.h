@@ -6,13 +6,13 @@
 // list grid over 外形框1 with 刷新显示, 导出数据, 打印表格 and 关闭窗口 below.
 // A click on a counter shows its list; print and export use the list's
 // title. The pending list, its counter and the refresh are the pending-work
-// inbox (core/pendingwork.h).
+// inbox (documents/pendingwork.h).
 //
 // One instance (window registry, "WorkTipsWindow"). It opens after the
-// start-up count (core/homepanel.h) and from 我的工作 / 图形按钮4.
+// start-up count (shell/homepanel.h) and from 我的工作 / 图形按钮4.
 
 #include "components/db/recordset.h"
-#include "core/homepanel.h"
+#include "documents/worktips.h"
 
 #include <QString>
 #include <QStringList>

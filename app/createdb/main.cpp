@@ -10,13 +10,12 @@
 // workstation).
 
 #include "components/base/programfolder.h"
-#include "core/clientdat.h"
-#include "core/frozencolumns.h"
-#include "core/password.h"
-#include "core/xmlsettings.h"
 #include "database/dialectsql.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
+#include "services/clientdat.h"
+#include "services/password.h"
+#include "services/xmlsettings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

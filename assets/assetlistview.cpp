@@ -6,12 +6,12 @@
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "core/assetmainwindow.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/listcolors.h"
-#include "core/skinbutton.h"
-#include "core/texthelpers.h"
-#include "core/xmlsettings.h"
+#include "services/dataaccess.h"
+#include "services/listcolors.h"
+#include "services/texthelpers.h"
+#include "services/xmlsettings.h"
+#include "widgets/controlfill.h"
+#include "widgets/skinbutton.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

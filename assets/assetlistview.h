@@ -11,7 +11,7 @@
 #include "assets/assetactiontargets.h"
 #include "assets/assetgrids.h"
 #include "core/assetlist.h"
-#include "core/imagelist.h"
+#include "widgets/imagelist.h"
 
 #include <QObject>
 #include <QPointer>

@@ -12,10 +12,10 @@
 #include "components/report/report.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetlist.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/systemlog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

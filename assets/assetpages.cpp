@@ -12,9 +12,9 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/permissions.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
+#include "widgets/gridsetup.h"
 
 #include <QDateEdit>
 #include <QFrame>

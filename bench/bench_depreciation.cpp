@@ -11,10 +11,10 @@
 #include "bench/benchsupport.h"
 #include "components/base/programfolder.h"
 #include "components/db/recordset.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

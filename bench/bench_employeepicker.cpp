@@ -11,9 +11,9 @@
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "bench/benchsupport.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 #include "basedata/goodswindow.h"
 #include "bench/benchsupport.h"
 #include "components/grid/flexgrid.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QAbstractEventDispatcher>

@@ -8,9 +8,9 @@
 #include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

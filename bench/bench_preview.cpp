@@ -18,10 +18,10 @@
 #include "components/report/layout.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/dataaccess.h"
 #include "database/procedures.h"
 #include "reports/reporthosting.h"
 #include "reports/stockstatus.h"
+#include "services/dataaccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

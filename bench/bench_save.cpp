@@ -10,11 +10,11 @@
 #include "bench/benchsupport.h"
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>

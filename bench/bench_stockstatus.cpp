@@ -14,14 +14,14 @@
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "database/procedures.h"
 #include "reports/goodsmovement.h"
 #include "reports/reporthosting.h"
 #include "reports/stockstatus.h"
 #include "reports/summaries.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

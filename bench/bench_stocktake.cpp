@@ -11,8 +11,8 @@
 #include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
-#include "core/dataaccess.h"
 #include "documents/stocktake.h"
+#include "services/dataaccess.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>

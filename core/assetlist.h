@@ -11,7 +11,7 @@
 // accessors (tree, pages, shape boxes, status bar, toolbars) and calls
 // LayoutAssetMainWindow after it changed the height of 资产信息夹.
 
-#include "core/openers.h"
+#include "services/openers.h"
 
 #include <QString>
 
@@ -94,5 +94,5 @@ inline constexpr int kAssetShapeBoxes[6] = {4, 5, 6, 7, 8, 12};
 // Set by a saver (and by the permission save) before it calls LoadAssetList:
 // reload the tree item shown last instead of the current selection; the
 // next LoadAssetList clears it, whether a list answers it or not. One flag,
-// AssetListReloadLast of core/openers.h.
+// AssetListReloadLast of services/openers.h.
 inline int &ReloadAtRememberedNode() { return AssetListReloadLast; }

@@ -10,7 +10,7 @@
 // "超级按钮21"), menu items by their caption path ("资产管理/清理日志"),
 // toolbar buttons as "工具条2/物品入库".
 
-#include "core/imagelist.h"
+#include "widgets/imagelist.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/assetpictures.h"
 
-#include "core/picturepaint.h"
+#include "widgets/picturepaint.h"
 
 #include <QHash>
 #include <QLinearGradient>

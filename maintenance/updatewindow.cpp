@@ -2,10 +2,10 @@
 
 #include "components/base/programfolder.h"
 #include "components/ui/windowregistry.h"
-#include "core/homepanel.h"
-#include "core/openers.h"
-#include "core/startup.h"
-#include "core/xmlsettings.h"
+#include "services/openers.h"
+#include "services/programend.h"
+#include "services/workerthreads.h"
+#include "services/xmlsettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

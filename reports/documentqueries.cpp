@@ -2,9 +2,9 @@
 
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
-#include "core/gbk.h"
-#include "core/loginrecord.h"
-#include "core/permissions.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/permissions.h"
 
 #include <QDateTime>
 #include <QStringList>

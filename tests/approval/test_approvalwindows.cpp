@@ -8,15 +8,15 @@
 #include "components/report/layout.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/homepanel.h"
-#include "core/pendingwork.h"
-#include "core/skinbutton.h"
-#include "core/warehousemainwindow.h"
-#include "core/worktipswindow.h"
 #include "database/procedures.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrywindow.h"
+#include "documents/pendingwork.h"
+#include "documents/worktipswindow.h"
+#include "shell/homepanel.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/approval/approvaltesthelpers.h"
+#include "widgets/skinbutton.h"
 
 #include <QComboBox>
 #include <QDateEdit>

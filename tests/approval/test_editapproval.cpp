@@ -4,15 +4,15 @@
 // approval's transaction and the last step posts the edited lines; every
 // failure leaves the document as it was.
 
+#include "basedata/goodspicker.h"
 #include "components/db/connection.h"
-#include "core/homepanel.h"
-#include "core/showtime.h"
-#include "core/warehousemainwindow.h"
-#include "core/worktipswindow.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrysave.h"
 #include "documents/stockposting.h"
-#include "basedata/goodspicker.h"
+#include "documents/worktipswindow.h"
+#include "services/showtime.h"
+#include "shell/homepanel.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/approval/approvaltesthelpers.h"
 
 #include <QComboBox>

@@ -4,12 +4,12 @@
 
 #include "basedata/basedatawindow.h"
 #include "components/grid/flexgrid.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
 #include "documents/entrysave.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/flowstart.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/approval/approvaltesthelpers.h"
 
 #include <QComboBox>

@@ -4,12 +4,12 @@
 // both sides; a line whose goods are gone.
 
 #include "components/grid/flexgrid.h"
-#include "core/homepanel.h"
-#include "core/pendingwork.h"
-#include "core/warehousemainwindow.h"
-#include "core/worktipswindow.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrywindow.h"
+#include "documents/pendingwork.h"
+#include "documents/worktipswindow.h"
+#include "shell/homepanel.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/approval/approvaltesthelpers.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "core/assetmainwindow.h"
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QDateEdit>
 #include <QDir>

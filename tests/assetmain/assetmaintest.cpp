@@ -3,10 +3,10 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -7,10 +7,10 @@
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/startup.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/startup.h"
 
 #include <QAction>
 #include <QCoreApplication>

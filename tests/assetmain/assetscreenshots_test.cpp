@@ -7,8 +7,8 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "core/assetmainwindow.h"
-#include "core/colorsettingswindow.h"
-#include "core/visiblecolumnswindow.h"
+#include "widgets/colorsettingswindow.h"
+#include "widgets/visiblecolumnswindow.h"
 
 #include <QDir>
 #include <QPixmap>

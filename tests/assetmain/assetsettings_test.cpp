@@ -7,11 +7,11 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/wincolor.h"
 #include "core/assetmainwindow.h"
-#include "core/colorsettingswindow.h"
-#include "core/frozencolumns.h"
-#include "core/listcolors.h"
-#include "core/visiblecolumnswindow.h"
-#include "core/xmlsettings.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
+#include "widgets/colorsettingswindow.h"
+#include "widgets/frozencolumns.h"
+#include "widgets/visiblecolumnswindow.h"
 
 #include <QCheckBox>
 #include <QDomDocument>

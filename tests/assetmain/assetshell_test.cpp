@@ -5,9 +5,9 @@
 
 #include "components/ui/dialogrecorder.h"
 #include "core/assetmainwindow.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "widgets/controlfill.h"
 
 #include <QAction>
 #include <QDate>

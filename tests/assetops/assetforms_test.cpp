@@ -6,9 +6,9 @@
 
 #include "components/db/command.h"
 #include "components/report/report.h"
-#include "core/dataaccess.h"
 #include "database/assetreturn.h"
 #include "database/numbertail.h"
+#include "services/dataaccess.h"
 #include "tests/assetmain/assetmaintest.h"
 
 #include <QCheckBox>

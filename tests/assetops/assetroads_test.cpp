@@ -8,8 +8,8 @@
 #include "../assets/listwindow.h"
 #include "assets/assetloanrecords.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
 #include "database/assetreturn.h"
+#include "services/dataaccess.h"
 #include "tests/support/testdb.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "opsfixture.h"
 
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 #include "tests/support/testdb.h"
 
 #include <QAbstractButton>

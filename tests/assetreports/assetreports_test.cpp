@@ -12,9 +12,9 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/openers.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
 
 #include <QAbstractButton>
 #include <QAction>

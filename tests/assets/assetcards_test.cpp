@@ -8,7 +8,7 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QAction>
 #include <QCoreApplication>

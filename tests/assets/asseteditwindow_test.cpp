@@ -10,15 +10,15 @@
 #include "assets/assetrecord.h"
 #include "basedata/basedatawindow.h"
 #include "basedata/basedatawindows.h"
-#include "basedata/namedialog.h"
 #include "basedata/goodspicker.h"
 #include "basedata/goodswindow.h"
+#include "basedata/namedialog.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/skinbutton.h"
+#include "services/dataaccess.h"
+#include "widgets/skinbutton.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,9 +10,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "core/assetmainwindow.h"
-#include "core/controlfill.h"
-#include "core/listcolors.h"
-#include "core/xmlsettings.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
+#include "widgets/controlfill.h"
 
 #include <QLabel>
 #include <QTreeWidget>

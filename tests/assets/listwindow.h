@@ -6,7 +6,7 @@
 #include "assets/assetlistview.h"
 #include "components/grid/flexgrid.h"
 #include "core/assetmainwindow.h"
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QLabel>
 #include <QTabWidget>

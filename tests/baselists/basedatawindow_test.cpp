@@ -4,10 +4,10 @@
 
 #include "basedata/basedatakinds.h"
 #include "basedata/orgtree.h"
-#include "core/controlfill.h"
-#include "core/itemlistview.h"
 #include "tests/baselists/baseliststest.h"
 #include "tests/support/controls.h"
+#include "widgets/controlfill.h"
+#include "widgets/itemlistview.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

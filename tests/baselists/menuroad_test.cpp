@@ -4,11 +4,11 @@
 
 #include "basedata/basedatawindows.h"
 #include "basedata/partnerwindow.h"
-#include "core/itemlistview.h"
-#include "core/warehousemainwindow.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/baselists/baseliststest.h"
 #include "tests/entry/entrytesthelpers.h"
 #include "tests/support/controls.h"
+#include "widgets/itemlistview.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,9 +3,9 @@
 
 #include "basedata/partnereditwindow.h"
 #include "basedata/partnerwindow.h"
-#include "core/controlfill.h"
-#include "core/openers.h"
+#include "services/openers.h"
 #include "tests/baselists/baseliststest.h"
+#include "widgets/controlfill.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The one notification point: who is told of a change, and who not.
 
-#include "core/changenotifier.h"
+#include "services/changenotifier.h"
 
 #include <QObject>
 #include <QStringList>

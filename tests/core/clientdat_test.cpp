@@ -1,8 +1,8 @@
 // "Client.dat": the DES key rule, the file format, the validity rules and the
 // round trip.
 
-#include "core/clientdat.h"
-#include "core/gbk.h"
+#include "services/clientdat.h"
+#include "services/gbk.h"
 
 #include <QFile>
 #include <QTemporaryDir>

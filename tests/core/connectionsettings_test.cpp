@@ -1,9 +1,9 @@
 // Connection settings and BuildConnectionString.
 
 #include "components/base/programfolder.h"
-#include "core/clientdat.h"
-#include "core/connectionsettings.h"
-#include "core/gbk.h"
+#include "services/clientdat.h"
+#include "services/connectionsettings.h"
+#include "services/gbk.h"
 
 #include <QFile>
 #include <QTemporaryDir>

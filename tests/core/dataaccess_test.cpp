@@ -1,7 +1,7 @@
 // The data-access globals and factories.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // application object is destroyed, before Qt SQL's globals are gone.
 
 #include "components/base/programfolder.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The password digest and the GBK text it is taken over.
 
-#include "core/gbk.h"
-#include "core/password.h"
+#include "services/gbk.h"
+#include "services/password.h"
 
 #include <gtest/gtest.h>
 

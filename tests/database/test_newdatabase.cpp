@@ -1,12 +1,12 @@
 // Creating a new database with its first account (the library function and
 // the tool vedarud-createdb), and the schema's migration steps.
 
-#include "core/clientdat.h"
-#include "core/xmlsettings.h"
-#include "core/connectionsettings.h"
-#include "core/password.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
+#include "services/clientdat.h"
+#include "services/connectionsettings.h"
+#include "services/password.h"
+#include "services/xmlsettings.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 

@@ -21,14 +21,14 @@
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/startup.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "shell/startup.h"
 #include "tests/dblocks/dblockshelpers.h"
+#include "widgets/controlfill.h"
 
 #include <QComboBox>
 #include <QLineEdit>

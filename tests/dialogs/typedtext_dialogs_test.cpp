@@ -11,10 +11,10 @@
 #include "basedata/basedatawindows.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "documents/documentwindows.h"
 #include "documents/flowsettingswindows.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QAbstractSpinBox>

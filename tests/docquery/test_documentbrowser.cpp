@@ -4,14 +4,14 @@
 
 #include "components/db/command.h"
 #include "components/grid/flexgrid.h"
-#include "core/openers.h"
-#include "core/warehousemainwindow.h"
 #include "documents/approvalwindow.h"
 #include "documents/documentremoval.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
 #include "reports/documentbrowser.h"
 #include "reports/documentview.h"
+#include "services/openers.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/docquery/docquerytest.h"
 
 #include <QAction>

@@ -9,14 +9,14 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
+#include "widgets/controlfill.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 // through both pickers.
 
 #include "basedata/goodswindow.h"
-#include "core/showtime.h"
-#include "core/warehousemainwindow.h"
 #include "documents/approvalwindow.h"
+#include "services/showtime.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

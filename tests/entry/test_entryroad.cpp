@@ -2,7 +2,7 @@
 // 仓库管理 › 物品入库 › 其它入库, a goods line whose cells refuse what cannot
 // be stored, a remark and a line remark typed with a NUL, 保存.
 
-#include "core/warehousemainwindow.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

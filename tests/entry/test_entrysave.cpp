@@ -9,9 +9,9 @@
 #include <QTableView>
 #include <QTest>
 #include "components/db/command.h"
-#include "core/showtime.h"
 #include "database/procedures.h"
 #include "documents/entrysave.h"
+#include "services/showtime.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QSettings>

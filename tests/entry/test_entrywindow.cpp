@@ -6,7 +6,7 @@
 #include "basedata/goodswindow.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/showtime.h"
+#include "services/showtime.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

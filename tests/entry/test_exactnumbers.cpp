@@ -4,8 +4,8 @@
 // is refused in the cell with the limit's message, never altered; a batch
 // holds exactly the sum of its posted lines after a run of large values.
 
-#include "core/warehousemainwindow.h"
 #include "documents/entrysave.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 // why, keeps nothing, and the next save works; a server out of reach is
 // named as such, never taken for a missing right or an empty form.
 
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

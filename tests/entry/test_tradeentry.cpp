@@ -13,10 +13,10 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "core/assetmainwindow.h"
-#include "core/openers.h"
-#include "core/warehousemainwindow.h"
 #include "database/procedures.h"
 #include "documents/stockposting.h"
+#include "services/openers.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

@@ -5,10 +5,10 @@
 // type table.
 
 #include "components/db/connection.h"
-#include "core/showtime.h"
-#include "core/warehousemainwindow.h"
 #include "documents/documenttypes.h"
 #include "documents/entrysave.h"
+#include "services/showtime.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/entry/entrytesthelpers.h"
 
 #include <QAction>

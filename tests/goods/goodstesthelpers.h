@@ -2,12 +2,12 @@
 // Fixture of the goods tests: a fresh database with MainConnection open on
 // it, a signed-in user, and helpers to write goods rows and read trees.
 
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
+#include "widgets/controlfill.h"
 
 #include <QTreeWidget>
 #include <QVariant>

@@ -2,8 +2,8 @@
 // goods window's toolbar.
 
 #include "basedata/goodspicker.h"
-#include "core/treepickerwindow.h"
 #include "tests/goodsmaintenance/maintenancetest.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QLineEdit>
 

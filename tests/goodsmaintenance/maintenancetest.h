@@ -14,7 +14,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/gbk.h"
+#include "services/gbk.h"
 #include "tests/goods/goodstesthelpers.h"
 #include "tests/support/controls.h"
 

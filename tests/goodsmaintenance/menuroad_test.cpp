@@ -4,9 +4,9 @@
 
 #include "basedata/goodseditwindow.h"
 #include "basedata/packageeditwindow.h"
-#include "core/warehousemainwindow.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/goodsmaintenance/maintenancetest.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 
 #include "basedata/goodseditwindow.h"
 #include "basedata/goodstoolbar.h"
-#include "core/openers.h"
+#include "services/openers.h"
 #include "tests/goodsmaintenance/maintenancetest.h"
 
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 #include "components/report/report.h"
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
+#include "services/loginrecord.h"
 #include "tests/report/xlsxreader.h"
 #include "tests/support/testdb.h"
+#include "widgets/gridsetup.h"
 
 #include "components/db/recordset.h"
 

@@ -1,7 +1,7 @@
 // Grid set-up over placeholders, price formats and row numbers.
 
 #include "components/grid/flexgrid.h"
-#include "core/gridsetup.h"
+#include "widgets/gridsetup.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 // Owner-drawn navigation lists: layout, hit testing and what gets repainted.
 
-#include "core/itemlistview.h"
+#include "widgets/itemlistview.h"
 
 #include <QBuffer>
 #include <QImage>

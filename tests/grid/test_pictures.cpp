@@ -1,8 +1,8 @@
 // Skinned button faces, image lists and picture re-encoding.
 
-#include "core/imagelist.h"
-#include "core/imagereencode.h"
-#include "core/skinbutton.h"
+#include "widgets/imagelist.h"
+#include "widgets/imagereencode.h"
+#include "widgets/skinbutton.h"
 
 #include "components/ui/wincolor.h"
 

@@ -1,6 +1,6 @@
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/xmlsettings.h"
+#include "services/xmlsettings.h"
 
 #include <QDate>
 #include <QDir>

@@ -5,13 +5,13 @@
 
 #include "components/ui/desktop.h"
 #include "core/assetmainwindow.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/plugins.h"
-#include "core/warehousemainwindow.h"
-#include "core/xmlsettings.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "services/xmlsettings.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 
 #include <QAbstractButton>

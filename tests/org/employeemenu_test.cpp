@@ -8,9 +8,9 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetmainwindow.h"
-#include "core/loginwindow.h"
-#include "core/password.h"
-#include "core/warehousemainwindow.h"
+#include "services/password.h"
+#include "shell/loginwindow.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/org/orgtesthelpers.h"
 
 #include <QAbstractButton>

@@ -7,8 +7,8 @@
 #include "basedata/pickerwindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/batchdelete.h"
-#include "core/texthelpers.h"
+#include "services/batchdelete.h"
+#include "services/texthelpers.h"
 #include "tests/org/orgtesthelpers.h"
 
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 // open on it, a signed-in user, and helpers to write companies, departments
 // and people.
 
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
+#include "widgets/controlfill.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>

@@ -1,11 +1,11 @@
 // The password change window.
 
 #include "components/ui/windowregistry.h"
-#include "core/changepasswordwindow.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/loginwindow.h"
-#include "core/startup.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "shell/changepasswordwindow.h"
+#include "shell/loginwindow.h"
+#include "shell/startup.h"
 #include "tests/startup/startupfixture.h"
 #include "tests/support/controls.h"
 

@@ -1,8 +1,8 @@
 // An exception escaping an event handler: the crash message, the program
 // goes on, and the half-done transaction of the failed handler is gone.
 
-#include "core/dataaccess.h"
-#include "core/startup.h"
+#include "services/dataaccess.h"
+#include "shell/startup.h"
 #include "tests/startup/startupfixture.h"
 
 #include <QEvent>

@@ -1,15 +1,15 @@
 // The sign-in window: who gets in, what 登录信息 holds afterwards, the log
 // line, remembered users and the drop-down of their names.
 
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/listcolors.h"
-#include "core/loginpicture.h"
-#include "core/loginrecord.h"
-#include "core/loginwindow.h"
-#include "core/pendingstatements.h"
-#include "core/systemlog.h"
-#include "core/xmlsettings.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/listcolors.h"
+#include "services/loginrecord.h"
+#include "services/pendingstatements.h"
+#include "services/systemlog.h"
+#include "services/xmlsettings.h"
+#include "shell/loginpicture.h"
+#include "shell/loginwindow.h"
 #include "tests/startup/startupfixture.h"
 #include "tests/support/controls.h"
 

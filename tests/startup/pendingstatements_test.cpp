@@ -2,10 +2,10 @@
 // removed from the file.
 
 #include "components/db/sqlitefunctions.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/pendingstatements.h"
-#include "core/xmlsettings.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/pendingstatements.h"
+#include "services/xmlsettings.h"
 #include "tests/startup/startupfixture.h"
 
 #include <QDir>

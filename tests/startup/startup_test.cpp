@@ -3,14 +3,14 @@
 // window opened by name (probe windows stand in for the main windows).
 
 #include "components/ui/windowregistry.h"
-#include "core/clientdat.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/loginrecord.h"
-#include "core/loginwindow.h"
-#include "core/openers.h"
-#include "core/startup.h"
-#include "core/xmlsettings.h"
+#include "services/clientdat.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/xmlsettings.h"
+#include "shell/loginwindow.h"
+#include "shell/startup.h"
 #include "tests/startup/startupfixture.h"
 #include "tests/support/controls.h"
 

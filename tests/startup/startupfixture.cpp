@@ -1,9 +1,9 @@
 #include "tests/startup/startupfixture.h"
 
-#include "core/clientdat.h"
-#include "core/dataaccess.h"
-#include "core/password.h"
 #include "database/newdatabase.h"
+#include "services/clientdat.h"
+#include "services/dataaccess.h"
+#include "services/password.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // "config.dat" and the XML helper: paths from the root, creating missing
 // elements, encodings, list colours.
 
-#include "core/gbk.h"
-#include "core/listcolors.h"
-#include "core/xmlsettings.h"
+#include "services/gbk.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
 #include "tests/startup/startupfixture.h"
 
 #include <QDomDocument>

@@ -4,11 +4,11 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
 #include "documents/approverpickerwindow.h"
+#include "services/dataaccess.h"
 #include "tests/stock/stocktesthelpers.h"
 #include "tests/support/testdb.h"
+#include "widgets/controlfill.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

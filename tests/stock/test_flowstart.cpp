@@ -2,10 +2,10 @@
 // for a signed-in user of 登录信息, on both backends.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "documents/documenttypes.h"
 #include "documents/flowstart.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/stock/stocktesthelpers.h"
 #include "tests/support/testdb.h"
 

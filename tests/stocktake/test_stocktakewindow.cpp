@@ -6,10 +6,10 @@
 #include "components/report/gridreport.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/stocktake/stocktakefixture.h"
 
 #include <QAction>

@@ -20,7 +20,7 @@
 //   D11 销售出库 (9) 80003  张三  P2  2024-01-15  no lines
 
 #include "components/ui/desktop.h"
-#include "core/connectionsettings.h"
+#include "services/connectionsettings.h"
 #include "tests/approval/approvaltesthelpers.h"
 
 #include <QCoreApplication>

@@ -8,14 +8,14 @@
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
-#include "core/openers.h"
-#include "core/warehousemainwindow.h"
-#include "core/gridsetup.h"
 #include "documents/approvalwindow.h"
 #include "reports/goodsmovement.h"
 #include "reports/partnerdealings.h"
 #include "reports/reportwindows.h"
+#include "services/openers.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/summaries/summariestest.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QDateEdit>

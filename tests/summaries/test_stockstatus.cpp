@@ -7,13 +7,13 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
-#include "core/controlfill.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
 #include "reports/reportwindows.h"
 #include "reports/stockstatus.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/summaries/summariestest.h"
+#include "widgets/controlfill.h"
 
 #include <QAction>
 #include <QFile>

@@ -9,14 +9,14 @@
 #include "basedata/partnerwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/desktop.h"
-#include "core/openers.h"
-#include "core/treepickerwindow.h"
-#include "core/warehousemainwindow.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportwindows.h"
 #include "reports/summaries.h"
+#include "services/openers.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/report/xlsxreader.h"
 #include "tests/summaries/summariestest.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 // the core openers.
 
 #include "components/ui/windowregistry.h"
-#include "core/openers.h"
+#include "services/openers.h"
 
 #include <QObject>
 #include <QString>

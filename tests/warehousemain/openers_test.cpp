@@ -1,9 +1,9 @@
 // The openers of the warehouse main window: every route of its table, with
 // and without its permission code; the one opener routine; named routines.
 
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/warehousemain/warehousetest.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 // Starting other programs and the screen lock.
 
 #include "components/ui/process.h"
-#include "core/openers.h"
-#include "core/plugins.h"
+#include "services/openers.h"
+#include "services/plugins.h"
 #include "tests/warehousemain/warehousetest.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // "showtime.ini": the date of the last saved document, proposed again for
 // the rest of the day it was saved on.
 
-#include "core/showtime.h"
-#include "tests/support/testdb.h"
+#include "services/showtime.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/testdb.h"
 
 #include <QDateTimeEdit>
 #include <QFile>

@@ -2,13 +2,13 @@
 // restart, report modules, layout, and screenshots for review.
 
 #include "components/ui/process.h"
-#include "core/itemlistview.h"
-#include "core/permissions.h"
-#include "core/plugins.h"
-#include "core/pleasewaitwindow.h"
-#include "core/startup.h"
-#include "core/warehousemainwindow.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "shell/pleasewaitwindow.h"
+#include "shell/startup.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/warehousemain/warehousetest.h"
+#include "widgets/itemlistview.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -5,9 +5,9 @@
 
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/recordingwindows.h"
 #include "tests/support/testdb.h"

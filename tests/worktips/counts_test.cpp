@@ -1,9 +1,9 @@
 // The home panel counts, the birthday and alarm texts and the pending-work
 // filter, on both backends.
 
-#include "core/homepanel.h"
-#include "core/loginrecord.h"
-#include "core/pendingwork.h"
+#include "documents/pendingwork.h"
+#include "services/loginrecord.h"
+#include "shell/homepanel.h"
 #include "tests/worktips/worktipstest.h"
 
 #include <QSet>

@@ -1,11 +1,11 @@
 // "Access.list" and the permission settings window.
 
+#include "basedata/permissionsettingswindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "core/assetlist.h"
-#include "core/controlfill.h"
-#include "core/gbk.h"
-#include "core/permissionsettingswindow.h"
+#include "services/gbk.h"
 #include "tests/worktips/worktipstest.h"
+#include "widgets/controlfill.h"
 
 #include <QCheckBox>
 #include <QSet>

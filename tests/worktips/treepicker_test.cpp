@@ -1,11 +1,11 @@
 // The tree picker: what each way of picking hands over, and what never picks.
 
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/homepanel.h"
-#include "core/skinbutton.h"
-#include "core/treepickerwindow.h"
+#include "shell/homepanel.h"
 #include "tests/worktips/worktipstest.h"
+#include "widgets/controlfill.h"
+#include "widgets/skinbutton.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,8 +2,8 @@
 // Helpers of the home panel, work tips, permission settings and tree picker
 // tests: rows written straight into a fresh database.
 
-#include "core/dataaccess.h"
-#include "core/texthelpers.h"
+#include "services/dataaccess.h"
+#include "services/texthelpers.h"
 #include "tests/services/servicetest.h"
 
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/homepanel.h"
-#include "core/openers.h"
-#include "core/pendingwork.h"
-#include "core/skinbutton.h"
-#include "core/worktipswindow.h"
+#include "documents/pendingwork.h"
+#include "documents/worktipswindow.h"
+#include "services/openers.h"
+#include "shell/homepanel.h"
 #include "tests/worktips/worktipstest.h"
+#include "widgets/skinbutton.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

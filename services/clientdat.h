@@ -56,7 +56,7 @@ bool WriteClientDat(const QString &path, const QStringList &fourSettings, QStrin
 } // namespace core
 
 // The main entry points are also reachable without the namespace, like the
-// other core globals.
+// other services globals.
 using core::DesEcb;
 using core::ReadClientDat;
 using core::WriteClientDat;

@@ -34,7 +34,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Registers the windows of the core ("LoginWindow", "ChangePasswordWindow")
+// Registers the windows of the shell ("LoginWindow", "ChangePasswordWindow")
 // with the window registry.
 void RegisterCoreWindows();
 

@@ -1,5 +1,5 @@
 #pragma once
-// Fixture of the core services' tests: a fresh database with the schema,
+// Fixture of the services' tests: a fresh database with the schema,
 // MainConnection open on it for the scope, and a clean login record.
 
 #include "services/dataaccess.h"

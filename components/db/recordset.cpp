@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 namespace db {
 
@@ -389,7 +390,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     Q_UNUSED(lockType);
     Q_UNUSED(options);
     if (m_open)
-        Close();
+        release();
     if (connection)
         m_connection = connection;
     if (!m_connection)
@@ -399,10 +400,10 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     if (!m_connection->ExecNative(m_connection->Translate(source), {}, &q))
         return false;
 
-    auto data = std::make_shared<RecordsetData>();
+    const std::shared_ptr<RecordsetData> data = newData();
     QStringList &names = data->columns;
     std::vector<bool> &booleans = data->booleanColumns;
-    std::vector<QVariant> &cells = data->cells;
+    QList<QVariant> &cells = data->cells;
     const QSqlRecord record = q.record();
     const int columns = record.count();
     names.reserve(columns);
@@ -445,11 +446,11 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     if (columns > 0) {
         const int sizeHint = q.size();
         if (sizeHint > 0)
-            cells.reserve(size_t(sizeHint) * size_t(columns));
+            cells.reserve(qsizetype(sizeHint) * columns);
         while (q.next()) {
             for (int c = 0; c < columns; ++c)
                 cells.push_back(q.value(c));
-            QVariant *row = cells.data() + (cells.size() - size_t(columns));
+            QVariant *row = cells.data() + (cells.size() - columns);
             for (int c : numericColumns)
                 NormaliseNumericText(row[c]);
             for (int c : castColumns) {
@@ -466,14 +467,46 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     for (int c = 0; c < columns; ++c)
         data->heaviest[size_t(c)] = heaviest[size_t(c)].take();
     data->rowCount = m_rowCount;
-    m_data = std::move(data);
+    m_data = data;
     m_open = true;
     m_row = 0;
     m_bof = false;
     return true;
 }
 
+struct Recordset::SpareCells {
+    std::mutex mutex;
+    QList<QVariant> cells; // empty, its capacity kept
+};
+
+std::shared_ptr<RecordsetData> Recordset::newData()
+{
+    if (!m_spare)
+        m_spare = std::make_shared<SpareCells>();
+    auto *data = new RecordsetData;
+    {
+        const std::lock_guard<std::mutex> lock(m_spare->mutex);
+        data->cells.swap(m_spare->cells);
+    }
+    // The last holder may be another thread's grid or worker.
+    return std::shared_ptr<RecordsetData>(data, [home = std::weak_ptr<SpareCells>(m_spare)](RecordsetData *gone) {
+        if (const std::shared_ptr<SpareCells> spare = home.lock()) {
+            gone->cells.clear();
+            const std::lock_guard<std::mutex> lock(spare->mutex);
+            if (spare->cells.capacity() < gone->cells.capacity())
+                spare->cells.swap(gone->cells);
+        }
+        delete gone;
+    });
+}
+
 void Recordset::Close()
+{
+    release();
+    m_spare.reset();
+}
+
+void Recordset::release()
 {
     m_open = false;
     m_data.reset();
@@ -530,7 +563,7 @@ const QVariant &RecordsetData::cell(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount || column < 0 || column >= columns.size())
         return kNullVariant;
-    return cells[size_t(row) * size_t(columns.size()) + size_t(column)];
+    return cells[row * columns.size() + column];
 }
 
 int Recordset::FieldCount() const { return m_data ? m_data->columnCount() : 0; }

@@ -4,6 +4,7 @@
 
 #include "components/base/decimal.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,7 +52,10 @@ struct RecordsetData {
     QStringList columns;
     std::vector<bool> booleanColumns;
     std::vector<bool> numberColumns;
-    std::vector<QVariant> cells; // row-major
+    // Row-major. A QList grows by moving its values' bytes (a QVariant may
+    // be moved so), where a std::vector would move them one by one each time
+    // it grows: a read of unknown length costs no copying.
+    QList<QVariant> cells;
     qsizetype rowCount = 0;
     // Per column, the rows whose values weigh most (weight, row), at most
     // kHeaviestKept and in no order: weighed while the rows are read, when
@@ -78,6 +82,11 @@ public:
     // Runs the query and reads all its rows. When the recordset is already
     // open it is closed first. Cursor type, lock type and options are kept for
     // the callers' sake; every recordset is static and client-side.
+    //
+    // A recordset opened again reads into the value array of its earlier
+    // rows once nobody holds those any more (a grid lets them go when it is
+    // bound again): a list read again and again into one window grows no
+    // new array each time. Close() lets that array go too.
     bool Open(const QString &source, Connection *connection = nullptr, int cursorType = 3,
               int lockType = 3, int options = 1);
     void Close();
@@ -118,7 +127,14 @@ public:
     std::shared_ptr<const RecordsetData> Data() const { return m_data; }
 
 private:
+    struct SpareCells;
+    void release();
+    // New row storage, over the spare value array when there is one; the
+    // array comes back to the spare when the storage's last holder lets go.
+    std::shared_ptr<RecordsetData> newData();
+
     Connection *m_connection = nullptr;
+    std::shared_ptr<SpareCells> m_spare;
     bool m_open = false;
     std::shared_ptr<const RecordsetData> m_data;
     qsizetype m_rowCount = 0;

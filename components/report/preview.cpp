@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCache>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -15,7 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,7 +49,9 @@ public:
     explicit PreviewPageView(PageStream &pages, QWidget *parent) : QAbstractScrollArea(parent), m_pages(pages)
     {
         setObjectName(QStringLiteral("PreviewPages"));
+        // paintEvent paints every pixel: nothing is painted underneath first.
         viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         m_laidOut.setMaxCost(kKeptPages);
         verticalScrollBar()->setSingleStep(24);
         horizontalScrollBar()->setSingleStep(24);
@@ -116,7 +119,6 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(viewport());
-        painter.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
         const QSizeF size = pagePixels();
         const int top = verticalScrollBar()->value();
         const int x = std::max(kPageGap, int((viewport()->width() - size.width()) / 2))
@@ -124,9 +126,17 @@ protected:
         const int first = std::max(0, int(std::floor(pageAt(top))));
         const int last = std::min(m_pages.KnownPages() - 1,
                                   int(std::floor(pageAt(top + viewport()->height()))));
+        // The ground only where no page covers it: the view is opaque and
+        // every pixel is painted once.
+        QRegion ground(viewport()->rect());
+        for (int i = first; i <= last; ++i)
+            ground -= pageFrame(i, x, top, size);
+        for (const QRect &r : ground)
+            painter.fillRect(r, QColor(0x80, 0x80, 0x80));
         for (int i = first; i <= last; ++i) {
-            const QRect frame(x, int(std::lround(pageTop(i))) - top, int(size.width()), int(size.height()));
-            painter.fillRect(frame.translated(3, 3), QColor(0x40, 0x40, 0x40));
+            const QRect frame = pageFrame(i, x, top, size);
+            painter.fillRect(QRect(frame.right() + 1, frame.top() + 3, 3, frame.height()), QColor(0x40, 0x40, 0x40));
+            painter.fillRect(QRect(frame.left() + 3, frame.bottom() + 1, frame.width() - 3, 3), QColor(0x40, 0x40, 0x40));
             painter.fillRect(frame, Qt::white);
             painter.save();
             painter.setClipRect(frame);
@@ -143,6 +153,11 @@ protected:
 private:
     // Pages kept laid out: a few screens' worth.
     static constexpr int kKeptPages = 12;
+
+    QRect pageFrame(int index, int x, int top, QSizeF size) const
+    {
+        return QRect(x, int(std::lround(pageTop(index))) - top, int(size.width()), int(size.height()));
+    }
 
     double pageStride() const { return pagePixels().height() + kPageGap; }
     double pageTop(int index) const { return kPageGap + index * pageStride(); }
@@ -202,38 +217,50 @@ PrintPreviewWindow::PrintPreviewWindow(std::unique_ptr<PageStream> pages, const 
     setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-    auto *bar = new QToolBar(this);
+    // A plain row of tool buttons: the window never docks or folds its
+    // bar, so none of a tool bar's handle, extension button and menu is
+    // built each time a preview opens.
+    auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("Toolbar_预览"));
-    const auto action = [this, bar](const char *name, const QKeySequence &key, const std::function<void()> &run) {
-        QAction *a = bar->addAction(QString::fromUtf8(name));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(1);
+    const auto action = [this, bar, row](const char *name, const QKeySequence &key, const std::function<void()> &run) {
+        auto *a = new QAction(QString::fromUtf8(name), this);
         a->setObjectName(QStringLiteral("Action_") + QString::fromUtf8(name));
         if (!key.isEmpty())
             a->setShortcut(key);
         connect(a, &QAction::triggered, this, run);
+        auto *button = new QToolButton(bar);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setDefaultAction(a);
+        row->addWidget(button);
         return a;
     };
+    const auto gap = [row] { row->addSpacing(8); };
     m_view = new PreviewPageView(*m_pages, this);
     action("打印", QKeySequence::Print, [this] { Print(); });
-    bar->addSeparator();
+    gap();
     action("首页", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { GoToPage(1); });
     action("上一页", QKeySequence(), [this] { GoToPage(CurrentPage() - 1); });
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("Edit_页码"));
-    m_pageBox->setRange(1, 1);
     m_pageBox->setKeyboardTracking(false);
-    bar->addWidget(m_pageBox);
+    row->addWidget(m_pageBox);
     m_pageCount = new QLabel(bar);
     m_pageCount->setObjectName(QStringLiteral("Label_页数"));
-    bar->addWidget(m_pageCount);
+    row->addWidget(m_pageCount);
     action("下一页", QKeySequence(), [this] { GoToPage(CurrentPage() + 1); });
     action("末页", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { GoToPage(KnownPages()); });
-    bar->addSeparator();
+    gap();
     action("放大", QKeySequence::ZoomIn, [this] { m_view->setZoom(PreviewPageView::Zoom::Fixed, 1.25); });
     action("缩小", QKeySequence::ZoomOut, [this] { m_view->setZoom(PreviewPageView::Zoom::Fixed, 0.8); });
     action("适合宽度", QKeySequence(), [this] { m_view->setZoom(PreviewPageView::Zoom::FitWidth); });
     action("整页", QKeySequence(), [this] { m_view->setZoom(PreviewPageView::Zoom::FitPage); });
-    bar->addSeparator();
+    gap();
     action("关闭", QKeySequence(), [this] { close(); });
+    row->addStretch(1);
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != CurrentPage())

@@ -214,6 +214,46 @@ TEST(Recordset, EmptyResultAndReopen)
     }
 }
 
+// A recordset opened again reuses the storage of its earlier rows only once
+// nothing holds them: rows a grid (or a copy) still shows stay as they were
+// read, and rows read into reused storage hold nothing of the earlier read.
+TEST(Recordset, ReopenLeavesHeldRowsAlone)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        Connection &c = t.connection();
+        MakeGoodsTable(c);
+        Recordset rs;
+        rs.ActiveConnection(&c);
+        ASSERT_TRUE(rs.Open(QStringLiteral("select 编号, 名称 from 商品信息 order by ID")));
+        std::shared_ptr<const RecordsetData> shown = rs.Data();
+
+        // Read again and again while the first rows are held.
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(rs.Open(QStringLiteral("select 名称 from 商品信息 order by ID desc")));
+            EXPECT_EQ(rs.Fields(0).ToText(), QStringLiteral("螺母"));
+        }
+        ASSERT_EQ(shown->rowCount, 2);
+        EXPECT_EQ(shown->cell(0, 0).toString(), QStringLiteral("13000001"));
+        EXPECT_EQ(shown->cell(1, 1).toString(), QStringLiteral("螺母"));
+
+        // Let go of them: the next reads may fill their storage.
+        shown.reset();
+        ASSERT_TRUE(rs.Open(QStringLiteral("select 编号, 名称, 备注 from 商品信息 where ID = 2")));
+        ASSERT_TRUE(rs.Open(QStringLiteral("select ID from 商品信息 where ID = 1")));
+        const Recordset copy = rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("select 名称, 备注 from 商品信息 where ID = 2")));
+        EXPECT_EQ(rs.RecordCount(), 1);
+        EXPECT_EQ(rs.Data()->cells.size(), 2);
+        EXPECT_EQ(rs.Fields(0).ToText(), QStringLiteral("螺母"));
+        EXPECT_EQ(rs.Fields(1).ToText(), QString());
+        EXPECT_EQ(copy.RecordCount(), 1);
+        EXPECT_EQ(copy.Fields(0).ToText(), QStringLiteral("1"));
+    }
+}
+
 TEST(Connection, FailuresReturnFalseWithTheBackendsText)
 {
     FOR_EACH_BACKEND(dialect)

@@ -3,7 +3,7 @@
 
 #include "assets/asseteditwindow.h"
 #include "basedata/basedatawindows.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/dataaccess.h"
 #include "core/homepanel.h"
 #include "core/startup.h"

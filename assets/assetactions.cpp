@@ -7,7 +7,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/loginrecord.h"
 #include "core/openers.h"
 #include "core/permissions.h"

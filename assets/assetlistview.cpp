@@ -5,7 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/listcolors.h"

@@ -11,7 +11,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/dataaccess.h"
 #include "core/gridsetup.h"
 #include "core/permissions.h"

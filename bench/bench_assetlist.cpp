@@ -10,7 +10,7 @@
 #include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"
 #include "database/procedures.h"

@@ -1,7 +1,7 @@
 #include "documents/documentwindows.h"
 
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"

@@ -5,7 +5,7 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/skinbutton.h"
 
 #include <QDateEdit>

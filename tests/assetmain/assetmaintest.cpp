@@ -2,7 +2,7 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/connectionsettings.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"

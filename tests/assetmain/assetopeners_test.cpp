@@ -6,7 +6,7 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/dataaccess.h"
 #include "core/openers.h"
 #include "core/permissions.h"

@@ -6,7 +6,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/wincolor.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/colorsettingswindow.h"
 #include "core/frozencolumns.h"
 #include "core/listcolors.h"

@@ -4,7 +4,7 @@
 #include "assetmaintest.h"
 
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/controlfill.h"
 #include "core/dataaccess.h"
 #include "core/loginrecord.h"

@@ -11,7 +11,7 @@
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/connectionsettings.h"
 #include "core/dataaccess.h"
 #include "core/openers.h"

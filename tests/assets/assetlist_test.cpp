@@ -9,7 +9,7 @@
 #include "assets/assetlistview.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/controlfill.h"
 #include "core/listcolors.h"
 #include "core/xmlsettings.h"

@@ -9,7 +9,7 @@
 #include "assets/asseteditwindow.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/startup.h"
 
 #include <QAction>

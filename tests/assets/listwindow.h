@@ -5,7 +5,7 @@
 
 #include "assets/assetlistview.h"
 #include "components/grid/flexgrid.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/skinbutton.h"
 
 #include <QLabel>

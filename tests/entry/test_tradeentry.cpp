@@ -12,7 +12,7 @@
 #include "components/report/layout.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/openers.h"
 #include "core/warehousemainwindow.h"
 #include "database/procedures.h"

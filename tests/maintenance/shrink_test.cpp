@@ -3,7 +3,7 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/permissions.h"
 #include "core/warehousemainwindow.h"
 #include "maintenance/maintenancewindows.h"

@@ -4,7 +4,7 @@
 #include "tests/maintenance/maintenancetest.h"
 
 #include "components/ui/desktop.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/openers.h"
 #include "core/permissions.h"
 #include "core/plugins.h"

@@ -7,7 +7,7 @@
 #include "basedata/employeewindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "core/loginwindow.h"
 #include "core/password.h"
 #include "core/warehousemainwindow.h"

@@ -1,11 +1,11 @@
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "core/assetlist.h"
-#include "core/assetpictures.h"
+#include "assets/assetpictures.h"
 #include "core/colorsettingswindow.h"
 #include "core/changenotifier.h"
 #include "core/controlfill.h"

@@ -2,8 +2,8 @@
 // sequence, then the event loop until a main window ends the program.
 
 #include "assets/asseteditwindow.h"
-#include "basedata/basedatawindows.h"
 #include "assets/assetmainwindow.h"
+#include "basedata/basedatawindows.h"
 #include "core/dataaccess.h"
 #include "core/homepanel.h"
 #include "core/startup.h"

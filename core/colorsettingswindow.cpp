@@ -3,7 +3,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/wincolor.h"
-#include "core/assetlist.h"
+#include "core/gridsetup.h"
 #include "core/frozencolumns.h"
 #include "core/listcolors.h"
 #include "core/xmlsettings.h"
@@ -125,7 +125,7 @@ void ColorSettingsWindow::SaveColorSettings()
             && stored;
         ListColors[size_t(i)] = value;
     }
-    if (grid::FlexGrid *list = AssetListGrid()) {
+    if (grid::FlexGrid *list = LoadedAssetListGrid()) {
         list->BackColorSel(ListColors[3]);
         list->BackColorAlternate(ListColors[2]);
     }

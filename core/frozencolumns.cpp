@@ -2,7 +2,7 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "core/assetlist.h"
+#include "core/gridsetup.h"
 #include "core/listcolors.h"
 #include "core/xmlsettings.h"
 
@@ -63,6 +63,6 @@ void SetFrozenColumns(QWidget *parent)
     if (!WriteXmlSettingChecked(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("FixedCols"), text))
         ShowSettingsNotSaved(parent);
     FrozenColumnsText = text;
-    if (grid::FlexGrid *list = AssetListGrid())
+    if (grid::FlexGrid *list = LoadedAssetListGrid())
         list->FrozenCols(count);
 }

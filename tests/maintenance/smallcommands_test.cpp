@@ -3,8 +3,8 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "components/ui/desktop.h"
 #include "assets/assetmainwindow.h"
+#include "components/ui/desktop.h"
 #include "core/openers.h"
 #include "core/permissions.h"
 #include "core/plugins.h"

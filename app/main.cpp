@@ -2,8 +2,8 @@
 // sequence, then the event loop until a main window ends the program.
 
 #include "assets/asseteditwindow.h"
+#include "assets/assetmainwindow.h"
 #include "basedata/basedatawindows.h"
-#include "core/assetmainwindow.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"

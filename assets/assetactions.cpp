@@ -4,10 +4,10 @@
 
 #include "assets/asseteditwindow.h"
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
 #include "services/permissions.h"

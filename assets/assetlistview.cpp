@@ -1,11 +1,12 @@
 #include "assets/assetlistview.h"
 
+#include "assets/assetmainwindow.h"
 #include "assets/assetrecord.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
-#include "core/assetmainwindow.h"
+#include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
 #include "services/listcolors.h"
 #include "services/texthelpers.h"
@@ -237,6 +238,9 @@ void AssetListView::AssetMainWindowDestroyed()
     m_infoTab->Close();
     m_infoRows = 0;
     m_window = nullptr;
+    // The list grid's handlers call this list, which goes with the window:
+    // the grid goes first.
+    delete m_grid.data();
     m_grid = nullptr;
     m_card = nullptr;
     m_recordset->Close();
@@ -364,9 +368,23 @@ void AssetListView::RemoveAssetListRow(const QString &number)
                     + db::NumberText(sum));
 }
 
+AssetListView *LoadedAssetList()
+{
+    auto *window = qobject_cast<AssetMainWindow *>(ui::LoadedWindow(QString::fromUtf8(kAssetMainWindowClass)));
+    return window ? &window->List() : nullptr;
+}
+
+void ReloadAssetListAtRememberedNode()
+{
+    if (AssetListView *list = LoadedAssetList()) {
+        ReloadAtRememberedNode() = 1;
+        list->LoadAssetList();
+    }
+}
+
 void RemoveAssetListRow(const QString &number)
 {
-    if (auto *list = dynamic_cast<AssetListView *>(CurrentAssetList()))
+    if (AssetListView *list = LoadedAssetList())
         list->RemoveAssetListRow(number);
 }
 

@@ -11,7 +11,6 @@
 #include "components/db/sqlvalues.h"
 #include "components/report/report.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetlist.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
@@ -106,8 +105,7 @@ void TransferAsset(AssetOperationWindow &w)
                                   QStringLiteral("更新资产信息出错！")));
     if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！")))
         return;
-    ReloadAtRememberedNode() = 1;
-    LoadAssetList();
+    ReloadAssetListAtRememberedNode();
     WriteSystemLog(QStringLiteral("转移固定资产:") + w.Text("Edit_资产名称"));
     Inform(QStringLiteral("固定资产转移成功！"));
     w.close();

@@ -4,7 +4,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetlist.h"
+#include "services/changenotifier.h"
 #include "services/dataaccess.h"
 #include "services/gbk.h"
 #include "services/systemlog.h"
@@ -424,9 +424,7 @@ bool PermissionSettingsWindow::SavePermissions()
     }
 
     // The asset list follows the new view rights.
-    ReloadAtRememberedNode() = 1;
-    if (ui::IsWindowLoaded(QStringLiteral("AssetMainWindow")))
-        LoadAssetList();
+    NotifyBaseDataChanged(QStringLiteral("资产查看权限"), this);
     ui::MsgBox(QStringLiteral("用户权限设置成功."), QString(), ui::Icon::Information, ui::Buttons::OK, this);
     WriteSystemLog(QStringLiteral("设置了用户权限:") + PermissionTargetEmployee.名称);
     return true;

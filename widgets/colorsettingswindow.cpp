@@ -3,10 +3,10 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/wincolor.h"
-#include "core/assetlist.h"
 #include "services/listcolors.h"
 #include "services/xmlsettings.h"
 #include "widgets/frozencolumns.h"
+#include "widgets/gridsetup.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -125,7 +125,7 @@ void ColorSettingsWindow::SaveColorSettings()
             && stored;
         ListColors[size_t(i)] = value;
     }
-    if (grid::FlexGrid *list = AssetListGrid()) {
+    if (grid::FlexGrid *list = LoadedAssetListGrid()) {
         list->BackColorSel(ListColors[3]);
         list->BackColorAlternate(ListColors[2]);
     }

@@ -2,9 +2,9 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "core/assetlist.h"
 #include "services/listcolors.h"
 #include "services/xmlsettings.h"
+#include "widgets/gridsetup.h"
 
 #include <QDir>
 
@@ -48,6 +48,6 @@ void SetFrozenColumns(QWidget *parent)
     if (!WriteXmlSettingChecked(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("FixedCols"), text))
         ShowSettingsNotSaved(parent);
     FrozenColumnsText = text;
-    if (grid::FlexGrid *list = AssetListGrid())
+    if (grid::FlexGrid *list = LoadedAssetListGrid())
         list->FrozenCols(count);
 }

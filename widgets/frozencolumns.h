@@ -14,8 +14,9 @@ inline constexpr const char *kFrozenColumnsTitle = "设置不滚动列";
 // Asks for the number of leading asset-list columns that do not scroll
 // (default: FrozenColumnsText). Only a whole number from 0 is taken; another
 // text asks again. On confirmation: Config/FixedCols of "config.dat",
-// FrozenColumnsText and the FrozenCols of AssetListGrid (when there is one;
-// the grid clamps a number above its columns). Cancel changes nothing.
+// FrozenColumnsText and the FrozenCols of AssetListGrid (when the asset main
+// window is loaded; the grid clamps a number above its columns). Cancel
+// changes nothing.
 void SetFrozenColumns(QWidget *parent = nullptr);
 
 // Shows SettingsNotSavedText for "config.dat" (warning icon).

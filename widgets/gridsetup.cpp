@@ -4,6 +4,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/ui/numberformat.h"
+#include "components/ui/windowregistry.h"
 #include "services/loginrecord.h"
 
 #include <QDate>
@@ -296,4 +297,10 @@ void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString 
         r.ExportDirect(1, GridExportFileName(title), false, true);
     // The preview was modal and the export is written: the grid may go away.
     report::ReleaseSharedGridSource();
+}
+
+grid::FlexGrid *GridOfLoadedWindow(const QString &windowClass, const QString &gridName)
+{
+    QWidget *window = ui::LoadedWindow(windowClass);
+    return window ? window->findChild<grid::FlexGrid *>(gridName) : nullptr;
 }

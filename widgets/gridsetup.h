@@ -23,6 +23,17 @@ class FlexGrid;
 // `parent` over the placeholder's rectangle. A null parent creates nothing.
 void SetUpGrid(QWidget *parent, grid::FlexGrid &grid, QWidget *placeholder, int fixedCols);
 
+// The grid with the objectName `gridName` in the loaded window registered
+// as `windowClass` (the last one opened); null while no such window is
+// loaded or it holds no such grid. Shared windows reach the list of a window
+// of a subsystem above them so.
+grid::FlexGrid *GridOfLoadedWindow(const QString &windowClass, const QString &gridName);
+// The asset list (AssetListGrid) of the loaded fixed-asset main window.
+inline grid::FlexGrid *LoadedAssetListGrid()
+{
+    return GridOfLoadedWindow(QStringLiteral("AssetMainWindow"), QStringLiteral("AssetListGrid"));
+}
+
 // SetUpGrid inside the placeholder without fixed columns, plus the
 // check-list look (pale alternate rows, last column extended, editable).
 void SetUpCheckGrid(grid::FlexGrid &grid, QWidget *placeholder);

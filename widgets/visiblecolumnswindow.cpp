@@ -1,7 +1,6 @@
 #include "widgets/visiblecolumnswindow.h"
 
 #include "components/grid/flexgrid.h"
-#include "core/assetlist.h"
 #include "services/xmlsettings.h"
 #include "widgets/frozencolumns.h"
 #include "widgets/gridsetup.h"
@@ -64,7 +63,7 @@ void VisibleColumnsWindow::LoadVisibleColumns()
     g.Editable(grid::EditKeyboardMouse);
     g.Rows(1);
 
-    grid::FlexGrid *list = AssetListGrid();
+    grid::FlexGrid *list = LoadedAssetListGrid();
     if (!list)
         return;
     for (int col = 1; col < list->Cols(); ++col) {
@@ -90,7 +89,7 @@ QString VisibleColumnsWindow::VisibleText() const
 
 void VisibleColumnsWindow::SaveVisibleColumns()
 {
-    grid::FlexGrid *list = AssetListGrid();
+    grid::FlexGrid *list = LoadedAssetListGrid();
     if (list) {
         for (int row = 1; row < m_grid->Rows(); ++row) {
             const int col = m_grid->RowData(row).toInt();

@@ -26,7 +26,7 @@ public:
 
     // Created: one row per column 1 .. Cols-1 of AssetListGrid except the one
     // titled "状态": ticked when the column shows, its title, and the
-    // column's index as the row's data. No list grid: no rows.
+    // column's index as the row's data. No asset main window loaded: no rows.
     void LoadVisibleColumns();
     // 按钮1: shows the ticked columns and hides the others; with 保存设置
     // ticked writes the visible text; closes the window.

@@ -5,12 +5,12 @@
 //   build/bin/bench_assetlist [assets]      (default 100000)
 
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "assets/assetrecord.h"
 #include "bench/benchassets.h"
 #include "bench/benchsupport.h"
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
-#include "core/assetmainwindow.h"
 #include "database/procedures.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
@@ -40,10 +40,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "fill failed: %s\n", qPrintable(MainConnection.ErrorDescription()));
             return 1;
         }
-        assets::AssetListView list;
-        SetAssetList(&list);
         {
             AssetMainWindow window;
+            assets::AssetListView &list = window.List();
             window.InitAssetMainWindow();
             const QString sql = assets::AssetListSelect() + assets::AssetListRootCondition();
             const bench::Paired p = bench::RunPaired(
@@ -53,14 +52,13 @@ int main(int argc, char **argv)
                     rs.Open(sql, &MainConnection);
                 },
                 [&] {
-                    ReloadAtRememberedNode() = 1;
-                    LoadAssetList();
+                    assets::ReloadAtRememberedNode() = 1;
+                    list.LoadAssetList();
                 });
             std::printf("%s: %d assets listed, status \"%s\"\n", testsupport::BackendName(d).c_str(),
                         list.ListGrid()->Rows() - 1, qPrintable(window.StatusPart(1)->text()));
             bench::PrintRatio("LoadAssetList vs Recordset::Open of its SELECT", p, "1.2");
         }
-        SetAssetList(nullptr);
         MainConnection.Close();
     }
     return 0;

@@ -1,11 +1,12 @@
-// The layout of AssetMainWindow at its design size and maximised, with a
-// stand-in asset list and without one.
+// The layout of AssetMainWindow and its asset list at its design size and
+// maximised.
 
 #include "assetmaintest.h"
 
+#include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
 #include "widgets/skinbutton.h"
 
 #include <QDateEdit>
@@ -26,7 +27,7 @@ QRect InClient(AssetMainWindow &w, QWidget *widget)
     return QRect(widget->mapTo(w.ClientArea(), QPoint(0, 0)), widget->size());
 }
 
-void CheckLayout(AssetMainWindow &w, TestAssetList *list, int infoHeight)
+void CheckLayout(AssetMainWindow &w, int infoHeight)
 {
     const QRect client = w.ClientArea()->rect();
     const QRect tree = InClient(w, w.FilterTab());
@@ -58,13 +59,12 @@ void CheckLayout(AssetMainWindow &w, TestAssetList *list, int infoHeight)
     EXPECT_GT(treeView.height(), tree.height() - 40);
 
     // The shape boxes and lists are as wide as the pages allow.
-    for (int box : kAssetShapeBoxes)
+    for (int box : assets::kAssetShapeBoxes)
         EXPECT_EQ(w.ShapeBox(box)->width(), info.width() - 12) << box;
     EXPECT_EQ(w.PictureList()->width(), info.width() - 12);
     EXPECT_EQ(w.DocumentList()->width(), info.width() - 12);
 
-    if (!list)
-        return;
+    assets::AssetListView *list = &w.List();
     // The list between the tree and the card panel, above the pages.
     const QRect grid = InClient(w, list->ListGrid());
     EXPECT_TRUE(client.contains(grid));
@@ -76,7 +76,7 @@ void CheckLayout(AssetMainWindow &w, TestAssetList *list, int infoHeight)
     EXPECT_EQ(grid.top(), tree.top());
     // The card grid lies over 外形框2, each box grid fills its box.
     EXPECT_EQ(InClient(w, list->CardGrid()), card);
-    for (int box : kAssetShapeBoxes) {
+    for (int box : assets::kAssetShapeBoxes) {
         grid::FlexGrid *g = list->ShapeBoxGrid(box);
         ASSERT_NE(g, nullptr) << box;
         EXPECT_EQ(g->geometry(), w.ShapeBox(box)->rect()) << box;
@@ -89,7 +89,6 @@ TEST(AssetLayout, DesignSizeAndLargeWithTheAssetListOpenAndFolded)
 {
     SignedIn s(db::Dialect::SQLite);
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
-    TestAssetList list;
     ui::DialogRecorder boxes;
     AssetMainWindow w;
     for (const QSize size : {QSize(1024, 700), QSize(1600, 1000)}) {
@@ -98,29 +97,20 @@ TEST(AssetLayout, DesignSizeAndLargeWithTheAssetListOpenAndFolded)
         w.show();
         w.InitAssetMainWindow();
         QCoreApplication::processEvents();
-        CheckLayout(w, &list, 192);
-        w.SetAssetInfoHeight(49);
-        CheckLayout(w, &list, 49);
-        w.SetAssetInfoHeight(192);
+        EXPECT_EQ(w.AssetInfoTab()->height(), 49); // the empty list folds the pages
+        for (const int height : {192, 49}) {
+            w.SetAssetInfoHeight(height);
+            CheckLayout(w, height);
+        }
     }
     EXPECT_TRUE(boxes.Messages().empty());
     w.hide();
 }
 
-TEST(AssetLayout, WithoutTheAssetListTheLayoutSkipsTheGrids)
+TEST(AssetLayout, PagesInTheirOrderWithTheirBoxesListsAndButtons)
 {
     SignedIn s(db::Dialect::SQLite);
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
-    AssetMainWindow w;
-    w.resize(1024, 700);
-    w.show();
-    QCoreApplication::processEvents();
-    CheckLayout(w, nullptr, 192);
-    w.hide();
-}
-
-TEST(AssetLayout, PagesInTheirOrderWithTheirBoxesListsAndButtons)
-{
     AssetMainWindow w;
     QStringList pages;
     for (int i = 0; i < w.AssetInfoTab()->count(); ++i)

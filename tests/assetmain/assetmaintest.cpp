@@ -1,17 +1,8 @@
 #include "assetmaintest.h"
 
-#include "components/grid/flexgrid.h"
-#include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "services/connectionsettings.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
-#include "services/openers.h"
-
-#include <QFrame>
-#include <QPointer>
-
-#include <map>
 
 namespace assettest {
 
@@ -71,80 +62,6 @@ QStringList AssetListTitles()
             QStringLiteral("入帐日期"), QStringLiteral("预计使用年限"), QStringLiteral("净残值"),
             QStringLiteral("登记日期"), QStringLiteral("登记人员"), QStringLiteral("备注"),
             QStringLiteral("状态")};
-}
-
-struct TestAssetList::Grids {
-    QPointer<grid::FlexGrid> list;
-    QPointer<grid::FlexGrid> card;
-    std::map<int, QPointer<grid::FlexGrid>> boxes;
-};
-
-TestAssetList::TestAssetList()
-    : m_grids(std::make_unique<Grids>())
-{
-    SetAssetList(this);
-}
-
-TestAssetList::~TestAssetList()
-{
-    if (CurrentAssetList() == this)
-        SetAssetList(nullptr);
-}
-
-void TestAssetList::InitAssetMainList(AssetMainWindow &w)
-{
-    calls << QStringLiteral("InitAssetMainList");
-    window = &w;
-    m_grids->list = new grid::FlexGrid;
-    m_grids->list->Create(w.ClientArea(), 0, 0, 10, 10);
-    m_grids->list->setObjectName(QStringLiteral("AssetListGrid"));
-    m_grids->card = new grid::FlexGrid;
-    m_grids->card->Create(w.ClientArea(), 0, 0, 10, 10);
-    m_grids->card->setObjectName(QStringLiteral("CardGrid"));
-    createBoxGrid(4);
-}
-
-void TestAssetList::createBoxGrid(int box)
-{
-    calls << QStringLiteral("CreateShapeBox%1Grid").arg(box);
-    if (!window || !window->ShapeBox(box))
-        return;
-    auto *g = new grid::FlexGrid;
-    g->Create(window->ShapeBox(box), 0, 0, 10, 10);
-    g->setObjectName(QStringLiteral("外形框%1_grid").arg(box));
-    m_grids->boxes[box] = g;
-}
-
-grid::FlexGrid *TestAssetList::ListGrid() { return m_grids->list; }
-grid::FlexGrid *TestAssetList::CardGrid() { return m_grids->card; }
-
-grid::FlexGrid *TestAssetList::ShapeBoxGrid(int box)
-{
-    const auto it = m_grids->boxes.find(box);
-    return it == m_grids->boxes.end() ? nullptr : it->second.data();
-}
-
-void TestAssetList::AssetMainWindowDestroyed()
-{
-    calls << QStringLiteral("Destroyed");
-    window = nullptr;
-}
-
-void TestAssetList::FillListColumns()
-{
-    grid::FlexGrid *g = m_grids->list;
-    if (!g)
-        return;
-    const QStringList titles = AssetListTitles();
-    g->Cols(titles.size() + 1);
-    g->FixedCols(1);
-    for (int c = 0; c < titles.size(); ++c)
-        g->TextMatrix(0, c + 1, titles[c]);
-    g->Rows(4);
-    for (int r = 1; r < 4; ++r)
-        for (int c = 1; c <= titles.size(); ++c)
-            g->TextMatrix(r, c, QStringLiteral("%1-%2").arg(titles[c - 1]).arg(r));
-    g->ColHidden(titles.size(), true); // 状态
 }
 
 } // namespace assettest

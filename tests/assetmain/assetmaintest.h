@@ -1,19 +1,12 @@
 #pragma once
 // Shared pieces of the asset-shell tests: a signed-in user on a fresh
-// database, recording windows under the class names the shell opens, and a
-// test asset list that creates grids where the fixed-asset subsystem does.
+// database and recording windows under the class names the shell opens.
 
 #include "../support/recordingwindows.h"
 #include "../support/testdb.h"
-#include "core/assetlist.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <memory>
-#include <vector>
-
-class AssetMainWindow;
 
 namespace assettest {
 
@@ -42,52 +35,6 @@ private:
 // Recording windows under the class names the shell opens.
 using testsupport::OpenedWindow;
 using testsupport::RecordingWindows;
-
-// A stand-in for the fixed-asset subsystem's list: creates the list and
-// card grids in the client area and one grid in each shape box, and records
-// the calls it gets.
-class TestAssetList : public AssetList {
-public:
-    TestAssetList();
-    ~TestAssetList() override;
-
-    void InitAssetMainList(AssetMainWindow &window) override;
-    void CreateShapeBox5Grid() override { createBoxGrid(5); }
-    void CreateShapeBox6Grid() override { createBoxGrid(6); }
-    void CreateShapeBox7Grid() override { createBoxGrid(7); }
-    void CreateShapeBox8Grid() override { createBoxGrid(8); }
-    void CreateShapeBox12Grid() override { createBoxGrid(12); }
-    void LoadAssetList() override { calls << QStringLiteral("LoadAssetList"); }
-    void RunAssetToolbarCommand(int index, const QString &caption) override
-    {
-        calls << QStringLiteral("Toolbar:%1:%2").arg(index).arg(caption);
-    }
-    void OpenAssetRepair() override { calls << QStringLiteral("OpenAssetRepair"); }
-    void OpenAssetTransfer() override { calls << QStringLiteral("OpenAssetTransfer"); }
-    void OpenAssetForEdit() override { calls << QStringLiteral("OpenAssetForEdit"); }
-    void OpenAssetLend() override { calls << QStringLiteral("OpenAssetLend"); }
-    void OpenAssetDisposal() override { calls << QStringLiteral("OpenAssetDisposal"); }
-    void OpenAssetCopy() override { calls << QStringLiteral("OpenAssetCopy"); }
-    void GroupAssetList() override { calls << QStringLiteral("GroupAssetList"); }
-    void PrintSelectedAssetCards(int size) override { calls << QStringLiteral("PrintSelected:%1").arg(size); }
-    void PrintAllAssetCards(int size) override { calls << QStringLiteral("PrintAll:%1").arg(size); }
-    grid::FlexGrid *ListGrid() override;
-    grid::FlexGrid *CardGrid() override;
-    grid::FlexGrid *ShapeBoxGrid(int box) override;
-    void AssetMainWindowDestroyed() override;
-
-    // Fills the list grid with the list's columns (titles of the asset list,
-    // the last "状态") and a few rows.
-    void FillListColumns();
-
-    QStringList calls;
-    AssetMainWindow *window = nullptr;
-
-private:
-    void createBoxGrid(int box);
-    struct Grids;
-    std::unique_ptr<Grids> m_grids;
-};
 
 // The titles of the asset list's columns 1 .. 22.
 QStringList AssetListTitles();

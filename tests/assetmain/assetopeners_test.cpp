@@ -3,10 +3,10 @@
 
 #include "assetmaintest.h"
 
+#include "assets/assetmainwindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "services/dataaccess.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "components/db/recordset.h"
@@ -295,6 +296,8 @@ TEST(AssetOpeners, SignInAgainStartsTheOwnFileAndEndsWithZero)
 
 TEST(AssetOpeners, CalculatorAndTextEditorStartTheDesktopsProgramsIfAny)
 {
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
     ui::ProcessRecorder starts;
     w.MenuItem(QStringLiteral("辅助工具/计算器"))->trigger();
@@ -311,17 +314,19 @@ TEST(AssetOpeners, CalculatorAndTextEditorStartTheDesktopsProgramsIfAny)
 
 TEST(AssetOpeners, StockProcedureTestButtonPostsThePlaceholderLine)
 {
-    QStringList posted;
-    SetStockPostingCall([&](const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
-                            const QString &f, const QString &g) {
-        posted = {a, b, c, d, e, f, g};
-        return 1;
-    });
-    StockProcedureTestWindow t;
-    EXPECT_TRUE(t.windowTitle().isEmpty());
-    EXPECT_EQ(t.size(), QSize(380, 250));
-    t.PostTestLine();
-    SetStockPostingCall({});
-    EXPECT_EQ(posted, (QStringList{"IN", "登录信息.公司.编号", "仓库编号", "某某商品.编号", "某某商品.发票号", "4", "0"}));
-    t.PostTestLine(); // nothing plugged in: nothing happens
+    FOR_EACH_BACKEND(dialect)
+    {
+        SignedIn s(dialect);
+        ASSERT_TRUE(s.ok()) << s.error().toStdString();
+        StockProcedureTestWindow t;
+        EXPECT_TRUE(t.windowTitle().isEmpty());
+        EXPECT_EQ(t.size(), QSize(380, 250));
+        ui::DialogRecorder boxes;
+        t.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+        // Four of the placeholder goods at price 0 in the placeholder warehouse.
+        EXPECT_EQ(testsupport::QueryRows(MainConnection,
+                                         QStringLiteral("SELECT 公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价 FROM 库存信息")),
+                  QStringList{QStringLiteral("登录信息.公司.编号|仓库编号|某某商品.编号|某某商品.发票号|4|0")});
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
 }

@@ -4,9 +4,9 @@
 
 #include "assetmaintest.h"
 
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
 #include "widgets/colorsettingswindow.h"
 #include "widgets/visiblecolumnswindow.h"
 
@@ -61,10 +61,8 @@ TEST(AssetScreenshots, MainWindowAndSettingsWindows)
     for (const char *sql : rows)
         ASSERT_TRUE(s.exec(QString::fromUtf8(sql)));
 
-    TestAssetList list;
     ui::DialogRecorder boxes;
     AssetMainWindow w;
-    list.FillListColumns();
     w.resize(1024, 700);
     w.show();
     w.FilterTree()->expandAll();
@@ -74,17 +72,6 @@ TEST(AssetScreenshots, MainWindowAndSettingsWindows)
     w.SetAssetInfoHeight(49);
     Save(w, QStringLiteral("asset-main-1600x1000-folded"));
     w.SetAssetInfoHeight(192);
-
-    // Without the asset list: the panels as the shell draws them.
-    SetAssetList(nullptr);
-    {
-        AssetMainWindow bare;
-        bare.resize(1024, 700);
-        bare.show();
-        Save(bare, QStringLiteral("asset-main-without-list"));
-        bare.hide();
-    }
-    SetAssetList(&list);
 
     ColorSettingsWindow colours;
     colours.show();

@@ -3,10 +3,12 @@
 
 #include "assetmaintest.h"
 
+#include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/wincolor.h"
-#include "core/assetmainwindow.h"
+#include "components/ui/windowregistry.h"
 #include "services/listcolors.h"
 #include "services/xmlsettings.h"
 #include "widgets/colorsettingswindow.h"
@@ -89,10 +91,12 @@ int RowOf(VisibleColumnsWindow &v, const QString &title)
 TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
 {
     TempHome home;
-    TestAssetList list;
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
-    list.FillListColumns();
-    grid::FlexGrid &g = *AssetListGrid();
+    grid::FlexGrid &g = *w.List().ListGrid();
+    ASSERT_EQ(g.Cols(), AssetListTitles().size() + 1);
+    EXPECT_TRUE(g.ColHidden(22)); // 状态
     g.ColHidden(5, true); // 使用人
 
     VisibleColumnsWindow v;
@@ -155,9 +159,10 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
 TEST(AssetSettings, VisibleColumnsKeepEachRowsColumnWhenStatusIsNotLast)
 {
     TempHome home;
-    TestAssetList list;
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
-    grid::FlexGrid &g = *AssetListGrid();
+    grid::FlexGrid &g = *w.List().ListGrid();
     g.Cols(5);
     g.FixedCols(1);
     const QStringList titles = {QStringLiteral("资产编号"), QStringLiteral("状态"), QStringLiteral("资产名称"),
@@ -174,10 +179,10 @@ TEST(AssetSettings, VisibleColumnsKeepEachRowsColumnWhenStatusIsNotLast)
     EXPECT_FALSE(g.ColHidden(2)); // 状态 is not this window's business
 }
 
-TEST(AssetSettings, VisibleColumnsWithoutTheListShowNothingAndWriteNothing)
+TEST(AssetSettings, VisibleColumnsWithoutTheAssetWindowShowNothingAndWriteNothing)
 {
     TempHome home;
-    ASSERT_EQ(AssetListGrid(), nullptr);
+    ASSERT_FALSE(ui::IsWindowLoaded(QString::fromUtf8(kAssetMainWindowClass)));
     VisibleColumnsWindow v;
     EXPECT_EQ(v.ColumnGrid().Rows(), 1);
     v.SaveSetting()->setChecked(true);
@@ -188,8 +193,10 @@ TEST(AssetSettings, VisibleColumnsWithoutTheListShowNothingAndWriteNothing)
 TEST(AssetSettings, ColoursLoadDefaultsResetWithoutWritingAndSaveWindowsValues)
 {
     TempHome home;
-    TestAssetList list;
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
+    grid::FlexGrid &list = *w.List().ListGrid();
     ColorSettingsWindow c;
     EXPECT_EQ(c.windowTitle(), QStringLiteral("颜色设置"));
     const struct {
@@ -225,8 +232,8 @@ TEST(AssetSettings, ColoursLoadDefaultsResetWithoutWritingAndSaveWindowsValues)
     EXPECT_EQ(Setting(QStringLiteral("Config/Color"), QStringLiteral("BackColorSel")),
               QString::number(10 | (20 << 8) | (30 << 16)));
     EXPECT_EQ(ListColors[0], 197121);
-    EXPECT_EQ(AssetListGrid()->BackColorSel(), ListColors[3]);
-    EXPECT_EQ(AssetListGrid()->BackColorAlternate(), 16772829);
+    EXPECT_EQ(list.BackColorSel(), ListColors[3]);
+    EXPECT_EQ(list.BackColorAlternate(), 16772829);
 
     // A new window reads back what was saved.
     ColorSettingsWindow reread;
@@ -252,10 +259,11 @@ TEST(AssetSettings, ColoursInAReadOnlyFolderWarnWithoutTheSuccessText)
 TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
 {
     TempHome home;
-    TestAssetList list;
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
-    list.FillListColumns();
-    AssetListGrid()->FrozenCols(2);
+    grid::FlexGrid &list = *w.List().ListGrid();
+    list.FrozenCols(2);
     FrozenColumnsText = QStringLiteral("2");
 
     // Cancel: nothing changes, no file appears.
@@ -269,7 +277,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         EXPECT_EQ(boxes.Inputs()[0].request.title, QStringLiteral("设置不滚动列"));
         EXPECT_EQ(boxes.Inputs()[0].request.defaultText, QStringLiteral("2"));
         EXPECT_EQ(FrozenColumnsText, QStringLiteral("2"));
-        EXPECT_EQ(AssetListGrid()->FrozenCols(), 2);
+        EXPECT_EQ(list.FrozenCols(), 2);
         EXPECT_FALSE(QFile::exists(core::ConfigFilePath()));
     }
     // 0 releases the columns; the new file has the root Config.
@@ -279,7 +287,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         SetFrozenColumns();
         EXPECT_TRUE(boxes.Clean());
         EXPECT_EQ(FrozenColumnsText, QStringLiteral("0"));
-        EXPECT_EQ(AssetListGrid()->FrozenCols(), 0);
+        EXPECT_EQ(list.FrozenCols(), 0);
         EXPECT_EQ(Setting(QStringLiteral("Config"), QStringLiteral("FixedCols")), QStringLiteral("0"));
         QDomDocument document;
         ASSERT_TRUE(core::LoadXmlFile(core::ConfigFilePath(), &document));
@@ -295,12 +303,12 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         ASSERT_EQ(boxes.Inputs().size(), 2u);
         EXPECT_EQ(boxes.Inputs()[1].request.defaultText, QStringLiteral("-1"));
         EXPECT_EQ(FrozenColumnsText, QStringLiteral("3"));
-        EXPECT_EQ(AssetListGrid()->FrozenCols(), 3);
+        EXPECT_EQ(list.FrozenCols(), 3);
         EXPECT_EQ(Setting(QStringLiteral("Config"), QStringLiteral("FixedCols")), QStringLiteral("3"));
     }
 }
 
-TEST(AssetSettings, FrozenColumnsWithoutTheListStillStoreTheSetting)
+TEST(AssetSettings, FrozenColumnsWithoutTheAssetWindowStillStoreTheSetting)
 {
     TempHome home;
     FrozenColumnsText = QStringLiteral("1");

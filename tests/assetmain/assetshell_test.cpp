@@ -1,16 +1,19 @@
 // The shell of AssetMainWindow: the filter tree on both backends, the status
-// bar, the menus and the toolbars, with and without the asset list.
+// bar, the menus and the toolbars, and the grids the window's list makes.
 
 #include "assetmaintest.h"
 
+#include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
+#include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "widgets/controlfill.h"
 
 #include <QAction>
 #include <QDate>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,10 +150,10 @@ TEST(AssetShell, DroppedSourceTableShowsTheFailureAndTheOtherGroupsFill)
         SignedIn s(dialect);
         ASSERT_TRUE(s.ok()) << s.error().toStdString();
         ASSERT_TRUE(FillTreeFixture(s));
+        AssetMainWindow w; // its list loaded
         ASSERT_TRUE(s.exec(QStringLiteral("DROP TABLE 资产来源")));
         ui::DialogRecorder boxes;
         boxes.ExpectMessage(ui::Answer::OK);
-        AssetMainWindow w;
         w.InitAssetMainWindow();
         ASSERT_EQ(boxes.Messages().size(), 1u);
         EXPECT_TRUE(boxes.LastMessageText().startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
@@ -173,7 +176,7 @@ TEST(AssetShell, StatusBarShowsCompanyOperatorAndToday)
     EXPECT_TRUE(w.StatusPart(0)->text().isEmpty()); // set when first shown
     w.show();
     EXPECT_EQ(w.StatusPart(0)->text(), QStringLiteral("单位:总公司"));
-    EXPECT_EQ(w.StatusPart(1)->text(), QString());
+    EXPECT_EQ(w.StatusPart(1)->text(), QStringLiteral("当前显示资产数量:0/0")); // the list's count
     EXPECT_EQ(w.StatusPart(2)->text(), QStringLiteral("操作员:张三"));
     EXPECT_EQ(w.StatusPart(3)->text(),
               QStringLiteral("当前日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -183,6 +186,8 @@ TEST(AssetShell, StatusBarShowsCompanyOperatorAndToday)
 
 TEST(AssetShell, NineVisibleMenusWithoutTheTestMenu)
 {
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
     QStringList titles;
     for (QAction *a : w.menuBar()->actions())
@@ -216,6 +221,8 @@ TEST(AssetShell, NineVisibleMenusWithoutTheTestMenu)
 
 TEST(AssetShell, ToolbarsHoldAllTheirButtons)
 {
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
     QStringList one;
     for (QAction *a : w.Toolbar1()->actions())
@@ -233,64 +240,30 @@ TEST(AssetShell, ToolbarsHoldAllTheirButtons)
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
 }
 
-TEST(AssetShell, WithoutTheAssetListEveryAssetCallDoesNothing)
+// Created: the list, its card and the repair grid; first shown: the other
+// page grids, each in its shape box, once however often it is asked.
+TEST(AssetShell, TheWindowsListMakesItsGridsWhenCreatedAndFirstShown)
 {
     SignedIn s(db::Dialect::SQLite);
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
-    ASSERT_EQ(CurrentAssetList(), nullptr);
     ui::DialogRecorder boxes;
     AssetMainWindow w;
-    w.InitAssetMainWindow();
-    for (const char *item : {"资产管理/修改资产", "资产管理/复制资产", "资产管理/清理资产", "资产管理/资产维修",
-                             "资产管理/资产借出", "资产管理/资产调拨", "报表中心/表格导出到Excel文件",
-                             "报表中心/只导选中到Excel文件", "报表中心/打印选中的资产卡片(大)", "测试菜单/分组测试"})
-        w.MenuItem(QString::fromUtf8(item))->trigger();
-    for (QAction *a : w.ToolbarButtons(w.Toolbar1()))
-        if (a->text() != QStringLiteral("退出"))
-            a->trigger();
-    EXPECT_TRUE(boxes.Messages().empty());
-    EXPECT_EQ(AssetListGrid(), nullptr);
-}
+    assets::AssetListView &list = w.List();
+    ASSERT_NE(list.ListGrid(), nullptr);
+    EXPECT_EQ(list.ListGrid()->objectName(), QStringLiteral("AssetListGrid"));
+    EXPECT_EQ(list.ListGrid()->parentWidget(), w.ClientArea());
+    ASSERT_NE(list.CardGrid(), nullptr);
+    ASSERT_NE(list.ShapeBoxGrid(4), nullptr);
+    for (int box : {5, 6, 7, 8, 12})
+        EXPECT_EQ(list.ShapeBoxGrid(box), nullptr) << box;
 
-TEST(AssetShell, AssetCallsReachThePluggedInList)
-{
-    SignedIn s(db::Dialect::SQLite);
-    ASSERT_TRUE(s.ok()) << s.error().toStdString();
-    TestAssetList list;
-    AssetMainWindow w;
-    EXPECT_EQ(list.calls, (QStringList{QStringLiteral("InitAssetMainList"), QStringLiteral("CreateShapeBox4Grid")}));
-    list.calls.clear();
     w.InitAssetMainWindow();
     w.InitAssetMainWindow(); // once only
-    EXPECT_EQ(list.calls.mid(0, 5),
-              (QStringList{QStringLiteral("CreateShapeBox5Grid"), QStringLiteral("CreateShapeBox6Grid"),
-                           QStringLiteral("CreateShapeBox7Grid"), QStringLiteral("CreateShapeBox8Grid"),
-                           QStringLiteral("CreateShapeBox12Grid")}));
-    list.calls.clear();
-
-    const struct {
-        const char *item;
-        const char *call;
-    } routes[] = {
-        {"资产管理/修改资产", "OpenAssetForEdit"},      {"资产管理/复制资产", "OpenAssetCopy"},
-        {"资产管理/清理资产", "OpenAssetDisposal"},     {"资产管理/资产维修", "OpenAssetRepair"},
-        {"资产管理/资产借出", "OpenAssetLend"},         {"资产管理/资产调拨", "OpenAssetTransfer"},
-        {"测试菜单/分组测试", "GroupAssetList"},        {"报表中心/打印选中的资产卡片(大)", "PrintSelected:1"},
-        {"报表中心/打印选中的资产卡片(小)", "PrintSelected:2"}, {"报表中心/打印全部资产档案卡(大)", "PrintAll:1"},
-        {"报表中心/打印全部资产档案卡(小)", "PrintAll:2"},
-    };
-    for (const auto &r : routes) {
-        list.calls.clear();
-        w.MenuItem(QString::fromUtf8(r.item))->trigger();
-        EXPECT_EQ(list.calls, QStringList{QString::fromUtf8(r.call)}) << r.item;
+    for (int box : assets::kAssetShapeBoxes) {
+        grid::FlexGrid *g = list.ShapeBoxGrid(box);
+        ASSERT_NE(g, nullptr) << box;
+        EXPECT_TRUE(w.ShapeBox(box)->isAncestorOf(g)) << box;
+        EXPECT_EQ(w.ShapeBox(box)->findChildren<grid::FlexGrid *>().size(), 1) << box;
     }
-    // 工具条1: the button's index among the buttons and its caption.
-    list.calls.clear();
-    w.findChild<QAction *>(QStringLiteral("工具条1/借出"))->trigger();
-    w.findChild<QAction *>(QStringLiteral("工具条1/帮助"))->trigger();
-    EXPECT_EQ(list.calls, (QStringList{QStringLiteral("Toolbar:9:借出"), QStringLiteral("Toolbar:0:帮助")}));
-    // A tree selection loads the list.
-    list.calls.clear();
-    w.FilterTree()->setCurrentItem(TreeItemAt(w.FilterTree(), 0));
-    EXPECT_TRUE(list.calls.contains(QStringLiteral("LoadAssetList")));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
 }

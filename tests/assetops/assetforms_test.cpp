@@ -10,6 +10,7 @@
 #include "database/numbertail.h"
 #include "services/dataaccess.h"
 #include "tests/assetmain/assetmaintest.h"
+#include "tests/assets/listwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,7 +145,10 @@ TEST(AssetTransfer, WritesNamesToTheLogAndCodesToTheAsset)
     {
         Ops t(dialect);
         ASSERT_TRUE(t.ok()) << S(t.error());
-        assettest::TestAssetList list; // records the reload
+        // The main window's list shows the assets of the place A1 leaves.
+        assettest::ListWindow lw;
+        lw.choose(lw.item(QStringLiteral("存放地点"), QStringLiteral("一号库")));
+        ASSERT_TRUE(lw.numbers().contains(QStringLiteral("A1")));
         auto w = Open(AssetOperationKind::Transfer, QStringLiteral("A1"));
         ASSERT_TRUE(w);
         w->ReceivePick(Picker(AssetOperationKind::Transfer, "Button_选择人员"), {"1000010", "O'Brien", "30003", "a,,b"});
@@ -160,7 +164,8 @@ TEST(AssetTransfer, WritesNamesToTheLogAndCodesToTheAsset)
         // The company follows the department's chain: 30003 > 30002 > 20001.
         EXPECT_EQ(t.rows(QStringLiteral("SELECT 使用部门编号,存放地点编号,使用人编号,公司编号 FROM 固定资产 WHERE 资产编号='A1'")),
                   QStringList{QStringLiteral("30003|2|1000010|20001")});
-        EXPECT_TRUE(list.calls.contains(QStringLiteral("LoadAssetList")));
+        // The list reloaded the place it showed: A1 left it.
+        EXPECT_FALSE(lw.numbers().contains(QStringLiteral("A1")));
         EXPECT_TRUE(Gone(w));
     }
 }

@@ -7,9 +7,9 @@
 #include "assetfixture.h"
 
 #include "assets/asseteditwindow.h"
+#include "assets/assetmainwindow.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "shell/startup.h"
 
 #include <QAction>

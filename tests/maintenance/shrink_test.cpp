@@ -3,7 +3,7 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
 #include "services/permissions.h"

@@ -3,8 +3,8 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
+#include "assets/assetmainwindow.h"
 #include "components/ui/desktop.h"
-#include "core/assetmainwindow.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
 #include "services/openers.h"

@@ -1,13 +1,13 @@
 // The road of a user: from the main windows' menus to "员工管理" and "设置公司",
 // a new person saved there, and that person signing in.
 
+#include "assets/assetmainwindow.h"
 #include "basedata/basedatawindows.h"
 #include "basedata/employeepicker.h"
 #include "basedata/employeerecords.h"
 #include "basedata/employeewindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "services/password.h"
 #include "shell/loginwindow.h"
 #include "shell/warehousemainwindow.h"

@@ -4,6 +4,7 @@
 // the supplier and requester picks; the prefilled outbound windows; the
 // template prints; the menu roads.
 
+#include "assets/assetmainwindow.h"
 #include "basedata/employeepicker.h"
 #include "basedata/employeerecords.h"
 #include "basedata/employeewindow.h"
@@ -12,7 +13,6 @@
 #include "components/report/layout.h"
 #include "components/report/preview.h"
 #include "components/report/report.h"
-#include "core/assetmainwindow.h"
 #include "database/procedures.h"
 #include "documents/stockposting.h"
 #include "services/openers.h"

@@ -2,7 +2,7 @@
 
 #include "basedata/permissionsettingswindow.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetlist.h"
+#include "services/changenotifier.h"
 #include "services/gbk.h"
 #include "tests/documents/worktips/worktipstest.h"
 #include "widgets/controlfill.h"
@@ -273,6 +273,10 @@ TEST(PermissionSettings, SaveReplacesEverythingAndLogs)
         FindItem(w->categoryTree(), QStringLiteral("耗材"))->setCheckState(0, Qt::Checked);
         w->allowSearchBox()->setChecked(true);
 
+        // Open windows hear of the new view rights (the asset list reloads).
+        QObject listener;
+        QStringList told;
+        OnBaseDataChanged(&listener, [&](const QString &table) { told << table; });
         ui::DialogRecorder boxes;
         boxes.SetAutoAnswerOk(true);
         ASSERT_TRUE(w->SavePermissions()) << S(boxes.MessageTexts().join(u'\n'));
@@ -286,7 +290,7 @@ TEST(PermissionSettings, SaveReplacesEverythingAndLogs)
         EXPECT_EQ(f.WarehouseRows(), QStringList({QStringLiteral("80001"), QStringLiteral("80002")}));
         EXPECT_EQ(f.Categories(), QStringList({QStringLiteral("13000002|1")}));
         EXPECT_EQ(Count(MainConnection, QStringLiteral("SELECT * FROM 系统日志 WHERE 操作事件='设置了用户权限:张三'")), 2);
-        EXPECT_EQ(AssetListReloadLast, 1);
+        EXPECT_EQ(told, QStringList(2, QStringLiteral("资产查看权限")));
     }
 }
 
@@ -320,10 +324,14 @@ TEST(PermissionSettings, EachFailingStepRollsEverythingBack)
                                           QString::fromUtf8(step.event)))
                 << S(MainConnection.ErrorDescription());
 
+            QObject listener;
+            bool told = false;
+            OnBaseDataChanged(&listener, [&](const QString &) { told = true; });
             ui::DialogRecorder boxes;
             boxes.ExpectMessage(step.message, ui::Answer::OK);
             EXPECT_FALSE(w->SavePermissions());
             EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(u'\n'));
+            EXPECT_FALSE(told); // nothing changed: no window reloads
             EXPECT_FALSE(MainConnection.InTransaction());
             EXPECT_EQ(f.Rights(), QStringLiteral("1$2"));
             EXPECT_EQ(f.AssetRows(), QStringList({QStringLiteral("30002")}));

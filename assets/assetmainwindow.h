@@ -3,8 +3,9 @@
 // system. This is its shell: the menu bar, the two toolbars, the filter
 // tree 树型框1 in 选择夹1, the card panel 外形框2, the pages of 资产信息夹
 // with their shape boxes, lists and buttons, the hidden date box 日期框1 and
-// the status bar 状态条1. The asset list and everything in the shape boxes
-// come from the fixed-asset subsystem through core/assetlist.h.
+// the status bar 状态条1. It creates and owns its asset list
+// (assets::AssetListView), which makes the list, the card and the grids in
+// the shape boxes and acts on the asset menus and 工具条1.
 //
 // objectNames: every control by its name ("树型框1", "外形框5",
 // "超级按钮21"), menu items by their caption path ("资产管理/清理日志"),
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -30,10 +32,12 @@ class QToolBar;
 class QTreeWidget;
 class SkinButton;
 
-namespace grid {
-class FlexGrid;
+namespace assets {
+class AssetListView;
 }
 
+// The window's class name in the window registry.
+inline constexpr const char *kAssetMainWindowClass = "AssetMainWindow";
 inline constexpr const char *kAssetMainCaption = "固定资产管理系统";
 inline constexpr const char *kAssetExitQuestion = "即将退出固定资产管理系统,是否允许该操作继续执行?";
 
@@ -42,6 +46,9 @@ class AssetMainWindow : public QMainWindow {
 public:
     explicit AssetMainWindow(QWidget *parent = nullptr);
     ~AssetMainWindow() override;
+
+    // The asset list the window created.
+    assets::AssetListView &List() const { return *m_list; }
 
     // ---- controls
     QTabWidget *FilterTab() const { return m_filterTab; }     // 选择夹1
@@ -73,8 +80,8 @@ public:
     void FillFilterTree();
     void SetStatusTexts();
     // Places the tree, the list, the card panel and the pages by the client
-    // area; the fixed-asset subsystem calls it after it changed the height
-    // of 资产信息夹 (49 folded, 192 open).
+    // area; the asset list calls it after it changed the height of
+    // 资产信息夹 (49 folded, 192 open).
     void LayoutAssetMainWindow();
     // 资产信息夹 to `height` and the layout again when it changed.
     void SetAssetInfoHeight(int height);
@@ -100,6 +107,7 @@ private:
                      std::function<void()> handler, bool visible = true);
     void exportAssetList(bool selectedOnly);
 
+    std::unique_ptr<assets::AssetListView> m_list;
     QMenu *m_testMenu = nullptr;
     QToolBar *m_toolbar1 = nullptr;
     QToolBar *m_toolbar2 = nullptr;
@@ -126,14 +134,6 @@ public:
     explicit StockProcedureTestWindow(QWidget *parent = nullptr);
     void PostTestLine(); // 按钮1
 };
-
-// UpdateStock of the stock model (direction, company, warehouse, goods,
-// batch, quantity, price) -> result; plugged in at start because the stock
-// model lies above core. Without it 按钮1 does nothing.
-using StockPostingCall = std::function<int(const QString &, const QString &, const QString &,
-                                           const QString &, const QString &, const QString &,
-                                           const QString &)>;
-void SetStockPostingCall(StockPostingCall call);
 
 // Registers "AssetMainWindow" (one instance), "StockProcedureTestWindow",
 // "ColorSettingsWindow" and "VisibleColumnsWindow" with the window registry.

@@ -1,4 +1,4 @@
-#include "core/assetpictures.h"
+#include "assets/assetpictures.h"
 
 #include "widgets/picturepaint.h"
 

@@ -1,16 +1,18 @@
-#include "core/assetmainwindow.h"
+#include "assets/assetmainwindow.h"
+
+#include "assets/assetlistview.h"
+#include "assets/assetpictures.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetlist.h"
-#include "core/assetpictures.h"
+#include "documents/stockposting.h"
 #include "services/changenotifier.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
+#include "services/programend.h"
 #include "services/texthelpers.h"
-#include "shell/startup.h"
 #include "widgets/colorsettingswindow.h"
 #include "widgets/controlfill.h"
 #include "widgets/frozencolumns.h"
@@ -60,12 +62,6 @@ void PlaceGrid(grid::FlexGrid *g, QWidget *client, QRect rect)
     g->raise();
 }
 
-StockPostingCall &stockPostingCall()
-{
-    static StockPostingCall call;
-    return call;
-}
-
 const QString kToolbarStyle = QStringLiteral(
     "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f2f5f9, stop:1 #cedcea);"
     " border: none; border-bottom: 1px solid #b8cee2; spacing: 2px; padding: 2px 4px; }"
@@ -101,19 +97,25 @@ AssetMainWindow::AssetMainWindow(QWidget *parent)
     setMinimumSize(800, 520);
     resize(1024, 700);
 
+    // Known by its name from the start, also where it is not opened through
+    // the registry: the savers and the settings windows find it so.
+    ui::TrackWindow(QString::fromUtf8(kAssetMainWindowClass), this);
+
+    m_list = std::make_unique<assets::AssetListView>();
     buildMenus();
     buildToolbars();
     buildClientArea();
 
     // Created: the asset list sets itself up before the window is shown.
-    InitAssetMainList(*this);
+    m_list->InitAssetMainList(*this);
     LayoutAssetMainWindow();
 }
 
 AssetMainWindow::~AssetMainWindow()
 {
-    if (AssetList *list = CurrentAssetList())
-        list->AssetMainWindowDestroyed();
+    // The list goes before the controls: none of them may call it any more.
+    m_list->AssetMainWindowDestroyed();
+    QObject::disconnect(m_tree, nullptr, this, nullptr);
 }
 
 QFrame *AssetMainWindow::ShapeBox(int number) const
@@ -236,24 +238,24 @@ void AssetMainWindow::buildMenus()
             return open(QString(), QStringLiteral("AssetLogQueryWindow"), modeless, HandOver(AssetLogKind, kind));
         };
         addItem(m, p, QStringLiteral("增加资产"), open(QStringLiteral("11"), QStringLiteral("AssetEditWindow")));
-        addItem(m, p, QStringLiteral("修改资产"), [] { OpenAssetForEdit(); });
-        addItem(m, p, QStringLiteral("复制资产"), [] { OpenAssetCopy(); });
+        addItem(m, p, QStringLiteral("修改资产"), [this] { m_list->OpenAssetForEdit(); });
+        addItem(m, p, QStringLiteral("复制资产"), [this] { m_list->OpenAssetCopy(); });
         addItem(m, p, QStringLiteral("拆分资产"), {});
         addItem(m, p, QStringLiteral("折旧明细"), open(QStringLiteral("25"), QStringLiteral("AssetDepreciationWindow")));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("清理资产"), [] { OpenAssetDisposal(); });
+        addItem(m, p, QStringLiteral("清理资产"), [this] { m_list->OpenAssetDisposal(); });
         addItem(m, p, QStringLiteral("清理日志"), log(4));
         m->addSeparator();
         addItem(m, p, QStringLiteral("删除资产"), {});
         addItem(m, p, QStringLiteral("删除日志"), log(5));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("资产维修"), [] { OpenAssetRepair(); });
+        addItem(m, p, QStringLiteral("资产维修"), [this] { m_list->OpenAssetRepair(); });
         addItem(m, p, QStringLiteral("维修日志"), log(3));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("资产借出"), [] { OpenAssetLend(); });
+        addItem(m, p, QStringLiteral("资产借出"), [this] { m_list->OpenAssetLend(); });
         addItem(m, p, QStringLiteral("资产归还"), open(QStringLiteral("23"), QStringLiteral("AssetLoanRecordsWindow")));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("资产调拨"), [] { OpenAssetTransfer(); });
+        addItem(m, p, QStringLiteral("资产调拨"), [this] { m_list->OpenAssetTransfer(); });
         addItem(m, p, QStringLiteral("调拨日志"), log(2));
     }
     // 仓库管理
@@ -292,13 +294,13 @@ void AssetMainWindow::buildMenus()
         QMenu *m = topMenu(p);
         addItem(m, p, QStringLiteral("报表模板设计器"), open(QString(), QStringLiteral("ReportDesignerWindow")));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("打印选中的资产卡片(大)"), [] { PrintSelectedAssetCards(1); });
-        addItem(m, p, QStringLiteral("打印选中的资产卡片(小)"), [] { PrintSelectedAssetCards(2); });
+        addItem(m, p, QStringLiteral("打印选中的资产卡片(大)"), [this] { m_list->PrintSelectedAssetCards(1); });
+        addItem(m, p, QStringLiteral("打印选中的资产卡片(小)"), [this] { m_list->PrintSelectedAssetCards(2); });
         addItem(m, p, QStringLiteral("表格导出到Excel文件"), [this] { exportAssetList(false); });
         addItem(m, p, QStringLiteral("只导选中到Excel文件"), [this] { exportAssetList(true); });
         m->addSeparator();
-        addItem(m, p, QStringLiteral("打印全部资产档案卡(大)"), [] { PrintAllAssetCards(1); });
-        addItem(m, p, QStringLiteral("打印全部资产档案卡(小)"), [] { PrintAllAssetCards(2); });
+        addItem(m, p, QStringLiteral("打印全部资产档案卡(大)"), [this] { m_list->PrintAllAssetCards(1); });
+        addItem(m, p, QStringLiteral("打印全部资产档案卡(小)"), [this] { m_list->PrintAllAssetCards(2); });
     }
     // 辅助工具
     {
@@ -324,14 +326,14 @@ void AssetMainWindow::buildMenus()
         m_testMenu->setObjectName(p);
         addItem(m_testMenu, p, QStringLiteral("存储过程"), open(QString(), QStringLiteral("StockProcedureTestWindow")));
         addItem(m_testMenu, p, QStringLiteral("仓库软件"), open(QString(), QStringLiteral("WarehouseMainWindow")));
-        addItem(m_testMenu, p, QStringLiteral("分组测试"), [] { GroupAssetList(); });
+        addItem(m_testMenu, p, QStringLiteral("分组测试"), [this] { m_list->GroupAssetList(); });
         addItem(m_testMenu, p, QStringLiteral("通用接口"), {});
     }
 }
 
 void AssetMainWindow::exportAssetList(bool selectedOnly)
 {
-    if (grid::FlexGrid *list = AssetListGrid())
+    if (grid::FlexGrid *list = m_list->ListGrid())
         ExportGridReport(*list, QStringLiteral("固定资产表"), QString(), selectedOnly, false);
 }
 
@@ -391,7 +393,7 @@ void AssetMainWindow::RunAssetToolbar(QAction *button)
 {
     const int index = ToolbarButtons(m_toolbar1).indexOf(button);
     if (index >= 0)
-        RunAssetToolbarCommand(index, button->text());
+        m_list->RunAssetToolbarCommand(index, button->text());
 }
 
 void AssetMainWindow::RunWarehouseToolbarCommand(const QString &caption)
@@ -453,7 +455,7 @@ void AssetMainWindow::buildClientArea()
     treeLayout->addWidget(m_tree);
     m_filterTab->addTab(treePage, assetpictures::TreeIcons().value(assetpictures::kAssetRootImage),
                         QStringLiteral("资产分类"));
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [] { LoadAssetList(); });
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { m_list->LoadAssetList(); });
 
     // 外形框2: the card panel (the card grid lies over it).
     auto *cardPanel = new QFrame(client);
@@ -579,9 +581,9 @@ void AssetMainWindow::LayoutAssetMainWindow()
     const int infoHeight = m_infoTab->height();
     m_infoTab->setGeometry(kListLeft, kMargin + contentHeight - infoHeight, middleWidth, infoHeight);
 
-    if (grid::FlexGrid *list = AssetListGrid())
+    if (grid::FlexGrid *list = m_list->ListGrid())
         PlaceGrid(list, client, QRect(kListLeft, kMargin, middleWidth, qMax(0, contentHeight - infoHeight - kGap)));
-    if (grid::FlexGrid *card = AssetCardGrid())
+    if (grid::FlexGrid *card = m_list->CardGrid())
         PlaceGrid(card, client, cardPanel->geometry());
 
     // The pages' contents follow the width of the pages.
@@ -590,7 +592,7 @@ void AssetMainWindow::LayoutAssetMainWindow()
         if (number == 2)
             continue;
         box->resize(contentWidth, kBoxHeight);
-        if (grid::FlexGrid *g = AssetShapeBoxGrid(number))
+        if (grid::FlexGrid *g = m_list->ShapeBoxGrid(number))
             g->Move(0, 0, box->width(), box->height());
     }
     m_pictureList->resize(contentWidth, kBoxHeight);
@@ -630,11 +632,11 @@ void AssetMainWindow::InitAssetMainWindow()
         return;
     m_initialised = true;
     m_pictureImages.Create(m_pictureList, 100, 100);
-    CreateShapeBox5Grid();
-    CreateShapeBox6Grid();
-    CreateShapeBox7Grid();
-    CreateShapeBox8Grid();
-    CreateShapeBox12Grid();
+    m_list->CreateShapeBox5Grid();
+    m_list->CreateShapeBox6Grid();
+    m_list->CreateShapeBox7Grid();
+    m_list->CreateShapeBox8Grid();
+    m_list->CreateShapeBox12Grid();
     FillFilterTree();
     // Base data changed in another window shows in the tree at once; the
     // list keeps showing what it showed.
@@ -645,6 +647,12 @@ void AssetMainWindow::InitAssetMainWindow()
                                            QStringLiteral("员工信息")};
         if (listed.contains(table))
             RefillTreeKeepingView(m_tree, [this] { FillFilterTree(); });
+        // New view rights: the list shows what the user may see now, at the
+        // item it showed.
+        if (table == QStringLiteral("资产查看权限")) {
+            assets::ReloadAtRememberedNode() = 1;
+            m_list->LoadAssetList();
+        }
     });
     CallRoutine(QString::fromUtf8(routines::StartHomePanelTimer));
     SetStatusTexts();
@@ -726,17 +734,14 @@ StockProcedureTestWindow::StockProcedureTestWindow(QWidget *parent)
 
 void StockProcedureTestWindow::PostTestLine()
 {
-    if (const StockPostingCall &call = stockPostingCall())
-        call(QStringLiteral("IN"), QStringLiteral("登录信息.公司.编号"), QStringLiteral("仓库编号"),
+    UpdateStock(QStringLiteral("IN"), QStringLiteral("登录信息.公司.编号"), QStringLiteral("仓库编号"),
              QStringLiteral("某某商品.编号"), QStringLiteral("某某商品.发票号"), QStringLiteral("4"),
              QStringLiteral("0"));
 }
 
-void SetStockPostingCall(StockPostingCall call) { stockPostingCall() = std::move(call); }
-
 void RegisterAssetMainWindow()
 {
-    ui::RegisterWindow(QStringLiteral("AssetMainWindow"),
+    ui::RegisterWindow(QString::fromUtf8(kAssetMainWindowClass),
                        [](QWidget *) -> QWidget * { return new AssetMainWindow(nullptr); });
     ui::RegisterWindow(QStringLiteral("StockProcedureTestWindow"),
                        [](QWidget *parent) -> QWidget * { return new StockProcedureTestWindow(parent); });

@@ -330,7 +330,7 @@ void AssetListView::colourRow(int row, int col, QString &value, bool &wantColumn
 void AssetListView::applyColumns()
 {
     QString visible;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), visible);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), visible);
     for (int c = m_grid->FixedCols(); c < m_grid->Cols(); ++c) {
         const QString title = m_grid->TextMatrix(0, c);
         const bool listed = visible.isEmpty() || visible.contains(QStringLiteral("[$") + title + QLatin1Char(']'));

@@ -245,8 +245,8 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
 bool RunWarehouseGrantModule(const QString &number, const QString &name)
 {
     // The texts live until the module returns.
-    const QByteArray code = core::ToGbk(number);
-    const QByteArray title = core::ToGbk(name);
+    const QByteArray code = services::ToGbk(number);
+    const QByteArray title = services::ToGbk(name);
     VedarudGrantRecord record{code.constData(), title.constData()};
     return RunPluginModule(PluginModulePath(QStringLiteral("Cksq.dll")), reinterpret_cast<std::intptr_t>(&record));
 }

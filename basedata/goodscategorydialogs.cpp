@@ -80,8 +80,8 @@ QString CategoryParentOf(const QString &code, bool *found)
 
 bool RunCategoryGrantModule(const QString &code, const QString &name)
 {
-    const QByteArray codeBytes = core::ToGbk(code);
-    const QByteArray nameBytes = core::ToGbk(name);
+    const QByteArray codeBytes = services::ToGbk(code);
+    const QByteArray nameBytes = services::ToGbk(name);
     VedarudGrantRecord record{codeBytes.constData(), nameBytes.constData()};
     return RunPluginModule(PluginModulePath(QStringLiteral("Spsq.dll")), reinterpret_cast<std::intptr_t>(&record));
 }

@@ -30,7 +30,7 @@ std::vector<AccessListItem> ParseAccessList(const QByteArray &bytes)
 {
     std::vector<AccessListItem> items(1); // the root
     int current = 0;
-    const QString text = core::FromGbk(bytes);
+    const QString text = services::FromGbk(bytes);
     for (QString line : text.split(QLatin1Char('\n'))) {
         while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

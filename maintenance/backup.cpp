@@ -53,7 +53,7 @@ void RemovePart(const QString &part)
 QString BackupFolderSetting()
 {
     QString value;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
     return value;
 }
 

@@ -21,7 +21,7 @@ void RunDataInitModule()
 QString HomePageAddress()
 {
     QString address;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("HomePage"),
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("HomePage"),
                    address);
     return address.trimmed();
 }

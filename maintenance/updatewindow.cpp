@@ -567,8 +567,8 @@ void StartOnlineUpdate()
 {
     QString primary;
     QString secondary;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"), primary);
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), secondary);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"), primary);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), secondary);
     OpenUpdateWindow(Text(kUpdateProductTitle), QString(), UpdateBaseUrlOfHost(primary),
                      UpdateBaseUrlOfHost(secondary));
 }

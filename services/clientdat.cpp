@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace core {
+namespace services {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool WriteClientDat(const QString &path, const QStringList &fourSettings, QStrin
     return true;
 }
 
-} // namespace core
+} // namespace services

@@ -16,7 +16,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace core {
+namespace services {
 
 inline constexpr const char *kClientDatKeyText = "t6wb3nqe";
 inline constexpr const char *kClientDatSeparator = "$A^$";
@@ -53,10 +53,10 @@ QStringList ReadClientDat(const QString &path);
 // Writes a settings file (atomically). False with *error set on failure.
 bool WriteClientDat(const QString &path, const QStringList &fourSettings, QString *error);
 
-} // namespace core
+} // namespace services
 
 // The main entry points are also reachable without the namespace, like the
 // other services globals.
-using core::DesEcb;
-using core::ReadClientDat;
-using core::WriteClientDat;
+using services::DesEcb;
+using services::ReadClientDat;
+using services::WriteClientDat;

@@ -8,7 +8,7 @@ ConnectionSettingsData ConnectionSettings;
 void LoadConnectionSettings()
 {
     const QStringList pieces =
-        core::ReadClientDat(base::ProgramFile(QLatin1String(core::kClientDatFileName)));
+        services::ReadClientDat(base::ProgramFile(QLatin1String(services::kClientDatFileName)));
     if (pieces.size() != 4)
         return;
     ConnectionSettings.server = pieces.at(0);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace core::detail {
+namespace services::detail {
 
 namespace {
 
@@ -139,9 +139,9 @@ QString FromGbkIconv(const QByteArray &bytes, bool *ok)
     return out;
 }
 
-} // namespace core::detail
+} // namespace services::detail
 
-namespace core {
+namespace services {
 
 QByteArray ToGbk(const QString &text, bool *ok)
 {
@@ -159,4 +159,4 @@ QString FromGbk(const QByteArray &bytes, bool *ok)
     return detail::FromGbkIconv(bytes, ok);
 }
 
-} // namespace core
+} // namespace services

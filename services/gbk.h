@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace core {
+namespace services {
 
 // The GBK bytes of a text. A character that GBK cannot write becomes '?'
 // and makes *ok false.
@@ -16,13 +16,13 @@ QByteArray ToGbk(const QString &text, bool *ok = nullptr);
 // The text of GBK bytes. Bytes that are not GBK become U+FFFD and make *ok false.
 QString FromGbk(const QByteArray &bytes, bool *ok = nullptr);
 
-} // namespace core
+} // namespace services
 
-namespace core::detail {
+namespace services::detail {
 // The two ways behind ToGbk / FromGbk, open for the tests. The Qt way
 // returns false when Qt has no GBK codec.
 bool ToGbkQt(const QString &text, QByteArray *bytes, bool *ok);
 bool FromGbkQt(const QByteArray &bytes, QString *text, bool *ok);
 QByteArray ToGbkIconv(const QString &text, bool *ok);
 QString FromGbkIconv(const QByteArray &bytes, bool *ok);
-} // namespace core::detail
+} // namespace services::detail

@@ -27,7 +27,7 @@ qint64 WinColorFromText(const QString &text)
 
 void LoadListColors()
 {
-    const QString file = core::ConfigFilePath();
+    const QString file = services::ConfigFilePath();
     for (int i = 0; i < 4; ++i) {
         QString value = QLatin1String(kListColorDefaults[i]);
         ReadXmlSetting(file, QStringLiteral("Config/Color"), QLatin1String(kListColorKeys[i]), value);

@@ -4,7 +4,7 @@
 
 #include <QCryptographicHash>
 
-namespace core {
+namespace services {
 
 QString PasswordDigest(const QString &password)
 {
@@ -12,4 +12,4 @@ QString PasswordDigest(const QString &password)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-} // namespace core
+} // namespace services

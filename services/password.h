@@ -5,8 +5,8 @@
 
 #include <QString>
 
-namespace core {
+namespace services {
 QString PasswordDigest(const QString &password);
-} // namespace core
+} // namespace services
 
-using core::PasswordDigest;
+using services::PasswordDigest;

@@ -26,14 +26,14 @@ QByteArray XorBytes(int key, const QByteArray &bytes)
 
 QString Base64DecodeXor(const QString &text, int key)
 {
-    return core::FromGbk(XorBytes(key, Base64Decode(text)));
+    return services::FromGbk(XorBytes(key, Base64Decode(text)));
 }
 
 void ApplyPendingSql()
 {
     const QString path = base::ProgramFile(QLatin1String(kPendingStatementsFileName));
     QDomDocument document;
-    if (!core::LoadXmlFile(path, &document))
+    if (!services::LoadXmlFile(path, &document))
         return;
     QDomElement root = document.documentElement();
     for (;;) {
@@ -45,6 +45,6 @@ void ApplyPendingSql()
         // The outcome is not examined: a statement that fails is dropped
         // like one that ran.
         MainConnection.Execute(statement);
-        core::SaveXmlFile(path, document);
+        services::SaveXmlFile(path, document);
     }
 }

@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace core {
+namespace services {
 
 namespace {
 
@@ -133,15 +133,15 @@ void SetXmlText(QDomElement &element, const QString &text)
         element.appendChild(element.ownerDocument().createTextNode(text));
 }
 
-} // namespace core
+} // namespace services
 
 void ReadXmlSetting(const QString &file, const QString &section, const QString &key,
                     QString &value)
 {
     QDomDocument document;
-    if (!core::LoadXmlFile(file, &document))
+    if (!services::LoadXmlFile(file, &document))
         return;
-    const QDomElement element = core::XmlElementAt(document, section + QLatin1Char('/') + key);
+    const QDomElement element = services::XmlElementAt(document, section + QLatin1Char('/') + key);
     if (!element.isNull())
         value = element.text();
 }
@@ -150,11 +150,11 @@ void WriteXmlSetting(const QString &file, const QString &section, const QString 
                      const QString &value)
 {
     QDomDocument document;
-    if (!core::LoadXmlFile(file, &document))
+    if (!services::LoadXmlFile(file, &document))
         document.appendChild(document.createElement(QStringLiteral("Config")));
 
     const QString path = section + QLatin1Char('/') + key;
-    QDomElement element = core::XmlElementAt(document, path);
+    QDomElement element = services::XmlElementAt(document, path);
     if (element.isNull()) {
         const QStringList pieces = path.split(QLatin1Char('/'));
         // A path outside the root names nothing in this document.
@@ -171,8 +171,8 @@ void WriteXmlSetting(const QString &file, const QString &section, const QString 
         }
         element = parent;
     }
-    core::SetXmlText(element, value);
-    core::SaveXmlFile(file, document);
+    services::SetXmlText(element, value);
+    services::SaveXmlFile(file, document);
 }
 
 bool WriteXmlSettingChecked(const QString &file, const QString &section, const QString &key,

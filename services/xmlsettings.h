@@ -15,7 +15,7 @@
 #include <QDomElement>
 #include <QString>
 
-namespace core {
+namespace services {
 
 inline constexpr const char *kConfigFileName = "config.dat";
 
@@ -38,7 +38,7 @@ QDomElement XmlElementAt(const QDomDocument &document, const QString &path);
 // Replaces everything inside `element` by `text` (nothing for an empty text).
 void SetXmlText(QDomElement &element, const QString &text);
 
-} // namespace core
+} // namespace services
 
 // Copies the text of the element section + "/" + key of an XML file into
 // `value`. `value` keeps what it had when the file cannot be loaded or the

@@ -208,7 +208,7 @@ void LoginWindow::InitLoginWindow()
 
     d->systemChoice->setChecked(SystemMode == WarehouseSystem);
 
-    if (!core::LoadXmlFile(core::ConfigFilePath(), &d->settings)) {
+    if (!services::LoadXmlFile(services::ConfigFilePath(), &d->settings)) {
         d->settings = QDomDocument();
         d->settings.appendChild(d->settings.createElement(QStringLiteral("Config")));
     }
@@ -228,7 +228,7 @@ void LoginWindow::InitLoginWindow()
     else
         d->userName->setFocus(Qt::OtherFocusReason);
 
-    const QDomElement frozen = core::XmlElementAt(d->settings, QStringLiteral("Config/FixedCols"));
+    const QDomElement frozen = services::XmlElementAt(d->settings, QStringLiteral("Config/FixedCols"));
     if (!frozen.isNull())
         FrozenColumnsText = frozen.text();
 }
@@ -310,9 +310,9 @@ void LoginWindow::RememberUserName(const QString &userName)
         }
     }
     QDomElement name = d->settings.createElement(QStringLiteral("Name"));
-    core::SetXmlText(name, userName);
+    services::SetXmlText(name, userName);
     users.appendChild(name);
-    core::SaveXmlFile(core::ConfigFilePath(), d->settings);
+    services::SaveXmlFile(services::ConfigFilePath(), d->settings);
 }
 
 void LoginWindow::Edit_用户名_MouseDown()

@@ -100,7 +100,7 @@ ColorSettingsWindow::ColorSettingsWindow(QWidget *parent)
 
 void ColorSettingsWindow::LoadColorSettings()
 {
-    const QString file = core::ConfigFilePath();
+    const QString file = services::ConfigFilePath();
     for (int i = 0; i < 4; ++i) {
         QString value = QString::fromUtf8(kListColorDefaults[i]);
         ReadXmlSetting(file, QStringLiteral("Config/Color"), QString::fromUtf8(kListColorKeys[i]), value);
@@ -116,7 +116,7 @@ void ColorSettingsWindow::ResetColorSettings()
 
 void ColorSettingsWindow::SaveColorSettings()
 {
-    const QString file = core::ConfigFilePath();
+    const QString file = services::ConfigFilePath();
     bool stored = true;
     for (int i = 0; i < 4; ++i) {
         const qint64 value = ui::ToWinColor(m_pickers[i]->color());

@@ -27,7 +27,7 @@ bool ParseColumnCount(const QString &text, int *count)
 
 void ShowSettingsNotSaved(QWidget *parent)
 {
-    ui::MsgBox(SettingsNotSavedText(core::ConfigFilePath()), QString(), ui::Icon::Warning, ui::Buttons::OK,
+    ui::MsgBox(SettingsNotSavedText(services::ConfigFilePath()), QString(), ui::Icon::Warning, ui::Buttons::OK,
                parent);
 }
 
@@ -45,7 +45,7 @@ void SetFrozenColumns(QWidget *parent)
         proposal = answer.text;
     }
     const QString text = QString::number(count);
-    if (!WriteXmlSettingChecked(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("FixedCols"), text))
+    if (!WriteXmlSettingChecked(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("FixedCols"), text))
         ShowSettingsNotSaved(parent);
     FrozenColumnsText = text;
     if (grid::FlexGrid *list = LoadedAssetListGrid())

@@ -100,7 +100,7 @@ void VisibleColumnsWindow::SaveVisibleColumns()
     // Without the list there is nothing to choose from: an empty text would
     // only wipe the columns kept before.
     if (list && m_save->isChecked()
-        && !WriteXmlSettingChecked(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
+        && !WriteXmlSettingChecked(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
                                    VisibleText()))
         ShowSettingsNotSaved(this);
     close();

@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     options.account.companyName = parser.value(companyOption);
     options.account.departmentName = parser.value(departmentOption);
     options.account.warehouseName = parser.value(warehouseOption);
-    options.account.passwordDigest = core::PasswordDigest(adminPassword);
+    options.account.passwordDigest = services::PasswordDigest(adminPassword);
 
     QString server;
     if (parser.isSet(pgOption)) {
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
     }
 
     // "Client.dat": server, login name, password, database name.
-    const QString clientDat = QDir(folder).filePath(QString::fromUtf8(core::kClientDatFileName));
+    const QString clientDat = QDir(folder).filePath(QString::fromUtf8(services::kClientDatFileName));
     if (parser.isSet(noClientDatOption)) {
         Out() << "\"Client.dat\" was not written (--no-client-dat).\n";
     } else if (QFileInfo::exists(clientDat) && !parser.isSet(forceClientDatOption)) {
@@ -285,7 +285,7 @@ int main(int argc, char **argv)
         if (!written)
             error = QStringLiteral("cannot make the folder ") + folder;
         else
-            written = core::WriteClientDat(clientDat, settings, &error);
+            written = services::WriteClientDat(clientDat, settings, &error);
         if (!written)
             return Fail((existing ? QStringLiteral("\"Client.dat\" was not written: ")
                                   : QStringLiteral("the database was created, but \"Client.dat\" was not "
@@ -296,7 +296,7 @@ int main(int argc, char **argv)
     }
 
     // The backup folder: a new program folder can back up at once.
-    const QString configDat = QDir(folder).filePath(QString::fromUtf8(core::kConfigFileName));
+    const QString configDat = QDir(folder).filePath(QString::fromUtf8(services::kConfigFileName));
     QString backupFolder;
     ReadXmlSetting(configDat, QStringLiteral("Config"), QStringLiteral("Bakpath"), backupFolder);
     if (!backupFolder.trimmed().isEmpty()) {

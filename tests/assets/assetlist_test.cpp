@@ -148,7 +148,7 @@ TEST(AssetList, StatusColoursColumnsAndReload)
         EXPECT_EQ(Sorted(lw.numbers()), (QStringList{"A1", "A2", "A7"}));
 
         // Config/Visible lists the columns to show.
-        WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
+        WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
                         QStringLiteral("[$资产编号][$使用部门]"));
         assets::ReloadAssetListAtRememberedNode();
         for (int c = 1; c < g.Cols(); ++c) {
@@ -156,7 +156,7 @@ TEST(AssetList, StatusColoursColumnsAndReload)
             EXPECT_EQ(g.ColHidden(c), title != QStringLiteral("资产编号") && title != QStringLiteral("使用部门"))
                 << title.toStdString();
         }
-        WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), QString());
+        WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), QString());
         assets::ReloadAssetListAtRememberedNode();
         for (int c = 1; c < g.Cols(); ++c)
             EXPECT_EQ(g.ColHidden(c), c == state);

@@ -105,7 +105,7 @@ TEST(HomePage, TheMenuOpensTheConfiguredAddressAndNothingWhenEmpty)
         if (c.configured)
             f.WriteConfig({{QStringLiteral("HomePage"), QString::fromUtf8(c.configured)}});
         else
-            QFile::remove(core::ConfigFilePath());
+            QFile::remove(services::ConfigFilePath());
         ui::DesktopRecorder desktop;
         item->trigger();
         EXPECT_EQ(desktop.Opened(), c.opened);

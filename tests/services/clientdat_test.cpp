@@ -24,13 +24,13 @@ QByteArray encipheredBlock(quint32 length, const QByteArray &body)
     QByteArray block(4, '\0');
     qToLittleEndian<quint32>(length, block.data());
     block += body;
-    return core::DesEcb(block, true);
+    return services::DesEcb(block, true);
 }
 
 QByteArray writeAndReadBack(const QStringList &settings)
 {
     QString error;
-    return core::EncodeClientDat(settings, &error);
+    return services::EncodeClientDat(settings, &error);
 }
 
 } // namespace
@@ -39,28 +39,28 @@ TEST(DesEcb, FipsVectorWithRawKey)
 {
     // The classic worked example of DES (key 133457799BBCDFF1).
     const QByteArray out =
-        core::DesEcbWithKey(hex("0123456789ABCDEF"), hex("133457799BBCDFF1"), true);
+        services::DesEcbWithKey(hex("0123456789ABCDEF"), hex("133457799BBCDFF1"), true);
     EXPECT_EQ(out.toHex(), QByteArray("85e813540f0ab405"));
-    EXPECT_EQ(core::DesEcbWithKey(out, hex("133457799BBCDFF1"), false).toHex(),
+    EXPECT_EQ(services::DesEcbWithKey(out, hex("133457799BBCDFF1"), false).toHex(),
               QByteArray("0123456789abcdef"));
 }
 
 TEST(DesEcb, RejectsBadSizes)
 {
-    EXPECT_TRUE(core::DesEcbWithKey(QByteArray(7, 'x'), hex("133457799BBCDFF1"), true).isEmpty());
-    EXPECT_TRUE(core::DesEcbWithKey(QByteArray(8, 'x'), hex("1334577999"), true).isEmpty());
-    EXPECT_TRUE(core::DesEcb(QByteArray(12, 'x'), true).isEmpty());
+    EXPECT_TRUE(services::DesEcbWithKey(QByteArray(7, 'x'), hex("133457799BBCDFF1"), true).isEmpty());
+    EXPECT_TRUE(services::DesEcbWithKey(QByteArray(8, 'x'), hex("1334577999"), true).isEmpty());
+    EXPECT_TRUE(services::DesEcb(QByteArray(12, 'x'), true).isEmpty());
 }
 
 TEST(DesEcb, KeyFromKeyText)
 {
     // "t6wb3nqe" = 74 36 77 62 33 6e 71 65; each byte with its bits reversed
     // (computed with Python: int(format(b, '08b')[::-1], 2)).
-    EXPECT_EQ(core::DesKeyFromText("t6wb3nqe").toHex(), QByteArray("2e6cee46cc768ea6"));
+    EXPECT_EQ(services::DesKeyFromText("t6wb3nqe").toHex(), QByteArray("2e6cee46cc768ea6"));
     // Longer key texts fold by XOR into key byte i mod 8 (Python, same rule).
-    EXPECT_EQ(core::DesKeyFromText("abcdefghijKL").toHex(), QByteArray("10101414a666e616"));
+    EXPECT_EQ(services::DesKeyFromText("abcdefghijKL").toHex(), QByteArray("10101414a666e616"));
     // Shorter ones leave zero bytes.
-    EXPECT_EQ(core::DesKeyFromText("\x01").toHex(), QByteArray("8000000000000000"));
+    EXPECT_EQ(services::DesKeyFromText("\x01").toHex(), QByteArray("8000000000000000"));
 }
 
 TEST(DesEcb, KnownAnswerWithClientDatKey)
@@ -70,10 +70,10 @@ TEST(DesEcb, KnownAnswerWithClientDatKey)
     //     openssl enc -des-ecb -K 2e6cee46cc768ea6 -nopad -provider legacy -provider default |
     //     xxd -p
     // where 2e6cee46cc768ea6 is "t6wb3nqe" with every byte's bits reversed.
-    EXPECT_EQ(core::DesEcb(hex("0123456789ABCDEF"), true).toHex(), QByteArray("207895227befac01"));
-    EXPECT_EQ(core::DesEcb(hex("207895227befac01"), false).toHex(), QByteArray("0123456789abcdef"));
+    EXPECT_EQ(services::DesEcb(hex("0123456789ABCDEF"), true).toHex(), QByteArray("207895227befac01"));
+    EXPECT_EQ(services::DesEcb(hex("207895227befac01"), false).toHex(), QByteArray("0123456789abcdef"));
     // ECB: equal blocks give equal cipher blocks, no chaining.
-    EXPECT_EQ(core::DesEcb(hex("0123456789ABCDEF0123456789ABCDEF"), true).toHex(),
+    EXPECT_EQ(services::DesEcb(hex("0123456789ABCDEF0123456789ABCDEF"), true).toHex(),
               QByteArray("207895227befac01207895227befac01"));
 }
 
@@ -91,11 +91,11 @@ TEST(ClientDat, KnownFileBytes)
     const QStringList settings{QStringLiteral("(local)"), QStringLiteral("sa"),
                                QStringLiteral("密码"), QStringLiteral("仓库数据")};
     QString error;
-    const QByteArray file = core::EncodeClientDat(settings, &error);
+    const QByteArray file = services::EncodeClientDat(settings, &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(file.toHex(), expectedFile.toHex());
-    EXPECT_EQ(core::DesEcb(expectedFile, false).toHex(), expectedPlain.toHex());
-    EXPECT_EQ(core::DecodeClientDat(expectedFile), settings);
+    EXPECT_EQ(services::DesEcb(expectedFile, false).toHex(), expectedPlain.toHex());
+    EXPECT_EQ(services::DecodeClientDat(expectedFile), settings);
 }
 
 TEST(ClientDat, WriteThenReadRoundTripWithChineseTexts)
@@ -107,8 +107,8 @@ TEST(ClientDat, WriteThenReadRoundTripWithChineseTexts)
                                QStringLiteral("口令 with spaces;'\"$A"),
                                QStringLiteral("固定资产数据库")};
     QString error;
-    ASSERT_TRUE(core::WriteClientDat(path, settings, &error)) << error.toStdString();
-    EXPECT_EQ(core::ReadClientDat(path), settings);
+    ASSERT_TRUE(services::WriteClientDat(path, settings, &error)) << error.toStdString();
+    EXPECT_EQ(services::ReadClientDat(path), settings);
     // The un-namespaced entry points are the same functions.
     EXPECT_EQ(ReadClientDat(path), settings);
 
@@ -117,8 +117,8 @@ TEST(ClientDat, WriteThenReadRoundTripWithChineseTexts)
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.size() % 8, 0);
     // The payload is GBK, not UTF-8.
-    const QByteArray payload = core::ClientDatPayload(bytes);
-    EXPECT_TRUE(payload.contains(core::ToGbk(QStringLiteral("固定资产数据库"))));
+    const QByteArray payload = services::ClientDatPayload(bytes);
+    EXPECT_TRUE(payload.contains(services::ToGbk(QStringLiteral("固定资产数据库"))));
     EXPECT_FALSE(payload.contains(QStringLiteral("固定资产数据库").toUtf8()));
 }
 
@@ -130,7 +130,7 @@ TEST(ClientDat, RoundTripOfEmptySettingsAndEveryPaddingLength)
         const QByteArray file = writeAndReadBack(settings);
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(file.size() % 8, 0);
-        EXPECT_EQ(core::DecodeClientDat(file), settings) << extra;
+        EXPECT_EQ(services::DecodeClientDat(file), settings) << extra;
     }
 }
 
@@ -145,33 +145,33 @@ TEST(ClientDat, LargerThan64KiBIsRefused)
     const auto settings = [](int n) {
         return QStringList{QString(n, QLatin1Char('s')), QString(), QString(), QStringLiteral("库")};
     };
-    const QByteArray largest = core::EncodeClientDat(settings(65536 - 18));
+    const QByteArray largest = services::EncodeClientDat(settings(65536 - 18));
     ASSERT_EQ(largest.size(), 65536);
-    EXPECT_EQ(core::DecodeClientDat(largest), settings(65536 - 18));
+    EXPECT_EQ(services::DecodeClientDat(largest), settings(65536 - 18));
 
     QString error;
-    EXPECT_FALSE(core::WriteClientDat(path, settings(65536 - 17), &error));
+    EXPECT_FALSE(services::WriteClientDat(path, settings(65536 - 17), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
 
     // The same valid block with one more block of payload, written by hand.
     QByteArray block(4, '\0');
-    const QByteArray payload = core::ToGbk(settings(65536 - 17).join(QLatin1String(core::kClientDatSeparator)));
+    const QByteArray payload = services::ToGbk(settings(65536 - 17).join(QLatin1String(services::kClientDatSeparator)));
     qToLittleEndian<quint32>(quint32(payload.size()), block.data());
     block += payload;
     block.append(8 - block.size() % 8, '\0');
-    const QByteArray tooLarge = core::DesEcb(block, true);
+    const QByteArray tooLarge = services::DesEcb(block, true);
     ASSERT_EQ(tooLarge.size(), 65544);
-    EXPECT_TRUE(core::DecodeClientDat(tooLarge).isEmpty());
+    EXPECT_TRUE(services::DecodeClientDat(tooLarge).isEmpty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(tooLarge), tooLarge.size());
     file.close();
-    EXPECT_TRUE(core::ReadClientDat(path).isEmpty());
+    EXPECT_TRUE(services::ReadClientDat(path).isEmpty());
 
     // A huge file is not read at all (sparse: it takes no room).
     ASSERT_TRUE(file.resize(64LL * 1024 * 1024));
-    EXPECT_TRUE(core::ReadClientDat(path).isEmpty());
+    EXPECT_TRUE(services::ReadClientDat(path).isEmpty());
 }
 
 TEST(ClientDat, WriteRefusesWhatCannotBeReadBack)
@@ -179,30 +179,30 @@ TEST(ClientDat, WriteRefusesWhatCannotBeReadBack)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Client.dat"));
     QString error;
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", "b", "c"}, &error));
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", "b", "c"}, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", "b", "c", "d", "e"}, &error));
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", "b", "c", "d", "e"}, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", "b$A^$c", "d", "e"}, &error));
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", "b$A^$c", "d", "e"}, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
     // These hold no separator, but joined they would split in another place.
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", "pw$A^", "d", "e"}, &error));
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", "pw$A^", "d", "e"}, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", "b", "c$A^", "e"}, &error));
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", "b", "c$A^", "e"}, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
     // U+1F600 has no GBK form.
-    EXPECT_FALSE(core::WriteClientDat(path, {"a", QString::fromUtf8("\xF0\x9F\x98\x80"), "d", "e"},
+    EXPECT_FALSE(services::WriteClientDat(path, {"a", QString::fromUtf8("\xF0\x9F\x98\x80"), "d", "e"},
                                       &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     // A folder that does not exist.
     error.clear();
-    EXPECT_FALSE(core::WriteClientDat(dir.filePath(QStringLiteral("no/such/Client.dat")),
+    EXPECT_FALSE(services::WriteClientDat(dir.filePath(QStringLiteral("no/such/Client.dat")),
                                       {"a", "b", "c", "d"}, &error));
     EXPECT_FALSE(error.isEmpty());
 }
@@ -235,15 +235,15 @@ TEST(ClientDat, ValidityRules)
     };
     for (const ValidityCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!core::ClientDatPayload(c.file).isEmpty(), c.valid);
-        EXPECT_EQ(!core::DecodeClientDat(c.file).isEmpty(), c.valid);
+        EXPECT_EQ(!services::ClientDatPayload(c.file).isEmpty(), c.valid);
+        EXPECT_EQ(!services::DecodeClientDat(c.file).isEmpty(), c.valid);
     }
-    EXPECT_EQ(core::DecodeClientDat(encipheredBlock(5, QByteArray(12, 'a'))),
+    EXPECT_EQ(services::DecodeClientDat(encipheredBlock(5, QByteArray(12, 'a'))),
               QStringList{QStringLiteral("aaaaa")});
 }
 
 TEST(ClientDat, MissingFileReadsEmpty)
 {
     QTemporaryDir dir;
-    EXPECT_TRUE(core::ReadClientDat(dir.filePath(QStringLiteral("Client.dat"))).isEmpty());
+    EXPECT_TRUE(services::ReadClientDat(dir.filePath(QStringLiteral("Client.dat"))).isEmpty());
 }

@@ -120,12 +120,12 @@ protected:
     // A file whose payload is `text` (any number of pieces).
     void writePayload(const QString &text)
     {
-        const QByteArray payload = core::ToGbk(text);
+        const QByteArray payload = services::ToGbk(text);
         QByteArray block(4, '\0');
         qToLittleEndian<quint32>(quint32(payload.size()), block.data());
         block += payload;
         block.append((8 - block.size() % 8) % 8, '\0');
-        writeBytes(core::DesEcb(block, true));
+        writeBytes(services::DesEcb(block, true));
     }
     static bool isEmpty(const ConnectionSettingsData &s)
     {
@@ -161,7 +161,7 @@ TEST_F(ConnectionSettingsFile, MissingFileLeavesSettingsEmpty)
 TEST_F(ConnectionSettingsFile, ThreePiecesLeaveSettingsEmpty)
 {
     writePayload(QStringLiteral("srv$A^$sa$A^$pw"));
-    ASSERT_EQ(core::ReadClientDat(path()).size(), 3);
+    ASSERT_EQ(services::ReadClientDat(path()).size(), 3);
     LoadConnectionSettings();
     EXPECT_TRUE(isEmpty(ConnectionSettings));
 }
@@ -169,7 +169,7 @@ TEST_F(ConnectionSettingsFile, ThreePiecesLeaveSettingsEmpty)
 TEST_F(ConnectionSettingsFile, FivePiecesLeaveSettingsEmpty)
 {
     writePayload(QStringLiteral("srv$A^$sa$A^$pw$A^$db$A^$more"));
-    ASSERT_EQ(core::ReadClientDat(path()).size(), 5);
+    ASSERT_EQ(services::ReadClientDat(path()).size(), 5);
     LoadConnectionSettings();
     EXPECT_TRUE(isEmpty(ConnectionSettings));
 }
@@ -177,7 +177,7 @@ TEST_F(ConnectionSettingsFile, FivePiecesLeaveSettingsEmpty)
 TEST_F(ConnectionSettingsFile, InvalidFilesLeaveSettingsEmpty)
 {
     QString error;
-    const QByteArray good = core::EncodeClientDat({"s", "l", "p", "d"}, &error);
+    const QByteArray good = services::EncodeClientDat({"s", "l", "p", "d"}, &error);
     ASSERT_FALSE(good.isEmpty());
     QByteArray zeroLength(4, '\0');
     zeroLength.append(4, 'x');
@@ -189,9 +189,9 @@ TEST_F(ConnectionSettingsFile, InvalidFilesLeaveSettingsEmpty)
     tooShort.append(12, 'x');
     const std::vector<std::pair<const char *, QByteArray>> files = {
         {"not a multiple of 8", good.left(good.size() - 1)},
-        {"L = 0", core::DesEcb(zeroLength, true)},
-        {"L > n - 4", core::DesEcb(tooLong, true)},
-        {"n >= L + 12", core::DesEcb(tooShort, true)},
+        {"L = 0", services::DesEcb(zeroLength, true)},
+        {"L > n - 4", services::DesEcb(tooLong, true)},
+        {"n >= L + 12", services::DesEcb(tooShort, true)},
         {"empty file", QByteArray()},
     };
     for (const auto &[name, bytes] : files) {

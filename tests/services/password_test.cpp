@@ -13,7 +13,7 @@ TEST(PasswordDigest, KnownValues)
     EXPECT_EQ(PasswordDigest(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(PasswordDigest(QStringLiteral("")), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     // GBK b9dc c0ed d4b1 31 32 33; the UTF-8 bytes would give 90b7c537....
-    EXPECT_EQ(core::PasswordDigest(QStringLiteral("管理员123")),
+    EXPECT_EQ(services::PasswordDigest(QStringLiteral("管理员123")),
               QStringLiteral("82319127b7564366893f75d2be6902ac"));
     EXPECT_EQ(PasswordDigest(QStringLiteral("密码")), QStringLiteral("d2293e30f0c964c5f6242486aa8a483c"));
 }
@@ -29,12 +29,12 @@ TEST(PasswordDigest, Form)
 TEST(Gbk, Bytes)
 {
     bool ok = false;
-    EXPECT_EQ(core::ToGbk(QStringLiteral("管理员123"), &ok).toHex(), QByteArray("b9dcc0edd4b1313233"));
+    EXPECT_EQ(services::ToGbk(QStringLiteral("管理员123"), &ok).toHex(), QByteArray("b9dcc0edd4b1313233"));
     EXPECT_TRUE(ok);
-    EXPECT_EQ(core::FromGbk(QByteArray::fromHex("b9dcc0edd4b1313233"), &ok),
+    EXPECT_EQ(services::FromGbk(QByteArray::fromHex("b9dcc0edd4b1313233"), &ok),
               QStringLiteral("管理员123"));
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(core::ToGbk(QString(), &ok).isEmpty());
+    EXPECT_TRUE(services::ToGbk(QString(), &ok).isEmpty());
     EXPECT_TRUE(ok);
 }
 
@@ -42,10 +42,10 @@ TEST(Gbk, UnwritableCharactersBecomeQuestionMarks)
 {
     bool ok = true;
     const QString text = QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("库");
-    EXPECT_EQ(core::ToGbk(text, &ok).toHex(), QByteArray("613fbfe2"));
+    EXPECT_EQ(services::ToGbk(text, &ok).toHex(), QByteArray("613fbfe2"));
     EXPECT_FALSE(ok);
     ok = true;
-    EXPECT_EQ(core::detail::ToGbkIconv(text, &ok).toHex(), QByteArray("613fbfe2"));
+    EXPECT_EQ(services::detail::ToGbkIconv(text, &ok).toHex(), QByteArray("613fbfe2"));
     EXPECT_FALSE(ok);
 }
 
@@ -54,23 +54,23 @@ TEST(Gbk, QtAndIconvAgree)
     const QString text = QStringLiteral("仓库管理中心 固定资产 ABC-123 ￥ 《》 镕");
     QByteArray viaQt;
     bool ok = false;
-    if (!core::detail::ToGbkQt(text, &viaQt, &ok))
+    if (!services::detail::ToGbkQt(text, &viaQt, &ok))
         GTEST_SKIP() << "Qt has no GBK codec here; iconv is used";
     EXPECT_TRUE(ok);
     bool iconvOk = false;
-    EXPECT_EQ(viaQt.toHex(), core::detail::ToGbkIconv(text, &iconvOk).toHex());
+    EXPECT_EQ(viaQt.toHex(), services::detail::ToGbkIconv(text, &iconvOk).toHex());
     EXPECT_TRUE(iconvOk);
     QString back;
-    ASSERT_TRUE(core::detail::FromGbkQt(viaQt, &back, &ok));
+    ASSERT_TRUE(services::detail::FromGbkQt(viaQt, &back, &ok));
     EXPECT_EQ(back, text);
-    EXPECT_EQ(core::detail::FromGbkIconv(viaQt, &iconvOk), text);
+    EXPECT_EQ(services::detail::FromGbkIconv(viaQt, &iconvOk), text);
     EXPECT_TRUE(iconvOk);
 }
 
 TEST(Gbk, BrokenBytesDecodeWithReplacement)
 {
     bool ok = true;
-    const QString t = core::detail::FromGbkIconv(QByteArray::fromHex("61b9"), &ok);
+    const QString t = services::detail::FromGbkIconv(QByteArray::fromHex("61b9"), &ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(t.startsWith(QLatin1Char('a')));
     EXPECT_TRUE(t.contains(QChar(QChar::ReplacementCharacter)));

@@ -168,7 +168,7 @@ inline QStringList GrantCalls(const QString &folder)
     QFile file(folder + Q("/grant-calls.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return core::FromGbk(file.readAll()).replace(QLatin1Char('\t'), QLatin1Char('|')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return services::FromGbk(file.readAll()).replace(QLatin1Char('\t'), QLatin1Char('|')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace baseliststest

@@ -153,7 +153,7 @@ public:
         QFile f(qEnvironmentVariable("VEDARUD_HOME") + Q("/grant-calls.txt"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        return core::FromGbk(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return services::FromGbk(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     GoodsDatabase d;

@@ -30,7 +30,7 @@ Shape ShapeOf(const std::vector<AccessListItem> &items)
     return shape;
 }
 
-Shape Parse(const QString &text) { return ShapeOf(ParseAccessList(core::ToGbk(text))); }
+Shape Parse(const QString &text) { return ShapeOf(ParseAccessList(services::ToGbk(text))); }
 
 QTreeWidgetItem *FindItem(QTreeWidget *tree, const QString &text)
 {
@@ -42,7 +42,7 @@ void WriteAccessList(const QString &folder, const QString &text)
 {
     QFile file(folder + QStringLiteral("/Access.list"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(core::ToGbk(text));
+    file.write(services::ToGbk(text));
 }
 
 // A database with 张三, two companies' worth of departments, warehouses and

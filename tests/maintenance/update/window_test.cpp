@@ -405,9 +405,9 @@ TEST(UpdateRoad, FromTheWarehouseMainWindow)
     RegisterUpdateWindows();
     const QString program = base::ProgramFolder();
     ASSERT_TRUE(WriteFile(program + "/mx.grf", "old report"));
-    WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"),
+    WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"),
                     QStringLiteral("http://127.0.0.1:1"));
-    WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), server.Url());
+    WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), server.Url());
     const UpdateFileEntry e{QStringLiteral("mx.grf"), QStringLiteral("\\"), Md5("new report"), QStringLiteral("0"),
                             QStringLiteral("3.2")};
     Route list;

@@ -221,7 +221,7 @@ TEST(EmbeddedDatabaseLocks, BackupExportPdfAndRestoreInTheListedFolderKeepTheLoc
     EmbeddedProgram p;
     ASSERT_TRUE(p.ok()) << p.error();
     p.AddTemplate(QStringLiteral("Stock_I.grf"));
-    WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), p.folder());
+    WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), p.folder());
     Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES ('13000010', '红茶', 1)"));
     Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓')"));
     Exec(MainConnection, QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "

@@ -42,9 +42,9 @@ QStringList UserNamesInConfig()
 {
     QDomDocument document;
     QStringList names;
-    if (!core::LoadXmlFile(core::ConfigFilePath(), &document))
+    if (!services::LoadXmlFile(services::ConfigFilePath(), &document))
         return names;
-    const QDomElement users = core::XmlElementAt(document, QStringLiteral("Config/User"));
+    const QDomElement users = services::XmlElementAt(document, QStringLiteral("Config/User"));
     for (QDomElement e = users.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         names << e.tagName() + QLatin1Char('=') + e.text();
     return names;
@@ -211,8 +211,8 @@ TEST_F(SignIn, FailedLoginRecordQueryKeepsTheWindow)
     {
         SignInDatabase f(dialect);
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
-        ASSERT_TRUE(WriteFile(core::ConfigFilePath(), "<Config><User><Name>someone</Name></User></Config>"));
-        const QByteArray config = ReadFile(core::ConfigFilePath());
+        ASSERT_TRUE(WriteFile(services::ConfigFilePath(), "<Config><User><Name>someone</Name></User></Config>"));
+        const QByteArray config = ReadFile(services::ConfigFilePath());
         // Gone, as far as the sign-in's query is concerned (views keep it on PostgreSQL).
         ASSERT_TRUE(f.Exec(QStringLiteral("ALTER TABLE 部门信息 RENAME TO 部门信息_停用")));
         ASSERT_TRUE(f.OpenMainConnection());
@@ -229,7 +229,7 @@ TEST_F(SignIn, FailedLoginRecordQueryKeepsTheWindow)
         EXPECT_EQ(boxes->Messages().front().request.text, QStringLiteral("程序出错了，出错信息：\r\n") + description);
         EXPECT_EQ(boxes->Messages().front().request.icon, ui::Icon::Information);
         EXPECT_EQ(f.Count(QStringLiteral("系统日志")), 0);
-        EXPECT_EQ(ReadFile(core::ConfigFilePath()), config);
+        EXPECT_EQ(ReadFile(services::ConfigFilePath()), config);
         EXPECT_TRUE(登录信息.员工.编号.isEmpty());
         EXPECT_TRUE(boxes->Clean());
     }
@@ -352,7 +352,7 @@ TEST_F(SignIn, RememberedUsers)
     ASSERT_TRUE(f.ok()) << f.error().toStdString();
     ASSERT_TRUE(f.AddEmployee(startuptest::Person(QStringLiteral("1000002"), QStringLiteral("张三"), QStringLiteral("1"))));
     ASSERT_TRUE(f.OpenMainConnection());
-    ASSERT_FALSE(QFile::exists(core::ConfigFilePath()));
+    ASSERT_FALSE(QFile::exists(services::ConfigFilePath()));
     auto boxes = startuptest::StrictBoxes();
 
     auto window = NewWindow();
@@ -383,9 +383,9 @@ TEST_F(SignIn, Gb2312ConfigKeepsChineseNames)
     SignInDatabase f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error().toStdString();
     ASSERT_TRUE(f.OpenMainConnection());
-    ASSERT_TRUE(WriteFile(core::ConfigFilePath(),
+    ASSERT_TRUE(WriteFile(services::ConfigFilePath(),
                           "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Config>\r\n\t<User>\r\n\t\t<Name>"
-                              + core::ToGbk(QStringLiteral("欧阳修")) + "</Name>\r\n\t</User>\r\n"
+                              + services::ToGbk(QStringLiteral("欧阳修")) + "</Name>\r\n\t</User>\r\n"
                               "\t<FixedCols>4</FixedCols>\r\n\t<Color><BackColorSel>65280</BackColorSel></Color>\r\n"
                               "</Config>\r\n"));
     FrozenColumnsText.clear();
@@ -412,7 +412,7 @@ TEST_F(SignIn, UserNameDropDown)
     EXPECT_TRUE(emptyName->isVisible()); // no names: the click does nothing
     EXPECT_FALSE(Control<QComboBox>(empty.get(), "CB_登录记录")->isVisible());
 
-    ASSERT_TRUE(WriteFile(core::ConfigFilePath(),
+    ASSERT_TRUE(WriteFile(services::ConfigFilePath(),
                           "<Config><User><Name>甲</Name><Name>乙</Name><Name>admin</Name></User></Config>"));
     auto window = NewWindow();
     auto *name = Control<QLineEdit>(window.get(), "Edit_用户名");

@@ -23,7 +23,7 @@ namespace {
 
 QByteArray Encoded(const QString &statement)
 {
-    return core::ToGbk(statement).toBase64();
+    return services::ToGbk(statement).toBase64();
 }
 
 // A "Load.dat" whose children hold the given (already encoded) texts.
@@ -48,7 +48,7 @@ QString LoadPath(const SignInDatabase &f)
 TEST(PendingStatements, Base64IgnoresEveryKindOfWhitespace)
 {
     const QString statement = QStringLiteral("INSERT INTO 测试 (名称) VALUES ('张三') -- 一条语句");
-    const QByteArray gbk = core::ToGbk(statement);
+    const QByteArray gbk = services::ToGbk(statement);
     const QString line = QString::fromLatin1(gbk.toBase64());
     auto split = [&line](const QString &separator) {
         QStringList pieces;
@@ -71,7 +71,7 @@ TEST(PendingStatements, XorBytes)
     EXPECT_EQ(XorBytes(0, bytes), bytes);
     EXPECT_EQ(XorBytes(0xFF, bytes), QByteArray("\xff\xfe\x80\x7f\x00", 5));
     EXPECT_EQ(XorBytes(0x1A5, bytes), XorBytes(0xA5, bytes)); // only the low byte counts
-    EXPECT_EQ(Base64DecodeXor(QString::fromLatin1(XorBytes(0x5A, core::ToGbk(QStringLiteral("名称"))).toBase64()), 0x5A),
+    EXPECT_EQ(Base64DecodeXor(QString::fromLatin1(XorBytes(0x5A, services::ToGbk(QStringLiteral("名称"))).toBase64()), 0x5A),
               QStringLiteral("名称"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(PendingStatementsOnDatabase, RunInDocumentOrderAndLeaveAnEmptyRoot)
                   (QStringList{QStringLiteral("10"), QStringLiteral("2")}));
 
         QDomDocument document;
-        ASSERT_TRUE(core::LoadXmlFile(LoadPath(f), &document));
+        ASSERT_TRUE(services::LoadXmlFile(LoadPath(f), &document));
         EXPECT_EQ(document.documentElement().tagName(), QStringLiteral("Statements"));
         EXPECT_FALSE(document.documentElement().hasChildNodes());
 
@@ -128,7 +128,7 @@ TEST_F(PendingStatementsOnDatabase, FailingStatementIsDroppedSilently)
         EXPECT_EQ(f.Column(QStringLiteral("SELECT 值 FROM 待执行测试 ORDER BY 值")),
                   (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
         QDomDocument document;
-        ASSERT_TRUE(core::LoadXmlFile(LoadPath(f), &document));
+        ASSERT_TRUE(services::LoadXmlFile(LoadPath(f), &document));
         EXPECT_FALSE(document.documentElement().hasChildNodes());
         EXPECT_TRUE(boxes->Messages().empty());
     }
@@ -218,7 +218,7 @@ void LoadChildrenFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     QDomDocument document;
     int n = -1;
-    if (core::LoadXmlFile(QDir(qEnvironmentVariable("VEDARUD_HOME")).filePath(QStringLiteral("Load.dat")),
+    if (services::LoadXmlFile(QDir(qEnvironmentVariable("VEDARUD_HOME")).filePath(QStringLiteral("Load.dat")),
                           &document)) {
         n = 0;
         for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull();

@@ -97,9 +97,9 @@ void RegisterProbe(const QString &className, ProbeWindow &probe, SignInDatabase 
 QByteArray PendingUnits()
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Load>\n  <a>"
-        + core::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('1', '个')")).toBase64()
+        + services::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('1', '个')")).toBase64()
         + "</a>\n  <b>"
-        + core::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('2', 'box')")).toBase64()
+        + services::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('2', 'box')")).toBase64()
         + "</b>\n</Load>\n";
 }
 
@@ -157,7 +157,7 @@ TEST_F(Startup, NoDatabaseEndsTheProgram)
         startuptest::TempProgramFolder home;
         if (!c.settings.isEmpty()) {
             QString error;
-            ASSERT_TRUE(core::WriteClientDat(home.file(QStringLiteral("Client.dat")), c.settings, &error))
+            ASSERT_TRUE(services::WriteClientDat(home.file(QStringLiteral("Client.dat")), c.settings, &error))
                 << error.toStdString();
         }
         const QStringList before = startuptest::FolderEntries(home.path());
@@ -317,10 +317,10 @@ TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)
     EXPECT_EQ(f.Column(QStringLiteral("SELECT 名称 FROM 单位信息 ORDER BY 编号")),
               (QStringList{QStringLiteral("个"), QStringLiteral("box")}));
     QDomDocument document;
-    ASSERT_TRUE(core::LoadXmlFile(load, &document));
+    ASSERT_TRUE(services::LoadXmlFile(load, &document));
     EXPECT_FALSE(document.documentElement().hasChildNodes());
     QString remembered;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/User"), QStringLiteral("Name"), remembered);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/User"), QStringLiteral("Name"), remembered);
     EXPECT_EQ(remembered, QStringLiteral("admin"));
     EXPECT_TRUE(boxes->Messages().empty());
 }

@@ -61,7 +61,7 @@ bool SignInDatabase::WriteClientDat()
     else
         settings = {t.host + QLatin1Char(',') + QString::number(t.port), t.user, t.password,
                     t.database};
-    return core::WriteClientDat(QDir(folder()).filePath(QStringLiteral("Client.dat")), settings,
+    return services::WriteClientDat(QDir(folder()).filePath(QStringLiteral("Client.dat")), settings,
                                 &m_error);
 }
 

@@ -43,7 +43,7 @@ TEST(XmlSettings, WriteCreatesFileRootAndPathInOneStep)
                     QStringLiteral("65280"));
 
     QDomDocument document;
-    ASSERT_TRUE(core::LoadXmlFile(file, &document));
+    ASSERT_TRUE(services::LoadXmlFile(file, &document));
     EXPECT_EQ(document.documentElement().tagName(), QStringLiteral("Config"));
     EXPECT_EQ(ChildNames(document.documentElement()), QStringList{QStringLiteral("Color")});
     EXPECT_EQ(Read(file, QStringLiteral("Config/Color"), QStringLiteral("FontColor")),
@@ -67,7 +67,7 @@ TEST(XmlSettings, WriteKeepsOtherElementsAndReusesTheSection)
     WriteXmlSetting(file, QStringLiteral("Config"), QStringLiteral("FixedCols"), QString());
 
     QDomDocument document;
-    ASSERT_TRUE(core::LoadXmlFile(file, &document));
+    ASSERT_TRUE(services::LoadXmlFile(file, &document));
     const QDomElement root = document.documentElement();
     EXPECT_EQ(ChildNames(root),
               (QStringList{QStringLiteral("User"), QStringLiteral("FixedCols"), QStringLiteral("Color")}));
@@ -123,7 +123,7 @@ TEST(XmlSettings, Gb2312FileReadsAndIsRewrittenAsUtf8)
     const QString file = home.file(QStringLiteral("config.dat"));
     const QString name = QStringLiteral("张三丰");
     ASSERT_TRUE(WriteFile(file, "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Config><User><Name>"
-                                    + core::ToGbk(name) + "</Name></User></Config>\r\n"));
+                                    + services::ToGbk(name) + "</Name></User></Config>\r\n"));
     EXPECT_EQ(Read(file, QStringLiteral("Config/User"), QStringLiteral("Name")), name);
 
     WriteXmlSetting(file, QStringLiteral("Config/Color"), QStringLiteral("FontColor"), QStringLiteral("255"));
@@ -144,7 +144,7 @@ TEST(ListColors, DefaultsAndOneKeySet)
     EXPECT_EQ(ListColor(2), QColor(221, 238, 255));
     EXPECT_EQ(ListColor(3), QColor(255, 255, 172));
 
-    WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Color"),
+    WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Color"),
                     QStringLiteral("BackColorAlternate"), QStringLiteral("65280"));
     LoadListColors();
     EXPECT_EQ(ListColors[2], 65280);
@@ -153,7 +153,7 @@ TEST(ListColors, DefaultsAndOneKeySet)
     EXPECT_EQ(ListColors[1], 16709118);
     EXPECT_EQ(ListColors[3], 11337727);
 
-    WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Color"),
+    WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Color"),
                     QStringLiteral("FontColor"), QStringLiteral("black"));
     LoadListColors();
     EXPECT_EQ(ListColors[0], 0);

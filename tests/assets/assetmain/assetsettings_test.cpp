@@ -65,7 +65,7 @@ private:
 QString Setting(const QString &section, const QString &key)
 {
     QString value = QStringLiteral("<none>");
-    ReadXmlSetting(core::ConfigFilePath(), section, key, value);
+    ReadXmlSetting(services::ConfigFilePath(), section, key, value);
     return value;
 }
 
@@ -119,7 +119,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     EXPECT_TRUE(g.ColHidden(2));
     EXPECT_FALSE(g.ColHidden(5));
     EXPECT_TRUE(g.ColHidden(22)); // 状态 stays hidden
-    EXPECT_FALSE(QFile::exists(core::ConfigFilePath()));
+    EXPECT_FALSE(QFile::exists(services::ConfigFilePath()));
 
     // With 保存设置: exactly the ticked titles, in order.
     VisibleColumnsWindow again;
@@ -131,7 +131,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
             text += QStringLiteral("[$") + titles[c] + QLatin1Char(']');
     EXPECT_TRUE(text.startsWith(QStringLiteral("[$资产编号][$规格型号]")));
     EXPECT_EQ(Setting(QStringLiteral("Config/Visible"), QStringLiteral("Col")), text);
-    QFile before(core::ConfigFilePath());
+    QFile before(services::ConfigFilePath());
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray saved = before.readAll();
     before.close();
@@ -140,7 +140,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     VisibleColumnsWindow third;
     third.ColumnGrid().TextMatrix(1, 0, QStringLiteral("0"));
     third.SaveVisibleColumns();
-    QFile after(core::ConfigFilePath());
+    QFile after(services::ConfigFilePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), saved);
     EXPECT_TRUE(g.ColHidden(1));
@@ -187,7 +187,7 @@ TEST(AssetSettings, VisibleColumnsWithoutTheAssetWindowShowNothingAndWriteNothin
     EXPECT_EQ(v.ColumnGrid().Rows(), 1);
     v.SaveSetting()->setChecked(true);
     v.SaveVisibleColumns();
-    EXPECT_FALSE(QFile::exists(core::ConfigFilePath()));
+    EXPECT_FALSE(QFile::exists(services::ConfigFilePath()));
 }
 
 TEST(AssetSettings, ColoursLoadDefaultsResetWithoutWritingAndSaveWindowsValues)
@@ -216,7 +216,7 @@ TEST(AssetSettings, ColoursLoadDefaultsResetWithoutWritingAndSaveWindowsValues)
     c.Picker(1)->setColor(Qt::black);
     c.findChild<QPushButton *>(QStringLiteral("按钮3"))->click();
     EXPECT_EQ(c.Picker(1)->color(), ui::FromWinColor(16709118));
-    EXPECT_FALSE(QFile::exists(core::ConfigFilePath()));
+    EXPECT_FALSE(QFile::exists(services::ConfigFilePath()));
 
     // 保存: four decimal values, ListColors, the list's colours, the message.
     c.Picker(0)->setColor(QColor(1, 2, 3));
@@ -251,7 +251,7 @@ TEST(AssetSettings, ColoursInAReadOnlyFolderWarnWithoutTheSuccessText)
     c.SaveColorSettings();
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Warning);
-    EXPECT_EQ(boxes.LastMessageText(), SettingsNotSavedText(core::ConfigFilePath()));
+    EXPECT_EQ(boxes.LastMessageText(), SettingsNotSavedText(services::ConfigFilePath()));
     EXPECT_TRUE(boxes.LastMessageText().contains(QStringLiteral("config.dat")));
     EXPECT_FALSE(boxes.MessageTexts().contains(QString::fromUtf8(kColorsSavedText)));
 }
@@ -278,7 +278,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         EXPECT_EQ(boxes.Inputs()[0].request.defaultText, QStringLiteral("2"));
         EXPECT_EQ(FrozenColumnsText, QStringLiteral("2"));
         EXPECT_EQ(list.FrozenCols(), 2);
-        EXPECT_FALSE(QFile::exists(core::ConfigFilePath()));
+        EXPECT_FALSE(QFile::exists(services::ConfigFilePath()));
     }
     // 0 releases the columns; the new file has the root Config.
     {
@@ -290,7 +290,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         EXPECT_EQ(list.FrozenCols(), 0);
         EXPECT_EQ(Setting(QStringLiteral("Config"), QStringLiteral("FixedCols")), QStringLiteral("0"));
         QDomDocument document;
-        ASSERT_TRUE(core::LoadXmlFile(core::ConfigFilePath(), &document));
+        ASSERT_TRUE(services::LoadXmlFile(services::ConfigFilePath(), &document));
         EXPECT_EQ(document.documentElement().tagName(), QStringLiteral("Config"));
     }
     // A text that is no whole number is asked again, with the text proposed.

@@ -4,7 +4,7 @@
 // message recorder that answers OK boxes, and the windows opened the way the
 // main window's openers open them (the target first).
 
-#include "../assets/assetfixture.h"
+#include "../assetfixture.h"
 #include "assets/assetactiontargets.h"
 #include "assets/assetoperationwindow.h"
 #include "components/ui/dialogrecorder.h"

@@ -9,7 +9,7 @@
 #include "database/assetreturn.h"
 #include "database/numbertail.h"
 #include "services/dataaccess.h"
-#include "tests/assetmain/assetmaintest.h"
+#include "tests/assets/assetmain/assetmaintest.h"
 #include "tests/assets/listwindow.h"
 
 #include <QCheckBox>

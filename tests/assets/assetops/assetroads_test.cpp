@@ -5,7 +5,7 @@
 
 #include "opsfixture.h"
 
-#include "../assets/listwindow.h"
+#include "../listwindow.h"
 #include "assets/assetloanrecords.h"
 #include "components/ui/windowregistry.h"
 #include "database/assetreturn.h"

@@ -2,8 +2,8 @@
 // Shared pieces of the asset-shell tests: a signed-in user on a fresh
 // database and recording windows under the class names the shell opens.
 
-#include "../support/recordingwindows.h"
-#include "../support/testdb.h"
+#include "tests/support/recordingwindows.h"
+#include "tests/support/testdb.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 //
 //     vedarud-loginpicture <picture> <output>
 
-#include "core/loginpicture.h"
+#include "shell/loginpicture.h"
 
 #include <cstdio>
 #include <fstream>

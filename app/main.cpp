@@ -2,18 +2,18 @@
 // sequence, then the event loop until a main window ends the program.
 
 #include "assets/asseteditwindow.h"
+#include "assets/assetmainwindow.h"
 #include "basedata/basedatawindows.h"
-#include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/homepanel.h"
-#include "core/startup.h"
-#include "core/warehousemainwindow.h"
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportdesignerwindow.h"
 #include "reports/reportwindows.h"
+#include "services/dataaccess.h"
+#include "shell/homepanel.h"
+#include "shell/startup.h"
+#include "shell/warehousemainwindow.h"
 
 int main(int argc, char **argv)
 {

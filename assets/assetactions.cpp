@@ -4,13 +4,13 @@
 
 #include "assets/asseteditwindow.h"
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
-#include "core/permissions.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/permissions.h"
 
 #include <QAction>
 #include <QCursor>

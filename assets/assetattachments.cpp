@@ -5,8 +5,8 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/imagelist.h"
+#include "services/dataaccess.h"
+#include "widgets/imagelist.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "assets/assetrecord.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
 #include "reports/reporthosting.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 
 #include <QDate>
 

@@ -15,18 +15,17 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetlist.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/imagelist.h"
-#include "core/imagereencode.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/permissions.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
+#include "widgets/imagelist.h"
+#include "widgets/imagereencode.h"
+#include "widgets/skinbutton.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -825,8 +824,7 @@ bool AssetEditWindow::SaveAsset()
     if (!MainConnection.CommitTrans())
         return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), MainConnection.ErrorDescription());
 
-    ReloadAtRememberedNode() = 1;
-    LoadAssetList();
+    ReloadAssetListAtRememberedNode();
     QLineEdit *goods = Edit(QStringLiteral("Edit_资产名称"));
     if (!modifying)
         WriteSystemLog(QStringLiteral("添加新的固定资产") + goods->text());
@@ -1159,8 +1157,6 @@ void RegisterAssetWindows()
                        [](QWidget *parent) -> QWidget * { return new AssetEditWindow(parent); });
     ui::RegisterWindow(QString::fromUtf8(kAssetPictureWindow),
                        [](QWidget *parent) -> QWidget * { return new AssetPictureWindow(parent); });
-    static AssetListView list;
-    SetAssetList(&list);
     RegisterAssetReportWindows();
     RegisterCustomDefinitionWindows();
     RegisterAssetOperationWindows();

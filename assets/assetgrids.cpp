@@ -5,9 +5,9 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/numbering.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "widgets/gridsetup.h"
 
 #include <QDateEdit>
 #include <QFocusEvent>

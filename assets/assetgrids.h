@@ -5,7 +5,7 @@
 // (assetrecord.h) write the rows by that mark. The asset edit window holds
 // one of each; the main window's pages reuse them.
 
-#include "core/picker.h"
+#include "widgets/picker.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,17 +1,18 @@
 #include "assets/assetlistview.h"
 
+#include "assets/assetmainwindow.h"
 #include "assets/assetrecord.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
-#include "core/assetmainwindow.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/listcolors.h"
-#include "core/skinbutton.h"
-#include "core/texthelpers.h"
-#include "core/xmlsettings.h"
+#include "components/ui/windowregistry.h"
+#include "services/dataaccess.h"
+#include "services/listcolors.h"
+#include "services/texthelpers.h"
+#include "services/xmlsettings.h"
+#include "widgets/controlfill.h"
+#include "widgets/skinbutton.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -237,6 +238,9 @@ void AssetListView::AssetMainWindowDestroyed()
     m_infoTab->Close();
     m_infoRows = 0;
     m_window = nullptr;
+    // The list grid's handlers call this list, which goes with the window:
+    // the grid goes first.
+    delete m_grid.data();
     m_grid = nullptr;
     m_card = nullptr;
     m_recordset->Close();
@@ -326,7 +330,7 @@ void AssetListView::colourRow(int row, int col, QString &value, bool &wantColumn
 void AssetListView::applyColumns()
 {
     QString visible;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), visible);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), visible);
     for (int c = m_grid->FixedCols(); c < m_grid->Cols(); ++c) {
         const QString title = m_grid->TextMatrix(0, c);
         const bool listed = visible.isEmpty() || visible.contains(QStringLiteral("[$") + title + QLatin1Char(']'));
@@ -364,9 +368,23 @@ void AssetListView::RemoveAssetListRow(const QString &number)
                     + db::NumberText(sum));
 }
 
+AssetListView *LoadedAssetList()
+{
+    auto *window = qobject_cast<AssetMainWindow *>(ui::LoadedWindow(QString::fromUtf8(kAssetMainWindowClass)));
+    return window ? &window->List() : nullptr;
+}
+
+void ReloadAssetListAtRememberedNode()
+{
+    if (AssetListView *list = LoadedAssetList()) {
+        ReloadAtRememberedNode() = 1;
+        list->LoadAssetList();
+    }
+}
+
 void RemoveAssetListRow(const QString &number)
 {
-    if (auto *list = dynamic_cast<AssetListView *>(CurrentAssetList()))
+    if (AssetListView *list = LoadedAssetList())
         list->RemoveAssetListRow(number);
 }
 

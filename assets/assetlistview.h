@@ -1,7 +1,9 @@
 #pragma once
 // The asset list of the fixed-asset main window (AssetListGrid): the
 // in-service assets the signed-in user may see, filtered by the item chosen
-// in the tree 树型框1. Plugged into the window's shell through SetAssetList.
+// in the tree 树型框1. The window creates it and calls it; it reaches the
+// window's controls through the window's accessors (tree, pages, shape
+// boxes, status bar, toolbars).
 //
 // Beside the list it runs what hangs on the list's current row: the card
 // (CardGrid), the pages of 资产信息夹 with their grids and saves
@@ -10,8 +12,8 @@
 
 #include "assets/assetactiontargets.h"
 #include "assets/assetgrids.h"
-#include "core/assetlist.h"
-#include "core/imagelist.h"
+#include "services/openers.h"
+#include "widgets/imagelist.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,11 +22,15 @@
 #include <functional>
 #include <memory>
 
+class AssetMainWindow;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace db {
 class Recordset;
+}
+namespace grid {
+class FlexGrid;
 }
 namespace report {
 class Report;
@@ -51,36 +57,62 @@ QString CollectTreeNodeKeys(QTreeWidget *tree, int index);
 // a character of the key's pinyin initial; -1 when none. Selects it.
 int SelectTreeItemByInitial(QTreeWidget *tree, QChar key);
 
-// RemoveAssetListRow of the plugged-in list (nothing while none is).
+// The shape boxes of 资产信息夹 that host a grid, in page order of creation.
+inline constexpr int kAssetShapeBoxes[6] = {4, 5, 6, 7, 8, 12};
+
+// Set by a saver before it reloads the list: reload the tree item shown
+// last instead of the current selection; the next LoadAssetList clears it.
+// One flag, AssetListReloadLast of services/openers.h.
+inline int &ReloadAtRememberedNode() { return AssetListReloadLast; }
+
+class AssetListView;
+
+// The list of the loaded asset main window; null while none is loaded.
+AssetListView *LoadedAssetList();
+// A saver's reload: the loaded list shows the tree item it loaded last
+// again, with what the save changed (nothing while no window is loaded).
+void ReloadAssetListAtRememberedNode();
+// RemoveAssetListRow of the loaded list (nothing while none is loaded).
 void RemoveAssetListRow(const QString &number);
 
-class AssetListView : public AssetList {
+class AssetListView {
 public:
     AssetListView();
-    ~AssetListView() override;
+    ~AssetListView();
+    AssetListView(const AssetListView &) = delete;
+    AssetListView &operator=(const AssetListView &) = delete;
 
-    void InitAssetMainList(AssetMainWindow &window) override;
-    void CreateShapeBox5Grid() override;
-    void CreateShapeBox6Grid() override;
-    void CreateShapeBox7Grid() override;
-    void CreateShapeBox8Grid() override;
-    void CreateShapeBox12Grid() override;
-    void LoadAssetList() override;
-    void RunAssetToolbarCommand(int index, const QString &caption) override;
-    void OpenAssetRepair() override;
-    void OpenAssetTransfer() override;
-    void OpenAssetForEdit() override;
-    void OpenAssetLend() override;
-    void OpenAssetDisposal() override;
-    void OpenAssetCopy() override;
-    void GroupAssetList() override;
-    // PrintAssetCards of the selected rows.
-    void PrintSelectedAssetCards(int size) override;
-    void PrintAllAssetCards(int size) override;
-    grid::FlexGrid *ListGrid() override;
-    grid::FlexGrid *CardGrid() override;
-    grid::FlexGrid *ShapeBoxGrid(int box) override;
-    void AssetMainWindowDestroyed() override;
+    // The window's created event, before the window is first shown: creates
+    // AssetListGrid, the card grid and the repair grid and loads the first list.
+    void InitAssetMainList(AssetMainWindow &window);
+    // The page grids of 资产信息夹, each inside its shape box; called once,
+    // in this order, when the window is first shown.
+    void CreateShapeBox5Grid();
+    void CreateShapeBox6Grid();
+    void CreateShapeBox7Grid();
+    void CreateShapeBox8Grid();
+    void CreateShapeBox12Grid();
+    // Selection of the filter tree 树型框1 (and the savers' reload).
+    void LoadAssetList();
+    // A click on a button of 工具条1: its index among the buttons and its caption.
+    void RunAssetToolbarCommand(int index, const QString &caption);
+    void OpenAssetRepair();
+    void OpenAssetTransfer();
+    void OpenAssetForEdit();
+    void OpenAssetLend();
+    void OpenAssetDisposal();
+    void OpenAssetCopy();
+    void GroupAssetList();
+    // Card prints of 报表中心: size 1 big, 2 small; the selected rows or all.
+    void PrintSelectedAssetCards(int size);
+    void PrintAllAssetCards(int size);
+    grid::FlexGrid *ListGrid();
+    grid::FlexGrid *CardGrid();
+    // The grid inside 外形框4, 5, 6, 7, 8 or 12 (null for any other box or
+    // while it is not created).
+    grid::FlexGrid *ShapeBoxGrid(int box);
+    // The window goes away: forget everything that belongs to it.
+    void AssetMainWindowDestroyed();
 
     // A disposed or deleted asset leaves the list: the row whose 资产编号
     // (column 1) is `number` is removed - none found, none removed - and the

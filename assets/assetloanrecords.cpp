@@ -6,9 +6,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/systemlog.h"
+#include "widgets/gridsetup.h"
 
 #include <QDate>
 #include <QDateEdit>

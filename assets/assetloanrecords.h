@@ -4,7 +4,7 @@
 // "归还资产" on the selected loan. Lists open, returned, all loans or those
 // lent within a date range, and exports the list. One instance, modeless.
 
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QPointer>
 #include <QString>

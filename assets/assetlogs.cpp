@@ -3,11 +3,11 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgridmodel.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/openers.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/systemlog.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QComboBox>

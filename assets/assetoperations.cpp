@@ -11,11 +11,10 @@
 #include "components/db/sqlvalues.h"
 #include "components/report/report.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetlist.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/systemlog.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/systemlog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,8 +105,7 @@ void TransferAsset(AssetOperationWindow &w)
                                   QStringLiteral("更新资产信息出错！")));
     if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！")))
         return;
-    ReloadAtRememberedNode() = 1;
-    LoadAssetList();
+    ReloadAssetListAtRememberedNode();
     WriteSystemLog(QStringLiteral("转移固定资产:") + w.Text("Edit_资产名称"));
     Inform(QStringLiteral("固定资产转移成功！"));
     w.close();

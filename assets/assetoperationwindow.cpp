@@ -10,10 +10,10 @@
 #include "components/report/report.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QPointer>
 #include <QString>

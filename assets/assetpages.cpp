@@ -4,6 +4,7 @@
 
 #include "assets/assetattachments.h"
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "assets/assetrecord.h"
 #include "basedata/goodspicker.h"
 #include "components/db/recordset.h"
@@ -11,10 +12,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/permissions.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
+#include "widgets/gridsetup.h"
 
 #include <QDateEdit>
 #include <QFrame>

@@ -3,9 +3,9 @@
 #include "components/base/errortext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
 
 #include <QDate>
 #include <QHash>

@@ -8,13 +8,13 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/batchdelete.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/numbering.h"
-#include "core/plugins.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
+#include "services/batchdelete.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "services/plugins.h"
+#include "services/systemlog.h"
+#include "widgets/gridsetup.h"
+#include "widgets/skinbutton.h"
 
 #include <QFrame>
 #include <QGroupBox>

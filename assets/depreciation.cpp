@@ -6,10 +6,10 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/connectionsettings.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
-#include "core/treepickerwindow.h"
+#include "services/connectionsettings.h"
+#include "services/systemlog.h"
+#include "widgets/skinbutton.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

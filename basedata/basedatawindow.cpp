@@ -2,20 +2,20 @@
 
 #include "basedata/basedatadialogs.h"
 #include "basedata/baselistedits.h"
+#include "basedata/goodsrecords.h"
 #include "basedata/listwindowparts.h"
 #include "basedata/orgtree.h"
-#include "basedata/goodsrecords.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/itemlistview.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/skinbutton.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
+#include "widgets/itemlistview.h"
+#include "widgets/skinbutton.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -18,7 +18,7 @@
 #include "basedata/basedatakinds.h"
 #include "basedata/pickerwindow.h"
 #include "components/db/recordset.h"
-#include "core/picker.h"
+#include "widgets/picker.h"
 
 #include <QDialog>
 #include <QPointer>

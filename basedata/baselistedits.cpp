@@ -5,17 +5,17 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "core/batchdelete.h"
-#include "core/changenotifier.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/permissions.h"
-#include "core/pluginentry.h"
-#include "core/plugins.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/batchdelete.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/permissions.h"
+#include "services/pluginentry.h"
+#include "services/plugins.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
 
 #include <QVariant>
 
@@ -245,8 +245,8 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
 bool RunWarehouseGrantModule(const QString &number, const QString &name)
 {
     // The texts live until the module returns.
-    const QByteArray code = core::ToGbk(number);
-    const QByteArray title = core::ToGbk(name);
+    const QByteArray code = services::ToGbk(number);
+    const QByteArray title = services::ToGbk(name);
     VedarudGrantRecord record{code.constData(), title.constData()};
     return RunPluginModule(PluginModulePath(QStringLiteral("Cksq.dll")), reinterpret_cast<std::intptr_t>(&record));
 }

@@ -3,9 +3,9 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/batchdelete.h"
-#include "core/changenotifier.h"
-#include "core/dataaccess.h"
+#include "services/batchdelete.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -14,7 +14,7 @@
 // whose opener has gone, calls nothing. The texts belong to the picker; the
 // routine copies what it keeps.
 
-#include "core/picker.h"
+#include "widgets/picker.h"
 
 #include <QPointer>
 #include <QString>

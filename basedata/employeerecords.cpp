@@ -2,12 +2,12 @@
 
 #include "components/base/decimal.h"
 #include "components/db/sqlvalues.h"
-#include "core/batchdelete.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/password.h"
-#include "core/texthelpers.h"
+#include "services/batchdelete.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/password.h"
+#include "services/texthelpers.h"
 
 #include <QSet>
 #include <QVariant>

@@ -1,25 +1,25 @@
 #include "basedata/goodscategorydialogs.h"
 
 #include "basedata/goodsrecords.h"
+#include "basedata/goodswindow.h"
 #include "basedata/namedialog.h"
 #include "basedata/savetransaction.h"
-#include "basedata/goodswindow.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gbk.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/pluginentry.h"
-#include "core/plugins.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
-#include "core/treepickerwindow.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/pluginentry.h"
+#include "services/plugins.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,8 +80,8 @@ QString CategoryParentOf(const QString &code, bool *found)
 
 bool RunCategoryGrantModule(const QString &code, const QString &name)
 {
-    const QByteArray codeBytes = core::ToGbk(code);
-    const QByteArray nameBytes = core::ToGbk(name);
+    const QByteArray codeBytes = services::ToGbk(code);
+    const QByteArray nameBytes = services::ToGbk(name);
     VedarudGrantRecord record{codeBytes.constData(), nameBytes.constData()};
     return RunPluginModule(PluginModulePath(QStringLiteral("Spsq.dll")), reinterpret_cast<std::intptr_t>(&record));
 }

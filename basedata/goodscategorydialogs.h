@@ -99,7 +99,7 @@ private:
 };
 
 // Runs the grant module "Spsq.dll" beside the program for one category
-// (its 编号 and name handed as a VedarudGrantRecord, core/pluginentry.h).
+// (its 编号 and name handed as a VedarudGrantRecord, services/pluginentry.h).
 // A missing module shows "加载程序模块失败：" + its path. True when the
 // module's entry ran.
 bool RunCategoryGrantModule(const QString &code, const QString &name);

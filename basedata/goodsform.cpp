@@ -6,9 +6,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/permissions.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
+#include "widgets/controlfill.h"
 
 #include <QCheckBox>
 #include <QComboBox>

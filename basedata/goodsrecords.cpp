@@ -3,9 +3,9 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/numbering.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "widgets/controlfill.h"
 
 #include <QSet>
 #include <QTreeWidget>

@@ -16,7 +16,7 @@
 // Everything here runs on MainConnection and reads the signed-in user from
 // 登录信息.
 
-#include "core/loginrecord.h"
+#include "services/loginrecord.h"
 
 #include <QIcon>
 #include <QList>

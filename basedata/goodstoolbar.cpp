@@ -11,12 +11,12 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "widgets/controlfill.h"
 
 #include <QTreeWidget>
 

@@ -7,13 +7,13 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
-#include "core/permissions.h"
-#include "core/texthelpers.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/permissions.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/texthelpers.h"
+#include "services/texthelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

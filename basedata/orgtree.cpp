@@ -1,7 +1,7 @@
 #include "basedata/orgtree.h"
 
-#include "core/controlfill.h"
-#include "core/treepickerwindow.h"
+#include "widgets/controlfill.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QTreeWidget>
 

@@ -4,7 +4,7 @@
 // hang on nothing under "未知分类".
 //
 // Items carry the numeric value of 编号 as item data (kItemDataRole,
-// core/controlfill.h): the root 0, "未知分类" 10000. Image numbers: root 1,
+// widgets/controlfill.h): the root 0, "未知分类" 10000. Image numbers: root 1,
 // companies and rows directly under "未知分类" 0, departments and "未知分类"
 // 4.
 

@@ -10,13 +10,13 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/batchdelete.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/numbering.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
+#include "services/batchdelete.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "widgets/controlfill.h"
 
 #include <QTreeWidget>
 

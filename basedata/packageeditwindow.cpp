@@ -6,12 +6,12 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
-#include "core/changenotifier.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/numbering.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/gridsetup.h"
 
 #include <QFrame>
 #include <QGridLayout>

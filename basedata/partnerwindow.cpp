@@ -9,14 +9,14 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/numbering.h"
-#include "core/openers.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/numbering.h"
+#include "services/openers.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QFrame>

@@ -11,7 +11,7 @@
 
 #include "basedata/pickerwindow.h"
 #include "components/db/recordset.h"
-#include "core/picker.h"
+#include "widgets/picker.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -31,7 +31,7 @@
 // with `m_pick.Hand(this, texts)` at the pick.
 
 #include "components/ui/windowregistry.h"
-#include "core/picker.h"
+#include "widgets/picker.h"
 
 #include <QPointer>
 #include <QString>

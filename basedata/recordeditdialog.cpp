@@ -1,7 +1,7 @@
 #include "basedata/recordeditdialog.h"
 
 #include "components/ui/typedtext.h"
-#include "core/texthelpers.h"
+#include "services/texthelpers.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "basedata/savetransaction.h"
 
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 namespace basedata {
 

@@ -6,9 +6,9 @@
 
 #include "bench/benchdocuments.h"
 #include "bench/benchsupport.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@ struct FirstAccountOptions {
     QString departmentName = QStringLiteral("综合部");
     QString warehouseName = QStringLiteral("总仓库");
     // MD5 of the password's GBK bytes, 32 lower-case hex digits
-    // (core::PasswordDigest). Required.
+    // (services::PasswordDigest). Required.
     QString passwordDigest;
 };
 

@@ -3,8 +3,8 @@
 #include "components/approvers/approvers.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
+#include "widgets/controlfill.h"
 
 #include <QCheckBox>
 #include <QFrame>

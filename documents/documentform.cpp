@@ -10,9 +10,9 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
 #include "components/ui/typedtext.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
 #include "documents/entrysave.h"
+#include "services/dataaccess.h"
+#include "widgets/gridsetup.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -14,8 +14,8 @@
 // ...), never by position, so grids of every layout share them.
 
 #include "components/base/decimal.h"
-#include "core/picker.h"
 #include "documents/entrykind.h"
+#include "widgets/picker.h"
 
 #include <QHash>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "components/base/sourcetext.h"
 #include "components/ui/messagebox.h"
-#include "core/changenotifier.h"
-#include "core/dataaccess.h"
-#include "core/permissions.h"
 #include "documents/stockposting.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
 
 namespace {
 

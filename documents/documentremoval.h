@@ -6,7 +6,7 @@
 // then nothing happens after the permission check. A failure is rolled
 // back before its message shows, so no lock is held while the user reads
 // it. Neither writes a log line; a document deleted or reversed is told to
-// every open list (documents changed, core/changenotifier.h), the browser's
+// every open list (documents changed, services/changenotifier.h), the browser's
 // own list among them.
 //
 // Both return true when the document was deleted or reversed.

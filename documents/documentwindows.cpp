@@ -1,15 +1,13 @@
 #include "documents/documentwindows.h"
 
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
-#include "documents/stockposting.h"
-#include "documents/stocktakeprint.h"
-#include "documents/stocktakewindow.h"
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
+#include "documents/stocktakeprint.h"
+#include "documents/stocktakewindow.h"
 
 void RegisterDocumentWindows()
 {
@@ -34,11 +32,4 @@ void RegisterDocumentWindows()
     SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();
     RegisterApprovalWindows();
-    // The hidden stock-procedure test window of the asset main window posts
-    // through the stock model, which core cannot reach by itself.
-    SetStockPostingCall([](const QString &direction, const QString &company, const QString &warehouse,
-                           const QString &goods, const QString &batch, const QString &quantity,
-                           const QString &price) {
-        return UpdateStock(direction, company, warehouse, goods, batch, quantity, price);
-    });
 }

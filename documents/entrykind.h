@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/openers.h"
+#include "services/openers.h"
 // The descriptions of the document entry windows.
 //
 // Every stock document that a user enters by hand is entered in the one
@@ -255,7 +255,7 @@ struct EntryKind {
 };
 
 // The prefill slot of StockOutWindow (the document lists' menu 其它出库),
-// StockOutSourceQuery, is one of the hand-over globals of core/openers.h.
+// StockOutSourceQuery, is one of the hand-over globals of services/openers.h.
 
 // Stock-in (1), stock-out (2), assembly (3), transfer (5) and goods
 // collection (13).

@@ -5,16 +5,16 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
-#include "core/changenotifier.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/showtime.h"
-#include "core/texthelpers.h"
 #include "database/postingorder.h"
 #include "database/stockprocedure.h"
 #include "documents/entrywindow.h"
 #include "documents/stockposting.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/showtime.h"
+#include "services/texthelpers.h"
 
 #include <QStringList>
 

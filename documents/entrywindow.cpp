@@ -12,13 +12,13 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/numberformat.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/showtime.h"
 #include "documents/printtemplate.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/showtime.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,10 +9,10 @@
 // DocumentType holds; StockInWindow, StockOutWindow and the other entry
 // windows only pass their description.
 
-#include "core/picker.h"
 #include "documents/documentform.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
+#include "widgets/picker.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -2,9 +2,8 @@
 
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
-#include "core/dataaccess.h"
-#include "core/homepanel.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "documents/printtemplate.h"
 
-#include "core/gridsetup.h"
+#include "widgets/gridsetup.h"
 
 bool PrintDocumentTemplate(const report::GridSource &grid, const QString &templatePath,
                            const DocumentTemplateTexts &texts, bool preview)

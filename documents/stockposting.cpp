@@ -5,9 +5,9 @@
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
-#include "core/dataaccess.h"
 #include "database/postingorder.h"
 #include "database/stockprocedure.h"
+#include "services/dataaccess.h"
 
 #include <QVariant>
 

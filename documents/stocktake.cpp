@@ -6,9 +6,9 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/numberformat.h"
-#include "core/dataaccess.h"
 #include "database/postingorder.h"
 #include "documents/stockposting.h"
+#include "services/dataaccess.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -4,9 +4,9 @@
 #include "components/db/sqlvalues.h"
 #include "components/report/gridreport.h"
 #include "components/report/report.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "widgets/gridsetup.h"
 
 #include <QDate>
 

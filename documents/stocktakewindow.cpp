@@ -5,15 +5,15 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
-#include "core/numbering.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
-#include "core/treepickerwindow.h"
 #include "documents/stocktakeprint.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/numbering.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
+#include "widgets/treepickerwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
-#include "core/xmlsettings.h"
 #include "maintenance/progresswindow.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "services/xmlsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,7 @@ void RemovePart(const QString &part)
 QString BackupFolderSetting()
 {
     QString value;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), value);
     return value;
 }
 

@@ -4,14 +4,14 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/homepanel.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
 #include "maintenance/backup.h"
 #include "maintenance/progresswindow.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "services/workerthreads.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

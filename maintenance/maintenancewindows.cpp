@@ -1,10 +1,10 @@
 #include "maintenance/maintenancewindows.h"
 
-#include "core/openers.h"
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/smallcommands.h"
 #include "maintenance/updatewindow.h"
+#include "services/openers.h"
 
 void RegisterMaintenanceWindows()
 {

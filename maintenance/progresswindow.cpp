@@ -1,6 +1,6 @@
 #include "maintenance/progresswindow.h"
 
-#include "core/homepanel.h"
+#include "services/workerthreads.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

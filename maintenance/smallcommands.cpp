@@ -2,12 +2,12 @@
 
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
-#include "core/dataaccess.h"
-#include "core/permissions.h"
-#include "core/plugins.h"
-#include "core/systemlog.h"
-#include "core/xmlsettings.h"
 #include "maintenance/databasemaintenance.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "services/systemlog.h"
+#include "services/xmlsettings.h"
 
 #include <QApplication>
 
@@ -21,7 +21,7 @@ void RunDataInitModule()
 QString HomePageAddress()
 {
     QString address;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("HomePage"),
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("HomePage"),
                    address);
     return address.trimmed();
 }

@@ -5,7 +5,7 @@
 #include <QString>
 
 // 数据初始化: permission 87, then the plug-in module "DataInit.dll" beside the
-// program, called with MainConnection and 登录信息 (core/plugins.h reports a
+// program, called with MainConnection and 登录信息 (services/plugins.h reports a
 // missing or broken module).
 void RunDataInitModule();
 

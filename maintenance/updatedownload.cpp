@@ -226,7 +226,7 @@ int DownloadHttpFile(const QString &url, const QString &path, const DownloadProg
     QNetworkReply *reply = manager.get(request);
     // A bounded buffer: Qt stops reading the socket while it is full, so
     // memory stays flat for any size (640 KB keeps the transfer near the
-    // speed of a bare socket loop; see bench/bench_download.cpp).
+    // speed of a bare socket loop; see bench/maintenance/bench_download.cpp).
     reply->setReadBufferSize(kDownloadBlockSize * 64);
     Transfer transfer(reply, path, start, progress);
 

@@ -2,10 +2,10 @@
 
 #include "components/base/programfolder.h"
 #include "components/ui/windowregistry.h"
-#include "core/homepanel.h"
-#include "core/openers.h"
-#include "core/startup.h"
-#include "core/xmlsettings.h"
+#include "services/openers.h"
+#include "services/programend.h"
+#include "services/workerthreads.h"
+#include "services/xmlsettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -567,8 +567,8 @@ void StartOnlineUpdate()
 {
     QString primary;
     QString secondary;
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"), primary);
-    ReadXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), secondary);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost"), primary);
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("UpdateHost2"), secondary);
     OpenUpdateWindow(Text(kUpdateProductTitle), QString(), UpdateBaseUrlOfHost(primary),
                      UpdateBaseUrlOfHost(secondary));
 }

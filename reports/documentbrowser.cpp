@@ -4,15 +4,15 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/changenotifier.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
-#include "core/systemlog.h"
 #include "documents/documentremoval.h"
 #include "reports/documentview.h"
+#include "services/changenotifier.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/systemlog.h"
+#include "widgets/controlfill.h"
+#include "widgets/gridsetup.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
-#include "core/gbk.h"
-#include "core/loginrecord.h"
-#include "core/permissions.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/permissions.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -139,14 +139,14 @@ QString DocumentListQuery(DocumentListKind kind)
 
 QString DocumentSearchQuery(DocumentListKind kind, const QString &text)
 {
-    if (core::ToGbk(text).size() < 3)
+    if (services::ToGbk(text).size() < 3)
         return QString();
     return DocumentSearchQuery(kind, text, 登录信息.员工.编号, kind == DocumentListKind::Browser && SeeOthers());
 }
 
 QString DocumentSearchQuery(DocumentListKind kind, const QString &text, const QString &user, bool seeOthers)
 {
-    if (core::ToGbk(text).size() < 3)
+    if (services::ToGbk(text).size() < 3)
         return QString();
     QString sql = T("SELECT top 999 库单信息.单据类型, 库单信息.编号, 仓库信息.名称 AS 操作仓库, 经手人.名称 AS 经手人, "
                     "库单信息.用户时间 AS 处理时间, ")

@@ -4,13 +4,13 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
 #include "reports/reportwidgets.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/systemlog.h"
+#include "widgets/skinbutton.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 // The movements of one goods in and out of the warehouses in a date range.
 //
 // GoodsMovementQueryWindow ("物品流动明细查询") asks for the range of the
-// goods in MovementGoodsNumber (core/openers.h), tests whether it moved and
+// goods in MovementGoodsNumber (services/openers.h), tests whether it moved and
 // then opens GoodsMovementReportWindow ("流动明细"), which shows the
 // movements through the template "mx.grf" with the range as the parameter
 // "参数" and fits the report's columns to the window. With DateRangeCallback

@@ -4,14 +4,14 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
-#include "core/gridsetup.h"
-#include "core/loginrecord.h"
-#include "core/skinbutton.h"
-#include "core/systemlog.h"
 #include "reports/documentbrowser.h"
 #include "reports/documentview.h"
 #include "reports/reportwidgets.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/systemlog.h"
+#include "widgets/gridsetup.h"
+#include "widgets/skinbutton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #pragma once
 // PartnerDealingsWindow ("与[name]来往明细"): the processed documents
 // exchanged with one partner in a date range, as PartnerDealingsCriteria
-// (core/openers.h) asks: purchase receipts and returns (kind 0) or sales
+// (services/openers.h) asks: purchase receipts and returns (kind 0) or sales
 // issues and returns (any other kind), in the warehouses the user may see.
 // A document opens from the list; the list exports as "来往明细表".
 
 #include "components/db/recordset.h"
-#include "core/openers.h"
+#include "services/openers.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "reports/reportwidgets.h"
 
 #include "components/grid/flexgrid.h"
-#include "core/gridsetup.h"
-#include "core/skinbutton.h"
+#include "widgets/gridsetup.h"
+#include "widgets/skinbutton.h"
 
 #include <QLabel>
 #include <QStatusBar>

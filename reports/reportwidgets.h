@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the query and summary windows of this folder share.
 
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QString>
 

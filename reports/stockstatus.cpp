@@ -4,14 +4,14 @@
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/windowregistry.h"
-#include "core/connectionsettings.h"
-#include "core/controlfill.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
+#include "widgets/controlfill.h"
 
 #include <QFrame>
 #include <QLabel>

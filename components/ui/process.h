@@ -10,7 +10,7 @@
 //     ASSERT_EQ(starts.Starts().size(), 1u);
 //     EXPECT_EQ(starts.Starts()[0].program, QCoreApplication::applicationFilePath());
 //
-// Ending the program is core's EndProgram (core/startup.h).
+// Ending the program is EndProgram (services/programend.h).
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "assets/asseteditwindow.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/permissions.h"
+#include "services/permissions.h"
 
 #include <QAction>
 #include <QLineEdit>

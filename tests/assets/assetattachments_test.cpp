@@ -10,7 +10,7 @@
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QBuffer>
 #include <QFile>

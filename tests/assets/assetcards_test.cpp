@@ -8,7 +8,7 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -143,6 +143,39 @@ TEST(AssetCards, AllCardsUnderTheViewRights)
         EXPECT_EQ(Assets(previews.seen[0].texts), (QSet<QString>{"A1", "A2", "A3", "A4", "A5", "A6", "A7"}));
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
     }
+}
+
+// The four card items of 报表中心: the size each names, over the selected
+// rows or over every card.
+TEST(AssetCards, ReportMenuItemsPrintTheSizeTheyName)
+{
+    CardWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ui::DialogRecorder boxes;
+    Previews previews;
+    ListWindow lw;
+    lw.grid().view()->selectAll();
+    const QSet<QString> selected = {"A1", "A2", "A3", "A4", "A7"};
+    const QSet<QString> all = {"A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+    const struct {
+        const char *item;
+        const char *file;
+        const QSet<QString> &assets;
+    } items[] = {
+        {"报表中心/打印选中的资产卡片(大)", "/Reports/Card.grf", selected},
+        {"报表中心/打印选中的资产卡片(小)", "/Reports/Cardmini.grf", selected},
+        {"报表中心/打印全部资产档案卡(大)", "/Reports/Card.grf", all},
+        {"报表中心/打印全部资产档案卡(小)", "/Reports/Cardmini.grf", all},
+    };
+    for (const auto &i : items) {
+        SCOPED_TRACE(i.item);
+        previews.seen.clear();
+        lw.window->MenuItem(Q(i.item))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_TRUE(previews.seen[0].file.endsWith(Q(i.file))) << previews.seen[0].file.toStdString();
+        EXPECT_EQ(Assets(previews.seen[0].texts), i.assets);
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
 }
 
 // Both templates load and name only fields of the card query.

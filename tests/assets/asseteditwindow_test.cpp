@@ -7,18 +7,18 @@
 #include "edittest.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "assets/assetrecord.h"
 #include "basedata/basedatawindow.h"
 #include "basedata/basedatawindows.h"
-#include "basedata/namedialog.h"
 #include "basedata/goodspicker.h"
 #include "basedata/goodswindow.h"
+#include "basedata/namedialog.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
-#include "core/dataaccess.h"
-#include "core/skinbutton.h"
+#include "services/dataaccess.h"
+#include "widgets/skinbutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -380,7 +380,6 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
         // The list reloaded the item shown: the root.
         EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:2/3"));
         main.reset();
-        SetAssetList(nullptr);
     }
 }
 
@@ -452,7 +451,6 @@ TEST(AssetEditWindow, ASourceAddedInTheBaseDataShowsAtOnce)
         EXPECT_EQ(w.value(QStringLiteral("SELECT 资产来源 FROM 固定资产 WHERE 资产编号='") + number + "'"), donated);
         EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
         main.reset();
-        SetAssetList(nullptr);
         Flush();
         ui::SetModalStyle(ui::ModalStyle::Blocking);
     }

@@ -1,7 +1,7 @@
 #include "assetfixture.h"
 
 #include "components/db/recordset.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 namespace assettest {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The asset register tests' world: a signed-in user (tests/assetmain's
+// The asset register tests' world: a signed-in user (tests/assets/assetmain's
 // SignedIn) with companies, departments, goods categories and goods, the code
 // tables, a second employee, view rights and a few assets.
 //
@@ -23,7 +23,7 @@
 //   A7: 20002 20002 1 102 2 1 2 -       1     (the company itself)
 //   A8: 30099 20099 1 101 1 1 1 1000009 1     (nobody may see it)
 
-#include "../assetmain/assetmaintest.h"
+#include "assetmain/assetmaintest.h"
 #include "tests/support/text.h"
 
 #include <QString>

@@ -7,12 +7,13 @@
 #include "listwindow.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
+#include "basedata/permissionsettingswindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/assetmainwindow.h"
-#include "core/controlfill.h"
-#include "core/listcolors.h"
-#include "core/xmlsettings.h"
+#include "services/listcolors.h"
+#include "services/xmlsettings.h"
+#include "widgets/controlfill.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -142,24 +143,21 @@ TEST(AssetList, StatusColoursColumnsAndReload)
         EXPECT_EQ(lw.status(), QStringLiteral("当前显示资产数量:2/3"));
         lw.choose(lw.item(QStringLiteral("公司部门")));
         ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 资产来源='2' WHERE 资产编号='A1'")));
-        ReloadAtRememberedNode() = 1;
-        LoadAssetList();
-        EXPECT_EQ(ReloadAtRememberedNode(), 0);
+        assets::ReloadAssetListAtRememberedNode();
+        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
         EXPECT_EQ(Sorted(lw.numbers()), (QStringList{"A1", "A2", "A7"}));
 
         // Config/Visible lists the columns to show.
-        WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
+        WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
                         QStringLiteral("[$资产编号][$使用部门]"));
-        ReloadAtRememberedNode() = 1;
-        LoadAssetList();
+        assets::ReloadAssetListAtRememberedNode();
         for (int c = 1; c < g.Cols(); ++c) {
             const QString title = g.TextMatrix(0, c);
             EXPECT_EQ(g.ColHidden(c), title != QStringLiteral("资产编号") && title != QStringLiteral("使用部门"))
                 << title.toStdString();
         }
-        WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), QString());
-        ReloadAtRememberedNode() = 1;
-        LoadAssetList();
+        WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/Visible"), QStringLiteral("Col"), QString());
+        assets::ReloadAssetListAtRememberedNode();
         for (int c = 1; c < g.Cols(); ++c)
             EXPECT_EQ(g.ColHidden(c), c == state);
     }
@@ -200,23 +198,61 @@ TEST(AssetList, TreeKeysAndTypeAhead)
     EXPECT_EQ(Sorted(lw.numbers()), (QStringList{"A2", "A4"}));
 }
 
-// A save made while no main window shows the list (no list plugged in, or
-// the list without its window) asks for a reload at the item shown last;
-// the request dies with that call and never steers a later window's list.
+// A save made while no main window shows the list asks for no reload; the
+// list's own reload request dies with its call, also without its window,
+// and never steers a later window's list.
 TEST(AssetList, AReloadRequestWithoutAWindowLeavesNoTrace)
 {
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
-    SetAssetList(nullptr);
-    ReloadAtRememberedNode() = 1;
-    LoadAssetList();
-    EXPECT_EQ(ReloadAtRememberedNode(), 0);
+    ASSERT_EQ(assets::LoadedAssetList(), nullptr);
+    assets::ReloadAssetListAtRememberedNode();
+    EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
     {
         assets::AssetListView windowless;
-        SetAssetList(&windowless);
-        ReloadAtRememberedNode() = 1;
-        LoadAssetList();
-        EXPECT_EQ(ReloadAtRememberedNode(), 0);
-        SetAssetList(nullptr);
+        assets::ReloadAtRememberedNode() = 1;
+        windowless.LoadAssetList();
+        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
+    }
+    ListWindow lw;
+    EXPECT_EQ(assets::LoadedAssetList(), &lw.list);
+    lw.choose(lw.item(QStringLiteral("资产来源"), QStringLiteral("调入")));
+    EXPECT_EQ(lw.status(), QStringLiteral("当前显示资产数量:2/3"));
+}
+
+// New view rights saved in the permission settings while the main window is
+// open: its list shows at once what the user may see now, at the item it
+// showed.
+TEST(AssetList, SavedViewRightsReloadTheOpenList)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ListWindow lw;
+        lw.choose(lw.item(QStringLiteral("使用情况"), QStringLiteral("在用")));
+        ASSERT_TRUE(lw.numbers().contains(QStringLiteral("A1")));
+        const QStringList before = lw.numbers();
+
+        PermissionTargetEmployee = {QStringLiteral("1000009"), QStringLiteral("张三")};
+        PermissionSettingsWindow rights;
+        rights.LoadPermissionScopes();
+        QTreeWidgetItem *finance = nullptr;
+        for (QTreeWidgetItemIterator it(rights.assetScopeTree()); *it; ++it)
+            if ((*it)->text(0) == QStringLiteral("财务部"))
+                finance = *it;
+        ASSERT_NE(finance, nullptr);
+        ASSERT_EQ(finance->checkState(0), Qt::Checked);
+        finance->setCheckState(0, Qt::Unchecked);
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("用户权限设置成功."), ui::Answer::OK);
+        ASSERT_TRUE(rights.SavePermissions());
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+
+        QStringList after = before;
+        after.removeAll(QStringLiteral("A1")); // 财务部's
+        EXPECT_EQ(lw.numbers(), after);
+        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
+        PermissionTargetEmployee = {};
     }
 }

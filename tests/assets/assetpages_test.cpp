@@ -10,7 +10,7 @@
 #include "assets/assetrecord.h"
 #include "components/base/programfolder.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QApplication>
 #include <QDateEdit>

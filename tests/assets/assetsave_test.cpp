@@ -10,8 +10,8 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
-#include "core/permissions.h"
+#include "services/dataaccess.h"
+#include "services/permissions.h"
 
 #include <QDir>
 #include <QFile>

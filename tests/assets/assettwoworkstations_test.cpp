@@ -11,7 +11,7 @@
 #include "components/db/connection.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QTabWidget>
 #include <QSqlQuery>

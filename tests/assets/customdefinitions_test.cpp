@@ -12,7 +12,7 @@
 #include "basedata/namedialog.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
-#include "core/dataaccess.h"
+#include "services/dataaccess.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 #include "assetfixture.h"
 
 #include "assets/asseteditwindow.h"
+#include "assets/assetmainwindow.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/assetmainwindow.h"
-#include "core/startup.h"
+#include "shell/startup.h"
 
 #include <QAction>
 #include <QTimer>

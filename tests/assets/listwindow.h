@@ -1,12 +1,12 @@
 #pragma once
-// The fixed-asset main window with the real asset list plugged in, first
-// shown (page grids made, tree filled), for the tests of the list, its card,
-// its pages and its actions.
+// The fixed-asset main window with its asset list, first shown (page grids
+// made, tree filled), for the tests of the list, its card, its pages and its
+// actions.
 
 #include "assets/assetlistview.h"
+#include "assets/assetmainwindow.h"
 #include "components/grid/flexgrid.h"
-#include "core/assetmainwindow.h"
-#include "core/skinbutton.h"
+#include "widgets/skinbutton.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -18,19 +18,14 @@
 namespace assettest {
 
 struct ListWindow {
-    assets::AssetListView list;
     std::unique_ptr<AssetMainWindow> window;
+    assets::AssetListView &list;
 
     ListWindow()
+        : window(std::make_unique<AssetMainWindow>())
+        , list(window->List())
     {
-        SetAssetList(&list);
-        window = std::make_unique<AssetMainWindow>();
         window->InitAssetMainWindow();
-    }
-    ~ListWindow()
-    {
-        window.reset();
-        SetAssetList(nullptr);
     }
     grid::FlexGrid &grid() { return *list.ListGrid(); }
     QTreeWidget *tree() { return window->FilterTree(); }

@@ -1,12 +1,12 @@
 // Creating a new database with its first account (the library function and
 // the tool vedarud-createdb), and the schema's migration steps.
 
-#include "core/clientdat.h"
-#include "core/xmlsettings.h"
-#include "core/connectionsettings.h"
-#include "core/password.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
+#include "services/clientdat.h"
+#include "services/connectionsettings.h"
+#include "services/password.h"
+#include "services/xmlsettings.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 
@@ -41,7 +41,7 @@ database::NewDatabaseOptions OptionsFor(Dialect dialect, const QString &folder)
     database::NewDatabaseOptions o;
     o.dialect = dialect;
     o.folder = folder;
-    o.account.passwordDigest = core::PasswordDigest(QStringLiteral("admin"));
+    o.account.passwordDigest = services::PasswordDigest(QStringLiteral("admin"));
     if (dialect == Dialect::SQLite) {
         o.name = QStringLiteral("vedarud");
     } else {
@@ -80,7 +80,7 @@ bool SignIn(db::Connection &c, const QString &name, const QString &password, QSt
 {
     QSqlQuery q;
     if (!c.ExecNative(QStringLiteral("select 名称,编号 from 员工信息 where 名称=? and 密码=? and 允许登录=1"),
-                      {name, core::PasswordDigest(password)}, &q)) {
+                      {name, services::PasswordDigest(password)}, &q)) {
         ADD_FAILURE() << S(c.ErrorDescription());
         return false;
     }
@@ -261,7 +261,7 @@ TEST(NewDatabase, RefusesToSeedASecondAdministrator)
         testsupport::TestDatabase t(dialect);
         ASSERT_TRUE(t.ok()) << S(t.error());
         database::FirstAccountOptions account;
-        account.passwordDigest = core::PasswordDigest(QStringLiteral("管理员"));
+        account.passwordDigest = services::PasswordDigest(QStringLiteral("管理员"));
         QString error;
         ASSERT_TRUE(database::SeedFirstAccount(t.connection(), account, nullptr, &error)) << S(error);
         EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT 密码 FROM 员工信息")).toString(),
@@ -396,7 +396,7 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
     EXPECT_TRUE(out.contains(QStringLiteral("password:  admin"))) << S(out);
 
     const QString clientDat = QDir(folder).filePath(QStringLiteral("Client.dat"));
-    EXPECT_EQ(core::ReadClientDat(clientDat),
+    EXPECT_EQ(services::ReadClientDat(clientDat),
               (QStringList{QStringLiteral("(local)"), QString(), QString(), QStringLiteral("vedarud")}));
     // A new program folder can back up: "config.dat" names the folder.
     const QString configDat = QDir(folder).filePath(QStringLiteral("config.dat"));
@@ -413,7 +413,7 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
     qputenv("VEDARUD_HOME", QFile::encodeName(folder));
     {
         ConnectionSettingsData settings;
-        const QStringList pieces = core::ReadClientDat(clientDat);
+        const QStringList pieces = services::ReadClientDat(clientDat);
         ASSERT_EQ(pieces.size(), 4);
         settings = {pieces[0], pieces[1], pieces[2], pieces[3]};
         db::Connection c;
@@ -460,7 +460,7 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
                       &out),
               0)
         << S(out);
-    EXPECT_EQ(core::ReadClientDat(clientDat).value(3), QStringLiteral("shop2"));
+    EXPECT_EQ(services::ReadClientDat(clientDat).value(3), QStringLiteral("shop2"));
     {
         QFile f(configDat);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -517,7 +517,7 @@ TEST(CreateDbTool, MakesAPostgresDatabaseAndClientDat)
                       &out),
               0)
         << S(out);
-    const QStringList pieces = core::ReadClientDat(QDir(dir.path()).filePath(QStringLiteral("Client.dat")));
+    const QStringList pieces = services::ReadClientDat(QDir(dir.path()).filePath(QStringLiteral("Client.dat")));
     ASSERT_EQ(pieces, (QStringList{server, QStringLiteral("postgres"), QString(), drop.options.name}));
     db::Connection c;
     ASSERT_TRUE(c.Open(BuildConnectionString({pieces[0], pieces[1], pieces[2], pieces[3]})))
@@ -579,7 +579,7 @@ TEST(CreateDbTool, ASecondWorkstationGetsClientDatForTheExistingDatabase)
 
     ASSERT_EQ(RunTool(existing(name), &out), 0) << S(out);
     EXPECT_FALSE(out.contains(QStringLiteral("First account"))) << S(out);
-    EXPECT_EQ(core::ReadClientDat(clientDat), (QStringList{server, QStringLiteral("postgres"), QStringLiteral("pw"), name}));
+    EXPECT_EQ(services::ReadClientDat(clientDat), (QStringList{server, QStringLiteral("postgres"), QStringLiteral("pw"), name}));
     EXPECT_EQ(QDir(second).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("Client.dat"), QStringLiteral("config.dat")}))
         << "no database file is made";

@@ -3,12 +3,12 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/progresswindow.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,9 +4,9 @@
 #include "tests/maintenance/maintenancetest.h"
 #include "tests/support/controls.h"
 
-#include "core/permissions.h"
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
+#include "services/permissions.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/xmlsettings.h"
+#include "services/xmlsettings.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,9 +54,9 @@ void Fixture::SetPermissions(const QStringList &codes)
 
 void Fixture::WriteConfig(const QList<std::pair<QString, QString>> &settings)
 {
-    QFile::remove(core::ConfigFilePath());
+    QFile::remove(services::ConfigFilePath());
     for (const auto &[key, value] : settings)
-        WriteXmlSetting(core::ConfigFilePath(), QStringLiteral("Config"), key, value);
+        WriteXmlSetting(services::ConfigFilePath(), QStringLiteral("Config"), key, value);
 }
 
 int Fixture::LogRows(const QString &event)

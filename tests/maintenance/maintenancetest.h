@@ -5,9 +5,9 @@
 // test sets.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/connectionsettings.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 

@@ -6,14 +6,14 @@
 
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
-#include "core/startup.h"
-#include "core/warehousemainwindow.h"
 #include "database/schema.h"
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/postgresmaintenance.h"
+#include "shell/startup.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 
 #include <QAction>

@@ -3,11 +3,11 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/assetmainwindow.h"
-#include "core/permissions.h"
-#include "core/warehousemainwindow.h"
+#include "assets/assetmainwindow.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
 
 #include <QAction>
 #include <QDeadlineTimer>

@@ -3,15 +3,15 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
+#include "assets/assetmainwindow.h"
 #include "components/ui/desktop.h"
-#include "core/assetmainwindow.h"
-#include "core/openers.h"
-#include "core/permissions.h"
-#include "core/plugins.h"
-#include "core/warehousemainwindow.h"
-#include "core/xmlsettings.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/smallcommands.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "services/plugins.h"
+#include "services/xmlsettings.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 
 #include <QAbstractButton>
@@ -105,7 +105,7 @@ TEST(HomePage, TheMenuOpensTheConfiguredAddressAndNothingWhenEmpty)
         if (c.configured)
             f.WriteConfig({{QStringLiteral("HomePage"), QString::fromUtf8(c.configured)}});
         else
-            QFile::remove(core::ConfigFilePath());
+            QFile::remove(services::ConfigFilePath());
         ui::DesktopRecorder desktop;
         item->trigger();
         EXPECT_EQ(desktop.Opened(), c.opened);

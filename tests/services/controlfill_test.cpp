@@ -1,8 +1,8 @@
 // Combo boxes and trees filled from the database.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/controlfill.h"
 #include "tests/services/servicetest.h"
+#include "widgets/controlfill.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

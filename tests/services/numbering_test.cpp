@@ -1,8 +1,8 @@
 // Record and document numbers: the procedure 生成尾号 and NextDocumentNumber.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/numbering.h"
 #include "database/newdatabase.h"
+#include "services/numbering.h"
 #include "tests/services/servicetest.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Permission checks and the system log, on both databases.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/permissions.h"
-#include "core/systemlog.h"
-#include "core/texthelpers.h"
+#include "services/permissions.h"
+#include "services/systemlog.h"
+#include "services/texthelpers.h"
 #include "tests/services/servicetest.h"
 
 #include <QDateTime>

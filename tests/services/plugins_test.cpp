@@ -2,9 +2,9 @@
 // folder as "RkZh.dll".
 
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
-#include "core/plugins.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/plugins.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #pragma once
-// Fixture of the core services' tests: a fresh database with the schema,
+// Fixture of the services' tests: a fresh database with the schema,
 // MainConnection open on it for the scope, and a clean login record.
 
-#include "core/dataaccess.h"
-#include "core/loginrecord.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/testdb.h"
 

@@ -2,9 +2,9 @@
 // pinyin initials of the client and of the database function f_GetPy.
 
 #include "components/ui/dialogrecorder.h"
-#include "core/texthelpers.h"
 #include "database/pinyin.h"
 #include "database/schema.h"
+#include "services/texthelpers.h"
 #include "tests/services/servicetest.h"
 
 #include <QRegularExpression>

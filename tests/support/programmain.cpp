@@ -3,8 +3,8 @@
 // exceptions go through its notify, and Qt's own file dialogs are guarded,
 // as in the program.
 
-#include "core/startup.h"
 #include "database/procedures.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // openers set for the window (read when the window is opened).
 //
 // Header only: the test programs that use it link the window registry and
-// the core openers.
+// the openers of services/.
 
 #include "components/ui/windowregistry.h"
-#include "core/openers.h"
+#include "services/openers.h"
 
 #include <QObject>
 #include <QString>

@@ -5,13 +5,13 @@
 
 #include "tests/maintenance/maintenancetest.h"
 
-#include "core/loginwindow.h"
-#include "core/openers.h"
-#include "core/password.h"
 #include "maintenance/backup.h"
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/postgresmaintenance.h"
+#include "services/openers.h"
+#include "services/password.h"
+#include "shell/loginwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

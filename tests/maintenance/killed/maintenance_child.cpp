@@ -13,9 +13,9 @@
 // reaching the step it prints "done" or "failed: <reason>".
 
 #include "components/ui/dialogrecorder.h"
-#include "core/dataaccess.h"
 #include "maintenance/backup.h"
 #include "maintenance/databasemaintenance.h"
+#include "services/dataaccess.h"
 
 #include <QApplication>
 #include <QThread>

@@ -2,7 +2,7 @@
  * "plugin-calls.txt" in the program folder (VEDARUD_HOME): its build tag and
  * the four values it was called with, as decimal numbers. */
 
-#include "core/pluginentry.h"
+#include "services/pluginentry.h"
 
 #include <inttypes.h>
 #include <stdio.h>

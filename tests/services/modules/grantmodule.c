@@ -3,7 +3,7 @@
  * folder (VEDARUD_HOME) holding the two texts of the VedarudGrantRecord it
  * got as value A, as their bytes, separated by a tab ("-" when A is 0). */
 
-#include "core/pluginentry.h"
+#include "services/pluginentry.h"
 
 #include <stdio.h>
 #include <stdlib.h>

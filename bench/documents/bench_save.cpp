@@ -1,0 +1,162 @@
+// Saving a stock-in of 500 lines through the save engine (WriteEntryDocument:
+// header, lines, postings through 更新库存, one transaction) against the same
+// writes made raw in one transaction with prepared Qt SQL statements (the
+// header INSERT, per line the line INSERT and the stock upsert). SQLite, and
+// PostgreSQL when VEDARUD_TEST_PG is set; there it also prints the statements
+// the server ran per saved line (pg_stat_statements, when the server loads it).
+// Run by hand:
+//   build/bin/bench_save [lines]
+
+#include "bench/benchsupport.h"
+#include "components/db/connection.h"
+#include "components/db/recordset.h"
+#include "database/procedures.h"
+#include "documents/entrykind.h"
+#include "documents/entrysave.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "tests/support/testdb.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+const QString kTime = QStringLiteral("2024-12-01 10:00:00");
+const QString kCompany = QStringLiteral("20001");
+const QString kWarehouse = QStringLiteral("80001");
+
+EntryDraft MakeDraft(const QString &number, int lines)
+{
+    EntryDraft d;
+    d.number = number;
+    d.handler = QStringLiteral("10001");
+    d.warehouse = kWarehouse;
+    d.partner = QStringLiteral("30001");
+    d.methodCode = QStringLiteral("1");
+    d.methodName = QStringLiteral("采购入库");
+    d.date = QDate(2024, 12, 1);
+    d.gridRows = {lines};
+    for (int i = 0; i < lines; ++i) {
+        EntryLine l;
+        l.row = i + 1;
+        l.goods = QStringLiteral("13%1").arg(i, 6, 10, QLatin1Char('0'));
+        l.name = QStringLiteral("商品%1").arg(i);
+        l.quantity = QString::number(1 + i % 7);
+        l.price = QStringLiteral("12.5");
+        l.batch = QStringLiteral("B%1").arg(i % 3);
+        l.remark = i % 5 ? QString() : QStringLiteral("备注");
+        d.lines.push_back(l);
+    }
+    return d;
+}
+
+// The same rows written with bare prepared statements in one transaction.
+bool RawSave(db::Connection &c, const EntryDraft &d)
+{
+    QSqlDatabase db = c.database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery header(db);
+    header.prepare(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 用户时间, 操作时间, 单据类型, 状态, 方式) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?)"));
+    for (const QVariant &v : QVariantList{d.number, d.handler, d.warehouse, d.partner,
+                                          d.date.toString(QStringLiteral("yyyy-MM-dd")), kTime, d.methodName})
+        header.addBindValue(v);
+    bool ok = header.exec();
+    QSqlQuery line(db);
+    line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
+                                "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?)"));
+    QSqlQuery stock(db);
+    stock.prepare(QStringLiteral(
+        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = 库存信息.数量 + excluded.数量"));
+    for (const EntryLine &l : d.lines) {
+        if (!ok)
+            break;
+        const QVariantList lineValues{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(),
+                                      l.price.toDouble(), l.remark.isEmpty() ? QVariant() : QVariant(l.remark),
+                                      kTime, l.batch};
+        for (int i = 0; i < lineValues.size(); ++i)
+            line.bindValue(i, lineValues[i]);
+        ok = line.exec();
+        const QVariantList stockValues{kCompany, d.warehouse, l.goods, l.batch, l.quantity.toDouble(),
+                                       l.price.toDouble()};
+        for (int i = 0; ok && i < stockValues.size(); ++i)
+            stock.bindValue(i, stockValues[i]);
+        ok = ok && stock.exec();
+    }
+    return ok ? db.commit() : (db.rollback(), false);
+}
+
+// Statements the server ran in this database, when pg_stat_statements is loaded; -1 otherwise.
+qint64 ServerStatements(db::Connection &c)
+{
+    db::Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements WHERE dbid = "
+                                "(SELECT oid FROM pg_database WHERE datname = current_database())"),
+                 &c))
+        return -1;
+    return qint64(rs.Fields(0).ToNumber());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::QuietPlatformNotes();
+    RegisterDatabaseProcedures();
+    const int lines = argc > 1 ? qMax(1, atoi(argv[1])) : 500;
+    登录信息.公司.编号 = kCompany;
+
+    std::printf("Baseline: the same header, line and stock writes made raw in one transaction (prepared Qt SQL).\n"
+                "Measured: WriteEntryDocument of a %d-line stock-in. Medians of paired runs.\n",
+                lines);
+    for (db::Dialect dialect : testsupport::Backends()) {
+        const char *name = dialect == db::Dialect::SQLite ? "SQLite" : "PostgreSQL";
+        testsupport::TestDatabase t(dialect);
+        if (!t.ok()) {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(t.error()));
+            return 1;
+        }
+        db::Connection &c = t.connection();
+        int documents = 0;
+        const EntryFlow posted;
+        const auto engine = [&] {
+            const EntryDraft d = MakeDraft(QStringLiteral("RKD%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
+            const EntryWriteResult r = WriteEntryDocument(c, StockInKind(), d, kTime, posted);
+            if (!r.ok())
+                std::fprintf(stderr, "save failed: %s\n", qPrintable(r.text));
+        };
+        const auto raw = [&] {
+            const EntryDraft d = MakeDraft(QStringLiteral("RAW%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
+            if (!RawSave(c, d))
+                std::fprintf(stderr, "raw save failed\n");
+        };
+        const bench::Paired p = bench::RunPaired(9, raw, engine);
+        const QString what = QStringLiteral("%1, %2-line stock-in saved").arg(QLatin1String(name)).arg(lines);
+        bench::PrintRatio(qPrintable(what), p, "<= 2");
+
+        if (dialect == db::Dialect::PostgreSQL) {
+            const bool counted = c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
+                && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"));
+            const qint64 before = counted ? ServerStatements(c) : -1;
+            if (before >= 0) {
+                engine();
+                const qint64 engineStatements = ServerStatements(c) - before - 1;
+                const qint64 middle = ServerStatements(c);
+                raw();
+                const qint64 rawStatements = ServerStatements(c) - middle - 1;
+                std::printf("PostgreSQL statements per saved line: engine %.2f, raw %.2f\n",
+                            double(engineStatements) / lines, double(rawStatements) / lines);
+            } else {
+                std::printf("PostgreSQL statements per saved line: the server does not load pg_stat_statements\n");
+            }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

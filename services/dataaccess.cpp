@@ -1,0 +1,59 @@
+#include "services/dataaccess.h"
+
+#include "components/ui/messagebox.h"
+
+#include <QCoreApplication>
+
+db::Connection MainConnection;
+QString QueryText;
+QString SharedCommandText;
+QString SharedUpdateText;
+
+namespace {
+
+// MainConnection stays open until the process ends. Qt SQL's
+// connection list is gone by the time globals are destroyed, so closing the
+// connection from its destructor then would crash the exit. Close it while
+// the application object is destroyed instead.
+void closeMainConnection()
+{
+    MainConnection.Close();
+}
+
+[[maybe_unused]] const bool closeAtApplicationEnd = [] {
+    qAddPostRoutine(closeMainConnection);
+    return true;
+}();
+
+} // namespace
+
+void NewRecordset(db::Recordset &recordset)
+{
+    recordset.Close();
+    recordset = db::Recordset();
+    recordset.ActiveConnection(&MainConnection);
+}
+
+void NewCommand(db::Command &command)
+{
+    command = db::Command();
+    command.ActiveConnection(&MainConnection);
+}
+
+QString WithProviderText(const QString &text, const db::Connection &connection)
+{
+    const QString provider = connection.ErrorDescription().trimmed();
+    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
+}
+
+QString QueryFailureText(const QString &description)
+{
+    return QStringLiteral("程序出错了，出错信息：\r\n") + description;
+}
+
+void ShowQueryFailure(db::Connection &connection) { ShowQueryFailure(connection.ErrorDescription()); }
+
+void ShowQueryFailure(const QString &description)
+{
+    ui::MsgBox(QueryFailureText(description), QString(), ui::Icon::Information, ui::Buttons::OK);
+}

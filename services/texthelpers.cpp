@@ -1,0 +1,90 @@
+#include "services/texthelpers.h"
+
+#include "components/db/connection.h"
+#include "components/db/recordset.h"
+#include "database/pinyin.h"
+#include "services/dataaccess.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+QString GetServerTime(db::Connection &connection)
+{
+    // Read as text on the server: no conversion through the workstation's
+    // time zone on the way.
+    db::Recordset rs;
+    rs.ActiveConnection(&connection);
+    if (!rs.Open(QStringLiteral("SELECT CONVERT(varchar(19), GETDATE(), 120) AS 时间")))
+        return QString();
+    const QString time = rs.Eof() ? QString() : rs.Fields(QStringLiteral("时间")).ToText();
+    rs.Close();
+    return time;
+}
+
+QString GetServerTime() { return GetServerTime(MainConnection); }
+
+QString FormatDateTime(const QDateTime &dateTime, const QString &pattern)
+{
+    const QString format = pattern.isEmpty() ? QStringLiteral("yyyy/MM/dd HH:mm:ss") : pattern;
+    return QLocale::c().toString(dateTime, format);
+}
+
+QString FormatDateTime(const QString &pattern)
+{
+    return FormatDateTime(QDateTime::currentDateTime(), pattern);
+}
+
+double ClampOleDate(double oleDate)
+{
+    constexpr double kFirst = -657434.0;  // 0100-01-01
+    constexpr double kLast = 2958465.0;   // 9999-12-31
+    if (std::isnan(oleDate))
+        return 0.0;
+    return std::clamp(oleDate, kFirst, kLast);
+}
+
+QDateTime OleDateToDateTime(double oleDate)
+{
+    const double value = ClampOleDate(oleDate);
+    // The whole part counts days from 1899-12-30, the fraction is the time of
+    // that day also for dates before it (-1.25 is 1899-12-29 06:00).
+    double days = std::trunc(value);
+    qint64 seconds = qint64(std::llround(std::fabs(value - days) * 86400.0));
+    if (seconds >= 86400) { // rounded up to the next midnight
+        seconds = 0;
+        days += 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)));
+}
+
+QString ToPinyinInitials(const QString &text) { return database::PinyinInitials(text); }
+
+QString ToHalfWidth(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QVariant IntToVariant(int value) { return QVariant(value); }
+
+QString TrimSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}

@@ -1,0 +1,170 @@
+#include "shell/startup.h"
+
+#include "components/base/programfolder.h"
+#include "components/ui/desktop.h"
+#include "components/ui/messagebox.h"
+#include "components/ui/qttranslations.h"
+#include "components/ui/windowregistry.h"
+#include "services/changenotifier.h"
+#include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/pendingstatements.h"
+#include "services/workerthreads.h"
+#include "shell/changepasswordwindow.h"
+#include "shell/homepanel.h"
+#include "shell/loginwindow.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QThread>
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+namespace {
+
+bool g_crashHandlerInstalled = false;
+
+} // namespace
+
+StartupApplication::StartupApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Qt's own buttons and dialogs speak Chinese from the first window on.
+    ui::InstallQtChineseTexts();
+    // Listing the program folder must not cost the embedded database its locks.
+    ui::GuardQtFileDialogs();
+}
+
+bool StartupApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (!g_crashHandlerInstalled)
+        return QApplication::notify(receiver, event);
+
+    int systemError = 0;
+    int errorNumber = 0;
+    QString errorText;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::system_error &e) {
+        systemError = errno;
+        errorNumber = e.code().value();
+        errorText = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        systemError = errno;
+        errorText = QString::fromUtf8(e.what());
+    } catch (...) {
+        systemError = errno;
+        errorText = QStringLiteral("unknown exception");
+    }
+    // Shown outside the handler: the message box runs an event loop of its own.
+    ShowCrashMessage(systemError, errorText, errorNumber);
+    return false;
+}
+
+void RegisterCoreWindows()
+{
+    ui::RegisterWindow(QStringLiteral("LoginWindow"),
+                       [](QWidget *parent) -> QWidget * { return new LoginWindow(parent); });
+    ui::RegisterWindow(QStringLiteral("ChangePasswordWindow"), [](QWidget *parent) -> QWidget * {
+        return new ChangePasswordWindow(parent);
+    });
+}
+
+void FinishProgram()
+{
+    NotifyProgramEnding();
+    WaitForWorkerThreads();
+    // Windows that others own go with their owners.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows << window;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+
+void EnsureDisplayFont()
+{
+    const QString face = QStringLiteral("华文隶书");
+    if (QFontDatabase::families().contains(face))
+        return;
+    const QString file = base::ProgramFile(QStringLiteral("Font/华文隶书.TTF"));
+    if (QFileInfo(file).isFile())
+        QFontDatabase::addApplicationFont(file);
+}
+
+void InstallCrashHandler()
+{
+    g_crashHandlerInstalled = true;
+}
+
+bool CrashHandlerInstalled()
+{
+    return g_crashHandlerInstalled;
+}
+
+QString CrashMessageText(int systemError, const QString &errorText, int errorNumber)
+{
+    return QStringLiteral("抱歉,程序崩溃了。出错代码:") + QString::number(systemError)
+        + QStringLiteral("\r\n\r\n") + errorText + QString::number(errorNumber);
+}
+
+int ShowCrashMessage(int systemError, const QString &errorText, int errorNumber)
+{
+    // The next action's commit would otherwise store whatever the failed
+    // handler had written so far.
+    if (MainConnection.IsOpen() && MainConnection.InTransaction())
+        MainConnection.RollbackTrans();
+    ui::MsgBox(CrashMessageText(systemError, errorText, errorNumber),
+               QString::fromUtf8(kCrashTitle), ui::Icon::Warning, ui::Buttons::OK);
+    return 1;
+}
+
+void RunStartup()
+{
+    // A new run: nothing of an earlier one counts.
+    BeginProgramRun();
+    登录信息 = LoginRecord();
+    ConnectionSettings = ConnectionSettingsData();
+
+    SystemMode = WarehouseSystem;
+    // The grid, the report engine and the designer are part of the program:
+    // there are no component files to check, write or register.
+    EnsureDisplayFont();
+    InstallCrashHandler();
+
+    LoadConnectionSettings();
+    if (!MainConnection.Open(BuildConnectionString())) {
+        // The provider's text is not shown here.
+        ui::MsgBox(QString::fromUtf8(kConnectFailedText), QString(), ui::Icon::Information,
+                   ui::Buttons::OK);
+        EndProgram(0);
+        return;
+    }
+
+    // A backup or restore killed half way left files or databases behind.
+    CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
+
+    LoginSucceeded = false;
+    ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);
+    if (!LoginSucceeded) {
+        EndProgram(0);
+        return;
+    }
+
+    ApplyPendingSql();
+
+    const QString mainWindow = SystemMode == WarehouseSystem ? QStringLiteral("WarehouseMainWindow")
+                                                             : QStringLiteral("AssetMainWindow");
+    const ui::OpenResult opened = ui::OpenWindow(mainWindow, ui::OpenMode::Modeless);
+    // Without a main window the event loop would run on with nothing on
+    // screen.
+    if (!opened.available())
+        EndProgram(0);
+}

@@ -1,0 +1,332 @@
+// Every route of AssetMainWindow's opener table, with recording windows under
+// the target class names; ending and signing in again.
+
+#include "assetmaintest.h"
+
+#include "assets/assetmainwindow.h"
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/process.h"
+#include "components/ui/windowregistry.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "components/db/recordset.h"
+
+using namespace assettest;
+
+namespace {
+
+const QStringList kTargets = {
+    "StockInWindow",       "StockOutWindow",        "RequisitionWindow",     "AssemblyWindow",
+    "TransferWindow",      "PleaseWaitWindow",      "StockStatusWindow",     "StocktakeWindow",
+    "DocumentQueryWindow", "DocumentSummaryWindow", "GoodsWindow",           "BaseDataWindow",
+    "EmployeeWindow",      "PartnerWindow",         "GlobalDefinitionsWindow", "AssetEditWindow",
+    "AssetDepreciationWindow", "AssetLoanRecordsWindow", "AssetLogQueryWindow", "WorkTipsWindow",
+    "FlowSettingsWindow",  "DocumentTypeFlowSettingsWindow", "ChangePasswordWindow", "VisibleColumnsWindow",
+    "ColorSettingsWindow", "BackupListWindow",      "ReportDesignerWindow",  "StockProcedureTestWindow",
+    "WarehouseMainWindow",
+};
+
+enum class Global { None, BaseDataStartItem, DocumentQueryMode, CurrentFlowDocumentType, AssetLogKind };
+
+struct Route {
+    const char *where; // "tb:caption" (工具条2) or a menu item path
+    const char *code;  // "" none
+    QStringList opens; // in order
+    bool modal;
+    Global global;
+    int value;
+};
+
+const Route kRoutes[] = {
+    {"tb:物品入库", "29", {"StockInWindow"}, false, Global::None, 0},
+    {"仓库管理/物品入库", "29", {"StockInWindow"}, false, Global::None, 0},
+    {"tb:物品出库", "30", {"StockOutWindow"}, false, Global::None, 0},
+    {"仓库管理/物品出库", "30", {"StockOutWindow"}, false, Global::None, 0},
+    {"tb:物品申领", "31", {"RequisitionWindow"}, false, Global::None, 0},
+    {"仓库管理/物品申领", "31", {"RequisitionWindow"}, false, Global::None, 0},
+    {"tb:物品装拆", "32", {"AssemblyWindow"}, false, Global::None, 0},
+    {"仓库管理/物品装拆", "32", {"AssemblyWindow"}, false, Global::None, 0},
+    {"tb:物品调拨", "33", {"TransferWindow"}, false, Global::None, 0},
+    {"仓库管理/物品调拨", "33", {"TransferWindow"}, false, Global::None, 0},
+    {"tb:查看库存", "34", {"PleaseWaitWindow", "StockStatusWindow"}, false, Global::None, 0},
+    {"仓库管理/查看库存", "34", {"StockStatusWindow"}, false, Global::None, 0},
+    {"tb:仓库盘点", "36", {"StocktakeWindow"}, false, Global::None, 0},
+    {"仓库管理/仓库盘点", "36", {"StocktakeWindow"}, false, Global::None, 0},
+    {"tb:单据查询", "37", {"DocumentQueryWindow"}, false, Global::DocumentQueryMode, 1},
+    {"仓库管理/单据查询", "37", {"DocumentQueryWindow"}, false, Global::DocumentQueryMode, 1},
+    {"tb:单据汇总", "38", {"DocumentSummaryWindow"}, false, Global::None, 0},
+    {"仓库管理/单据汇总", "38", {"DocumentSummaryWindow"}, false, Global::None, 0},
+    {"tb:物品信息", "27", {"GoodsWindow"}, false, Global::None, 0},
+    {"仓库管理/物品信息", "27", {"GoodsWindow"}, false, Global::None, 0},
+    {"tb:操作方式", "", {"BaseDataWindow"}, false, Global::BaseDataStartItem, 1},
+    {"基础数据/基础资料", "", {"BaseDataWindow"}, false, Global::BaseDataStartItem, 1},
+    {"基础数据/部门员工", "39", {"EmployeeWindow"}, false, Global::None, 0},
+    {"基础数据/合作伙伴", "", {"PartnerWindow"}, false, Global::None, 0},
+    {"基础数据/全局自定义", "", {"GlobalDefinitionsWindow"}, false, Global::None, 0},
+    {"资产管理/增加资产", "11", {"AssetEditWindow"}, false, Global::None, 0},
+    {"资产管理/折旧明细", "25", {"AssetDepreciationWindow"}, false, Global::None, 0},
+    {"资产管理/资产归还", "23", {"AssetLoanRecordsWindow"}, false, Global::None, 0},
+    {"资产管理/调拨日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 2},
+    {"资产管理/维修日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 3},
+    {"资产管理/清理日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 4},
+    {"资产管理/删除日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 5},
+    {"系统管理/我的工作", "", {"WorkTipsWindow"}, false, Global::None, 0},
+    {"系统管理/流程管理", "", {"FlowSettingsWindow"}, true, Global::None, 0},
+    {"系统管理/流程管理/入库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 1},
+    {"系统管理/流程管理/出库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 2},
+    {"系统管理/流程管理/装拆单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 3},
+    {"系统管理/流程管理/申领单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 4},
+    {"系统管理/流程管理/调拨单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 5},
+    {"系统管理/修改密码", "", {"ChangePasswordWindow"}, true, Global::None, 0},
+    {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Global::None, 0},
+    {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Global::None, 0},
+    {"数据管理/数据恢复", "", {"BackupListWindow"}, true, Global::None, 0},
+    {"报表中心/报表模板设计器", "", {"ReportDesignerWindow"}, false, Global::None, 0},
+    {"测试菜单/存储过程", "", {"StockProcedureTestWindow"}, false, Global::None, 0},
+    {"测试菜单/仓库软件", "", {"WarehouseMainWindow"}, false, Global::None, 0},
+    // Routes that do nothing.
+    {"tb:物品导购", "", {}, false, Global::None, 0},
+    {"系统管理/用户管理", "", {}, false, Global::None, 0},
+    {"资产管理/拆分资产", "", {}, false, Global::None, 0},
+    {"资产管理/删除资产", "", {}, false, Global::None, 0},
+    {"帮助/用户指南", "", {}, false, Global::None, 0},
+    {"帮助/关于软件", "", {}, false, Global::None, 0},
+    {"测试菜单/通用接口", "", {}, false, Global::None, 0},
+};
+
+int GlobalValue(Global g)
+{
+    switch (g) {
+    case Global::BaseDataStartItem: return BaseDataStartItem;
+    case Global::DocumentQueryMode: return DocumentQueryMode;
+    case Global::CurrentFlowDocumentType: return CurrentFlowDocumentType;
+    case Global::AssetLogKind: return AssetLogKind;
+    case Global::None: return 0;
+    }
+    return 0;
+}
+
+void SetGlobals(int value)
+{
+    BaseDataStartItem = DocumentQueryMode = CurrentFlowDocumentType = AssetLogKind = value;
+}
+
+void Follow(AssetMainWindow &w, const QString &where)
+{
+    if (where.startsWith(QStringLiteral("tb:"))) {
+        QAction *a = w.findChild<QAction *>(QStringLiteral("工具条2/") + where.mid(3));
+        ASSERT_NE(a, nullptr) << where.toStdString();
+        a->trigger();
+    } else {
+        QAction *a = w.MenuItem(where);
+        ASSERT_NE(a, nullptr) << where.toStdString();
+        a->trigger();
+    }
+}
+
+int SystemLogRows()
+{
+    db::Recordset rs;
+    NewRecordset(rs);
+    if (!rs.Open(QStringLiteral("SELECT * FROM 系统日志")))
+        return -1;
+    return rs.RecordCount();
+}
+
+struct ModalStyleGuard {
+    ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::NonBlocking); }
+    ~ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::Blocking); }
+};
+
+} // namespace
+
+TEST(AssetOpeners, EveryRouteChecksItsCodeSetsItsGlobalAndOpensItsWindow)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    ModalStyleGuard modal;
+    RecordingWindows windows(kTargets);
+    AssetMainWindow w;
+
+    for (const Route &r : kRoutes) {
+        const QString where = QString::fromUtf8(r.where);
+        SCOPED_TRACE(where.toStdString());
+        const QString code = QString::fromUtf8(r.code);
+        if (!code.isEmpty()) {
+            // Without the code (all the others held): the refusal, nothing else.
+            QStringList others = QStringLiteral("1$11$23$25$27$29$30$31$32$33$34$36$37$38$39$99").split(u'$');
+            others.removeAll(code);
+            s.setPermissions(others.join(u'$'));
+            SetGlobals(-7);
+            windows.Clear();
+            ui::DialogRecorder boxes;
+            boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+            Follow(w, where);
+            EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char(';')).toStdString();
+            EXPECT_EQ(boxes.LastMessage() ? boxes.LastMessage()->request.icon : ui::Icon::None, ui::Icon::Information);
+            EXPECT_TRUE(windows.Opened().empty());
+            EXPECT_EQ(BaseDataStartItem + DocumentQueryMode + CurrentFlowDocumentType + AssetLogKind, -28);
+        }
+        // With exactly this code (or none at all for the unguarded routes).
+        s.setPermissions(code);
+        SetGlobals(-7);
+        windows.Clear();
+        ui::DialogRecorder boxes;
+        Follow(w, where);
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+        QStringList expected;
+        for (const QString &name : r.opens)
+            expected << name;
+        EXPECT_EQ(windows.OpenedNames(), expected);
+        for (const OpenedWindow &o : windows.Opened()) {
+            EXPECT_EQ(o.modal, r.modal) << o.className.toStdString();
+            if (r.global != Global::None) {
+                const int seen = r.global == Global::BaseDataStartItem ? o.baseDataStartItem
+                    : r.global == Global::DocumentQueryMode         ? o.documentQueryMode
+                    : r.global == Global::CurrentFlowDocumentType   ? o.currentFlowDocumentType
+                                                                    : o.assetLogKind;
+                EXPECT_EQ(seen, r.value);
+            }
+        }
+        if (r.global != Global::None)
+            EXPECT_EQ(GlobalValue(r.global), r.value);
+        for (const QString &name : kTargets)
+            ui::UnloadWindow(name);
+    }
+}
+
+TEST(AssetOpeners, StockStatusButtonWithoutTheStockWindowOpensNoWaitWindow)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    s.setPermissions(QStringLiteral("34"));
+    RecordingWindows windows({QStringLiteral("PleaseWaitWindow")});
+    ui::DialogRecorder boxes;
+    AssetMainWindow w;
+    Follow(w, QStringLiteral("tb:查看库存"));
+    EXPECT_TRUE(windows.Opened().empty());
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST(AssetOpeners, DataMenuAndHomePageRunTheirRoutinesAndNothingWhenAbsent)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    const struct {
+        const char *item;
+        const char *routine;
+    } routes[] = {
+        {"数据管理/数据备份", routines::RequestDatabaseBackup},
+        {"数据管理/压缩数据库", routines::ShrinkDatabase},
+        {"数据管理/数据初始化", routines::RunDataInitModule},
+        {"帮助/官方网站", routines::OpenHomePage},
+    };
+    ui::DialogRecorder boxes;
+    for (const auto &r : routes) // none registered: nothing happens
+        w.MenuItem(QString::fromUtf8(r.item))->trigger();
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    QStringList ran;
+    for (const auto &r : routes)
+        RegisterRoutine(QString::fromUtf8(r.routine), [&ran, name = QString::fromUtf8(r.routine)] { ran << name; });
+    for (const auto &r : routes)
+        w.MenuItem(QString::fromUtf8(r.item))->trigger();
+    for (const auto &r : routes)
+        UnregisterRoutine(QString::fromUtf8(r.routine));
+    EXPECT_EQ(ran, (QStringList{"RequestDatabaseBackup", "ShrinkDatabase", "RunDataInitModule", "OpenHomePage"}));
+}
+
+TEST(AssetOpeners, ClosingAnsweredNoKeepsTheWindowWithoutALogRow)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    w.show();
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(QString::fromUtf8(kAssetExitQuestion), ui::Answer::No);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Question);
+    EXPECT_EQ(boxes.LastMessage()->request.buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(ProgramEnded());
+    EXPECT_EQ(SystemLogRows(), 0);
+    w.hide();
+}
+
+TEST(AssetOpeners, ClosingAnsweredYesEndsWithZeroWithoutALogRow)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    w.show();
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(QString::fromUtf8(kAssetExitQuestion), ui::Answer::Yes);
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(boxes.Clean());
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_EQ(SystemLogRows(), 0);
+}
+
+TEST(AssetOpeners, SignInAgainStartsTheOwnFileAndEndsWithZero)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    ui::ProcessRecorder starts;
+    ui::DialogRecorder boxes;
+    w.MenuItem(QStringLiteral("系统管理/重新登录"))->trigger();
+    ASSERT_EQ(starts.Starts().size(), 1u);
+    EXPECT_EQ(starts.Starts()[0].program, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_EQ(SystemLogRows(), 0);
+}
+
+TEST(AssetOpeners, CalculatorAndTextEditorStartTheDesktopsProgramsIfAny)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    ui::ProcessRecorder starts;
+    w.MenuItem(QStringLiteral("辅助工具/计算器"))->trigger();
+    w.MenuItem(QStringLiteral("辅助工具/记事本"))->trigger();
+    QStringList expected;
+    for (const QString &program : {ui::DesktopCalculator(), ui::DesktopTextEditor()})
+        if (!program.isEmpty())
+            expected << program;
+    QStringList started;
+    for (const ui::ProgramStart &p : starts.Starts())
+        started << p.program;
+    EXPECT_EQ(started, expected);
+}
+
+TEST(AssetOpeners, StockProcedureTestButtonPostsThePlaceholderLine)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        SignedIn s(dialect);
+        ASSERT_TRUE(s.ok()) << s.error().toStdString();
+        StockProcedureTestWindow t;
+        EXPECT_TRUE(t.windowTitle().isEmpty());
+        EXPECT_EQ(t.size(), QSize(380, 250));
+        ui::DialogRecorder boxes;
+        t.findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+        // Four of the placeholder goods at price 0 in the placeholder warehouse.
+        EXPECT_EQ(testsupport::QueryRows(MainConnection,
+                                         QStringLiteral("SELECT 公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价 FROM 库存信息")),
+                  QStringList{QStringLiteral("登录信息.公司.编号|仓库编号|某某商品.编号|某某商品.发票号|4|0")});
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
+}

@@ -1,0 +1,381 @@
+// The asset operations as a user reaches them in "固定资产管理系统": from a
+// toolbar button or menu item of the main window (by objectName) to the rows
+// stored; the loan list with its lists, its 归还 and its export; disposal
+// and deletion with the list row they remove.
+
+#include "opsfixture.h"
+
+#include "../listwindow.h"
+#include "assets/assetloanrecords.h"
+#include "components/ui/windowregistry.h"
+#include "database/assetreturn.h"
+#include "services/dataaccess.h"
+#include "tests/support/testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace opstest;
+using assettest::ListWindow;
+
+namespace {
+
+struct ModalStyleGuard {
+    ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::NonBlocking); }
+    ~ModalStyleGuard() { ui::SetModalStyle(ui::ModalStyle::Blocking); }
+};
+
+const char kAllCodes[] = "12$13$15$18$20$22$23";
+
+// The main window on the whole list (the root item), the asset's row current.
+struct Road {
+    ListWindow lw;
+    explicit Road(const QString &asset = QString())
+    {
+        lw.choose(lw.item(QStringLiteral("固定资产")));
+        if (!asset.isEmpty())
+            lw.select(asset);
+    }
+    void trigger(const char *path)
+    {
+        const QString p = QString::fromUtf8(path);
+        QAction *a = p.startsWith(QStringLiteral("工具条1/")) ? lw.window->findChild<QAction *>(p) : lw.window->MenuItem(p);
+        ASSERT_NE(a, nullptr) << path;
+        a->trigger();
+    }
+    template <typename W = AssetOperationWindow>
+    QPointer<W> opened(const char *name)
+    {
+        return qobject_cast<W *>(ui::LoadedWindow(QString::fromUtf8(name)));
+    }
+};
+
+} // namespace
+
+TEST(AssetOperationRoads, TransferFromTheToolbar)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    t.setPermissions(QString::fromLatin1(kAllCodes));
+    Road road(QStringLiteral("A1"));
+    road.trigger("工具条1/调拨");
+    auto w = road.opened("AssetTransferWindow");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("资产转移"));
+    w->ReceivePick(Picker(AssetOperationKind::Transfer, "Button_选择部门1"), {"30002", "行政部"});
+    ASSERT_TRUE(Click(w, "Button_保存"));
+    EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("固定资产转移成功！")});
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT 原使用部门,现使用部门 FROM 转移日志")), QStringList{"财务部|行政部"});
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT 使用部门编号,使用人编号 FROM 固定资产 WHERE 资产编号='A1'")),
+              QStringList{"30002|NULL"});
+    // The list was loaded again at the item it showed: the new department.
+    const int row = road.lw.rowOf(QStringLiteral("A1"));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(road.lw.grid().TextMatrix(row, 4), QStringLiteral("行政部"));
+    EXPECT_TRUE(Gone(w));
+}
+
+TEST(AssetOperationRoads, LendTwiceThenReturnThroughTheLoanList)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        database::RegisterAssetReturnProcedure();
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=3 WHERE 资产编号='A1'")));
+        Road road(QStringLiteral("A1"));
+
+        for (const QString &expected : {QStringLiteral("固定资产借用申请成功,请等待上级的审核！"),
+                                       QStringLiteral("现在数量不足,请重新设定!")}) {
+            t.boxes.Clear();
+            t.boxes.SetAutoAnswerOk(true);
+            road.trigger("资产管理/资产借出");
+            auto lend = road.opened("AssetLendWindow");
+            ASSERT_TRUE(lend);
+            lend->SetText("Edit_借出数量", QStringLiteral("2"));
+            ASSERT_TRUE(Click(lend, "Button_保存"));
+            EXPECT_EQ(t.boxes.MessageTexts(), QStringList{expected});
+            if (lend)
+                lend->close();
+            Gone(lend);
+        }
+
+        road.trigger("资产管理/资产归还");
+        auto list = road.opened<assets::AssetLoanRecordsWindow>("AssetLoanRecordsWindow");
+        ASSERT_TRUE(list);
+        grid::FlexGrid *g = list->LoanGrid();
+        ASSERT_EQ(g->Rows(), 2);
+        EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("0"));
+        EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("笔记本"));
+        g->Row(1);
+        t.boxes.Clear();
+        ASSERT_TRUE(Click(list, "Cbutton_归还"));
+        auto back = road.opened("AssetReturnWindow");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->windowTitle(), QStringLiteral("归还资产"));
+        back->SetText("Edit_现还数量", QStringLiteral("2"));
+        ASSERT_TRUE(Click(back, "Button_保存"));
+        EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("归还资产成功！")});
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")), QStringList{"2|1"});
+        EXPECT_TRUE(Gone(back));
+        // The list is not refreshed: the loan still shows open until loaded.
+        EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("0"));
+        list->ListAssetLoans(list->Tree()->topLevelItem(1));
+        EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("1"));
+    }
+}
+
+TEST(AssetOperationRoads, DisposalRemovesTheRowAndTheCountFollows)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    t.setPermissions(QString::fromLatin1(kAllCodes));
+    Road road(QStringLiteral("A3"));
+    EXPECT_EQ(road.lw.status(), QStringLiteral("当前显示资产数量:5/5.5"));
+    road.trigger("工具条1/清理");
+    auto w = road.opened("AssetDisposalWindow");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("清理资产"));
+
+    t.boxes.Clear();
+    ASSERT_TRUE(Click(w, "Button_清理"));
+    w->ReceivePick(Picker(AssetOperationKind::Disposal, "Button_选择人员"), {"1000010", "O'Brien", "30003", "行政一科"});
+    ASSERT_TRUE(Click(w, "Button_清理"));
+    EXPECT_EQ(t.boxes.MessageTexts(), (QStringList{QStringLiteral("请选择清理人员!"), QStringLiteral("请选择/输入清理方式!")}));
+
+    // A method of one's own; No writes nothing.
+    w->Combo(QStringLiteral("CB_清理方式"))->setEditText(QStringLiteral("转让"));
+    w->SetText("Edit_备注", QStringLiteral("a,,b"));
+    t.boxes.ExpectMessage(QStringLiteral("将清理固定资产:轿车,是否继续?"), ui::Answer::No);
+    ASSERT_TRUE(Click(w, "Button_清理"));
+    EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 清理日志")), "0");
+
+    // The list changes under the open form: the row is found by its number.
+    road.lw.choose(road.lw.item(QStringLiteral("存放地点"), QStringLiteral("二号库")));
+    EXPECT_EQ(road.lw.numbers(), (QStringList{"A3", "A4", "A7"}));
+    road.lw.grid().Row(1);
+    t.boxes.ExpectMessage(ui::Answer::Yes);
+    ASSERT_TRUE(Click(w, "Button_清理"));
+    EXPECT_EQ(road.lw.numbers(), (QStringList{"A4", "A7"}));
+    EXPECT_EQ(road.lw.status(), QStringLiteral("当前显示资产数量:2/2"));
+    EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A3'")), "3");
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT 资产编号,资产名称,操作人员,操作日期,清理方式,清理原因,清理人员 FROM 清理日志")),
+              QStringList{QStringLiteral("A3|轿车|张三|") + QDate::currentDate().toString(Qt::ISODate)
+                          + QStringLiteral("|转让|a,,b|O'Brien")});
+    EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 清理日志 WHERE 清理日期 IS NOT NULL")), "1");
+    EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='清理固定资产:轿车'")), "1");
+    EXPECT_TRUE(Gone(w));
+    EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+}
+
+TEST(AssetOperationRoads, DeletionFromTheToolbarIsModalAndRemovesTheRow)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    t.setPermissions(QString::fromLatin1(kAllCodes));
+    ModalStyleGuard modal;
+    Road road(QStringLiteral("A1"));
+    road.trigger("工具条1/删除");
+    auto w = road.opened("AssetDeleteWindow");
+    ASSERT_TRUE(w);
+    EXPECT_NE(w->windowModality(), Qt::NonModal);
+    EXPECT_EQ(w->Text("Edit_资产名称"), QStringLiteral("笔记本"));
+    EXPECT_EQ(w->Text("Edit_申请人"), QStringLiteral("张三"));
+
+    t.boxes.ExpectMessage(QStringLiteral("将删除固定资产:笔记本,是否继续?"), ui::Answer::No);
+    ASSERT_TRUE(Click(w, "Button_删除"));
+    EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A1'")), "1");
+    EXPECT_EQ(road.lw.rowOf(QStringLiteral("A1")) > 0, true);
+
+    t.boxes.ExpectMessage(ui::Answer::Yes);
+    ASSERT_TRUE(Click(w, "Button_删除"));
+    EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A1'")), "2");
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT 资产编号,资产名称,操作人员,删除原因 FROM 删除日志 WHERE 删除日期 IS NOT NULL")),
+              QStringList{"A1|笔记本|张三|NULL"});
+    EXPECT_EQ(road.lw.rowOf(QStringLiteral("A1")), -1);
+    EXPECT_EQ(road.lw.status(), QStringLiteral("当前显示资产数量:4/4.5"));
+    EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='删除固定资产:笔记本'")), "1");
+    EXPECT_TRUE(Gone(w));
+    // The delete target stays until the next opening replaces it.
+    EXPECT_EQ(assets::ActionTargets().deletion.number, QStringLiteral("A1"));
+}
+
+// Another workstation deleted the asset while the form was open: the
+// disposal changes no row, writes no log and keeps row and window.
+TEST(AssetOperationRoads, TheSecondOfTwoWorkstationsIsRefused)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        Road road(QStringLiteral("A1"));
+        road.trigger("工具条1/清理");
+        auto dispose = road.opened("AssetDisposalWindow");
+        ASSERT_TRUE(dispose);
+        dispose->ReceivePick(Picker(AssetOperationKind::Disposal, "Button_选择人员"), {"1000010", "李四", "30003", "行政一科"});
+        dispose->Combo(QStringLiteral("CB_清理方式"))->setCurrentIndex(2);
+        auto remove = Open(AssetOperationKind::Delete, QStringLiteral("A1"), QStringLiteral("笔记本"));
+        ASSERT_TRUE(remove);
+
+        std::unique_ptr<db::Connection> other = t.database().openSecond();
+        ASSERT_TRUE(other->ExecNative(QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = 'A1'")));
+        t.boxes.ExpectMessage(ui::Answer::Yes);
+        t.boxes.ExpectMessage(QStringLiteral("资产清理出错了!"), ui::Answer::OK);
+        t.boxes.ExpectMessage(ui::Answer::Yes);
+        t.boxes.ExpectMessage(QStringLiteral("资产删除出错了!"), ui::Answer::OK);
+        ASSERT_TRUE(Click(dispose, "Button_清理"));
+        ASSERT_TRUE(Click(remove, "Button_删除"));
+        EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+        EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 清理日志")), "0");
+        EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 删除日志")), "0");
+        EXPECT_GT(road.lw.rowOf(QStringLiteral("A1")), 0);
+        EXPECT_FALSE(Gone(dispose));
+        EXPECT_FALSE(Gone(remove));
+        other->Close();
+    }
+}
+
+// A commit that fails (a check the server makes at the end of the
+// transaction) keeps the asset in service, its row and the window.
+TEST(AssetOperationRoads, AFailedCommitKeepsTheRowAndTheWindow)
+{
+    for (db::Dialect dialect : testsupport::Backends()) {
+        if (dialect != db::Dialect::PostgreSQL)
+            continue;
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.refuseCommitsAfterInsertInto(QStringLiteral("清理日志")));
+        Road road(QStringLiteral("A1"));
+        road.trigger("工具条1/清理");
+        auto w = road.opened("AssetDisposalWindow");
+        ASSERT_TRUE(w);
+        w->ReceivePick(Picker(AssetOperationKind::Disposal, "Button_选择人员"), {"1000010", "李四", "30003", "行政一科"});
+        w->Combo(QStringLiteral("CB_清理方式"))->setCurrentIndex(0);
+        t.boxes.ExpectMessage(ui::Answer::Yes);
+        t.boxes.ExpectMessage(QStringLiteral("资产清理出错了!"), ui::Answer::OK);
+        ASSERT_TRUE(Click(w, "Button_清理"));
+        EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+        EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A1'")), "1");
+        EXPECT_GT(road.lw.rowOf(QStringLiteral("A1")), 0);
+        EXPECT_FALSE(Gone(w));
+    }
+}
+
+// ---- the loan list ------------------------------------------------------------------------
+
+namespace {
+
+// 25 open loans L01..L25 of A1 lent on 2026-03-01 .. 2026-03-25, and three
+// returned ones R1..R3 (the last without its asset row).
+void AddLoans(Ops &t)
+{
+    QStringList values;
+    for (int i = 1; i <= 25; ++i)
+        values << QStringLiteral("('L%1','A1','2026-03-%1',0,'李四')").arg(i, 2, 10, QLatin1Char('0'));
+    values << QStringLiteral("('R1','A2','2026-02-28',1,'王五')") << QStringLiteral("('R2','A2','2026-03-26',1,'王五')")
+           << QStringLiteral("('R3','A99','2026-03-10',1,'王五')");
+    ASSERT_TRUE(t.exec(QStringLiteral("INSERT INTO 资产借还信息 (编号,资产编号,借出日期,是否归还,借用人) VALUES ")
+                       + values.join(',')));
+}
+
+QStringList Column(grid::FlexGrid *g, int col)
+{
+    QStringList texts;
+    for (int r = 1; r < g->Rows(); ++r)
+        texts << g->TextMatrix(r, col);
+    return texts;
+}
+
+// A column as the user reads it on the screen.
+QString ShownColumn(grid::FlexGrid *g, int col)
+{
+    QString shown;
+    for (int r = 1; r < g->Rows(); ++r)
+        shown += g->model()->index(r - 1, col).data(Qt::DisplayRole).toString();
+    return shown;
+}
+
+} // namespace
+
+TEST(AssetLoanRecords, ListsOpenReturnedAllAndByDateWithBothEnds)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        AddLoans(t);
+        auto *w = qobject_cast<assets::AssetLoanRecordsWindow *>(
+            ui::OpenWindow(QStringLiteral("AssetLoanRecordsWindow")).window.data());
+        ASSERT_TRUE(w);
+        grid::FlexGrid *g = w->LoanGrid();
+        EXPECT_EQ(g->TextMatrix(0, 0), QStringLiteral("是否归还"));
+        EXPECT_EQ(g->TextMatrix(0, 1), QStringLiteral("借据编号"));
+        EXPECT_EQ(Column(g, 1).size(), 20);
+        EXPECT_EQ(Column(g, 1).first(), QStringLiteral("L01"));
+        EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='查看借还记录'")), "1");
+
+        w->ListAssetLoans(w->Tree()->topLevelItem(0));
+        EXPECT_EQ(Column(g, 1).size(), 25);
+        EXPECT_EQ(Column(g, 0).join(QString()), QString(25, QLatin1Char('0')));
+        // The user reads 是否归还 as 否 and 是; the cell keeps the stored flag.
+        EXPECT_EQ(ShownColumn(g, 0), QString(25, QChar(u'否')));
+        w->ListAssetLoans(w->Tree()->topLevelItem(1));
+        EXPECT_EQ(Column(g, 1), (QStringList{"R1", "R2", "R3"}));
+        EXPECT_EQ(Column(g, 0), (QStringList{"1", "1", "1"}));
+        EXPECT_EQ(ShownColumn(g, 0), QStringLiteral("是是是"));
+        EXPECT_EQ(Column(g, 2), (QStringList{"打印机", "打印机", ""})); // no asset row: listed all the same
+        w->StartDate()->setDate(QDate(2026, 3, 10));
+        w->EndDate()->setDate(QDate(2026, 3, 12));
+        ASSERT_TRUE(Click(w, "Cbutton_按时间查询"));
+        EXPECT_EQ(Column(g, 1), (QStringList{"L10", "L11", "L12", "R3"}));
+        ASSERT_TRUE(Click(w, "Cbutton_查询全部"));
+        EXPECT_EQ(Column(g, 1).size(), 28);
+        w->close();
+    }
+}
+
+TEST(AssetLoanRecords, ReturnsOnlyOpenLoansOneAtATimeAndExports)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    AddLoans(t);
+    auto *w = qobject_cast<assets::AssetLoanRecordsWindow *>(
+        ui::OpenWindow(QStringLiteral("AssetLoanRecordsWindow")).window.data());
+    ASSERT_TRUE(w);
+    grid::FlexGrid *g = w->LoanGrid();
+
+    w->ListAssetLoans(w->Tree()->topLevelItem(1));
+    g->Row(1);
+    t.boxes.ExpectMessage(QStringLiteral("该资产已经归还!"), ui::Answer::OK);
+    ASSERT_TRUE(Click(w, "Cbutton_归还"));
+    g->Row(0);
+    t.boxes.ExpectMessage(QStringLiteral("该资产已经归还!"), ui::Answer::OK);
+    ASSERT_TRUE(Click(w, "Cbutton_归还"));
+    EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("AssetReturnWindow")));
+
+    w->ListAssetLoans(w->Tree()->topLevelItem(0));
+    g->Row(2);
+    ASSERT_TRUE(Click(w, "Cbutton_归还"));
+    auto back = qobject_cast<AssetOperationWindow *>(ui::LoadedWindow(QStringLiteral("AssetReturnWindow")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->TargetNumber(), QStringLiteral("L02"));
+    g->Row(3);
+    t.boxes.ExpectMessage(QStringLiteral("正在归还处理,请处理完后再操作!"), ui::Answer::OK);
+    ASSERT_TRUE(Click(w, "Cbutton_归还"));
+    EXPECT_EQ(back->TargetNumber(), QStringLiteral("L02"));
+    EXPECT_EQ(assets::ActionTargets().loan, QStringLiteral("L02"));
+
+    ASSERT_TRUE(Click(w, "Cbutton_导出"));
+    EXPECT_TRUE(QFile::exists(t.database().folder() + QStringLiteral("/固定资产借出情况.xlsx")));
+    EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+}

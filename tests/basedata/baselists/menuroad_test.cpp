@@ -1,0 +1,178 @@
+// The roads a user takes: from the warehouse main window's menu items and
+// picture buttons (found by objectName) through the base-data and partner
+// windows to the stored rows, and from "物品出库" to a picked partner.
+
+#include "basedata/basedatawindows.h"
+#include "basedata/partnerwindow.h"
+#include "shell/warehousemainwindow.h"
+#include "tests/basedata/baselists/baseliststest.h"
+#include "tests/documents/entry/entrytesthelpers.h"
+#include "tests/support/controls.h"
+#include "widgets/itemlistview.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QTableView>
+
+namespace {
+
+using baseliststest::ListFixture;
+using baseliststest::OpenDialog;
+using baseliststest::RowOf;
+using basedata::BaseDataWindow;
+
+using baseliststest::Q;
+
+void Activate(QWidget &window, const QString &name)
+{
+    if (auto *action = window.findChild<QAction *>(name))
+        return action->trigger();
+    auto *button = window.findChild<QAbstractButton *>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+BaseDataWindow *LoadedList()
+{
+    return qobject_cast<BaseDataWindow *>(ui::LoadedWindow(basedata::BaseDataWindowClass()));
+}
+
+// A click on a navigation item, where the user clicks.
+void ClickNavigation(BaseDataWindow *w, const QString &text)
+{
+    ItemListView *nav = w->navigation();
+    for (const ListItem &item : nav->Items())
+        if (item.caption == text) {
+            const QPoint centre((item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2);
+            QTest::mouseClick(nav, Qt::LeftButton, {}, centre);
+            return;
+        }
+    ADD_FAILURE() << "no navigation item " << text.toStdString();
+}
+
+} // namespace
+
+// 基础数据 › 基础资料, 物品单位: a unit added, renamed and deleted.
+TEST(MenuRoad, UnitFromTheMenu)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        ListFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        WarehouseMainWindow main;
+        Activate(main, Q("基础数据/基础资料"));
+        BaseDataWindow *w = LoadedList();
+        ASSERT_NE(w, nullptr);
+        w->show();
+        EXPECT_EQ(w->currentKind()->text, Q("操作方式"));
+        ClickNavigation(w, Q("物品单位"));
+        EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
+
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(Q("箱"));
+        testsupport::Click(add, "按钮1");
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+
+        w->listGrid()->Row(RowOf(w->listGrid(), Q("箱")));
+        testsupport::Click(w, "Button_修改");
+        basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
+        ASSERT_NE(edit, nullptr);
+        edit->nameBox()->setText(Q("大箱"));
+        testsupport::Click(edit, "按钮1");
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("大箱")});
+
+        w->listGrid()->ToggleCheck(RowOf(w->listGrid(), Q("大箱")), 0);
+        f.boxes.ExpectMessage(Q("确定要删除已经选中的数据吗？"), ui::Answer::Yes);
+        testsupport::Click(w, "Button_删除");
+        EXPECT_TRUE(f.Column(Q("SELECT 名称 FROM 单位信息")).isEmpty());
+        EXPECT_EQ(f.LogLines(), (QStringList{Q("添加新单位:箱"), Q("修改物品单位信息:箱->大箱"),
+                                             Q("删除基础资料信息中的单位信息大箱")}));
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
+// 超级按钮14 (存放地点): a warehouse added with "是" shows at once in
+// "物品出库" of another user.
+TEST(MenuRoad, NewWarehouseForEveryUser)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        entrytest::EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        basedata::RegisterBaseDataWindows();
+        db::Connection &c = f.t.connection();
+        entrytest::Exec(c, Q("UPDATE 员工信息 SET 权限 = '6$59'"));
+        entrytest::Exec(c, Q("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录, 权限) VALUES "
+                             "('1000009', '李四', 0, 1, '59')"));
+        {
+            WarehouseMainWindow main;
+            Activate(main, Q("超级按钮14"));
+            BaseDataWindow *w = LoadedList();
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->currentKind()->text, Q("存放地点"));
+            testsupport::Click(w, "Button_增加");
+            basedata::NameDialog *add = OpenDialog(Q("AddWarehouseWindow"));
+            ASSERT_NE(add, nullptr);
+            add->setName(Q("新仓"));
+            f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+            add->Confirm();
+            ListFixture::CloseAll();
+        }
+        登录信息.员工 = {Q("1000009"), Q("李四")};
+        EntryWindow *out = f.OpenOut();
+        ASSERT_NE(out, nullptr);
+        QStringList names;
+        QComboBox *warehouses = entrytest::Combo(out, "CB_仓库");
+        for (int i = 0; i < warehouses->count(); ++i)
+            names << warehouses->itemText(i);
+        EXPECT_TRUE(names.contains(Q("新仓"))) << names.join(Q(",")).toStdString();
+    }
+}
+
+// 合作伙伴 in "物品出库" picks a partner while a browse "合作伙伴资料" is open;
+// the save stores it as 供应商编号.
+TEST(MenuRoad, PartnerPickedInStockOut)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        entrytest::EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        basedata::RegisterBaseDataWindows();
+        WarehouseMainWindow main;
+        Activate(main, Q("基础数据/合作伙伴"));
+        auto *browse = qobject_cast<basedata::PartnerWindow *>(ui::LoadedWindow(basedata::PartnerWindowClass()));
+        ASSERT_NE(browse, nullptr);
+
+        EntryWindow *out = f.OpenOut();
+        ASSERT_NE(out, nullptr);
+        const QString number = entrytest::Edit(out, "Edit_单号")->text();
+        entrytest::Choose(out, "CB_仓库", entrytest::kMain);
+        entrytest::Choose(out, "CB_方式", entrytest::kMethodOut);
+        out->AddPickedStockRow(entrytest::Batch(Q("13000010"), Q("红茶"), Q("12"), Q("B1"), Q("10"), Q("特级")));
+        EXPECT_TRUE(entrytest::EditCell(out, 1, "数量", Q("3")));
+
+        entrytest::Control<QAction>(out, "合作伙伴")->trigger();
+        auto *picker =
+            qobject_cast<basedata::PartnerWindow *>(ui::LoadedWindow(basedata::PartnerPickerWindowClass()));
+        ASSERT_NE(picker, nullptr);
+        EXPECT_NE(picker, browse);
+        EXPECT_EQ(picker->parentWidget(), out);
+        picker->show();
+        QTableView *view = picker->partnerGrid()->view();
+        const int row = RowOf(picker->partnerGrid(), Q("远方公司"), 1);
+        ASSERT_GT(row, 0);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->visualRect(view->model()->index(row - 1, 1)).center());
+        EXPECT_EQ(entrytest::Edit(out, "Edit_收货方")->text(), Q("远方公司"));
+        EXPECT_TRUE(browse->isVisible() || !browse->isPicker());
+
+        f.boxes.ExpectMessage(Q("请确认本次出库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("出库单据保存成功！"), ui::Answer::OK);
+        EXPECT_TRUE(out->SaveDocument());
+        EXPECT_EQ(f.Rows(Q("SELECT 供应商编号 FROM 库单信息 WHERE 编号 = '") + number + Q("'")),
+                  QStringList{Q("150002")});
+        ListFixture::CloseAll();
+    }
+}

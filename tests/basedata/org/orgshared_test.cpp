@@ -1,0 +1,310 @@
+// The pieces every organisation and base-data window shares: the
+// organisation tree, the per-request picker windows, the name dialog and
+// deleting ticked keys in batches.
+
+#include "basedata/namedialog.h"
+#include "basedata/orgtree.h"
+#include "basedata/pickerwindow.h"
+#include "components/ui/dialogrecorder.h"
+#include "components/ui/windowregistry.h"
+#include "services/batchdelete.h"
+#include "services/texthelpers.h"
+#include "tests/basedata/org/orgtesthelpers.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace orgtest;
+
+// ---- The organisation tree
+
+// Departments three levels deep given in shuffled ID order, one whose parent
+// is missing, and a company without departments: everything placed under
+// its parent, "未知分类" only for the left-over row; FindNodeCompany names
+// the company at every depth.
+TEST(OrgTree, PlacesEveryLevelAndTheLeftOvers)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        OrgDatabase d(dialect);
+        ASSERT_TRUE(d.ok()) << d.error();
+        d.AddDepartment(Q("30003"), Q("30002"), Q("三级"));
+        d.AddCompany(Q("20001"), Q("总公司"));
+        d.AddDepartment(Q("30002"), Q("30001"), Q("二级"));
+        d.AddDepartment(Q("30009"), Q("39999"), Q("孤儿"));
+        d.AddCompany(Q("20002"), Q("分店"));
+        d.AddDepartment(Q("30001"), Q("20001"), Q("一级"));
+        d.AddDepartment(Q("30004"), Q("20001"), Q("一级乙"));
+
+        QTreeWidget tree;
+        ASSERT_TRUE(basedata::LoadCompanyDepartmentTree(&tree));
+        EXPECT_EQ(TreeOutline(&tree), QStringList({Q("所有公司/0"), Q("  总公司/20001"), Q("    一级/30001"),
+                                                   Q("      二级/30002"), Q("        三级/30003"),
+                                                   Q("    一级乙/30004"), Q("  分店/20002"),
+                                                   Q("  未知分类/10000"), Q("    孤儿/30009")}));
+        EXPECT_EQ(basedata::FindNodeCompany(TreeItem(&tree, Q("三级"))), Q("20001"));
+        EXPECT_EQ(basedata::FindNodeCompany(TreeItem(&tree, Q("总公司"))), Q("20001"));
+        EXPECT_EQ(basedata::FindNodeCompany(TreeItem(&tree, Q("分店"))), Q("20002"));
+        EXPECT_EQ(basedata::FindNodeCompany(TreeItem(&tree, Q("孤儿"))), Q("10000"));
+        EXPECT_EQ(basedata::FindNodeCompany(TreeItem(&tree, Q("所有公司"))), QString());
+        EXPECT_EQ(basedata::FindNodeCompany(nullptr), QString());
+        EXPECT_EQ(basedata::FindOrgItemByCode(&tree, Q("30002")), TreeItem(&tree, Q("二级")));
+        EXPECT_EQ(basedata::FindOrgItemByCode(&tree, Q("31111")), nullptr);
+
+        // Once the parent exists, nothing is left over and no "未知分类".
+        d.AddDepartment(Q("39999"), Q("20002"), Q("补上"));
+        ASSERT_TRUE(basedata::LoadCompanyDepartmentTree(&tree));
+        EXPECT_EQ(TreeItem(&tree, Q("未知分类")), nullptr);
+        EXPECT_EQ(TreeItem(&tree, Q("孤儿"))->parent(), TreeItem(&tree, Q("补上")));
+    }
+}
+
+// ---- Per-request picker windows
+
+namespace {
+
+PickerCallback TestPickerCallback;
+
+// A stand-in picker window: "picks" its title when asked.
+class TestPicker : public QWidget {
+public:
+    TestPicker(bool forRequest, QWidget *parent)
+        : QWidget(parent, Qt::Window),
+          m_pick(forRequest ? basedata::PickRequest(TestPickerCallback, parent) : basedata::PickRequest())
+    {
+    }
+    bool Pick(const QString &text)
+    {
+        if (m_pick.Hand(this, {text}))
+            close();
+        return m_pick.active();
+    }
+    basedata::PickRequest m_pick;
+};
+
+const QString kBrowse = QStringLiteral("TestBrowseWindow");
+const QString kPicker = QStringLiteral("TestPickerWindow");
+
+struct SharedPickerFixture {
+    SharedPickerFixture()
+    {
+        basedata::RegisterPickerWindows(kBrowse, kPicker, [](bool forRequest, QWidget *parent) {
+            return new TestPicker(forRequest, parent);
+        });
+    }
+    ~SharedPickerFixture()
+    {
+        ui::UnloadWindow(kPicker);
+        ui::UnloadWindow(kBrowse);
+        Flush();
+        ui::UnregisterWindow(kPicker);
+        ui::UnregisterWindow(kBrowse);
+    }
+    TestPicker *Open(QWidget *opener, QStringList *into)
+    {
+        QPointer<QWidget> w = basedata::OpenPickerWindow(
+            kPicker, TestPickerCallback, opener, [into](const QStringList &texts) { *into << texts; });
+        return static_cast<TestPicker *>(w.data());
+    }
+};
+
+} // namespace
+
+// Each request has its own window, parented to its opener, and answers that
+// opener only; the browse window never picks; the slot is empty once the
+// picker is up.
+TEST(PickerWindows, EachRequestAnswersItsOwnOpener)
+{
+    SharedPickerFixture f;
+    QWidget openerA;
+    QWidget openerB;
+    QStringList pickedA;
+    QStringList pickedB;
+    TestPicker *a = f.Open(&openerA, &pickedA);
+    TestPicker *b = f.Open(&openerB, &pickedB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->parentWidget(), &openerA);
+    EXPECT_FALSE(bool(TestPickerCallback));
+
+    // A browse window opened meanwhile finds no request and picks nothing.
+    QPointer<QWidget> browse = ui::OpenWindow(kBrowse).window;
+    ASSERT_NE(browse, nullptr);
+    EXPECT_FALSE(static_cast<TestPicker *>(browse.data())->Pick(Q("浏览")));
+
+    QPointer<TestPicker> pb = b;
+    b->Pick(Q("乙"));
+    a->Pick(Q("甲"));
+    EXPECT_EQ(pickedA, QStringList({Q("甲")}));
+    EXPECT_EQ(pickedB, QStringList({Q("乙")}));
+    Flush();
+    EXPECT_TRUE(pb.isNull()); // a pick closes the picker
+    EXPECT_FALSE(browse.isNull());
+}
+
+// A picker closed without a pick calls nothing; one whose opener has gone
+// goes with it; a picker without an opener still answers; an empty routine
+// opens nothing.
+TEST(PickerWindows, AbandonedRequestsCallNothing)
+{
+    SharedPickerFixture f;
+    QStringList picked;
+    auto *opener = new QWidget;
+    QPointer<TestPicker> p = f.Open(opener, &picked);
+    ASSERT_NE(p, nullptr);
+    delete opener;
+    EXPECT_TRUE(p.isNull());
+
+    QWidget other;
+    p = f.Open(&other, &picked);
+    ASSERT_NE(p, nullptr);
+    p->close();
+    Flush();
+    EXPECT_TRUE(p.isNull());
+    EXPECT_TRUE(picked.isEmpty());
+
+    p = f.Open(nullptr, &picked);
+    ASSERT_NE(p, nullptr);
+    p->Pick(Q("无主"));
+    EXPECT_EQ(picked, QStringList({Q("无主")}));
+
+    EXPECT_EQ(basedata::OpenPickerWindow(kPicker, TestPickerCallback, &other, PickerCallback()), nullptr);
+    EXPECT_EQ(basedata::OpenPickerWindow(Q("NoSuchPickerWindow"), TestPickerCallback, &other,
+                                         [](const QStringList &) {}),
+              nullptr);
+    EXPECT_FALSE(bool(TestPickerCallback));
+}
+
+// ---- The name dialog
+
+// A row of texts makes the dialog: captions and names as given, 按钮3 and
+// the check box only when described; 按钮1 runs the action and closes only
+// when it is done; 按钮2 closes without running anything.
+TEST(NameDialogs, DescribedByARow)
+{
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    std::vector<QString> seen;
+    bool done = false;
+    basedata::NameDialogKind plain;
+    plain.texts = {Q("TestAddWindow"), Q("添加单位"), Q("单位名:"), Q("提示：测试"), Q("确认添加"), {}, {}, {}};
+    plain.setup = [](basedata::NameDialog &dialog) { dialog.setName(Q("　旧名 ")); };
+    plain.confirm = [&](basedata::NameDialog &dialog) {
+        seen.push_back(dialog.trimmedName());
+        return done;
+    };
+    basedata::NameDialogKind full = plain;
+    full.texts = {Q("TestEditWindow"), Q("修改仓库"), Q("仓库名:"), Q("提示"), Q("确认修改"), Q("更改授权"),
+                  Q("Chk_入库操作"), Q("入库操作")};
+    full.extra = [&](basedata::NameDialog &dialog) {
+        seen.push_back(dialog.checked() ? Q("extra+") : Q("extra"));
+        return false;
+    };
+    basedata::RegisterNameDialogs({plain, full});
+    QWidget opener;
+
+    QPointer<QWidget> w = ui::OpenWindow(Q("TestAddWindow"), ui::OpenMode::Modal, &opener).window;
+    auto *dialog = qobject_cast<basedata::NameDialog *>(w.data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), Q("添加单位"));
+    EXPECT_EQ(dialog->opener(), &opener);
+    EXPECT_EQ(dialog->findChild<QLabel *>(Q("标签2"))->text(), Q("单位名:"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(Q("标签1"))->text(), Q("提示：测试"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(Q("按钮1"))->text(), Q("确认添加"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(Q("按钮2"))->text(), Q("关闭"));
+    EXPECT_EQ(dialog->findChild<QPushButton *>(Q("按钮3")), nullptr);
+    EXPECT_EQ(dialog->checkBox(), nullptr);
+    EXPECT_EQ(dialog->name(), Q("　旧名 "));
+
+    dialog->findChild<QPushButton *>(Q("按钮1"))->click(); // refused: stays
+    Flush();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    done = true;
+    dialog->findChild<QPushButton *>(Q("按钮1"))->click();
+    Flush();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(seen, std::vector<QString>({Q("旧名"), Q("旧名")}));
+
+    seen.clear();
+    w = ui::OpenWindow(Q("TestEditWindow"), ui::OpenMode::Modal, &opener).window;
+    dialog = qobject_cast<basedata::NameDialog *>(w.data());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->checkBox(), nullptr);
+    EXPECT_EQ(dialog->checkBox()->objectName(), Q("Chk_入库操作"));
+    EXPECT_EQ(dialog->checkBox()->text(), Q("入库操作"));
+    dialog->setChecked(true);
+    dialog->findChild<QPushButton *>(Q("按钮3"))->click();
+    EXPECT_EQ(seen, std::vector<QString>({Q("extra+")}));
+    dialog->findChild<QPushButton *>(Q("按钮2"))->click();
+    Flush();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(seen.size(), 1u);
+
+    ui::UnregisterWindow(Q("TestAddWindow"));
+    ui::UnregisterWindow(Q("TestEditWindow"));
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
+}
+
+TEST(NameDialogs, TrimSpacesTakesAsciiAndFullWidth)
+{
+    const struct {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{" 甲 ", "甲"}, {"　　乙　", "乙"}, {"　 ", ""}, {"a b", "a b"}, {"\t丙", "\t丙"}, {"", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TrimSpaces(Q(c.typed)), Q(c.stored)) << c.typed;
+}
+
+// ---- Deleting ticked keys in batches
+
+// 250 keys (three batches) in one transaction, with O'Brien among them;
+// with a condition a key still in use keeps every row, with the log line
+// written only after a success.
+TEST(BatchDelete, AllOrNothing)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        OrgDatabase d(dialect);
+        ASSERT_TRUE(d.ok()) << d.error();
+        QStringList keys;
+        QString values;
+        for (int i = 0; i < 250; ++i) {
+            keys << QString::number(30000 + i);
+            values += (i ? Q(",") : Q("")) + Q("('%1', '部门%1', '20001')").arg(30000 + i);
+        }
+        keys << Q("O'Brien");
+        ASSERT_TRUE(Exec(d.connection(), Q("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ") + values));
+        d.AddDepartment(Q("O'Brien"), Q("20001"), Q("引号"));
+        d.AddDepartment(Q("39999"), Q("20001"), Q("留下"));
+        d.AddPerson(Q("1000100"), Q("李四"), Q("30200"));
+        const QString inUse = Q("NOT EXISTS (SELECT 1 FROM 员工信息 WHERE 员工信息.上级 = 部门信息.编号)");
+        const int logsBefore = d.Rows(Q("SELECT 1 FROM 系统日志"));
+
+        QString error;
+        EXPECT_FALSE(DeleteKeysInBatches(Q("部门信息"), Q("编号"), keys, Q("删除部门"), inUse, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(d.Rows(Q("SELECT 1 FROM 部门信息")), 252);
+        EXPECT_EQ(d.Rows(Q("SELECT 1 FROM 系统日志")), logsBefore);
+
+        // A failing statement rolls back the batches before it.
+        EXPECT_FALSE(DeleteKeysInBatches(Q("部门信息"), Q("没有的列"), keys, Q("删除部门"), {}, &error));
+        EXPECT_EQ(d.Rows(Q("SELECT 1 FROM 部门信息")), 252);
+
+        Exec(d.connection(), Q("DELETE FROM 员工信息 WHERE 编号 = '1000100'"));
+        EXPECT_TRUE(DeleteKeysInBatches(Q("部门信息"), Q("编号"), keys, Q("删除部门"), inUse, &error))
+            << S(error);
+        EXPECT_EQ(d.Rows(Q("SELECT 1 FROM 部门信息")), 1);
+        EXPECT_EQ(Value(d.connection(), Q("SELECT 名称 FROM 部门信息")).toString(), Q("留下"));
+        EXPECT_EQ(d.Rows(Q("SELECT 1 FROM 系统日志 WHERE 操作事件 = '删除部门'")), 1);
+        EXPECT_TRUE(DeleteKeysInBatches(Q("部门信息"), Q("编号"), {}, Q("x")));
+    }
+}

@@ -1,0 +1,113 @@
+// The server ends the session of the approver's workstation: approving,
+// rejecting and deleting go on without a restart. Ended before the action,
+// the action works on a new session; ended inside an approval's or a
+// delete's transaction, the action fails with its own text and the server's
+// reason, leaves the document as it was, and works when tried again.
+
+#include "documents/documentremoval.h"
+#include "tests/documents/approval/approvaltesthelpers.h"
+
+using namespace approvaltest;
+
+namespace {
+
+const QString kServerEnded = QStringLiteral("terminating connection");
+
+void EndMainSession() { ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(MainConnection))); }
+
+// Production receipts waiting for 1000002 (the signed-in user) at the only
+// step of their flow, one line each.
+void StorePending(UiFixture &f, const std::vector<std::pair<QString, QString>> &documentsAndGoods)
+{
+    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+    for (const auto &[number, goods] : documentsAndGoods)
+        StoreDocument(f.c(), number, 11, kFlow, 1, Q("{1000002$}"), {{goods, 5, 2, Q("P1")}});
+}
+
+} // namespace
+
+TEST(LostSessionApproval, ApproveAfterTheLossOrCutShortInsideItsTransaction)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    UiFixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    StorePending(f, {{Q("SCD1"), Q("13000010")}, {Q("SCD2"), Q("13000011")}});
+
+    EndMainSession();
+    ApprovalWindow *w = Open(11, Q("SCD1"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Edit(w, "Edit_单号")->text(), Q("SCD1"));
+    f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+    EXPECT_EQ(w->ApproveDocument(), 3);
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("")), 5);
+    UiFixture::Flush();
+
+    w = Open(11, Q("SCD2"));
+    ASSERT_TRUE(w);
+    {
+        testsupport::SessionEndsInProcedure cut(Q("单据审批"));
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 1);
+    }
+    const QString failure = f.boxes.LastMessageText();
+    EXPECT_TRUE(failure.startsWith(Q("生产单审核出错！请联系管理员\r\n"))) << S(failure);
+    EXPECT_TRUE(failure.contains(kServerEnded)) << S(failure);
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(ReadDocument(f.c(), Q("SCD2")).status, 0);
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), -1);
+
+    f.boxes.ExpectMessage(Q("更新库存信息成功！"), ui::Answer::OK);
+    EXPECT_EQ(w->ApproveDocument(), 3);
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 5);
+    EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志 ORDER BY ID")),
+              QStringList({Q("审核入库单据:SCD1"), Q("审核入库单据:SCD2")}));
+}
+
+// Rejection runs outside a transaction: a session that ended before or
+// during its call is replaced, and the document is voided once.
+TEST(LostSessionApproval, RejectAfterTheLoss)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    UiFixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    StorePending(f, {{Q("SCD1"), Q("13000010")}});
+    ApprovalWindow *w = Open(11, Q("SCD1"));
+    ASSERT_TRUE(w);
+    testsupport::SessionEndsInProcedure cut(Q("单据拒批"));
+    f.boxes.ExpectMessage(Q("拒批后单据将被作废，是否继续？"), ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("拒批成功，单据已作废！"), ui::Answer::OK);
+    EXPECT_EQ(w->RejectDocument(Q("SCD1")), 3);
+    EXPECT_EQ(cut.Ended(), 1);
+    EXPECT_EQ(ReadDocument(f.c(), Q("SCD1")).status, 2);
+}
+
+TEST(LostSessionApproval, DeleteCutShortSaysWhyAndWorksWhenTriedAgain)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    UiFixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SignIn(Q("1000002"), {Q("95")});
+    StoreDocument(f.c(), Q("SCD1"), 11, QString(), 0, QString(), {{Q("13000010"), 5, 2, Q("P1")}}, 0);
+    const QString question = Q("将对单号为：SCD1的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？");
+    {
+        testsupport::SessionEndsInProcedure cut(Q("删除单据"));
+        f.boxes.ExpectMessage(question, ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        EXPECT_FALSE(DeleteDocument(Q("SCD1")));
+    }
+    const QString failure = f.boxes.LastMessageText();
+    EXPECT_TRUE(failure.startsWith(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\n"))) << S(failure);
+    EXPECT_TRUE(failure.contains(kServerEnded)) << S(failure);
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息")), QStringList{Q("1")});
+
+    EndMainSession();
+    f.boxes.ExpectMessage(question, ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
+    EXPECT_TRUE(DeleteDocument(Q("SCD1")));
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息")), QStringList{Q("0")});
+}

@@ -1,0 +1,162 @@
+// The server ends the workstation's session (a restart, an administrator):
+// the stock-in road from the warehouse main window's menu goes on without a
+// restart of the program. A save whose transaction the loss cuts short says
+// why, keeps nothing, and the next save works; a server out of reach is
+// named as such, never taken for a missing right or an empty form.
+
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
+#include "tests/documents/entry/entrytesthelpers.h"
+
+#include <QAction>
+
+using namespace entrytest;
+
+namespace {
+
+EntryWindow *OpenStockInByMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
+    EXPECT_NE(menu, nullptr);
+    if (menu)
+        menu->trigger();
+    return qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+}
+
+// A stock-in of two 饼干 into the main warehouse, typed into the window.
+void TypeBiscuitStockIn(EntryWindow *w)
+{
+    Choose(w, "CB_仓库", kMain);
+    Choose(w, "CB_供应商", kSupplier);
+    Choose(w, "CB_方式", kMethodIn);
+    w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75")));
+    EXPECT_TRUE(EditCell(w, 1, "数量", Q("2")));
+}
+
+const QString kAskSave = QStringLiteral("请确认本次入库明细是否正确,继续请点击是。");
+const QString kSaved = QStringLiteral("入库单保存成功！");
+const QString kServerEnded = QStringLiteral("terminating connection");
+const QString kRefused = QStringLiteral("not currently accepting connections");
+
+// The entry fixture on the test server, its user allowed the stock-in of
+// the warehouse main window (55), and that main window.
+struct ServerRoad {
+    EntryFixture f{db::Dialect::PostgreSQL};
+    WarehouseMainWindow main;
+
+    ServerRoad()
+    {
+        if (f.ok())
+            Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
+    }
+    // The stock-in window from the menu, shown (its lists loaded).
+    EntryWindow *OpenShown()
+    {
+        EntryWindow *w = OpenStockInByMenu(main);
+        if (w) {
+            w->show();
+            f.Flush();
+        }
+        return w;
+    }
+    // 保存 on the typed window: stored once, with its stock.
+    void SaveStoresIt(EntryWindow *w, const QString &number)
+    {
+        f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+        f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{number});
+        EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '") + number + Q("'")),
+                  QStringList{Q("13000012|2")});
+        EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''")),
+                  QStringList{Q("2")});
+    }
+};
+
+} // namespace
+
+// (a) The session ended while the user was away: the menu, the window's
+// number and lists, and the save all work on a new session.
+TEST(LostSessionRoad, StockInFromTheMenuSavesAfterTheServerEndedTheSession)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    ServerRoad road;
+    ASSERT_TRUE(road.f.ok()) << road.f.error();
+    ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(MainConnection)));
+
+    EntryWindow *w = road.OpenShown();
+    ASSERT_NE(w, nullptr);
+    const QString number = Edit(w, "Edit_单号")->text();
+    EXPECT_TRUE(number.startsWith(Q("RKD"))) << S(number);
+    TypeBiscuitStockIn(w);
+    road.SaveStoresIt(w, number);
+}
+
+// (b) The session ends inside the save's transaction: the save fails with
+// its own text and the server's reason, nothing of it stays, the connection
+// is out of its transaction, and 保存 again stores the document once.
+TEST(LostSessionRoad, SaveCutShortSaysWhyAndTheNextSaveStoresItOnce)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    ServerRoad road;
+    EntryFixture &f = road.f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    EntryWindow *w = road.OpenShown();
+    ASSERT_NE(w, nullptr);
+    const QString number = Edit(w, "Edit_单号")->text();
+    TypeBiscuitStockIn(w);
+    {
+        testsupport::SessionEndsInProcedure cut(Q("更新库存"));
+        f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Click(w, "Button_保存");
+        EXPECT_EQ(cut.Ended(), 1);
+    }
+    const QString failure = f.boxes.LastMessageText();
+    EXPECT_TRUE(failure.startsWith(Q("更新商品信息库存信息出错:饼干\r\n"))) << S(failure);
+    EXPECT_TRUE(failure.contains(kServerEnded)) << S(failure);
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_EQ(f.Documents(), 0);
+    EXPECT_EQ(f.Lines(), 0);
+    ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the window stays with what was typed";
+    road.SaveStoresIt(w, number);
+}
+
+// A server out of reach: the permission check says the database could not
+// be read (not that the right is missing); a number that cannot be drawn
+// says why. Once the server is back the menu works again.
+TEST(LostSessionRoad, ServerOutOfReachIsNamedNeverAMissingRight)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    ServerRoad road;
+    EntryFixture &f = road.f;
+    WarehouseMainWindow &main = road.main;
+    ASSERT_TRUE(f.ok()) << f.error();
+    {
+        testsupport::SessionsRefused away(MainConnection);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        EXPECT_EQ(OpenStockInByMenu(main), nullptr);
+        const QString text = f.boxes.LastMessageText();
+        EXPECT_TRUE(text.startsWith(PermissionReadFailureText(QString()))) << S(text);
+        EXPECT_TRUE(text.contains(kRefused)) << S(text);
+        EXPECT_NE(text, PermissionDeniedText());
+    }
+    {
+        testsupport::SessionEndsInProcedure away(Q("生成尾号"), true);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        EntryWindow *w = OpenStockInByMenu(main);
+        ASSERT_NE(w, nullptr);
+        const QString text = f.boxes.LastMessageText();
+        EXPECT_TRUE(text.startsWith(Q("生成入库单编号失败，本次保存未完成！\r\n"))) << S(text);
+        EXPECT_TRUE(text.contains(kRefused)) << S(text);
+        ui::UnloadWindow(Q("StockInWindow"));
+        f.Flush();
+    }
+    EntryWindow *w = OpenStockInByMenu(main);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Edit(w, "Edit_单号")->text().startsWith(Q("RKD")));
+}

@@ -1,0 +1,506 @@
+// The document browsers and the query dialog: opening a listed document,
+// the merged lines of 转出库单, the permission refusals, 查找单据, deleting
+// and reversing from the browser, and the road from the main window's menu.
+
+#include "components/db/command.h"
+#include "components/grid/flexgrid.h"
+#include "documents/approvalwindow.h"
+#include "documents/documentremoval.h"
+#include "documents/stockposting.h"
+#include "documents/stocktakeprint.h"
+#include "reports/documentbrowser.h"
+#include "reports/documentview.h"
+#include "services/openers.h"
+#include "shell/warehousemainwindow.h"
+#include "tests/reports/docquery/docquerytest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace docquerytest;
+
+namespace {
+
+template <typename T>
+T *Loaded(const char *cls)
+{
+    return dynamic_cast<T *>(ui::LoadedWindow(QString::fromLatin1(cls)));
+}
+
+void Trigger(QWidget *w, const QString &name)
+{
+    QAction *a = w ? w->findChild<QAction *>(name) : nullptr;
+    ASSERT_NE(a, nullptr) << S(name);
+    a->trigger();
+}
+
+int RowOf(grid::FlexGrid *g, const QString &number)
+{
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1) == number)
+            return r;
+    return -1;
+}
+
+QStringList Listed(grid::FlexGrid *g)
+{
+    QStringList numbers;
+    for (int r = 1; r < g->Rows(); ++r)
+        numbers << g->TextMatrix(r, 1);
+    numbers.sort();
+    return numbers;
+}
+
+// Opens the browser of `kind` over the criteria given, as the dialog does.
+DocumentListWindow *OpenList(DocumentListKind kind, int group, const QString &warehouse = Q("-1"))
+{
+    DocumentListCriteria &c = DocumentCriteria(kind);
+    c.start = QDate(2024, 1, 1);
+    c.end = QDate(2024, 1, 31);
+    c.warehouse = warehouse;
+    c.group = group;
+    ui::OpenWindow(Q(kind == DocumentListKind::Browser ? "DocumentBrowserWindow" : "MyDocumentsWindow"));
+    return Loaded<DocumentListWindow>(kind == DocumentListKind::Browser ? "DocumentBrowserWindow"
+                                                                        : "MyDocumentsWindow");
+}
+
+// Stand-ins for the approval windows: each remembers the number it was
+// given when it was created.
+QHash<QString, QString> &ShownNumbers()
+{
+    static QHash<QString, QString> shown;
+    return shown;
+}
+
+void RegisterStandInViews()
+{
+    for (int type = 1; type <= 14; ++type) {
+        const QString cls = ApprovalWindowClass(type);
+        if (cls.isEmpty())
+            continue;
+        ui::RegisterWindow(cls, [cls](QWidget *parent) {
+            auto *w = new QWidget(parent, Qt::Window);
+            w->setObjectName(cls);
+            ShownNumbers()[cls] = ViewDocumentNumber(cls);
+            return w;
+        });
+    }
+}
+
+class BrowserFixture : public UiFixture {
+public:
+    explicit BrowserFixture(db::Dialect dialect = db::Dialect::SQLite, const QStringList &codes = {Q("37")})
+        : UiFixture(dialect)
+    {
+        if (!ok())
+            return;
+        SignIn(Q("1000002"), codes);
+        AddDocuments(c());
+        RegisterDocumentQueryWindows();
+    }
+};
+
+} // namespace
+
+TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
+{
+    BrowserFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterStandInViews();
+    ShownNumbers().clear();
+    // A stocktake opens no window: the stocktake viewer prints it.
+    static QStringList printed;
+    printed.clear();
+    SetStocktakeViewer([](const QString &number) { printed << number; });
+    for (int type = 1; type <= 14; ++type) {
+        SCOPED_TRACE(type);
+        const QString number = Q("N") + QString::number(type);
+        OpenDocumentView(QString::number(type), number);
+        const QString cls = ApprovalWindowClass(type);
+        if (cls.isEmpty()) {
+            EXPECT_TRUE(type == 4 || type == 6);
+            continue;
+        }
+        EXPECT_TRUE(ui::IsWindowLoaded(cls));
+        EXPECT_EQ(ShownNumbers().value(cls), number);
+    }
+    // Only the windows of the types above were opened.
+    const int opened = int(ShownNumbers().size());
+    for (const char *other : {"4", "6", "x", "01", " 1", ""})
+        OpenDocumentView(Q(other), Q("N99"));
+    EXPECT_EQ(int(ShownNumbers().size()), opened);
+    EXPECT_EQ(printed, (QStringList{Q("N6"), Q("N99")}));
+
+    // A second document of an open type: the message, the first stays.
+    f.boxes.ExpectMessage(Q("正在查看其它单据,请处理完后再操作!"), ui::Answer::OK);
+    OpenDocumentView(Q("1"), Q("N100"));
+    EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("N1"));
+    EXPECT_EQ(ViewDocumentNumber(Q("StockInApprovalWindow")), Q("N1"));
+    for (int type = 1; type <= 14; ++type)
+        if (!ApprovalWindowClass(type).isEmpty())
+            ui::UnregisterWindow(ApprovalWindowClass(type));
+}
+
+TEST(DocumentBrowser, TreeSearchFormatsAndTheHeaderRow)
+{
+    BrowserFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterStandInViews();
+    ShownNumbers().clear();
+    DocumentListWindow *w = OpenList(DocumentListKind::Browser, 1);
+    ASSERT_NE(w, nullptr);
+    grid::FlexGrid *g = w->listGrid();
+    EXPECT_EQ(w->windowTitle(), Q("单据查询"));
+    EXPECT_EQ(Listed(g), (QStringList{Q("CGD002"), Q("RKD006"), Q("RKD123"), Q("中文001")}));
+    EXPECT_EQ(w->statusText(1), Q("金额总计:40"));
+    for (int c = 0; c < g->Cols(); ++c)
+        EXPECT_EQ(g->ColHidden(c), g->TextMatrix(0, c) == Q("单据类型") || g->TextMatrix(0, c) == Q("状态"));
+    // The reversed document is red, the others are not.
+    const int reversed = RowOf(g, Q("CGD002"));
+    const int processed = RowOf(g, Q("RKD123"));
+    EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, reversed, 1).toLongLong(), 255); // red
+    EXPECT_NE(g->Cell(grid::CellProperty::ForeColor, processed, 1).toLongLong(), 255);
+
+    // The tree: a state item lists, a group with states leaves the list.
+    QTreeWidgetItem *root = w->tree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 7);
+    EXPECT_EQ(root->child(0)->text(0), Q("申领单据"));
+    EXPECT_EQ(root->child(0)->childCount(), 2); // no 未处理 in the browser
+    w->tree()->setCurrentItem(root->child(0)->child(0));
+    EXPECT_EQ(Listed(g), QStringList{Q("SLD001")});
+    w->tree()->setCurrentItem(root->child(1));
+    EXPECT_EQ(Listed(g), QStringList{Q("SLD001")});
+    w->tree()->setCurrentItem(root->child(6)); // 报损单据
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(w->statusText(1), Q("金额总计:0"));
+
+    // Two bytes search nothing, three do.
+    w->searchBox()->setText(Q("中"));
+    EXPECT_EQ(g->Rows(), 1);
+    w->searchBox()->setText(Q("中文"));
+    EXPECT_EQ(Listed(g), QStringList{Q("中文001")});
+
+    // A double click on the title row opens nothing; on a row its window.
+    QTableView *view = g->view();
+    QHeaderView *header = view->horizontalHeader();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+    EXPECT_TRUE(ShownNumbers().isEmpty());
+    const QModelIndex index = view->model()->index(0, 1);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("中文001"));
+    for (int type = 1; type <= 14; ++type)
+        if (!ApprovalWindowClass(type).isEmpty())
+            ui::UnregisterWindow(ApprovalWindowClass(type));
+}
+
+TEST(DocumentBrowser, MergedOutboundLines)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("59")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        // Two documents with the same goods and batch: 3 at 2 and 4 at 3;
+        // the batch is held by two companies.
+        StoreDocument(f.c(), Q("CKD100"), 2, QString(), 0, QString(), {{Q("13000010"), -3, 2, Q("B1")}}, 1);
+        StoreDocument(f.c(), Q("CKD101"), 2, QString(), 0, QString(), {{Q("13000010"), -4, 3, Q("B1")}}, 1);
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                      "('20001', '80001', '13000010', 'B1', 9, 2), ('20002', '80001', '13000010', 'B1', 5, 2)"));
+        const QStringList rows =
+            f.Rows(MergedOutboundLinesQuery({Q("CKD100"), Q("CKD101")}, Q("20001")));
+        ASSERT_EQ(rows.size(), 1) << S(rows.join(u'\n'));
+        const QStringList fields = rows[0].split(u'|');
+        EXPECT_EQ(fields[1], Q("13000010"));
+        EXPECT_EQ(fields[5].toDouble(), 7);
+        EXPECT_NEAR(fields[6].toDouble(), 2.5714, 0.0001);
+        EXPECT_EQ(fields[7].toDouble(), 18);
+        EXPECT_EQ(fields[10].toDouble(), 9);
+
+        // 转出库单 › 其它出库 over the selected rows hands the statement on.
+        StockOutSourceQuery.clear();
+        DocumentListWindow *w = OpenList(DocumentListKind::Browser, 2, Q("80001"));
+        ASSERT_NE(w, nullptr);
+        grid::FlexGrid *g = w->listGrid();
+        ASSERT_EQ(Listed(g), (QStringList{Q("CKD100"), Q("CKD101")}));
+        g->view()->selectionModel()->select(g->view()->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Trigger(w, Q("Menu_其它出库"));
+        EXPECT_TRUE(StockOutSourceQuery.contains(Q("'CKD100'")) != StockOutSourceQuery.contains(Q("'CKD101'")));
+        StockOutSourceQuery.clear();
+        ui::UnloadWindow(Q("StockOutWindow"));
+        w->close();
+        UiFixture::Flush();
+    }
+}
+
+TEST(DocumentBrowser, RefusalsLeaveTheHandOverAlone)
+{
+    BrowserFixture f(db::Dialect::SQLite, {Q("37")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    DocumentListWindow *w = OpenList(DocumentListKind::Browser, 1);
+    ASSERT_NE(w, nullptr);
+    w->listGrid()->Row(1);
+    struct Refusal {
+        const char *action;
+        QString *prefill;
+    };
+    const Refusal refusals[] = {{"Menu_销售出库", &SalesStockOutSourceQuery},
+                                {"Menu_采购退货", &PurchaseReturnSourceQuery},
+                                {"Menu_生产资料", &ProductionIssueSourceQuery},
+                                {"Menu_其它出库", &StockOutSourceQuery},
+                                {"Button_物品调拨", nullptr},
+                                {"Button_仓库盘点", nullptr}};
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.action);
+        if (r.prefill)
+            *r.prefill = Q("before");
+        f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
+        Trigger(w, Q(r.action));
+        if (r.prefill)
+            EXPECT_EQ(*r.prefill, Q("before"));
+    }
+    for (const Refusal &r : refusals)
+        if (r.prefill)
+            r.prefill->clear();
+
+    // Without 94 and 95: the refusal and no question.
+    f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
+    Trigger(w, Q("Button_单据反冲"));
+    f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
+    Trigger(w, Q("Button_删除单据"));
+    w->close();
+}
+
+TEST(DocumentBrowser, FindFromMyDocumentsRefreshesMyDocuments)
+{
+    BrowserFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    DocumentQueryMode = 1; // the all-documents query was used last
+    DocumentListWindow *mine = OpenList(DocumentListKind::Mine, 1);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->windowTitle(), Q("我的单据"));
+    EXPECT_EQ(mine->tree()->topLevelItem(0)->child(1)->childCount(), 3);
+    EXPECT_EQ(Listed(mine->listGrid()), (QStringList{Q("RKD006"), Q("RKD123"), Q("中文001")}));
+    Trigger(mine, Q("Button_查找单据"));
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    ASSERT_NE(dialog, nullptr);
+    auto *group = dialog->findChild<QComboBox *>(Q("CB_单据类型"));
+    group->setCurrentIndex(group->findText(Q("出库单据")));
+    dialog->findChild<QDateEdit *>(Q("Time_开始时间"))->setDate(QDate(2024, 1, 1));
+    dialog->findChild<QDateEdit *>(Q("Time_结束时间"))->setDate(QDate(2024, 1, 31));
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    EXPECT_FALSE(ui::IsWindowLoaded(Q("DocumentBrowserWindow")));
+    EXPECT_EQ(DocumentCriteria(DocumentListKind::Mine).group, 2);
+    EXPECT_TRUE(Listed(mine->listGrid()).isEmpty()); // his own outbound: none
+    EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")),
+              QStringList{Q("查看私人单据:2024-01-01 至 2024-01-31")});
+    mine->close();
+}
+
+TEST(DocumentBrowser, WithoutWarehouseRightsOnlyAllWarehousesAndNothingListed)
+{
+    BrowserFixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    Exec(f.c(), Q("DELETE FROM 仓库查看权限"));
+    DocumentQueryMode = 1;
+    ui::OpenWindow(Q("DocumentQueryWindow"), ui::OpenMode::Modal);
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    ASSERT_NE(dialog, nullptr);
+    auto *warehouse = dialog->findChild<QComboBox *>(Q("CB_仓库"));
+    ASSERT_EQ(warehouse->count(), 1);
+    EXPECT_EQ(warehouse->currentText(), Q("所有仓库"));
+    dialog->findChild<QDateEdit *>(Q("Time_开始时间"))->setDate(QDate(2024, 1, 1));
+    dialog->findChild<QDateEdit *>(Q("Time_结束时间"))->setDate(QDate(2024, 1, 31));
+    Click(dialog, "Button_查询");
+    auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->listGrid()->Rows(), 1);
+    browser->close();
+}
+
+TEST(DocumentRemoval, QuestionTransactionAndMessages)
+{
+    BrowserFixture f(db::Dialect::SQLite, {Q("94"), Q("95")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    StoreDocument(f.c(), Q("RKD500"), 1, QString(), 0, QString(), {{Q("13000010"), 5, 2, Q("B1")}}, 1);
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_FALSE(PostStoredDocumentLines(Q("RKD500")));
+    ASSERT_TRUE(MainConnection.CommitTrans());
+
+    // No row: nothing after the permission check.
+    EXPECT_FALSE(DeleteDocument(QString()));
+    // No: no transaction, nothing done.
+    f.boxes.ExpectMessage(Q("将对单号为：RKD500的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？"), ui::Answer::No);
+    EXPECT_FALSE(DeleteDocument(Q("RKD500")));
+    f.boxes.ExpectMessage(Q("将对单号为：RKD500的单据反冲，反冲后将恢复库存，你确定要反冲吗？"), ui::Answer::No);
+    EXPECT_FALSE(ReverseDocument(Q("RKD500")));
+    EXPECT_EQ(ReadDocument(f.c(), Q("RKD500")).status, 1);
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 5);
+
+    // A failure is rolled back before its message shows.
+    bool inTransactionAtMessage = true;
+    ui::MessageHook recorder;
+    recorder = ui::SetMessageHook([&](const ui::MessageRequest &request) {
+        if (request.icon == ui::Icon::Information)
+            inTransactionAtMessage = MainConnection.InTransaction();
+        return recorder(request);
+    });
+    Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 1"));
+    for (const bool reverse : {true, false}) {
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q(reverse ? "反冲单据失败了，麻烦通知管理员作个记录，谢谢。"
+                                        : "删除失败了，麻烦通知管理员作个记录，谢谢。"),
+                              ui::Answer::OK);
+        inTransactionAtMessage = true;
+        EXPECT_FALSE(reverse ? ReverseDocument(Q("RKD500")) : DeleteDocument(Q("RKD500")));
+        EXPECT_FALSE(inTransactionAtMessage);
+        EXPECT_EQ(ReadDocument(f.c(), Q("RKD500")).status, 1);
+    }
+    // A procedure call that fails is a failure too, and the database's
+    // reason follows the text.
+    db::RegisterProcedure(Q("删除单据"), [](db::ProcedureCall &call) {
+        call.connection.SetError(Q("lock timeout"));
+        return false;
+    });
+    Exec(f.c(), Q("UPDATE 库存信息 SET 数量 = 5"));
+    f.boxes.ExpectMessage(ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\nlock timeout"), ui::Answer::OK);
+    EXPECT_FALSE(DeleteDocument(Q("RKD500")));
+    EXPECT_FALSE(inTransactionAtMessage);
+    database::RegisterDatabaseProcedures();
+
+    f.boxes.ExpectMessage(ui::Answer::Yes);
+    f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
+    EXPECT_TRUE(DeleteDocument(Q("RKD500")));
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 0);
+    EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库房明细 WHERE 单据编号 = 'RKD500'")), QStringList{Q("0")});
+    ui::SetMessageHook(recorder);
+}
+
+// 仓库管理 › 单据查询 → 查询 → the browser → 单据反冲 and 删除单据, as a
+// user goes, on both backends.
+TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
+        for (const char *number : {"RKD701", "RKD702"}) {
+            StoreDocument(f.c(), Q(number), 1, QString(), 0, QString(),
+                          {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
+            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"), {today, Q(number)});
+            ASSERT_TRUE(MainConnection.BeginTrans());
+            ASSERT_FALSE(PostStoredDocumentLines(Q(number)));
+            ASSERT_TRUE(MainConnection.CommitTrans());
+        }
+        ASSERT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 10);
+
+        WarehouseMainWindow main;
+        QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
+        ASSERT_NE(menu, nullptr);
+        menu->trigger();
+        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
+        Click(dialog, "Button_查询");
+        UiFixture::Flush();
+        auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+        ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
+        const QString month = QDate::currentDate().toString(Q("yyyy-MM-01"));
+        EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")),
+                  QStringList{Q("查看所有仓库入库单据单据:") + month + Q(" 至 ") + today});
+
+        g->Row(RowOf(g, Q("RKD701")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据反冲成功，相应物料库存被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_单据反冲"));
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 5);
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000011"), Q("")), 2);
+        EXPECT_EQ(ReadDocument(f.c(), Q("RKD701")).status, 3);
+        // The browser follows at once: the reversed document shows red and
+        // stays the current row.
+        ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
+        EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, RowOf(g, Q("RKD701")), 1).toLongLong(), 255);
+        EXPECT_EQ(g->Row(), RowOf(g, Q("RKD701")));
+
+        g->Row(RowOf(g, Q("RKD702")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_删除单据"));
+        EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 0);
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = 'RKD702'")), QStringList{Q("0")});
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库房明细 WHERE 单据编号 = 'RKD702'")), QStringList{Q("0")});
+        // The deleted document leaves the list without a new query.
+        ASSERT_EQ(Listed(g), QStringList{Q("RKD701")});
+        EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, 1, 1).toLongLong(), 255); // red
+        browser->close();
+        UiFixture::Flush();
+    }
+}
+
+// 我的单据 (the main window's button) → 查询 → 入库单据 › 未处理 → 查看明细 →
+// 审核 of the user's own document, which skipped his own first step and now
+// waits at another approver's: he is told it is not his step (not that it
+// was approved already), and the document waits on untouched.
+TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddFlow(f.c(), kFlow, {Q("{1000002$}"), Q("{1000003$}")});
+        StoreDocument(f.c(), Q("RKD801"), 1, kFlow, 2, Q("{1000003$}"), {{Q("13000010"), 5, 2, Q("B1")}}, 0,
+                      QString(), Q("1000002"));
+        Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ? WHERE 编号 = 'RKD801'"),
+             {QDate::currentDate().toString(Q("yyyy-MM-dd"))});
+        const QString waiting = Q("SELECT 状态, 当前步骤, 流程, 审核人 FROM 库单信息 WHERE 编号 = 'RKD801'");
+        const QStringList before = f.Rows(waiting);
+
+        WarehouseMainWindow main;
+        Click(&main, "超级按钮48");
+        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "Button_查询");
+        UiFixture::Flush();
+        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+        ASSERT_NE(mine, nullptr);
+        const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
+            Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(groups.size(), 1);
+        QTreeWidgetItem *pending = nullptr;
+        for (int i = 0; i < groups.front()->childCount(); ++i)
+            if (groups.front()->child(i)->text(0) == Q("未处理"))
+                pending = groups.front()->child(i);
+        ASSERT_TRUE(pending);
+        mine->findChild<QTreeWidget *>()->setCurrentItem(pending);
+        grid::FlexGrid *g = mine->listGrid();
+        ASSERT_GT(RowOf(g, Q("RKD801")), 0);
+        g->Row(RowOf(g, Q("RKD801")));
+        Trigger(mine, Q("Button_查看明细"));
+        auto *approval = Loaded<ApprovalWindow>("StockInApprovalWindow");
+        ASSERT_NE(approval, nullptr);
+
+        f.boxes.ExpectMessage(Q(kNotYourStepText), ui::Answer::OK);
+        Click(approval, "Button_保存");
+        EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+        EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
+        EXPECT_TRUE(approval->isVisible());
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(f.Rows(waiting), before);
+        EXPECT_EQ(StockRowCount(f.c()), 0);
+        approval->close();
+        mine->close();
+        UiFixture::Flush();
+    }
+}

@@ -1,0 +1,78 @@
+// The data-access globals and factories.
+
+#include "components/ui/dialogrecorder.h"
+#include "services/dataaccess.h"
+#include "tests/support/testdb.h"
+
+#include <gtest/gtest.h>
+
+TEST(DataAccess, QueryFailureText)
+{
+    EXPECT_EQ(QueryFailureText(QStringLiteral("no such table: x")),
+              QStringLiteral("程序出错了，出错信息：\r\nno such table: x"));
+    EXPECT_EQ(QueryFailureText(QString()), QStringLiteral("程序出错了，出错信息：\r\n"));
+}
+
+TEST(DataAccess, NewCommandIsFreshOnMainConnection)
+{
+    db::Command command;
+    command.CommandText(QStringLiteral("生成尾号"));
+    command.CommandType(db::adCmdStoredProc);
+    command.Append(db::Command::CreateParameter(QStringLiteral("RETURN"), db::adInteger,
+                                                db::adParamReturnValue, 0));
+    NewCommand(command);
+    EXPECT_TRUE(command.Parameters().empty());
+    EXPECT_FALSE(command.ParameterValue(QStringLiteral("RETURN")).isValid());
+}
+
+// On a real database: NewRecordset resets an open recordset, and a failed
+// query shows the Part's message with the backend's text.
+class DataAccessOnDatabase : public ::testing::Test {
+protected:
+    void TearDown() override { MainConnection.Close(); }
+};
+
+TEST_F(DataAccessOnDatabase, NewRecordsetAndQueryFailure)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase database(dialect, false);
+        ASSERT_TRUE(database.ok()) << database.error().toStdString();
+        ASSERT_TRUE(MainConnection.Open(database.connectionText()))
+            << MainConnection.ErrorDescription().toStdString();
+        ASSERT_TRUE(MainConnection.Execute(QStringLiteral("CREATE TABLE 测试表 (名称 varchar(20))")));
+        ASSERT_TRUE(MainConnection.Execute(QStringLiteral("INSERT INTO 测试表 (名称) VALUES ('甲')")));
+
+        db::Recordset rs;
+        NewRecordset(rs);
+        EXPECT_EQ(rs.ActiveConnection(), &MainConnection);
+        EXPECT_EQ(rs.State(), 0);
+        QueryText = QStringLiteral("select [名称] from [测试表]");
+        ASSERT_TRUE(rs.Open(QueryText)) << MainConnection.ErrorDescription().toStdString();
+        EXPECT_EQ(rs.State(), 1);
+        EXPECT_EQ(rs.RecordCount(), 1);
+        EXPECT_EQ(rs.Fields(QStringLiteral("名称")).ToText(), QStringLiteral("甲"));
+
+        NewRecordset(rs); // an open recordset becomes a fresh closed one
+        EXPECT_EQ(rs.State(), 0);
+        EXPECT_EQ(rs.ActiveConnection(), &MainConnection);
+
+        ui::DialogRecorder boxes;
+        boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+        boxes.ExpectMessage(ui::Answer::OK);
+        QueryText = QStringLiteral("select [名称] from [没有这个表]");
+        EXPECT_FALSE(rs.Open(QueryText));
+        const QString description = MainConnection.ErrorDescription();
+        EXPECT_FALSE(description.isEmpty());
+        ShowQueryFailure(MainConnection);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const ui::RecordedMessage &m = boxes.Messages().front();
+        EXPECT_EQ(m.request.text, QStringLiteral("程序出错了，出错信息：\r\n") + description);
+        EXPECT_EQ(m.request.icon, ui::Icon::Information);
+        EXPECT_EQ(m.request.buttons, ui::Buttons::OK);
+        EXPECT_TRUE(boxes.Clean());
+
+        rs.Close();
+        MainConnection.Close();
+    }
+}

@@ -1,0 +1,346 @@
+// The start-up sequence, run in-process: connection, the modal sign-in
+// (driven from inside its event loop), the pending statements and the main
+// window opened by name (probe windows stand in for the main windows).
+
+#include "components/ui/windowregistry.h"
+#include "services/clientdat.h"
+#include "services/dataaccess.h"
+#include "services/gbk.h"
+#include "services/loginrecord.h"
+#include "services/openers.h"
+#include "services/xmlsettings.h"
+#include "shell/loginwindow.h"
+#include "shell/startup.h"
+#include "tests/shell/startup/startupfixture.h"
+#include "tests/support/controls.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using startuptest::ReadFile;
+using startuptest::SignInDatabase;
+using startuptest::WriteFile;
+
+namespace {
+
+// Runs `action` on the sign-in window as soon as its modal loop runs. A
+// window still open after 20 seconds is closed, so a broken flow fails
+// instead of hanging.
+class LoginDriver {
+public:
+    explicit LoginDriver(std::function<void(LoginWindow *)> action) : m_action(std::move(action))
+    {
+        m_connection = QObject::connect(
+            ui::WindowRegistry::instance(), &ui::WindowRegistry::windowOpened,
+            [this](const QString &className, QWidget *window) {
+                if (className != QLatin1String("LoginWindow"))
+                    return;
+                ++opened;
+                auto *login = qobject_cast<LoginWindow *>(window);
+                ASSERT_NE(login, nullptr);
+                tickedAtOpening = login->findChild<QCheckBox *>(QStringLiteral("选择框1"))->isChecked();
+                QTimer::singleShot(20000, login, [login] {
+                    ADD_FAILURE() << "the sign-in window was left open";
+                    login->close();
+                });
+                m_action(login);
+            });
+    }
+    ~LoginDriver() { QObject::disconnect(m_connection); }
+
+    int opened = 0;
+    bool tickedAtOpening = false;
+
+private:
+    std::function<void(LoginWindow *)> m_action;
+    QMetaObject::Connection m_connection;
+};
+
+void Submit(LoginWindow *window, const QString &name, const QString &password, bool warehouse = true)
+{
+    window->findChild<QLineEdit *>(QStringLiteral("Edit_用户名"))->setText(name);
+    window->findChild<QLineEdit *>(QStringLiteral("Edit_密码"))->setText(password);
+    window->findChild<QCheckBox *>(QStringLiteral("选择框1"))->setChecked(warehouse);
+    testsupport::Click(window, "图形按钮1");
+}
+
+// A stand-in for a main window: counts its openings and what the database
+// held at that moment.
+struct ProbeWindow {
+    int opened = 0;
+    QStringList unitsAtOpening;
+};
+
+void RegisterProbe(const QString &className, ProbeWindow &probe, SignInDatabase &f)
+{
+    ui::RegisterWindow(className, [&probe, &f](QWidget *) -> QWidget * {
+        ++probe.opened;
+        probe.unitsAtOpening = f.Column(QStringLiteral("SELECT 名称 FROM 单位信息 ORDER BY 编号"));
+        return new QWidget;
+    });
+}
+
+QByteArray PendingUnits()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Load>\n  <a>"
+        + services::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('1', '个')")).toBase64()
+        + "</a>\n  <b>"
+        + services::ToGbk(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('2', 'box')")).toBase64()
+        + "</b>\n</Load>\n";
+}
+
+// A TCP port on 127.0.0.1 on which nothing listens.
+int ClosedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 1;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterCoreWindows();
+        ui::SetModalStyle(ui::ModalStyle::Blocking);
+    }
+    void TearDown() override
+    {
+        for (const QString &name : {QStringLiteral("WarehouseMainWindow"), QStringLiteral("AssetMainWindow")}) {
+            ui::UnloadWindow(name);
+            ui::UnregisterWindow(name);
+        }
+        MainConnection.Close();
+    }
+};
+
+} // namespace
+
+TEST_F(Startup, NoDatabaseEndsTheProgram)
+{
+    const struct {
+        const char *what;
+        QStringList settings; // empty: no "Client.dat"
+    } cases[] = {
+        {"no Client.dat", {}},
+        {"missing embedded database file",
+         {QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QStringLiteral("vedarud")}},
+        {"PostgreSQL on a closed port",
+         {QStringLiteral("127.0.0.1,%1").arg(ClosedPort()), QStringLiteral("postgres"), QStringLiteral("x"),
+          QStringLiteral("vedarud")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startuptest::TempProgramFolder home;
+        if (!c.settings.isEmpty()) {
+            QString error;
+            ASSERT_TRUE(services::WriteClientDat(home.file(QStringLiteral("Client.dat")), c.settings, &error))
+                << error.toStdString();
+        }
+        const QStringList before = startuptest::FolderEntries(home.path());
+        auto boxes = startuptest::StrictBoxes();
+        boxes->ExpectMessage(QStringLiteral("连接服务器失败!重检查服务是否启动!"), ui::Answer::OK);
+        LoginDriver driver([](LoginWindow *w) { w->close(); });
+
+        RunStartup();
+        EXPECT_TRUE(boxes->Clean());
+        ASSERT_EQ(boxes->Messages().size(), 1u);
+        EXPECT_EQ(boxes->Messages().front().request.icon, ui::Icon::Information);
+        EXPECT_EQ(driver.opened, 0);
+        EXPECT_TRUE(ProgramEnded());
+        EXPECT_EQ(ProgramExitCode(), 0);
+        EXPECT_FALSE(MainConnection.IsOpen());
+        EXPECT_EQ(startuptest::FolderEntries(home.path()), before);
+    }
+}
+
+TEST_F(Startup, CancelledSignInEndsTheProgram)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        const struct {
+            const char *what;
+            std::function<void(LoginWindow *)> action;
+        } cases[] = {
+            {"图形按钮2", [](LoginWindow *w) { testsupport::Click(w, "图形按钮2"); }},
+            {"close box", [](LoginWindow *w) { w->close(); }},
+            {"wrong password, then close box",
+             [](LoginWindow *w) {
+                 Submit(w, QStringLiteral("admin"), QStringLiteral("nope"));
+                 EXPECT_TRUE(w->isVisible());
+                 w->close();
+             }},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            SignInDatabase f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error().toStdString();
+            ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+            const QString load = QDir(f.folder()).filePath(QStringLiteral("Load.dat"));
+            ASSERT_TRUE(WriteFile(load, PendingUnits()));
+            ProbeWindow warehouse, assets;
+            RegisterProbe(QStringLiteral("WarehouseMainWindow"), warehouse, f);
+            RegisterProbe(QStringLiteral("AssetMainWindow"), assets, f);
+            auto boxes = startuptest::StrictBoxes();
+            // Only the wrong password is answered, with the refusal.
+            if (QByteArray(c.what).startsWith("wrong"))
+                boxes->ExpectMessage(QString::fromUtf8(kLoginRefusedText), ui::Answer::OK);
+            LoginDriver driver(c.action);
+
+            RunStartup();
+            EXPECT_EQ(driver.opened, 1);
+            EXPECT_FALSE(LoginSucceeded);
+            EXPECT_TRUE(ProgramEnded());
+            EXPECT_EQ(ProgramExitCode(), 0);
+            EXPECT_EQ(ReadFile(load), PendingUnits());
+            EXPECT_EQ(f.Count(QStringLiteral("单位信息")), 0);
+            EXPECT_EQ(f.Count(QStringLiteral("系统日志")), 0);
+            EXPECT_EQ(warehouse.opened + assets.opened, 0);
+            EXPECT_TRUE(boxes->Clean());
+            MainConnection.Close();
+        }
+    }
+}
+
+TEST_F(Startup, SignInOpensTheChosenSystem)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const bool ticked : {true, false}) {
+            SCOPED_TRACE(ticked ? "warehouse" : "fixed assets");
+            SignInDatabase f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error().toStdString();
+            ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+            ASSERT_TRUE(WriteFile(QDir(f.folder()).filePath(QStringLiteral("Load.dat")), PendingUnits()));
+            ProbeWindow warehouse, assets;
+            RegisterProbe(QStringLiteral("WarehouseMainWindow"), warehouse, f);
+            RegisterProbe(QStringLiteral("AssetMainWindow"), assets, f);
+            SystemMode = AssetSystem; // a new run starts with the warehouse system whatever came before
+            auto boxes = startuptest::StrictBoxes();
+            LoginDriver driver([ticked](LoginWindow *w) {
+                Submit(w, QStringLiteral("admin"), QStringLiteral("admin"), ticked);
+            });
+
+            RunStartup();
+            EXPECT_EQ(driver.opened, 1);
+            EXPECT_TRUE(driver.tickedAtOpening);
+            EXPECT_TRUE(LoginSucceeded);
+            EXPECT_FALSE(ProgramEnded());
+            ProbeWindow &chosen = ticked ? warehouse : assets;
+            ProbeWindow &other = ticked ? assets : warehouse;
+            EXPECT_EQ(chosen.opened, 1);
+            EXPECT_EQ(other.opened, 0);
+            // The pending statements ran before the main window was asked for.
+            EXPECT_EQ(chosen.unitsAtOpening, (QStringList{QStringLiteral("个"), QStringLiteral("box")}));
+            const QString expectedWindow = ticked ? QStringLiteral("WarehouseMainWindow") : QStringLiteral("AssetMainWindow");
+            ASSERT_TRUE(ui::IsWindowLoaded(expectedWindow));
+            EXPECT_EQ(ui::LoadedWindow(expectedWindow)->parent(), nullptr);
+            EXPECT_TRUE(ui::LoadedWindow(expectedWindow)->isVisible());
+            EXPECT_FALSE(ui::LoadedWindow(expectedWindow)->isModal());
+            EXPECT_EQ(f.Column(QStringLiteral("SELECT 操作事件 FROM 系统日志")),
+                      QStringList{ticked ? QStringLiteral("登录仓库管理系统") : QStringLiteral("登录固定资产管理系统")});
+            EXPECT_EQ(登录信息.员工.名称, QStringLiteral("admin"));
+            EXPECT_TRUE(boxes->Messages().empty());
+            for (const QString &name : {QStringLiteral("WarehouseMainWindow"), QStringLiteral("AssetMainWindow")}) {
+                ui::UnloadWindow(name);
+                ui::UnregisterWindow(name);
+            }
+            MainConnection.Close();
+        }
+    }
+}
+
+// What a backup or restore killed half way left behind is cleared at the
+// next start, on the open connection, before anyone signs in.
+TEST_F(Startup, LeftoversOfKilledMaintenanceGoBeforeTheSignIn)
+{
+    SignInDatabase f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+    int calls = 0;
+    bool connected = false;
+    bool signInShown = true;
+    const QString routine = QString::fromLatin1(routines::RemoveMaintenanceLeftovers);
+    RegisterRoutine(routine, [&] {
+        ++calls;
+        connected = MainConnection.IsOpen();
+        signInShown = ui::IsWindowLoaded(QStringLiteral("LoginWindow"));
+    });
+    auto boxes = startuptest::StrictBoxes();
+    LoginDriver driver([](LoginWindow *w) { w->close(); });
+    RunStartup();
+    UnregisterRoutine(routine);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(signInShown);
+    EXPECT_EQ(driver.opened, 1);
+    MainConnection.Close();
+}
+
+TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)
+{
+    SignInDatabase f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+    const QString load = QDir(f.folder()).filePath(QStringLiteral("Load.dat"));
+    ASSERT_TRUE(WriteFile(load, PendingUnits()));
+    auto boxes = startuptest::StrictBoxes();
+    LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
+
+    RunStartup();
+    EXPECT_TRUE(LoginSucceeded);
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    EXPECT_EQ(f.Column(QStringLiteral("SELECT 名称 FROM 单位信息 ORDER BY 编号")),
+              (QStringList{QStringLiteral("个"), QStringLiteral("box")}));
+    QDomDocument document;
+    ASSERT_TRUE(services::LoadXmlFile(load, &document));
+    EXPECT_FALSE(document.documentElement().hasChildNodes());
+    QString remembered;
+    ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/User"), QStringLiteral("Name"), remembered);
+    EXPECT_EQ(remembered, QStringLiteral("admin"));
+    EXPECT_TRUE(boxes->Messages().empty());
+}
+
+// EndProgram inside a running loop leaves it with the code; outside one it
+// only records the code, and a later loop still runs.
+TEST(EndProgram, LeavesARunningLoopOnly)
+{
+    EndProgram(3);
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 3);
+
+    QEventLoop loop;
+    bool ran = false;
+    QTimer::singleShot(0, &loop, [&] {
+        ran = true;
+        EndProgram(5);
+    });
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+    EXPECT_EQ(loop.exec(), 5);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ProgramExitCode(), 5);
+}

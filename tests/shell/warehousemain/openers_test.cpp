@@ -1,0 +1,330 @@
+// The openers of the warehouse main window: every route of its table, with
+// and without its permission code; the one opener routine; named routines.
+
+#include "services/openers.h"
+#include "services/permissions.h"
+#include "shell/warehousemainwindow.h"
+#include "tests/shell/warehousemain/warehousetest.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+
+using namespace warehousetest;
+
+namespace {
+
+// Triggers a menu item or clicks a picture button by its objectName.
+bool Activate(QWidget &window, const QString &name)
+{
+    if (auto *action = window.findChild<QAction *>(name)) {
+        action->trigger();
+        return true;
+    }
+    if (auto *button = window.findChild<QAbstractButton *>(name)) {
+        button->click();
+        return true;
+    }
+    return false;
+}
+
+const QStringList kTargets = {
+    "PurchaseStockInWindow", "SalesReturnWindow", "ProductionStockInWindow", "StockInWindow",
+    "SalesStockOutWindow", "PurchaseReturnWindow", "ProductionIssueWindow", "StockOutWindow",
+    "StockStatusWindow", "TransferWindow", "AssemblyWindow", "StocktakeWindow", "LossReportWindow",
+    "GoodsCollectionWindow", "DocumentSummaryWindow", "DocumentQueryWindow", "GoodsWindow",
+    "PartnerWindow", "CompanyListWindow", "EmployeeWindow", "BaseDataWindow", "ChangePasswordWindow",
+    "FlowControlCenterWindow", "WorkTipsWindow", "BackupListWindow", "ReportDesignerWindow",
+    "DocumentTypeFlowSettingsWindow", "PleaseWaitWindow",
+};
+
+enum class Global { None, BaseDataStartItem, DocumentQueryMode, CurrentFlowDocumentType };
+
+struct Route {
+    const char *where;      // objectName of the button or menu item
+    const char *code;       // "" = opens without a check
+    QStringList opens;      // in order
+    bool modal = false;     // of the last window
+    Global global = Global::None;
+    int value = 0;
+};
+
+std::vector<Route> WarehouseRoutes()
+{
+    const auto w = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *n : names)
+            list << QString::fromUtf8(n);
+        return list;
+    };
+    std::vector<Route> routes = {
+        {"超级按钮2", "52", w({"PurchaseStockInWindow"})},
+        {"仓库管理/物品入库/采购入库", "52", w({"PurchaseStockInWindow"})},
+        {"超级按钮3", "53", w({"SalesReturnWindow"})},
+        {"仓库管理/物品入库/销售退货", "53", w({"SalesReturnWindow"})},
+        {"超级按钮4", "54", w({"ProductionStockInWindow"})},
+        {"仓库管理/物品入库/生产入库", "54", w({"ProductionStockInWindow"})},
+        {"超级按钮5", "55", w({"StockInWindow"})},
+        {"仓库管理/物品入库/其它入库", "55", w({"StockInWindow"})},
+        {"超级按钮22", "56", w({"SalesStockOutWindow"})},
+        {"仓库管理/物品出库/销售出库", "56", w({"SalesStockOutWindow"})},
+        {"超级按钮23", "57", w({"PurchaseReturnWindow"})},
+        {"仓库管理/物品出库/采购退货", "57", w({"PurchaseReturnWindow"})},
+        {"超级按钮26", "58", w({"ProductionIssueWindow"})},
+        {"仓库管理/物品出库/生产领料", "58", w({"ProductionIssueWindow"})},
+        {"超级按钮27", "59", w({"StockOutWindow"})},
+        {"仓库管理/物品出库/其它出库", "59", w({"StockOutWindow"})},
+        {"超级按钮1", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
+        {"超级按钮25", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
+        {"超级按钮31", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
+        {"仓库管理/查看库存", "34", w({"StockStatusWindow"})},
+        {"超级按钮24", "33", w({"TransferWindow"})},
+        {"仓库管理/物品调拨", "33", w({"TransferWindow"})},
+        {"超级按钮28", "32", w({"AssemblyWindow"})},
+        {"仓库管理/物品装拆", "32", w({"AssemblyWindow"})},
+        {"超级按钮29", "36", w({"StocktakeWindow"})},
+        {"仓库管理/仓库盘点", "36", w({"StocktakeWindow"})},
+        {"超级按钮32", "49", w({"LossReportWindow"})},
+        {"超级按钮33", "48", w({"GoodsCollectionWindow"})},
+        {"超级按钮47", "38", w({"DocumentSummaryWindow"})},
+        {"仓库管理/单据总汇", "38", w({"DocumentSummaryWindow"})},
+        {"报表中心/单据总汇", "38", w({"DocumentSummaryWindow"})},
+        {"仓库管理/单据查询", "37", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
+        {"超级按钮46", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
+        {"报表中心/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
+        {"入库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
+        {"出库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
+        {"超级按钮48", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 2},
+        {"基础数据/物品信息", "27", w({"GoodsWindow"})},
+        {"仓库管理/物品信息", "27", w({"GoodsWindow"})},
+        // The three picture buttons check the codes every other route to
+        // their windows checks.
+        {"超级按钮13", "27", w({"GoodsWindow"})},
+        {"超级按钮17", "43", w({"CompanyListWindow"})},
+        {"超级按钮18", "39", w({"EmployeeWindow"})},
+        {"超级按钮15", "", w({"PartnerWindow"})},
+        {"基础数据/合作伙伴", "", w({"PartnerWindow"})},
+        {"基础数据/部门员工", "39", w({"EmployeeWindow"})},
+        {"系统管理/用户管理", "39", w({"EmployeeWindow"})},
+        {"超级按钮12", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
+        {"超级按钮36", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
+        {"基础数据/基础资料", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
+        {"超级按钮14", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 6},
+        {"超级按钮16", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 7},
+        {"超级按钮21", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 8},
+        {"超级按钮20", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 9},
+        {"超级按钮19", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 10},
+        {"超级按钮37", "", w({"ChangePasswordWindow"})},
+        {"系统管理/修改密码", "", w({"ChangePasswordWindow"})},
+        {"超级按钮38", "", w({"FlowControlCenterWindow"}), true},
+        {"系统管理/流程管理", "", w({"FlowControlCenterWindow"}), true},
+        {"图形按钮4", "", w({"WorkTipsWindow"})},
+        {"系统管理/我的工作", "", w({"WorkTipsWindow"})},
+        {"超级按钮42", "", w({"BackupListWindow"}), true},
+        {"系统维护/数据恢复", "", w({"BackupListWindow"}), true},
+        {"超级按钮43", "", w({"ReportDesignerWindow"})},
+        {"报表中心/报表模板设计器", "", w({"ReportDesignerWindow"})},
+    };
+    const std::pair<const char *, int> flows[] = {
+        {"入库单/采购入库单", 7}, {"入库单/销售退货单", 8}, {"入库单/生产入库单", 11}, {"入库单/其它入库单", 1},
+        {"出库单/销售出库单", 9}, {"出库单/采购退货单", 10}, {"出库单/生产领料单", 12}, {"出库单/其它出库单", 2},
+        {"装拆单", 3}, {"调拨单", 5}, {"领货单", 13},
+    };
+    static std::vector<std::string> names; // keeps the composed names alive
+    for (const auto &[path, type] : flows) {
+        for (const char *menu : {"系统管理/流程管理/", "R流程管理/"}) {
+            names.push_back(std::string(menu) + path);
+            routes.push_back({names.back().c_str(), "", w({"DocumentTypeFlowSettingsWindow"}), true,
+                              Global::CurrentFlowDocumentType, type});
+        }
+    }
+    return routes;
+}
+
+int GlobalSeenBy(const Opening &o, Global g)
+{
+    switch (g) {
+    case Global::BaseDataStartItem: return o.baseDataStartItem;
+    case Global::DocumentQueryMode: return o.documentQueryMode;
+    case Global::CurrentFlowDocumentType: return o.currentFlowDocumentType;
+    case Global::None: break;
+    }
+    return 0;
+}
+
+void ResetGlobals(int sentinel)
+{
+    BaseDataStartItem = DocumentQueryMode = CurrentFlowDocumentType = AssetLogKind = sentinel;
+}
+
+} // namespace
+
+TEST(WarehouseOpeners, EveryRouteOfTheTableWithAndWithoutItsCode)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterWarehouseMainWindow(); // PleaseWaitWindow
+    f.Record(kTargets.mid(0, kTargets.size() - 1));
+    WarehouseMainWindow window;
+    ui::DialogRecorder boxes;
+    boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+
+    for (const Route &r : WarehouseRoutes()) {
+        const QString where = QString::fromUtf8(r.where);
+        const QString code = QString::fromUtf8(r.code);
+        SCOPED_TRACE(S(where));
+
+        if (!code.isEmpty()) {
+            // Every other code: the refusal, nothing opens, no global moves.
+            f.SetPermissions(AllCodesExcept(code));
+            ResetGlobals(-7);
+            f.openings().clear();
+            boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+            ASSERT_TRUE(Activate(window, where));
+            EXPECT_TRUE(f.OpenedClasses().isEmpty()) << S(f.OpenedClasses().join(","));
+            EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("PleaseWaitWindow")));
+            EXPECT_EQ(BaseDataStartItem, -7);
+            EXPECT_EQ(DocumentQueryMode, -7);
+            EXPECT_EQ(CurrentFlowDocumentType, -7);
+            ASSERT_NE(boxes.LastMessage(), nullptr);
+            EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Information);
+        }
+
+        // Only this code (none for an unchecked route): the window opens.
+        f.SetPermissions(code.isEmpty() ? QStringList() : QStringList{code});
+        ResetGlobals(-7);
+        f.openings().clear();
+        const int messagesBefore = int(boxes.Messages().size());
+        ASSERT_TRUE(Activate(window, where));
+        EXPECT_EQ(int(boxes.Messages().size()), messagesBefore) << "no box on an allowed route";
+        const QStringList expected = r.opens.contains(QStringLiteral("PleaseWaitWindow"))
+            ? QStringList{QStringLiteral("StockStatusWindow")} : r.opens;
+        EXPECT_EQ(f.OpenedClasses(), expected);
+        if (r.opens.contains(QStringLiteral("PleaseWaitWindow")))
+            EXPECT_TRUE(ui::IsWindowLoaded(QStringLiteral("PleaseWaitWindow")));
+        else
+            EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("PleaseWaitWindow")));
+        if (!f.openings().empty()) {
+            const Opening &last = f.openings().back();
+            EXPECT_EQ(last.modal, r.modal);
+            if (r.global != Global::None)
+                EXPECT_EQ(GlobalSeenBy(last, r.global), r.value);
+        }
+        f.UnloadRecorded();
+        ui::UnloadWindow(QStringLiteral("PleaseWaitWindow"));
+    }
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join("\n"));
+}
+
+TEST(WarehouseOpeners, StockStatusButtonsWithoutStockStatusWindowOpenNothing)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterWarehouseMainWindow();
+    f.SetPermissions({QStringLiteral("34")});
+    WarehouseMainWindow window;
+    ui::DialogRecorder boxes;
+    for (const char *name : {"超级按钮1", "超级按钮25", "超级按钮31"}) {
+        ASSERT_TRUE(Activate(window, QString::fromUtf8(name)));
+        EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("PleaseWaitWindow"))) << name;
+    }
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST(WarehouseOpeners, RoutesToWindowsNotBuiltDoNothingVisible)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions(AllRouteCodes());
+    WarehouseMainWindow window;
+    ui::DialogRecorder boxes;
+    for (const Route &r : WarehouseRoutes())
+        ASSERT_TRUE(Activate(window, QString::fromUtf8(r.where))) << r.where;
+    EXPECT_TRUE(boxes.Messages().empty());
+    int visible = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        visible += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 0) << "the window itself is not shown; nothing else may be";
+}
+
+TEST(Openers, RefusalLeavesTheGlobalAndOpensNothing)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.Record({QStringLiteral("AssetLogQueryWindow")});
+    ui::DialogRecorder boxes;
+    AssetLogKind = 9;
+
+    boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+    FeatureOpenResult refused = OpenFeatureWindow(QStringLiteral("23"), QStringLiteral("AssetLogQueryWindow"),
+                                                  ui::OpenMode::Modeless, nullptr, HandOver(AssetLogKind, 4));
+    EXPECT_TRUE(refused.refused);
+    EXPECT_FALSE(refused.opened());
+    EXPECT_EQ(AssetLogKind, 9);
+    EXPECT_TRUE(f.openings().empty());
+
+    f.SetPermissions({QStringLiteral("23")});
+    FeatureOpenResult opened = OpenFeatureWindow(QStringLiteral("23"), QStringLiteral("AssetLogQueryWindow"),
+                                                 ui::OpenMode::Modal, nullptr, HandOver(AssetLogKind, 4));
+    EXPECT_TRUE(opened.opened());
+    ASSERT_EQ(f.openings().size(), 1u);
+    EXPECT_EQ(f.openings()[0].assetLogKind, 4) << "the global is set before the window is created";
+    EXPECT_TRUE(f.openings()[0].modal);
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join("\n"));
+}
+
+TEST(Openers, UnregisteredWindowIsSilentAndNotRefused)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    ui::DialogRecorder boxes;
+    const FeatureOpenResult r = OpenFeatureWindow(QString(), QStringLiteral("NoSuchWindowYet"));
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(r.open.status, ui::OpenStatus::NotAvailable);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST(Openers, NamedRoutines)
+{
+    const QString name = QStringLiteral("TestRoutine");
+    EXPECT_FALSE(CallRoutine(name)) << "an absent routine does nothing";
+    int calls = 0;
+    RegisterRoutine(name, [&calls] { ++calls; });
+    EXPECT_TRUE(IsRoutineAvailable(name));
+    EXPECT_TRUE(CallRoutine(name));
+    EXPECT_EQ(calls, 1);
+    RegisterRoutine(name, {}); // an empty routine unregisters
+    EXPECT_FALSE(CallRoutine(name));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(WarehouseOpeners, MaintenanceRoutesCallTheirRoutines)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    WarehouseMainWindow window;
+    ui::DialogRecorder boxes;
+    const std::pair<const char *, const char *> routes[] = {
+        {"超级按钮39", routines::RequestDatabaseBackup}, {"系统维护/数据备份", routines::RequestDatabaseBackup},
+        {"超级按钮40", routines::RunDataInitModule},     {"系统维护/数据初始化", routines::RunDataInitModule},
+        {"系统维护/压缩数据库", routines::ShrinkDatabase}, {"超级按钮45", routines::StartOnlineUpdate},
+    };
+    QStringList called;
+    for (const char *r : {routines::RequestDatabaseBackup, routines::RunDataInitModule,
+                          routines::ShrinkDatabase, routines::StartOnlineUpdate}) {
+        const QString n = QString::fromUtf8(r);
+        RegisterRoutine(n, [&called, n] { called << n; });
+    }
+    for (const auto &[where, routine] : routes) {
+        called.clear();
+        ASSERT_TRUE(Activate(window, QString::fromUtf8(where))) << where;
+        EXPECT_EQ(called, QStringList{QString::fromUtf8(routine)}) << where;
+    }
+    for (const char *r : {routines::RequestDatabaseBackup, routines::RunDataInitModule,
+                          routines::ShrinkDatabase, routines::StartOnlineUpdate})
+        UnregisterRoutine(QString::fromUtf8(r));
+    // Without the routines the routes do nothing at all.
+    for (const auto &[where, routine] : routes)
+        ASSERT_TRUE(Activate(window, QString::fromUtf8(where)));
+    EXPECT_TRUE(boxes.Messages().empty());
+}

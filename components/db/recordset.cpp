@@ -316,24 +316,24 @@ int TextWeight(const QString &text)
     return w;
 }
 
-QString FieldValue::ToText() const
+QString FieldValue::TextOf(const QVariant &value)
 {
-    if (IsNull())
+    if (value.isNull() || !value.isValid())
         return QString();
-    switch (m_value.typeId()) {
+    switch (value.typeId()) {
     case QMetaType::Bool:
-        return m_value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+        return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
     case QMetaType::Double:
     case QMetaType::Float:
-        return NumberText(m_value.toDouble());
+        return NumberText(value.toDouble());
     case QMetaType::QDate:
-        return m_value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
-        return m_value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QByteArray:
-        return QString::fromUtf8(m_value.toByteArray());
+        return QString::fromUtf8(value.toByteArray());
     default:
-        return m_value.toString();
+        return value.toString();
     }
 }
 

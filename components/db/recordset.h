@@ -22,7 +22,9 @@ public:
     FieldValue() = default;
     explicit FieldValue(QVariant v) : m_value(std::move(v)) {}
     bool IsNull() const { return m_value.isNull() || !m_value.isValid(); }
-    QString ToText() const;
+    QString ToText() const { return TextOf(m_value); }
+    // What ToText() gives for a value, read where it lies.
+    static QString TextOf(const QVariant &value);
     double ToNumber() const;
     // The stored quantity, price or amount exactly (PostgreSQL's numeric
     // text digit by digit, SQLite's REAL as the nearest ten-thousandth);

@@ -486,15 +486,15 @@ bool Report::runQuery(const QString &sql)
     }
     const int fieldCount = rs.FieldCount();
     std::vector<QStringList> &rows = rs.writableRecords();
-    rows.reserve(size_t(records.RecordCount()));
-    for (records.MoveFirst(); !records.Eof(); records.MoveNext()) {
-        QStringList row;
-        row.reserve(fieldCount);
-        for (int i = 0; i < fieldCount; ++i)
-            row.append(QString());
+    const std::shared_ptr<const db::RecordsetData> read = records.Data();
+    const qsizetype count = read ? read->rowCount : 0;
+    rows.reserve(size_t(count));
+    for (qsizetype r = 0; r < count; ++r) {
+        QStringList row(fieldCount);
+        QString *texts = row.data();
         for (int c = 0; c < int(target.size()); ++c)
-            row[target[size_t(c)]] = records.Fields(c).ToText();
-        rows.push_back(row);
+            texts[target[size_t(c)]] = db::FieldValue::TextOf(read->cell(r, c));
+        rows.push_back(std::move(row));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -43,6 +45,76 @@ ColumnVisibleHook SetColumnVisibleDialogHook(ColumnVisibleHook hook)
     VisibleHook() = std::move(hook);
     return previous;
 }
+
+// A table whose columns fit their texts at a fraction of the cost: Qt's own
+// fitting asks the delegate for the size of every row it reads (the rows on
+// screen, then those around them, up to the header's precision); these
+// rows are read here too, but only the row with the widest text is sized
+// through the delegate. The rows of a column share font and options, so
+// that row's size is the widest.
+class FitTextTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    int sizeHintForColumn(int column) const override
+    {
+        const QAbstractItemModel *rows = model();
+        if (!rows || column < 0 || column >= rows->columnCount(rootIndex()))
+            return -1;
+        ensurePolished();
+        const QHeaderView *side = verticalHeader();
+        const int limit = horizontalHeader()->resizeContentsPrecision();
+        const int last = rows->rowCount(rootIndex()) - 1;
+        const int top = std::max(0, side->visualIndexAt(0));
+        int bottom = side->visualIndexAt(viewport()->height());
+        if (!isVisible() || bottom == -1)
+            bottom = last;
+
+        const QFontMetrics metrics(font());
+        QModelIndex widest;
+        int widestAdvance = -1;
+        int read = 0;
+        const auto consider = [&](int visual) {
+            const int logical = side->logicalIndex(visual);
+            if (side->isSectionHidden(logical))
+                return false;
+            const QModelIndex index = rows->index(logical, column, rootIndex());
+            int advance = 0;
+            for (const QString &line : index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+                advance = std::max(advance, metrics.horizontalAdvance(line));
+            if (advance > widestAdvance) {
+                widestAdvance = advance;
+                widest = index;
+            }
+            ++read;
+            return true;
+        };
+        // The same rows, in the same order, as Qt's fitting reads.
+        int visual = top;
+        for (; visual <= bottom; ++visual) {
+            if (consider(visual) && read == limit)
+                break;
+        }
+        int above = top;
+        int below = std::min(visual, bottom);
+        while (read != limit && (above > 0 || below < last)) {
+            if ((read % 2 && above > 0) || below >= last) {
+                while (above > 0 && !consider(--above)) {
+                }
+            } else {
+                while (below < last && !consider(++below)) {
+                }
+            }
+        }
+        int hint = 0;
+        if (widest.isValid()) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            hint = itemDelegateForIndex(widest)->sizeHint(option, widest).width();
+        }
+        return showGrid() ? hint + 1 : hint;
+    }
+};
 
 // The records of the report's last run, one column per grid column.
 class ReportTableModel : public QAbstractTableModel {
@@ -190,7 +262,7 @@ DisplayViewer::DisplayViewer(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_header = new HeaderBandView(this);
-    m_table = new QTableView(this);
+    m_table = new FitTextTableView(this);
     m_model = new ReportTableModel(this);
     m_sort = new ReportSortModel(this);
     m_sort->setSourceModel(m_model);

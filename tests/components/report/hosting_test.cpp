@@ -241,3 +241,86 @@ TEST(ReportHosting, StartRefreshAndExportLayOutNoPages)
     EXPECT_TRUE(texts.contains(QStringLiteral("库存状况")));
     EXPECT_TRUE(texts.contains(QStringLiteral("螺丝")));
 }
+
+// Fitting the columns to their texts reads the rows Qt's own fitting reads
+// (those on screen, then around them, up to the header's precision) and
+// gives the width Qt's own fitting gives, wherever the widest text lies:
+// on screen, at the precision's edge, beyond it, above the screen, on
+// several lines; shown or not.
+TEST(ReportHosting, ColumnsFitTheWidestTextOfTheRowsQtReads)
+{
+    constexpr int kRows = 420;
+    const QString wide = QStringLiteral("十字沉头自攻螺丝 M4×25 镀锌");
+    // The rows a screen shows, the last one partly.
+    int screenRows = 0;
+    {
+        QWidget window;
+        window.resize(800, 600);
+        ReportViewerHost host;
+        ASSERT_NE(CreateReportViewer(host, &window, 0, 0, 780, 580), nullptr);
+        window.show();
+        std::unique_ptr<report::Report> r = StockReport();
+        host.viewer->SetReport(r.get());
+        host.viewer->Start();
+        QTableView *table = host.viewer->TableView();
+        screenRows = table->verticalHeader()->visualIndexAt(table->viewport()->height());
+        if (screenRows < 0)
+            screenRows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+    }
+    ASSERT_GT(screenRows, 5);
+    std::vector<int> widestRows = {0, 12, 150, 199, 200, 201, 260, 419};
+    for (const int first : {0, 300})
+        for (const int d : {-1, 0, 1, 2})
+            widestRows.push_back(first + screenRows + d);
+    for (const int widestRow : widestRows) {
+        for (const bool shown : {true, false}) {
+            for (const int scrolledTo : {0, 300}) {
+                SCOPED_TRACE(testing::Message() << "widest text in row " << widestRow << (shown ? ", shown" : "")
+                                                << ", scrolled to row " << scrolledTo);
+                QWidget window;
+                window.resize(800, 600);
+                ReportViewerHost host;
+                ASSERT_NE(CreateReportViewer(host, &window, 0, 0, 780, 580), nullptr);
+                if (shown)
+                    window.show();
+                std::unique_ptr<report::Report> r;
+                ASSERT_TRUE(CreateReportObject(r));
+                r->Model().grid.columns = {testsupport::Column(QStringLiteral("物品编号"), 1),
+                                           testsupport::Column(QStringLiteral("物品名称"), 1),
+                                           testsupport::Column(QStringLiteral("备注"), 1)};
+                QList<QStringList> rows;
+                for (int i = 0; i < kRows; ++i)
+                    rows.push_back({QStringLiteral("G%1").arg(i), i == widestRow ? wide : QStringLiteral("螺丝%1").arg(i),
+                                    i == widestRow ? QStringLiteral("第一行\n") + wide + wide : QStringLiteral("无")});
+                testsupport::FillOnFetch(*r, {QStringLiteral("物品编号"), QStringLiteral("物品名称"), QStringLiteral("备注")},
+                                         rows);
+                report::DisplayViewer &viewer = *host.viewer;
+                viewer.SetReport(r.get());
+                viewer.Start();
+                QTableView *table = viewer.TableView();
+                // Qt's own fitting: a plain table of the same size over the same rows.
+                QTableView plain;
+                plain.setModel(table->model());
+                plain.verticalHeader()->setVisible(false);
+                plain.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+                plain.horizontalHeader()->setResizeContentsPrecision(
+                    table->horizontalHeader()->resizeContentsPrecision());
+                plain.resize(table->size());
+                if (shown)
+                    plain.show();
+                for (QTableView *view : {table, &plain})
+                    view->scrollTo(view->model()->index(scrolledTo, 0), QAbstractItemView::PositionAtTop);
+                ASSERT_EQ(table->verticalHeader()->visualIndexAt(0), plain.verticalHeader()->visualIndexAt(0));
+                ASSERT_EQ(table->viewport()->height(), plain.viewport()->height());
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(c),
+                              static_cast<QAbstractItemView &>(plain).sizeHintForColumn(c))
+                        << "column " << c;
+                viewer.ResizeColumnToFitText();
+                plain.resizeColumnsToContents();
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(table->columnWidth(c), plain.columnWidth(c)) << "column " << c;
+            }
+        }
+    }
+}

@@ -793,7 +793,10 @@ LaidOutPage PageStream::Page(int index)
 std::vector<LaidOutPage> LayoutReport(const ReportModel &model, const QStringList &fieldNames,
                                       const std::vector<QStringList> &records)
 {
-    PageStream stream(model, fieldNames, records);
+    // The records are read only while this call lasts: the stream refers to
+    // them (a pointer that owns nothing) instead of copying them.
+    PageStream stream(model, fieldNames,
+                      std::shared_ptr<const std::vector<QStringList>>(std::shared_ptr<void>(), &records));
     std::vector<LaidOutPage> pages;
     // Each page laid out tells where the next one starts.
     for (int i = 0; i < stream.KnownPages(); ++i)

@@ -4,11 +4,10 @@
 // QTableView and painted once. No layer of the project takes part but the
 // translation of the statement, done before the timing.
 
+#include "bench/benchsupport.h"
 #include "components/db/connection.h"
 
 #include <QAbstractTableModel>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 
 #include <vector>
@@ -23,18 +22,7 @@ public:
         beginResetModel();
         m_cells.clear();
         m_titles.clear();
-        QSqlQuery q(c.database());
-        q.setForwardOnly(true);
-        if (c.dialect() == db::Dialect::PostgreSQL)
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q.exec(sql);
-        const QSqlRecord record = q.record();
-        for (int i = 0; i < record.count(); ++i)
-            m_titles << record.fieldName(i);
-        const int columns = int(m_titles.size());
-        while (q.next())
-            for (int col = 0; col < columns; ++col)
-                m_cells.push_back(q.value(col));
+        BareQueryKept(c, sql, 0, m_cells, &m_titles);
         endResetModel();
     }
 

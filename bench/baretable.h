@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -75,6 +76,19 @@ inline void BareTableOpen(db::Connection &c, const QString &sql)
 {
     BareTable table;
     table.show(c, sql);
+}
+
+// The baselines as timed runs over a statement of the program, translated
+// once beforehand: opening a list (a new view), and listing again in a view
+// kept between the runs.
+inline std::function<void()> BareOpenRun(db::Connection &c, const QString &sql)
+{
+    return [&c, native = c.Translate(sql)] { BareTableOpen(c, native); };
+}
+
+inline std::function<void()> BareRelistRun(BareTable &table, db::Connection &c, const QString &sql)
+{
+    return [&table, &c, native = c.Translate(sql)] { table.show(c, native); };
 }
 
 } // namespace bench

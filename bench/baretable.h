@@ -4,13 +4,13 @@
 // QTableView and painted once. No layer of the project takes part but the
 // translation of the statement, done before the timing.
 
+#include "bench/benchsupport.h"
 #include "components/db/connection.h"
 
 #include <QAbstractTableModel>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -23,18 +23,7 @@ public:
         beginResetModel();
         m_cells.clear();
         m_titles.clear();
-        QSqlQuery q(c.database());
-        q.setForwardOnly(true);
-        if (c.dialect() == db::Dialect::PostgreSQL)
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q.exec(sql);
-        const QSqlRecord record = q.record();
-        for (int i = 0; i < record.count(); ++i)
-            m_titles << record.fieldName(i);
-        const int columns = int(m_titles.size());
-        while (q.next())
-            for (int col = 0; col < columns; ++col)
-                m_cells.push_back(q.value(col));
+        BareQueryKept(c, sql, 0, m_cells, &m_titles);
         endResetModel();
     }
 
@@ -87,6 +76,19 @@ inline void BareTableOpen(db::Connection &c, const QString &sql)
 {
     BareTable table;
     table.show(c, sql);
+}
+
+// The baselines as timed runs over a statement of the program, translated
+// once beforehand: opening a list (a new view), and listing again in a view
+// kept between the runs.
+inline std::function<void()> BareOpenRun(db::Connection &c, const QString &sql)
+{
+    return [&c, native = c.Translate(sql)] { BareTableOpen(c, native); };
+}
+
+inline std::function<void()> BareRelistRun(BareTable &table, db::Connection &c, const QString &sql)
+{
+    return [&table, &c, native = c.Translate(sql)] { table.show(c, native); };
 }
 
 } // namespace bench

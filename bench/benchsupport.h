@@ -93,16 +93,21 @@ inline void OffscreenUnlessSet()
 }
 
 // The bare Qt SQL loop over a native query, keeping every value of its
-// first `columns` columns (0: of every column) in `cells`: the baseline of
-// the list benchmarks.
-inline void BareQueryKept(db::Connection &c, const QString &sql, int columns, std::vector<QVariant> &cells)
+// first `columns` columns (0: of every column) in `cells`, and the names of
+// those columns in `names` when given: the baseline of the list benchmarks.
+inline void BareQueryKept(db::Connection &c, const QString &sql, int columns, std::vector<QVariant> &cells,
+                          QStringList *names = nullptr)
 {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     if (c.dialect() == db::Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.exec(sql);
-    const int count = columns > 0 ? std::min(columns, q.record().count()) : q.record().count();
+    const QSqlRecord record = q.record();
+    const int count = columns > 0 ? std::min(columns, record.count()) : record.count();
+    if (names)
+        for (int col = 0; col < count; ++col)
+            *names << record.fieldName(col);
     while (q.next())
         for (int col = 0; col < count; ++col)
             cells.push_back(q.value(col));

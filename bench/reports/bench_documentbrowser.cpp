@@ -45,21 +45,6 @@ qint64 Best(const std::function<void()> &fn, int runs = 5)
     return best;
 }
 
-// The bare Qt baseline: the statement read by a plain QSqlQuery loop into a
-// QTableView, shown and painted; a new view for an open, one kept view for
-// a later list.
-std::function<void()> Bare(const QString &sql)
-{
-    const QString native = MainConnection.Translate(sql);
-    return [native] { bench::BareTableOpen(MainConnection, native); };
-}
-
-std::function<void()> BareAgain(bench::BareTable &table, const QString &sql)
-{
-    const QString native = MainConnection.Translate(sql);
-    return [&table, native] { table.show(MainConnection, native); };
-}
-
 void Run(db::Dialect dialect, int documents)
 {
     testsupport::TestDatabase t(dialect);
@@ -78,7 +63,7 @@ void Run(db::Dialect dialect, int documents)
 
     // Each list against its bare open + bind, in paired rounds (medians).
     const QString list = DocumentListQuery(DocumentListKind::Browser);
-    const bench::Paired open = bench::RunPaired(kRounds, Bare(list), [] {
+    const bench::Paired open = bench::RunPaired(kRounds, bench::BareOpenRun(MainConnection, list), [] {
         DocumentListWindow w(DocumentListKind::Browser);
         w.show();
         w.grab();
@@ -90,17 +75,17 @@ void Run(db::Dialect dialect, int documents)
     const int listed = window.listGrid()->Rows() - 1;
     QTreeWidgetItem *outbound = window.tree()->topLevelItem(0)->child(2)->child(0); // 出库单据 › 已处理
     bench::BareTable table;
-    const bench::Paired tree = bench::RunPaired(
-        kRounds, BareAgain(table, DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed)), [&] {
-            window.LoadDocumentListNode(outbound);
-            window.grab();
-        });
+    const QString processed = DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed);
+    const bench::Paired tree = bench::RunPaired(kRounds, bench::BareRelistRun(table, MainConnection, processed), [&] {
+        window.LoadDocumentListNode(outbound);
+        window.grab();
+    });
     const QString typed = QStringLiteral("D00012");
-    const bench::Paired search =
-        bench::RunPaired(kRounds, BareAgain(table, DocumentSearchQuery(DocumentListKind::Browser, typed)), [&] {
-            window.SearchDocumentsByNumber(typed);
-            window.grab();
-        });
+    const QString found = DocumentSearchQuery(DocumentListKind::Browser, typed);
+    const bench::Paired search = bench::RunPaired(kRounds, bench::BareRelistRun(table, MainConnection, found), [&] {
+        window.SearchDocumentsByNumber(typed);
+        window.grab();
+    });
 
     QStringList numbers;
     for (int d = 0; d < documents; d += 2)

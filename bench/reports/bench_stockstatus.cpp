@@ -43,11 +43,8 @@ void RunStock(db::Dialect dialect, int stockRows)
     std::printf("%s: %d stock rows; baseline: the same statement through a bare QSqlQuery loop into a "
                 "QTableView, shown and painted\n",
                 testsupport::BackendName(dialect).c_str(), stockRows);
-    const auto bare = [&](const QString &sql) {
-        const QString native = MainConnection.Translate(sql);
-        return [native] { bench::BareTableOpen(MainConnection, native); };
-    };
-    bench::PrintRatio("open (window shown and painted)", bench::RunPaired(5, bare(StockStatusQuery(user)), [] {
+    bench::PrintRatio("open (window shown and painted)",
+                      bench::RunPaired(5, bench::BareOpenRun(MainConnection, StockStatusQuery(user)), [] {
                           StockStatusWindow w;
                           w.StartStockStatusReport();
                           w.show();
@@ -61,17 +58,14 @@ void RunStock(db::Dialect dialect, int stockRows)
     QTreeWidgetItem *category = window.tree()->topLevelItem(0)->child(3);
     const int code = category->data(0, Qt::UserRole).toInt();
     bench::BareTable table;
-    const auto rerun = [&](const QString &sql) {
-        const QString native = MainConnection.Translate(sql);
-        return [&table, native] { table.show(MainConnection, native); };
-    };
-    bench::PrintRatio("category click", bench::RunPaired(5, rerun(StockStatusCategoryQuery(user, code)), [&] {
+    const auto relist = [&](const QString &sql) { return bench::BareRelistRun(table, MainConnection, sql); };
+    bench::PrintRatio("category click", bench::RunPaired(5, relist(StockStatusCategoryQuery(user, code)), [&] {
                           window.FilterStockStatusByCategory(category);
                           window.grab();
                       }),
                       "1.2");
     const QString typed = QStringLiteral("kcwp12");
-    bench::PrintRatio("search", bench::RunPaired(5, rerun(StockStatusSearchQuery(user, typed)), [&] {
+    bench::PrintRatio("search", bench::RunPaired(5, relist(StockStatusSearchQuery(user, typed)), [&] {
                           window.SearchStockStatus(typed);
                           window.grab();
                       }),
@@ -95,10 +89,9 @@ void RunSummary(db::Dialect dialect, int documents)
     DocumentSummaryWindow window;
     window.show();
     bench::BareTable table;
-    const QString native = MainConnection.Translate(sql);
     bench::PrintRatio("query without criteria",
                       bench::RunPaired(
-                          5, [&] { table.show(MainConnection, native); },
+                          5, bench::BareRelistRun(table, MainConnection, sql),
                           [&] {
                               window.BuildDocumentSummaryQuery();
                               window.grab();

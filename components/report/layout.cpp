@@ -38,6 +38,31 @@ const QPaintDevice *MeasureDevice()
 double PixelsToCm(double px) { return px / kMeasureDpi * 2.54; }
 double CmToPixels(double cm) { return cm / 2.54 * kMeasureDpi; }
 
+// The measuring rules, over the metrics of a font on the measuring device.
+// The widest line of the text, in cm.
+double WidestLineCm(const QFontMetricsF &metrics, const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return PixelsToCm(metrics.horizontalAdvance(text));
+    double widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return PixelsToCm(widest);
+}
+
+double LineHeightCm(const QFontMetricsF &metrics) { return PixelsToCm(metrics.height()); }
+
+// The height in cm of the text wrapped into `width` cm.
+double WrappedHeightCm(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    const QRectF box(0, 0, std::max(1.0, CmToPixels(width)), 1e7);
+    QRectF used = metrics.boundingRect(box, Qt::TextWordWrap, text);
+    // A word longer than the width (a long code) is broken anywhere.
+    if (used.width() > box.width() + 0.5)
+        used = metrics.boundingRect(box, Qt::TextWrapAnywhere, text);
+    return PixelsToCm(used.height());
+}
+
 } // namespace
 
 QString DefaultFontFamily()
@@ -63,28 +88,17 @@ QFont ReportFont(const FontSpec &spec)
 
 double TextWidth(const QString &text, const FontSpec &font)
 {
-    QFontMetricsF metrics(ReportFont(font), MeasureDevice());
-    double widest = 0;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return PixelsToCm(widest);
+    return WidestLineCm(QFontMetricsF(ReportFont(font), MeasureDevice()), text);
 }
 
 double LineHeight(const FontSpec &font)
 {
-    QFontMetricsF metrics(ReportFont(font), MeasureDevice());
-    return PixelsToCm(metrics.height());
+    return LineHeightCm(QFontMetricsF(ReportFont(font), MeasureDevice()));
 }
 
 double WrappedHeight(const QString &text, const FontSpec &font, double width)
 {
-    QFontMetricsF metrics(ReportFont(font), MeasureDevice());
-    const QRectF box(0, 0, std::max(1.0, CmToPixels(width)), 1e7);
-    QRectF used = metrics.boundingRect(box, Qt::TextWordWrap, text);
-    // A word longer than the width (a long code) is broken anywhere.
-    if (used.width() > box.width() + 0.5)
-        used = metrics.boundingRect(box, Qt::TextWrapAnywhere, text);
-    return PixelsToCm(used.height());
+    return WrappedHeightCm(QFontMetricsF(ReportFont(font), MeasureDevice()), text, width);
 }
 
 Qt::Alignment ToQtAlignment(int code)
@@ -171,16 +185,9 @@ public:
         const auto known = e.widths.constFind(text);
         if (known != e.widths.constEnd())
             return *known;
-        double widest = 0;
-        if (text.contains(QLatin1Char('\n'))) {
-            for (const QString &line : text.split(QLatin1Char('\n')))
-                widest = std::max(widest, e.metrics.horizontalAdvance(line));
-        } else {
-            widest = e.metrics.horizontalAdvance(text);
-        }
         if (e.widths.size() >= kKeptWidths)
             e.widths.clear();
-        const double cm = PixelsToCm(widest);
+        const double cm = WidestLineCm(e.metrics, text);
         e.widths.insert(text, cm);
         return cm;
     }
@@ -189,12 +196,7 @@ public:
 
     double wrappedHeight(const QString &text, const FontSpec &font, double width)
     {
-        Entry &e = entry(font);
-        const QRectF box(0, 0, std::max(1.0, CmToPixels(width)), 1e7);
-        QRectF used = e.metrics.boundingRect(box, Qt::TextWordWrap, text);
-        if (used.width() > box.width() + 0.5)
-            used = e.metrics.boundingRect(box, Qt::TextWrapAnywhere, text);
-        return PixelsToCm(used.height());
+        return WrappedHeightCm(entry(font).metrics, text, width);
     }
 
 private:
@@ -202,7 +204,7 @@ private:
     struct Entry {
         explicit Entry(const FontSpec &font)
             : spec(font), metrics(ReportFont(font), MeasureDevice()),
-              lineHeight(PixelsToCm(metrics.height()))
+              lineHeight(LineHeightCm(metrics))
         {
         }
         FontSpec spec;
@@ -791,7 +793,10 @@ LaidOutPage PageStream::Page(int index)
 std::vector<LaidOutPage> LayoutReport(const ReportModel &model, const QStringList &fieldNames,
                                       const std::vector<QStringList> &records)
 {
-    PageStream stream(model, fieldNames, records);
+    // The records are read only while this call lasts: the stream refers to
+    // them (a pointer that owns nothing) instead of copying them.
+    PageStream stream(model, fieldNames,
+                      std::shared_ptr<const std::vector<QStringList>>(std::shared_ptr<void>(), &records));
     std::vector<LaidOutPage> pages;
     // Each page laid out tells where the next one starts.
     for (int i = 0; i < stream.KnownPages(); ++i)

@@ -257,6 +257,12 @@ grid::FlexGrid *AssetListView::ShapeBoxGrid(int box)
     return box >= 0 && box < 9 ? m_plainGrids[box].data() : nullptr;
 }
 
+void AssetListView::LoadAssetListAtRememberedNode()
+{
+    ReloadAtRememberedNode() = 1;
+    LoadAssetList();
+}
+
 void AssetListView::LoadAssetList()
 {
     // The saver's request is for this call alone, answered or not: with no
@@ -376,10 +382,8 @@ AssetListView *LoadedAssetList()
 
 void ReloadAssetListAtRememberedNode()
 {
-    if (AssetListView *list = LoadedAssetList()) {
-        ReloadAtRememberedNode() = 1;
-        list->LoadAssetList();
-    }
+    if (AssetListView *list = LoadedAssetList())
+        list->LoadAssetListAtRememberedNode();
 }
 
 void RemoveAssetListRow(const QString &number)

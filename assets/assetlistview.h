@@ -94,6 +94,9 @@ public:
     void CreateShapeBox12Grid();
     // Selection of the filter tree 树型框1 (and the savers' reload).
     void LoadAssetList();
+    // A reload after a change: the tree item loaded last again, with what
+    // the change brought (ReloadAtRememberedNode for this call).
+    void LoadAssetListAtRememberedNode();
     // A click on a button of 工具条1: its index among the buttons and its caption.
     void RunAssetToolbarCommand(int index, const QString &caption);
     void OpenAssetRepair();

@@ -649,10 +649,8 @@ void AssetMainWindow::InitAssetMainWindow()
             RefillTreeKeepingView(m_tree, [this] { FillFilterTree(); });
         // New view rights: the list shows what the user may see now, at the
         // item it showed.
-        if (table == QStringLiteral("资产查看权限")) {
-            assets::ReloadAtRememberedNode() = 1;
-            m_list->LoadAssetList();
-        }
+        if (table == QStringLiteral("资产查看权限"))
+            m_list->LoadAssetListAtRememberedNode();
     });
     CallRoutine(QString::fromUtf8(routines::StartHomePanelTimer));
     SetStatusTexts();

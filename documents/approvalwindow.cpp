@@ -625,7 +625,7 @@ void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
         MainConnection.RollbackTrans();
     // Read after the rollback: a document that waits at someone else's step
     // was neither approved already nor broken.
-    inform(WaitsAtAnotherStep(m_documentNumber, who) ? QString::fromUtf8(kNotYourStepText) : failure);
+    inform(StepRefusalText(m_documentNumber, who, failure));
 }
 
 int ApprovalWindow::ApproveDocument()
@@ -703,15 +703,12 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const approvers::Identity who = SignedInIdentity();
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
-    case RejectError: {
-        // The database's reason of a failed call, read before the look at
-        // the document's step replaces it.
-        const QString failure = WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection);
-        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : failure);
+    case RejectError:
+        // The database's reason of a failed call follows the text.
+        inform(StepRefusalText(number, who, WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection)));
         break;
-    }
     case RejectAlreadyProcessed:
-        inform(WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : T("该单据已被处理，无需再审！"));
+        inform(StepRefusalText(number, who, T("该单据已被处理，无需再审！")));
         break;
     case Rejected:
         NotifyDocumentsChanged(this);

@@ -39,6 +39,21 @@ void ShowPendingCount(WorkTipsWindow &window, int count)
     }
 }
 
+// Opens the pending list and, when that succeeds, shows it in the
+// window's grid (and its count on the counter, with `withCount`). A failing
+// query leaves the shown list alone.
+bool ShowPendingList(WorkTipsWindow &window, bool withCount)
+{
+    db::Recordset rs;
+    if (!QueryPendingWork(rs))
+        return false;
+    window.listRecordset() = rs;
+    window.listGrid()->DataSource(window.listRecordset());
+    if (withCount)
+        ShowPendingCount(window, window.listRecordset().RecordCount());
+    return true;
+}
+
 } // namespace
 
 QString PendingWorkCondition(const approvers::Identity &who)
@@ -66,9 +81,6 @@ QString PendingCounterCaption(int count)
 
 void LoadPendingWork(WorkTipsWindow &window)
 {
-    db::Recordset rs;
-    const bool opened = QueryPendingWork(rs);
-
     grid::FlexGrid *grid = window.listGrid();
     SetUpGrid(window.listPlaceholder(), *grid, window.listPlaceholder(), 0);
     grid->BackColorAlternate(0xFFFFFF);
@@ -91,11 +103,7 @@ void LoadPendingWork(WorkTipsWindow &window)
     // The pending list is what the window shows from the start, so print and
     // export have its title before any click.
     window.SetWorkTipsListTitle(kPendingTitle);
-    if (!opened)
-        return;
-    window.listRecordset() = rs;
-    grid->DataSource(window.listRecordset());
-    ShowPendingCount(window, window.listRecordset().RecordCount());
+    ShowPendingList(window, true);
 }
 
 void FormatPendingGrid(grid::FlexGrid &grid)
@@ -114,14 +122,8 @@ void FormatPendingGrid(grid::FlexGrid &grid)
 
 void RefreshPendingWork(WorkTipsWindow &window, bool withCounts)
 {
-    db::Recordset rs;
-    if (QueryPendingWork(rs)) {
-        window.listRecordset() = rs;
-        window.listGrid()->DataSource(window.listRecordset());
-        if (withCounts)
-            ShowPendingCount(window, window.listRecordset().RecordCount());
+    if (ShowPendingList(window, withCounts))
         window.SetWorkTipsListTitle(kPendingTitle);
-    }
     if (withCounts)
         window.ShowWorkTipCounts();
 }
@@ -129,12 +131,7 @@ void RefreshPendingWork(WorkTipsWindow &window, bool withCounts)
 void FollowPendingWork(WorkTipsWindow &window)
 {
     if (window.WorkTipsListTitle() == kPendingTitle && window.listGrid()->TextMatrix(0, 0) == QStringLiteral("单据编号")) {
-        db::Recordset rs;
-        if (QueryPendingWork(rs)) {
-            window.listRecordset() = rs;
-            window.listGrid()->DataSource(window.listRecordset());
-            ShowPendingCount(window, window.listRecordset().RecordCount());
-        }
+        ShowPendingList(window, true);
         return;
     }
     db::Recordset rs;

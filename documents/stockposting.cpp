@@ -115,6 +115,11 @@ bool WaitsAtAnotherStep(const QString &number, const approvers::Identity &who)
     return !approvers::Match(rs.Fields(0).ToText(), who, rs.Fields(1).ToText());
 }
 
+QString StepRefusalText(const QString &number, const approvers::Identity &who, const QString &refusal)
+{
+    return WaitsAtAnotherStep(number, who) ? QString::fromUtf8(kNotYourStepText) : refusal;
+}
+
 int RunDeleteDocumentProcedure(const QString &number)
 {
     return RunDeleteDocumentProcedure(MainConnection, number);

@@ -75,6 +75,10 @@ int RunRejectProcedure(db::Connection &connection, const QString &number, const 
 bool WaitsAtAnotherStep(const QString &number, const approvers::Identity &who);
 // What a user is told then.
 inline constexpr const char *kNotYourStepText = "该单据正在等待其他人审核，当前步骤不是您的审核步骤！";
+// The text of such an answer: kNotYourStepText when the document waits at
+// another step than `who`'s, else `refusal` (taken before the look at the
+// document, which replaces the connection's last error).
+QString StepRefusalText(const QString &number, const approvers::Identity &who, const QString &refusal);
 
 // 删除单据 and 单据反冲 (database/documentprocedures.h): 1 done; anything
 // else (also a call that failed or gave no answer, read as 0) is a failure

@@ -2,6 +2,7 @@
 
 #include "components/db/command.h"
 #include "components/db/connection.h"
+#include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 
 #include <QVariant>
@@ -10,23 +11,7 @@
 
 namespace database {
 
-std::optional<base::Decimal> MoneyValue(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return base::Decimal::FromInteger(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return base::Decimal::FromDouble(value.toDouble());
-    default:
-        return base::Decimal::FromText(value.toString());
-    }
-}
+std::optional<base::Decimal> MoneyValue(const QVariant &value) { return db::FieldValue::DecimalOf(value); }
 
 namespace {
 
@@ -40,7 +25,6 @@ QString TextValue(const QVariant &value)
 // Money values travel to the database as their exact text and are cast
 // there into the column's type.
 const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
-
 
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {

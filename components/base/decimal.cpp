@@ -298,15 +298,15 @@ QString Decimal::LimitText() { return FromUnits(kLimitUnits).ToText(); }
 TypedNumber ReadTypedNumber(const QString &text, NumberRule rule)
 {
     TypedNumber typed;
-    if (!SplitDecimalText(text)) {
+    const std::optional<DecimalDigits> digits = SplitDecimalText(text);
+    if (!digits) {
         typed.refusal = NumberRefusal::NotANumber;
         return typed;
     }
     const std::optional<Decimal> value = Decimal::FromText(text);
     if (!value || !value->Fits()) {
         // A sign is refused before the size: "-1e20" is no price at all.
-        const bool negative = SplitDecimalText(text)->negative;
-        typed.refusal = negative ? NumberRefusal::OutOfRule : NumberRefusal::TooLarge;
+        typed.refusal = digits->negative ? NumberRefusal::OutOfRule : NumberRefusal::TooLarge;
         return typed;
     }
     const bool accepted = rule == NumberRule::AboveZero ? value->units() > 0 : value->units() >= 0;

@@ -125,10 +125,10 @@ bool Command::Execute()
 {
     if (!m_connection)
         return false;
-    if (!m_connection->EnsureOpen())
-        return false;
     if (m_type != adCmdStoredProc)
         return m_connection->Execute(m_text);
+    if (!m_connection->EnsureOpen())
+        return false;
 
     StoredProcedure procedure;
     {

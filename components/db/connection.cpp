@@ -585,9 +585,7 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
 
 bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
 {
-    if (!EnsureOpen())
-        return false;
-    ClearError();
+    // ExecNative sees to the session.
     qint64 n = 0;
     if (!ExecNative(Translate(statement), values, nullptr, &n))
         return false;
@@ -599,8 +597,6 @@ bool Connection::ExecuteWithValues(const QString &statement, const QVariantList 
 bool Connection::Execute(const QString &statement, QVariant *affected, int options)
 {
     Q_UNUSED(options);
-    if (!EnsureOpen())
-        return false;
     ClearError();
     QStringList statements;
     if (const QStringList *known = d->batches.find(statement)) {
@@ -611,9 +607,12 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
             d->batches.insert(statement, statements);
     }
     if (statements.isEmpty()) {
-        SetError(QStringLiteral("The statement is empty."));
+        if (EnsureOpen())
+            SetError(QStringLiteral("The statement is empty."));
         return false;
     }
+    // Each statement's ExecNative sees to the session (and opens a lost one
+    // again) before it is sent.
     qint64 total = 0;
     for (const QString &s : statements) {
         qint64 n = 0;

@@ -358,20 +358,25 @@ double FieldValue::ToNumber() const
 
 base::Decimal FieldValue::ToDecimal() const
 {
-    if (IsNull())
-        return {};
-    switch (m_value.typeId()) {
-    case QMetaType::Bool:
+    if (m_value.typeId() == QMetaType::Bool && !IsNull())
         return base::Decimal::FromInteger(m_value.toBool() ? -1 : 0);
+    return DecimalOf(m_value).value_or(base::Decimal());
+}
+
+std::optional<base::Decimal> FieldValue::DecimalOf(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-        return base::Decimal::FromInteger(m_value.toLongLong());
+        return base::Decimal::FromInteger(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return base::Decimal::FromDouble(m_value.toDouble()).value_or(base::Decimal());
+        return base::Decimal::FromDouble(value.toDouble());
     default:
-        return base::Decimal::FromText(m_value.toString()).value_or(base::Decimal());
+        return base::Decimal::FromText(value.toString());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -30,6 +31,9 @@ public:
     // text digit by digit, SQLite's REAL as the nearest ten-thousandth);
     // NULL and texts that are no number read as 0.
     base::Decimal ToDecimal() const;
+    // A value read the same way, but nothing for NULL and for a value that
+    // is no number (a text such as "abc", a flag).
+    static std::optional<base::Decimal> DecimalOf(const QVariant &value);
     int ToInt() const;
     const QVariant &Value() const { return m_value; }
 

@@ -189,6 +189,33 @@ std::vector<TokenView> TokenViews(QStringView sql)
     return tokens;
 }
 
+// Cuts the tokens of a batch at its ";" and calls take(first, last) for each
+// statement in order: its tokens without the blanks around it. A statement of
+// comments and blanks alone is none.
+template <typename Take>
+void ForEachStatement(const std::vector<TokenView> &tokens, Take take)
+{
+    const auto significant = [](const TokenView &t) {
+        return t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment;
+    };
+    const auto isSemicolon = [](const TokenView &t) {
+        return t.kind == SqlToken::Punct && t.text == QLatin1String(";");
+    };
+    auto begin = tokens.begin();
+    while (begin != tokens.end()) {
+        const auto end = std::find_if(begin, tokens.end(), isSemicolon);
+        auto first = begin;
+        auto last = end;
+        while (first != last && first->kind == SqlToken::Whitespace)
+            ++first;
+        while (last != first && (last - 1)->kind == SqlToken::Whitespace)
+            --last;
+        if (std::any_of(first, last, significant))
+            take(first, last);
+        begin = end == tokens.end() ? end : end + 1;
+    }
+}
+
 } // namespace
 
 std::vector<SqlToken> TokenizeSql(const QString &sql)
@@ -203,24 +230,12 @@ std::vector<SqlToken> TokenizeSql(const QString &sql)
 QStringList SplitSqlStatements(const QString &sql)
 {
     QStringList statements;
-    QString current;
-    bool significant = false;
-    auto flush = [&] {
-        if (significant)
-            statements.push_back(current.trimmed());
-        current.clear();
-        significant = false;
-    };
-    for (const TokenView &t : TokenViews(sql)) {
-        if (t.kind == SqlToken::Punct && t.text == QLatin1String(";")) {
-            flush();
-            continue;
-        }
-        if (t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment)
-            significant = true;
-        current += t.text;
-    }
-    flush();
+    ForEachStatement(TokenViews(sql), [&](auto first, auto last) {
+        QString statement;
+        for (auto t = first; t != last; ++t)
+            statement += t->text;
+        statements.push_back(statement.trimmed());
+    });
     return statements;
 }
 
@@ -1020,30 +1035,9 @@ QString TranslateSql(const QString &sql, Dialect dialect)
 QStringList TranslateStatements(const QString &sql, Dialect dialect)
 {
     QStringList statements;
-    std::vector<TokenView> tokens = TokenViews(sql);
-    const auto significant = [](const TokenView &t) {
-        return t.kind != SqlToken::Whitespace && t.kind != SqlToken::Comment;
-    };
-    const auto isSemicolon = [](const TokenView &t) {
-        return t.kind == SqlToken::Punct && t.text == QLatin1String(";");
-    };
-    auto begin = tokens.begin();
-    while (begin != tokens.end()) {
-        const auto end = std::find_if(begin, tokens.end(), isSemicolon);
-        // The statement without the blanks around it, as SplitSqlStatements
-        // gives it; one of comments and blanks alone is none.
-        auto first = begin;
-        auto last = end;
-        while (first != last && first->kind == SqlToken::Whitespace)
-            ++first;
-        while (last != first && (last - 1)->kind == SqlToken::Whitespace)
-            --last;
-        if (std::any_of(first, last, significant)) {
-            std::vector<TokenView> statement(first, last);
-            statements.append(Translator(std::move(statement), dialect).run());
-        }
-        begin = end == tokens.end() ? end : end + 1;
-    }
+    ForEachStatement(TokenViews(sql), [&](auto first, auto last) {
+        statements.append(Translator(std::vector<TokenView>(first, last), dialect).run());
+    });
     return statements;
 }
 

@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace basedata {
 
 namespace {
@@ -132,8 +130,8 @@ void PackageEditWindow::CheckMemberQuantity(int row, int col)
         m_members->TextMatrix(row, col, m_textBeforeEdit);
         return;
     }
-    if (base::RoundDecimalText(typed, std::numeric_limits<int>::max()) != quantity.value->ToText())
-        m_members->TextMatrix(row, col, quantity.value->ToText());
+    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *quantity.value))
+        m_members->TextMatrix(row, col, *shown);
 }
 
 bool PackageEditWindow::MemberQuantitiesValid()

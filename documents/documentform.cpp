@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -732,8 +731,8 @@ bool DocumentForm::KeepTypedNumber(int row, int col, int gridIndex)
         return false;
     }
     // More than 4 decimals: the cell shows what will be stored.
-    if (base::RoundDecimalText(typed, std::numeric_limits<int>::max()) != value.value->ToText())
-        g->TextMatrix(row, col, value.value->ToText());
+    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *value.value))
+        g->TextMatrix(row, col, *shown);
     return true;
 }
 

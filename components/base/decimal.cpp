@@ -318,6 +318,14 @@ TypedNumber ReadTypedNumber(const QString &text, NumberRule rule)
     return typed;
 }
 
+std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &value)
+{
+    const QString stored = value.ToText();
+    if (RoundDecimalText(typed, std::numeric_limits<int>::max()) == stored)
+        return std::nullopt;
+    return stored;
+}
+
 QString NumberRefusalText(const QString &field, NumberRule rule, NumberRefusal refusal)
 {
     switch (refusal) {

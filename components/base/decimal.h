@@ -134,6 +134,11 @@ struct TypedNumber {
 // Reads what a user typed into a number field or cell under `rule`.
 TypedNumber ReadTypedNumber(const QString &text, NumberRule rule);
 
+// The text a field or cell shows once `typed` was accepted as `value`: the
+// stored number where the typing held more than 4 decimals, nothing where
+// the typing already shows what is stored.
+std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &value);
+
 // The message of a refused number, naming the field:
 //   NotANumber, OutOfRule: "数量必须是大于0的数字！", "单价必须是不小于0的数字！"
 //   TooLarge: "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"

@@ -4,8 +4,6 @@
 
 #include <QLineEdit>
 
-#include <limits>
-
 namespace ui {
 
 NumberField ReadNumberField(QLineEdit *field, const QString &name, base::NumberRule rule, bool emptyAllowed,
@@ -28,8 +26,8 @@ NumberField ReadNumberField(QLineEdit *field, const QString &name, base::NumberR
         return read;
     }
     // More than 4 decimals: the field shows what is stored.
-    if (base::RoundDecimalText(text, std::numeric_limits<int>::max()) != typed.value->ToText())
-        field->setText(typed.value->ToText());
+    if (const std::optional<QString> shown = base::StoredTextToShow(text, *typed.value))
+        field->setText(*shown);
     read.accepted = true;
     read.value = typed.value;
     return read;

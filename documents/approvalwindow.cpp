@@ -15,6 +15,7 @@
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/showtime.h"
 #include "services/systemlog.h"
@@ -620,7 +621,7 @@ void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
 {
     // The database's reason of a failed call follows the text; it is taken
     // before the rollback and the look at the document replace it.
-    const QString failure = WithProviderText(text, MainConnection);
+    const QString failure = FailureText(text, MainConnection);
     if (MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     // Read after the rollback: a document that waits at someone else's step
@@ -636,7 +637,7 @@ int ApprovalWindow::ApproveDocument()
     if (m_kind.editKind && m_status != 0)
         return -1;
     if (!MainConnection.BeginTrans()) {
-        inform(WithProviderText(m_kind.errorText, MainConnection));
+        inform(FailureText(m_kind.errorText, MainConnection));
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
@@ -653,7 +654,7 @@ int ApprovalWindow::ApproveDocument()
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [this](const QString &done) {
         if (!MainConnection.CommitTrans()) {
-            fail(WithProviderText(m_kind.errorText, MainConnection));
+            fail(FailureText(m_kind.errorText, MainConnection));
             return false;
         }
         if (!m_kind.logPrefix.isEmpty())
@@ -674,11 +675,11 @@ int ApprovalWindow::ApproveDocument()
     case FinalApproved:
         if (const std::optional<StoredLineFailure> failure = PostStoredDocumentLines(m_documentNumber)) {
             if (failure->unread)
-                fail(WithProviderText(m_kind.errorText, MainConnection));
+                fail(FailureText(m_kind.errorText, MainConnection));
             else if (failure->shortage)
                 fail(failure->goods + u':' + failure->batch + T("库存不足!"));
             else
-                fail(WithProviderText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
+                fail(FailureText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
                                       MainConnection));
             return r;
         }
@@ -690,7 +691,7 @@ int ApprovalWindow::ApproveDocument()
     default:
         // An answer the procedure never gives, or a call that failed:
         // nothing of the approval stays.
-        fail(WithProviderText(m_kind.errorText, MainConnection));
+        fail(FailureText(m_kind.errorText, MainConnection));
         return r;
     }
 }
@@ -705,7 +706,7 @@ int ApprovalWindow::RejectDocument(const QString &number)
     switch (r) {
     case RejectError:
         // The database's reason of a failed call follows the text.
-        inform(StepRefusalText(number, who, WithProviderText(T("单据拒批出错！请联系管理员"), MainConnection)));
+        inform(StepRefusalText(number, who, FailureText(T("单据拒批出错！请联系管理员"), MainConnection)));
         break;
     case RejectAlreadyProcessed:
         inform(StepRefusalText(number, who, T("该单据已被处理，无需再审！")));

@@ -5,6 +5,7 @@
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/permissions.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool Run(const Removal &r, const QString &number, QWidget *parent)
             done = MainConnection.CommitTrans();
     }
     // The database's reason, when the failure was its own, follows the text.
-    const QString text = done ? T(r.done) : WithProviderText(T(r.failed), MainConnection);
+    const QString text = done ? T(r.done) : FailureText(T(r.failed), MainConnection);
     if (!done && MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     // Every list that shows the document follows, the browser it was

@@ -11,6 +11,7 @@
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
 #include "services/showtime.h"
@@ -313,7 +314,7 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
                                    base::Decimal::Read(line.quantity).Abs().ToText(),
                                    base::Decimal::Read(line.price).ToText());
     if (result == StockPostingFailed)
-        return WithProviderText(planned.postingFailure(line.name), connection);
+        return FailureText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
         return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
             + QStringLiteral("库存不足!");
@@ -377,7 +378,7 @@ std::optional<QString> StorePlannedLines(db::Connection &connection, const Entry
         }
         return false;
     };
-    const auto failure = [&] { return WithProviderText(batch.front()->insertFailure(batch.front()->line->name), connection); };
+    const auto failure = [&] { return FailureText(batch.front()->insertFailure(batch.front()->line->name), connection); };
     for (const PlannedLine &line : plan) {
         batch.push_back(&line);
         if (batch.size() == kLinesPerInsert && !storeBatch())
@@ -405,7 +406,7 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
         stored.ActiveConnection(&connection);
         if (!stored.Open(QStringLiteral("SELECT 店面编号 FROM 库房明细 WHERE 单据编号 = ") + number
                          + QStringLiteral(" ORDER BY ID")))
-            return WithProviderText(kind.texts.headerFailure, connection);
+            return FailureText(kind.texts.headerFailure, connection);
         if (!stored.Eof() && !stored.Fields(0).ToText().isEmpty())
             company = stored.Fields(0).ToText();
         stored.Close();
@@ -422,9 +423,9 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
             + Number(draft.onAccount);
     update += QStringLiteral(" WHERE (编号 = ") + number + QLatin1Char(')');
     if (!connection.Execute(update))
-        return WithProviderText(kind.texts.headerFailure, connection);
+        return FailureText(kind.texts.headerFailure, connection);
     if (!connection.Execute(QStringLiteral("DELETE FROM [库房明细] WHERE 单据编号 = ") + number))
-        return WithProviderText(QStringLiteral("修改库单信息出错！"), connection);
+        return FailureText(QStringLiteral("修改库单信息出错！"), connection);
     return StorePlannedLines(connection, kind, draft, PlanEntryLines(kind, draft), company, serverTime);
 }
 
@@ -446,18 +447,18 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     const db::StatementSavepointsOff noSavepoints(connection);
 
     if (!connection.BeginTrans())
-        return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+        return fail(Stage::Header, FailureText(kind.texts.headerFailure, connection));
     // The step the document will wait at stays until the save has ended; a
     // step deleted since the lookup stops the save.
     if (flow.Waits()) {
         const std::optional<bool> step = LockFlowStep(connection, flow.start.stepNumber);
         if (!step)
-            return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+            return fail(Stage::Header, FailureText(kind.texts.headerFailure, connection));
         if (!*step)
             return fail(Stage::Flow, FlowChangedText());
     }
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
-        return fail(Stage::Header, WithProviderText(kind.texts.headerFailure, connection));
+        return fail(Stage::Header, FailureText(kind.texts.headerFailure, connection));
 
     // Every planned line is stored first, in plan order (the stored lines
     // keep it); the postings follow in the posting order.
@@ -478,7 +479,7 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     }
 
     if (!connection.CommitTrans())
-        return fail(Stage::Commit, WithProviderText(kind.texts.headerFailure, connection));
+        return fail(Stage::Commit, FailureText(kind.texts.headerFailure, connection));
     return {};
 }
 

@@ -40,12 +40,6 @@ void NewCommand(db::Command &command)
     command.ActiveConnection(&MainConnection);
 }
 
-QString WithProviderText(const QString &text, const db::Connection &connection)
-{
-    const QString provider = connection.ErrorDescription().trimmed();
-    return provider.isEmpty() ? text : text + QStringLiteral("\r\n") + provider;
-}
-
 QString QueryFailureText(const QString &description)
 {
     return QStringLiteral("程序出错了，出错信息：\r\n") + description;

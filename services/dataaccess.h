@@ -26,10 +26,6 @@ void NewRecordset(db::Recordset &recordset);
 // whose active connection is MainConnection.
 void NewCommand(db::Command &command);
 
-// A failure text followed, on a line of its own, by the connection's first
-// error description when there is one (the database's reason).
-QString WithProviderText(const QString &text, const db::Connection &connection);
-
 // "程序出错了，出错信息：\r\n" + description.
 QString QueryFailureText(const QString &description);
 // Shows QueryFailureText of the connection's first error description with

@@ -121,6 +121,7 @@ struct Connection::Private {
     ConnectionTarget target;
     QString error;
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
+    bool errorEndedSession = false; // `error` came with the end of the session
     bool open = false;
     // The server ended the session (or it broke): the connection was closed
     // for real, and the next call that needs the server opens it again on
@@ -339,20 +340,27 @@ void Connection::SetError(const QString &description)
 {
     d->error = description;
     d->errorState.clear();
+    d->errorEndedSession = false;
 }
 
 void Connection::ClearError()
 {
     d->error.clear();
     d->errorState.clear();
+    d->errorEndedSession = false;
 }
+
+bool Connection::FailureEndedSession() const { return d->errorEndedSession; }
 
 void Connection::setFailure(const QSqlError &error)
 {
     d->error = ErrorText(error);
     d->errorState = error.nativeErrorCode();
-    if (d->open && SessionEnded(error))
+    d->errorEndedSession = false;
+    if (d->open && SessionEnded(error)) {
         markLost();
+        d->errorEndedSession = true;
+    }
     if (d->error.isEmpty())
         d->error = QStringLiteral("The database reported a failure without a description.");
 }
@@ -432,6 +440,7 @@ bool Connection::EnsureOpen()
         return true;
     // Still unreachable: the next call tries again.
     d->lost = true;
+    d->errorEndedSession = true;
     return false;
 }
 
@@ -699,10 +708,12 @@ bool Connection::RollbackTrans()
         // opened anew at the next call.
         const QString kept = d->error;
         const QString keptState = d->errorState;
+        const bool keptEnded = d->errorEndedSession;
         setFailure(q.lastError());
         if (!kept.isEmpty()) {
             d->error = kept;
             d->errorState = keptState;
+            d->errorEndedSession = keptEnded || d->errorEndedSession;
         }
     }
     return ok;

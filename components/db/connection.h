@@ -81,6 +81,10 @@ public:
     bool EnsureOpen();
     // The session was lost and has not been opened again yet.
     bool ConnectionLost() const;
+    // The last failure came with the end of the session (or the server
+    // could not be reached to open it again): the error description is the
+    // reason, and whatever the transaction had done is gone with it.
+    bool FailureEndedSession() const;
 
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.

@@ -2,6 +2,7 @@
 
 #include "components/ui/dialogrecorder.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -74,5 +75,45 @@ TEST_F(DataAccessOnDatabase, NewRecordsetAndQueryFailure)
 
         rs.Close();
         MainConnection.Close();
+    }
+}
+
+// The one failure text: the action's words, then why. A session the server
+// ended says first that nothing was stored, then the server's reason; a
+// refusal of the database gives its reason alone.
+TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
+{
+    EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QStringLiteral(" 超过上限 ")),
+              QStringLiteral("保存库单信息出错！\r\n超过上限"));
+    EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QString()), QStringLiteral("保存库单信息出错！"));
+    EXPECT_EQ(UnknownOutcomeText(QStringLiteral("RK2026120001"), QStringLiteral("server closed the connection")),
+              QStringLiteral("与数据库的连接中断，无法确认单据RK2026120001是否已保存，请在单据查询中核对后再操作。"
+                             "\r\nserver closed the connection"));
+
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase database(dialect, false);
+        ASSERT_TRUE(database.ok()) << database.error().toStdString();
+        db::Connection &c = database.connection();
+        EXPECT_FALSE(c.Execute(QStringLiteral("SELECT * FROM 没有这个表")));
+        const QString refused = FailureText(QStringLiteral("出错！"), c);
+        EXPECT_EQ(refused, QStringLiteral("出错！\r\n") + c.ErrorDescription().trimmed());
+        EXPECT_FALSE(refused.contains(LostSessionLine()));
+        if (dialect != db::Dialect::PostgreSQL)
+            continue;
+
+        ASSERT_TRUE(c.BeginTrans()) << c.ErrorDescription().toStdString();
+        ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(c)));
+        EXPECT_FALSE(c.Execute(QStringLiteral("SELECT 1")));
+        EXPECT_TRUE(c.FailureEndedSession());
+        c.RollbackTrans();
+        const QString lost = FailureText(QStringLiteral("出错！"), c);
+        EXPECT_TRUE(lost.startsWith(QStringLiteral("出错！\r\n") + LostSessionLine() + QStringLiteral("\r\n")))
+            << lost.toStdString();
+        EXPECT_TRUE(lost.endsWith(c.ErrorDescription().trimmed())) << lost.toStdString();
+
+        // The next action runs on a new session and fails for its own reason.
+        EXPECT_FALSE(c.Execute(QStringLiteral("SELECT * FROM 没有这个表")));
+        EXPECT_FALSE(c.FailureEndedSession());
     }
 }

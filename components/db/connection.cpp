@@ -51,6 +51,24 @@ bool KeepsNoRows(const QString &sql)
     return writes && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
 }
 
+// A statement that only reads: one that cannot have changed anything when
+// its answer was lost.
+bool ReadsOnly(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive);
+}
+
+// The libpq handle of an open PostgreSQL session, null otherwise.
+PGconn *PgHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
 } // namespace
 
 ConnectionTarget ParseConnectionText(const QString &text, const QString &programFolder)
@@ -122,6 +140,9 @@ struct Connection::Private {
     QString error;
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool errorEndedSession = false; // `error` came with the end of the session
+    bool outcomeUnknown = false;    // ... after a COMMIT or a lone write had been sent
+    int sessionPid = 0;             // the server process of the session (PostgreSQL)
+    int lostPid = 0;                // that of the session lost last
     bool open = false;
     // The server ended the session (or it broke): the connection was closed
     // for real, and the next call that needs the server opens it again on
@@ -226,6 +247,8 @@ bool Connection::openSession()
         }
     }
     d->open = true;
+    const PGconn *pg = PgHandle(db);
+    d->sessionPid = pg ? PQbackendPID(pg) : 0;
     QSqlError failure;
     if (!SetUpSession(db, target.dialect, d->readOnly, &failure)) {
         setFailure(failure);
@@ -341,6 +364,7 @@ void Connection::SetError(const QString &description)
     d->error = description;
     d->errorState.clear();
     d->errorEndedSession = false;
+    d->outcomeUnknown = false;
 }
 
 void Connection::ClearError()
@@ -348,15 +372,21 @@ void Connection::ClearError()
     d->error.clear();
     d->errorState.clear();
     d->errorEndedSession = false;
+    d->outcomeUnknown = false;
 }
 
 bool Connection::FailureEndedSession() const { return d->errorEndedSession; }
+
+bool Connection::OutcomeUnknown() const { return d->outcomeUnknown; }
+
+int Connection::LostSessionPid() const { return d->lostPid; }
 
 void Connection::setFailure(const QSqlError &error)
 {
     d->error = ErrorText(error);
     d->errorState = error.nativeErrorCode();
     d->errorEndedSession = false;
+    d->outcomeUnknown = false;
     if (d->open && SessionEnded(error)) {
         markLost();
         d->errorEndedSession = true;
@@ -389,6 +419,7 @@ void Connection::markLost()
     d->open = false;
     d->lost = true;
     d->transactionDepth = 0;
+    d->lostPid = d->sessionPid;
     if (d->error.isEmpty())
         d->error = QStringLiteral("The connection to the database server was lost.");
 }
@@ -401,7 +432,7 @@ bool Connection::droppedWhileIdle()
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return false;
-    PGconn *conn = *static_cast<PGconn *const *>(handle.data());
+    PGconn *conn = PgHandle(db);
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return true;
     // Only a session with nothing under way: inside a transaction (also one
@@ -436,8 +467,10 @@ bool Connection::EnsureOpen()
         return false;
     }
     closeSession();
-    if (openSession())
+    if (openSession()) {
+        d->lost = false;
         return true;
+    }
     // Still unreachable: the next call tries again.
     d->lost = true;
     d->errorEndedSession = true;
@@ -572,9 +605,17 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     if (!EnsureOpen())
         return false;
     ClearError();
+    // A statement that may write, sent on its own, commits as it runs: when
+    // its session ends before the answer, it may have taken effect.
+    const bool alone = d->transactionDepth == 0;
+    const auto judged = [&](bool ok) {
+        if (!ok && alone && d->errorEndedSession && !ReadsOnly(sql))
+            d->outcomeUnknown = true;
+        return ok;
+    };
     // A statement kept already was judged when it was first run.
     if (!result && !values.isEmpty() && (d->statements.find(sql) || KeepsNoRows(sql)))
-        return runCached(sql, values, affected);
+        return judged(runCached(sql, values, affected));
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;
     if (result)
@@ -585,7 +626,7 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     q.setForwardOnly(!(dialect() == Dialect::PostgreSQL && d->transactionDepth > 0));
     if (dialect() == Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!runStatement(q, sql, values, !values.isEmpty()))
+    if (!judged(runStatement(q, sql, values, !values.isEmpty())))
         return false;
     if (affected)
         *affected = q.numRowsAffected();
@@ -680,6 +721,9 @@ bool Connection::CommitTrans()
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
         setFailure(q.lastError());
+        // The COMMIT went out: lost with the session, its answer may have
+        // been that it committed.
+        d->outcomeUnknown = d->errorEndedSession;
         // A failed commit leaves nothing open to commit later.
         if (d->open)
             QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
@@ -709,11 +753,13 @@ bool Connection::RollbackTrans()
         const QString kept = d->error;
         const QString keptState = d->errorState;
         const bool keptEnded = d->errorEndedSession;
+        const bool keptUnknown = d->outcomeUnknown;
         setFailure(q.lastError());
         if (!kept.isEmpty()) {
             d->error = kept;
             d->errorState = keptState;
             d->errorEndedSession = keptEnded || d->errorEndedSession;
+            d->outcomeUnknown = keptUnknown;
         }
     }
     return ok;

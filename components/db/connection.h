@@ -83,8 +83,17 @@ public:
     bool ConnectionLost() const;
     // The last failure came with the end of the session (or the server
     // could not be reached to open it again): the error description is the
-    // reason, and whatever the transaction had done is gone with it.
+    // reason, and whatever the transaction had done is gone with it -
+    // unless OutcomeUnknown.
     bool FailureEndedSession() const;
+    // The session ended after a COMMIT (or a statement that may write, sent
+    // outside a transaction) had gone to the server and before its answer
+    // came: whether it took effect is not known. Only a look on a new
+    // session, once the old one is gone (LostSessionPid), can tell.
+    bool OutcomeUnknown() const;
+    // The server process of the session lost last (PostgreSQL); 0 when none
+    // was lost or its process is not known.
+    int LostSessionPid() const;
 
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.

@@ -8,6 +8,7 @@
 #include "components/db/queryworker.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
+#include "tests/support/pgrelay.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
 
@@ -227,4 +228,71 @@ TEST(LostSession, WorkerConnectionOpensANewSession)
     const int second = pid();
     EXPECT_NE(second, 0);
     EXPECT_NE(second, first);
+}
+
+// Where the session ended tells what may have happened. Lost inside a
+// transaction, or under a read sent alone, nothing was done; lost once a
+// COMMIT (or a write sent alone) had gone out, the outcome is not known:
+// the server may have done it (committed) or not. ConnectionLost holds
+// until the session is opened again; the lost session's server process is
+// kept for the look that follows.
+TEST(LostSession, OutcomeIsUnknownOnlyWhenACommitOrALoneWriteWasCut)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    ServerDatabase t;
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    MakeNotes(t.connection());
+    testsupport::PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << c.ErrorDescription().toStdString();
+
+    const auto insert = [&c](int id) { return c.Execute(Q("insert into 记事 (ID,内容) values (%1,'记')").arg(id)); };
+    const struct {
+        const char *name;
+        Cut cut;
+        QByteArray statement; // empty: the COMMIT
+        std::function<bool()> call;
+        bool unknown;
+        int stored; // the note the call leaves, 0 for none
+    } cases[] = {
+        {"COMMIT done, its answer lost", Cut::Committed, {},
+         [&] { return c.BeginTrans() && insert(1) && c.CommitTrans(); }, true, 1},
+        {"COMMIT never arrived", Cut::NotCommitted, {},
+         [&] { return c.BeginTrans() && insert(2) && c.CommitTrans(); }, true, 0},
+        {"statement inside the transaction", Cut::NotCommitted, "values (3,",
+         [&] { return c.BeginTrans() && insert(3) && c.CommitTrans(); }, false, 0},
+        {"write sent alone, its answer lost", Cut::Committed, "values (4,", [&] { return insert(4); }, true, 4},
+        {"read sent alone", Cut::Committed, "count(*)",
+         [&] {
+             Recordset rs;
+             return rs.Open(Q("select count(*) from 记事"), &c);
+         },
+         false, 0},
+    };
+    QStringList kept; // the notes stored so far
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int pid = BackendPid(c);
+        relay.CutNextCommit(k.cut, k.statement);
+        EXPECT_FALSE(k.call());
+        EXPECT_TRUE(relay.CutDone());
+        EXPECT_TRUE(c.FailureEndedSession());
+        EXPECT_EQ(c.OutcomeUnknown(), k.unknown);
+        EXPECT_EQ(c.LostSessionPid(), pid);
+        EXPECT_FALSE(c.InTransaction());
+        EXPECT_TRUE(c.ConnectionLost());
+        c.RollbackTrans();
+        EXPECT_EQ(c.OutcomeUnknown(), k.unknown) << "the rollback of the failure path keeps it";
+
+        ASSERT_TRUE(c.EnsureOpen()) << c.ErrorDescription().toStdString();
+        EXPECT_FALSE(c.ConnectionLost()) << "opened again";
+        EXPECT_FALSE(c.OutcomeUnknown());
+        EXPECT_NE(BackendPid(c), pid);
+        if (k.stored)
+            kept << QString::number(k.stored);
+        EXPECT_EQ(QueryRows(t.connection(), Q("select ID from 记事 order by ID")), kept);
+    }
 }

@@ -1,0 +1,77 @@
+#pragma once
+// A TCP relay between the program and the PostgreSQL test server, for
+// tests of what a workstation does when its connection is cut at a chosen
+// point of a transaction (a network cut, a server that went down).
+//
+// The relay listens on 127.0.0.1 (a free port) and passes every connection
+// on to the server, on a thread of its own (the program's calls block in
+// libpq meanwhile). It reads the protocol's framing in both directions: the
+// untyped start-up packet and the SSL and GSS requests with their one-byte
+// answers, then a type byte and an int32 length per message. Armed with a
+// cut, it acts on the next simple query "COMMIT" a client sends (or the
+// next one holding a given text: a statement that commits on its own):
+//   - Committed: the COMMIT goes on to the server; the server's answer
+//     (CommandComplete, ReadyForQuery) is kept back, and the client's side
+//     is closed once ReadyForQuery has come: the transaction committed, the
+//     client never hears it;
+//   - NotCommitted: the client's side is closed before the COMMIT goes on:
+//     the server's session stays, inside its transaction, until the server
+//     ends it (or the relay goes);
+//   - Unknown: as Committed, and every later connection is refused (taken
+//     and closed at once) until AcceptAgain.
+// Connections after a Committed or NotCommitted cut pass through unchanged.
+
+#include "components/db/connection.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace testsupport {
+
+class PgRelay {
+public:
+    enum class Cut { None, Committed, NotCommitted, Unknown };
+
+    // A relay to the server `server` names (host and port of a PostgreSQL
+    // target). ok() is false when it could not listen.
+    explicit PgRelay(const db::ConnectionTarget &server);
+    ~PgRelay();
+    PgRelay(const PgRelay &) = delete;
+    PgRelay &operator=(const PgRelay &) = delete;
+
+    bool ok() const { return m_listener >= 0; }
+    int port() const { return m_port; }
+    // `server` with the relay's address: a connection opened on it goes
+    // through the relay.
+    db::ConnectionTarget Through(const db::ConnectionTarget &server) const;
+
+    // Arms the cut for the next COMMIT (any connection), or for the next
+    // simple query whose text holds `statement`.
+    void CutNextCommit(Cut cut, const QByteArray &statement = QByteArray());
+    // Whether the armed cut has happened.
+    bool CutDone() const { return m_done.load(); }
+    // Connections are passed through again after an Unknown cut.
+    void AcceptAgain() { m_refusing.store(false); }
+
+private:
+    struct Pair;
+    void run();
+
+    db::ConnectionTarget m_server;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::atomic<int> m_cut{0};
+    std::mutex m_statementLock;
+    QByteArray m_statement; // the text the armed cut waits for; empty: a COMMIT
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_refusing{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace testsupport

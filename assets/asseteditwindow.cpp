@@ -16,7 +16,9 @@
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
+#include "services/commitcheck.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
 #include "services/permissions.h"
@@ -744,6 +746,23 @@ bool AssetEditWindow::checkForm(QString *number) const
     return true;
 }
 
+namespace {
+
+// What only this save wrote: the asset row with its number, registered by
+// `registrar` at or after `started` (the server's time before the save).
+StoredCheck AssetStoredCheck(const QString &number, const QString &registrar, const QString &started)
+{
+    StoredCheck check{QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = ? AND 操作时间 >= ? AND 登记人员编号 "),
+                      {number, started}};
+    check.sql += registrar.isEmpty() ? QStringLiteral("IS NULL") : QStringLiteral("= ?");
+    if (!registrar.isEmpty())
+        check.values << registrar;
+    check.subject = QStringLiteral("固定资产") + number;
+    return check;
+}
+
+} // namespace
+
 bool AssetEditWindow::SaveAsset()
 {
     const bool modifying = !EditedAssetNumber.isEmpty();
@@ -777,11 +796,14 @@ bool AssetEditWindow::SaveAsset()
     v.method = Combo(QStringLiteral("CB_折旧方法"))->currentIndex();
     v.company = FindDepartmentCompany(v.department);
 
-    // One transaction; the first failure rolls everything back.
+    // One transaction; the first failure rolls everything back. The
+    // server's time before it tells this save's row from any other, should
+    // the answer of its COMMIT be lost.
+    const QString saveFailure = QStringLiteral("固定资产保存失败！错误信息:");
+    const QString started = GetServerTime();
     db::StatementSavepointsOff wholeSave(MainConnection);
-    if (!MainConnection.BeginTrans()) {
-        ui::MsgBox(QStringLiteral("固定资产保存失败！错误信息:\r\n") + MainConnection.ErrorDescription(), QString(),
-                   ui::Icon::Warning);
+    if (started.isEmpty() || !MainConnection.BeginTrans()) {
+        ui::MsgBox(FailureText(saveFailure, MainConnection), QString(), ui::Icon::Warning);
         return false;
     }
     const auto fail = [](const QString &message, const QString &reason, ui::Icon icon = ui::Icon::Warning) {
@@ -804,13 +826,13 @@ bool AssetEditWindow::SaveAsset()
         SharedCommandText = AssetUpdateStatement(v, registrar);
         QVariant affected;
         if (!MainConnection.Execute(SharedCommandText, &affected))
-            return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), MainConnection.ErrorDescription());
+            return fail(FailureText(saveFailure, MainConnection), QString());
         if (affected.toLongLong() != 1)
             return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), QStringLiteral("该固定资产已不存在。"));
     } else {
         SharedCommandText = AssetInsertStatement(v, registrar);
         if (!MainConnection.Execute(SharedCommandText))
-            return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), MainConnection.ErrorDescription());
+            return fail(FailureText(saveFailure, MainConnection), QString());
     }
     QString error;
     if (!m_changes.SavePictures(number, &error))
@@ -821,8 +843,11 @@ bool AssetEditWindow::SaveAsset()
         return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), error);
     if (!SaveAssetCustomData(number, *m_customItems.Grid(), &error))
         return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), error);
-    if (!MainConnection.CommitTrans())
-        return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), MainConnection.ErrorDescription());
+    if (!MainConnection.CommitTrans()) {
+        if (const std::optional<QString> failure =
+                FailedCommitText(MainConnection, saveFailure, number, AssetStoredCheck(number, registrar, started)))
+            return fail(*failure, QString());
+    }
 
     ReloadAssetListAtRememberedNode();
     QLineEdit *goods = Edit(QStringLiteral("Edit_资产名称"));

@@ -57,6 +57,18 @@ TransactionStep NumberStep(QString *number, const QString &counter, const QStrin
     return step;
 }
 
+// The asset left service with the state a disposal or deletion gave it: a
+// state it can reach once only (its save takes it from 0 or 1).
+std::function<StoredCheck()> LeftServiceCheck(const QString &asset, int state)
+{
+    return [asset, state] {
+        StoredCheck check = StoredRowCheck(QStringLiteral("固定资产"), {{QStringLiteral("资产编号"), asset},
+                                                                    {QStringLiteral("状态"), QString::number(state)}});
+        check.subject = QStringLiteral("固定资产") + asset;
+        return check;
+    };
+}
+
 // The asset row taken for this save: it must still be in service (状态 0
 // or 1). Taking it also keeps a second workstation out until we commit.
 TransactionStep TakeAssetStep(const QString &asset, const QString &set, const QString &failureText)
@@ -165,7 +177,15 @@ void LendAsset(AssetOperationWindow &w)
                    + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注")) + QLatin1Char(')');
         },
         failure, &SharedCommandText, 1));
-    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！")))
+    // The loan only this save stored: its number, asset and quantity.
+    const auto stored = [number, asset, quantity] {
+        StoredCheck check = StoredRowCheck(QStringLiteral("资产借还信息"), {{QStringLiteral("编号"), *number},
+                                                                     {QStringLiteral("资产编号"), asset},
+                                                                     {QStringLiteral("借用数量"), db::SqlNumber(quantity)}});
+        check.subject = QStringLiteral("资产借用") + *number;
+        return check;
+    };
+    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！"), stored))
         return;
     WriteSystemLog(QStringLiteral("借出固定资产:") + w.Text("Edit_资产名称"));
     Inform(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"));
@@ -267,7 +287,15 @@ void ReturnAsset(AssetOperationWindow &w)
         return answer != 1 && answer != 2;
     };
     steps.push_back(book);
-    if (!RunTransactionSteps(std::move(steps), failure + QStringLiteral("！"))) {
+    // The return only this save stored: its number, loan and operator.
+    const auto stored = [&w, number] {
+        StoredCheck check = StoredRowCheck(QStringLiteral("归还日志"), {{QStringLiteral("编号"), *number},
+                                                                  {QStringLiteral("借用编号"), w.TargetNumber()},
+                                                                  {QStringLiteral("操作人员"), Operator()}});
+        check.subject = QStringLiteral("资产归还") + *number;
+        return check;
+    };
+    if (!RunTransactionSteps(std::move(steps), failure + QStringLiteral("！"), stored)) {
         if (*returned)
             w.close();
         return;
@@ -344,7 +372,7 @@ void DisposeAsset(AssetOperationWindow &w)
         return true;
     };
     steps.push_back(log);
-    if (!RunTransactionSteps(std::move(steps), failure))
+    if (!RunTransactionSteps(std::move(steps), failure, LeftServiceCheck(asset, 3)))
         return;
     RemoveAssetListRow(asset);
     w.close();
@@ -380,7 +408,7 @@ void DeleteAsset(AssetOperationWindow &w)
                    + QLatin1Char(')');
         },
         QStringLiteral("写删除日志出错了!"), &SharedCommandText));
-    if (!RunTransactionSteps(std::move(steps), failure))
+    if (!RunTransactionSteps(std::move(steps), failure, LeftServiceCheck(asset, 2)))
         return;
     RemoveAssetListRow(asset);
     w.close();

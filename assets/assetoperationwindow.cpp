@@ -11,6 +11,7 @@
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "widgets/controlfill.h"
 #include "widgets/gridsetup.h"
@@ -48,23 +49,31 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
     return step;
 }
 
-bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText)
+bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
+                         const std::function<StoredCheck()> &stored)
 {
+    // A failure of the database carries its reason (the connection's error
+    // is empty after a refusal of a step's own).
     if (!MainConnection.BeginTrans()) {
-        ui::MsgBox(commitFailureText, QString(), ui::Icon::Information);
+        ui::MsgBox(FailureText(commitFailureText, MainConnection), QString(), ui::Icon::Information);
         return false;
     }
     for (TransactionStep &step : steps) {
         if (!step.run(step)) {
+            const QString failure = FailureText(step.failureText, MainConnection);
             MainConnection.RollbackTrans();
-            ui::MsgBox(step.failureText, QString(), step.icon);
+            ui::MsgBox(failure, QString(), step.icon);
             return false;
         }
     }
     if (!MainConnection.CommitTrans()) {
-        MainConnection.RollbackTrans();
-        ui::MsgBox(commitFailureText, QString(), ui::Icon::Information);
-        return false;
+        const std::optional<QString> failure = stored
+            ? FailedCommitText(MainConnection, commitFailureText, QString(), stored())
+            : std::optional<QString>(FailureText(commitFailureText, MainConnection));
+        if (failure) {
+            ui::MsgBox(*failure, QString(), ui::Icon::Information);
+            return false;
+        }
     }
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "services/commitcheck.h"
 #include "widgets/skinbutton.h"
 
 #include <QPointer>
@@ -64,9 +65,14 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
 
 // Begins a transaction on MainConnection, runs the steps in order and
 // commits. At the first failing step: rolls back and shows that step's text.
-// A failed begin or commit: rolls back and shows `commitFailureText`.
+// A failed begin or commit: rolls back and shows `commitFailureText`; a
+// database's failure with its reason (services/failuretext.h). A COMMIT
+// whose answer was lost is looked up by `stored` (built after the steps ran,
+// so it may name the number they drew; services/commitcheck.h): found, the
+// save succeeded; without `stored` the box says the outcome is not known.
 // True when everything was committed.
-bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText);
+bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
+                         const std::function<StoredCheck()> &stored = {});
 
 // ---- the operation windows ---------------------------------------------------
 

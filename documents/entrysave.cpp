@@ -10,6 +10,7 @@
 #include "documents/entrywindow.h"
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
+#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "services/loginrecord.h"
@@ -431,6 +432,23 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
 
 namespace {
 
+// What only this save wrote: the header row with its number, its handler
+// and the server time it stored (the number was drawn outside the save, and
+// another workstation may have taken it meanwhile).
+StoredCheck EntryStoredCheck(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime)
+{
+    QList<std::pair<QString, QString>> key;
+    for (const HeaderColumn &c : kind.header) {
+        if (c.value == HeaderValue::Number)
+            key.append({c.column, draft.number});
+        else if (c.value == HeaderValue::Handler)
+            key.append({c.column, draft.handler});
+        else if (c.value == HeaderValue::ServerTime)
+            key.append({c.column, serverTime});
+    }
+    return StoredRowCheck(kind.numberTable.isEmpty() ? QStringLiteral("库单信息") : kind.numberTable, key);
+}
+
 // One attempt of the save's transaction; rolls back on failure.
 EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryKind &kind,
                                         const EntryDraft &draft, const QString &serverTime,
@@ -478,8 +496,11 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
             return fail(Stage::Posting, *failure);
     }
 
-    if (!connection.CommitTrans())
-        return fail(Stage::Commit, FailureText(kind.texts.headerFailure, connection));
+    if (!connection.CommitTrans()) {
+        if (std::optional<QString> failure = FailedCommitText(connection, kind.texts.headerFailure, draft.number,
+                                                              EntryStoredCheck(kind, draft, serverTime)))
+            return fail(Stage::Commit, *failure);
+    }
     return {};
 }
 
@@ -554,12 +575,12 @@ bool SaveEntryDocument(EntryWindow &window)
     // would store a wrong document: it fails like a failed header.
     const QString serverTime = GetServerTime();
     if (serverTime.isEmpty()) {
-        inform(kind.texts.headerFailure);
+        inform(FailureText(kind.texts.headerFailure, MainConnection));
         return false;
     }
     const std::optional<EntryFlow> flow = LookUpEntryFlow(kind, draft);
     if (!flow) {
-        inform(kind.texts.headerFailure);
+        inform(FailureText(kind.texts.headerFailure, MainConnection));
         return false;
     }
 

@@ -8,7 +8,9 @@
 #include "components/ui/numberformat.h"
 #include "database/postingorder.h"
 #include "documents/stockposting.h"
+#include "services/commitcheck.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -369,10 +371,13 @@ std::optional<double> LockedBatchQuantity(db::Connection &c, const QString &comp
 std::optional<QString> WriteStocktakeDocument(db::Connection &c, const StocktakeDocument &document,
                                               const std::vector<StocktakeDifference> &counted)
 {
+    // A failure of the database carries its reason (the connection's
+    // error is empty after a refusal of the save's own).
     const auto fail = [&c](const QString &text) {
+        const QString shown = FailureText(text, c);
         if (c.InTransaction())
             c.RollbackTrans();
-        return std::optional<QString>(text);
+        return std::optional<QString>(shown);
     };
 
     // The lines saved: up to the first without a name.
@@ -469,8 +474,13 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
                 return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
         }
     }
-    if (!c.CommitTrans())
-        return fail(T("保存库单信息出错！"));
+    if (!c.CommitTrans()) {
+        // What only this save wrote: its number, handler and server time.
+        const StoredCheck check = StoredRowCheck(
+            T("库单信息"),
+            {{T("编号"), document.number}, {T("经手人"), document.employee}, {T("操作时间"), document.serverTime}});
+        return FailedCommitText(c, T("保存库单信息出错！"), document.number, check);
+    }
     return std::nullopt;
 }
 

@@ -197,7 +197,9 @@ QString StocktakeLineStatement(const StocktakeDocument &document, const Stocktak
 // its live quantity as a signed line of type 2 (count - live); their
 // postings in the posting order. A save that would post nothing stops with
 // StocktakeNothingToPostText. Any failure or stop rolls everything back and
-// returns its text; nothing on success.
+// returns its text (with the database's reason when the failure was its
+// own); nothing on success. A COMMIT whose answer was lost is looked up
+// (services/commitcheck.h): nothing when the save is stored.
 std::optional<QString> WriteStocktakeDocument(db::Connection &connection, const StocktakeDocument &document,
                                               const std::vector<StocktakeDifference> &counted);
 

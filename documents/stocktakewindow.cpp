@@ -7,6 +7,7 @@
 #include "components/ui/windowregistry.h"
 #include "documents/stocktakeprint.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
 #include "services/systemlog.h"
@@ -663,7 +664,7 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
     document.today = QDate::currentDate();
     document.park = m_handover.park;
     if (document.serverTime.isEmpty()) {
-        Inform(this, T("保存库单信息出错！"));
+        Inform(this, FailureText(T("保存库单信息出错！"), MainConnection));
         return false;
     }
     if (const std::optional<QString> failure = WriteStocktakeDocument(MainConnection, document, m_counted)) {

@@ -11,7 +11,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/permissions.h"
+#include "tests/support/pgrelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -418,6 +420,62 @@ TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
     ASSERT_EQ(boxes.MessageTexts().size(), 1);
     EXPECT_TRUE(boxes.MessageTexts()[0].startsWith(QStringLiteral("固定资产保存失败！错误信息:\r\n")));
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
+}
+
+// The connection is cut while a new asset is saved: at the asset's row, and
+// once the COMMIT has gone out (never arrived; committed with its answer
+// lost; committed and no new session to be had). The box says in Chinese
+// what happened before the server's reason: nothing stored, stored (the
+// success), or that the asset must be checked.
+TEST(AssetSave, SaveCutOffSaysWhatHappenedBeforeTheServersReason)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    const QString failed = QStringLiteral("固定资产保存失败！错误信息:\r\n") + LostSessionLine() + QStringLiteral("\r\n");
+    const struct {
+        const char *name;
+        Cut cut;
+        QByteArray statement; // empty: the COMMIT
+        bool stored;
+    } cases[] = {
+        {"the asset's row", Cut::NotCommitted, "INSERT INTO", false},
+        {"COMMIT never arrived", Cut::NotCommitted, {}, false},
+        {"COMMIT done, its answer lost", Cut::Committed, {}, true},
+        {"COMMIT done, no new session", Cut::Unknown, {}, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        AssetWorld w(db::Dialect::PostgreSQL, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        testsupport::PgRelay relay(w.database().target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(w.database().target())));
+        EditWindow e;
+        const QString number = e.text("Edit_资产编号");
+        e.fillMinimal();
+        relay.CutNextCommit(k.cut, k.statement);
+        SaveBoxes boxes;
+        e->ConfirmSaveAsset();
+        EXPECT_TRUE(relay.CutDone());
+        ASSERT_EQ(boxes.MessageTexts().size(), 2);
+        const QString said = boxes.MessageTexts().last();
+        const QStringList rows = testsupport::QueryRows(
+            w.database().connection(), QStringLiteral("SELECT 资产编号 FROM 固定资产 WHERE 资产编号 = '") + number + "'");
+        EXPECT_EQ(rows, k.stored ? QStringList{number} : QStringList{});
+        if (k.cut == Cut::Committed) {
+            EXPECT_EQ(said, QStringLiteral("固定资产保存成功。"));
+            continue;
+        }
+        if (k.cut == Cut::Unknown)
+            EXPECT_TRUE(said.startsWith(UnconfirmedSaveText(QStringLiteral("固定资产") + number, QString())
+                                        + QStringLiteral("\r\n")))
+                << said.toStdString();
+        else
+            EXPECT_TRUE(said.startsWith(failed)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << said.toStdString();
+        EXPECT_TRUE(e->isVisible()) << "the form stays for the next try";
+    }
 }
 
 // Copying or modifying an asset keeps what each list field stores: NULL

@@ -9,7 +9,9 @@
 #include "database/assetreturn.h"
 #include "database/numbertail.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "tests/assets/assetmain/assetmaintest.h"
+#include "tests/support/pgrelay.h"
 #include "tests/assets/listwindow.h"
 
 #include <QCheckBox>
@@ -301,6 +303,49 @@ TEST(AssetLending, ANumberThatCannotBeDrawnWritesNothing)
 
 // Another workstation holds the asset row while it lends 2 of 3: this one
 // waits, then finds only 1 at hand.
+// The connection is cut once the loan's COMMIT has gone out. The loan's
+// number was drawn inside the transaction, so the save looks for the loan
+// under that number with its asset and quantity: found, the lending
+// succeeded; not found (the old session is gone), nothing was stored; with
+// no new session, the loan's number is named to check.
+TEST(AssetLending, ALoanWhoseCommitWasCutIsLookedUp)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    const QString number = QStringLiteral("ZCJY") + Today("yyyyMMdd") + QStringLiteral("001");
+    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
+        SCOPED_TRACE(int(cut));
+        Ops t(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        testsupport::PgRelay relay(t.database().target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(t.database().target())));
+        relay.CutNextCommit(cut);
+        const QStringList shown = Lend(t, QStringLiteral("1"));
+        EXPECT_TRUE(relay.CutDone());
+        ASSERT_EQ(shown.size(), 1);
+        const QStringList stored = testsupport::QueryRows(t.database().connection(),
+                                                          QStringLiteral("SELECT 编号, 借用数量 FROM 资产借还信息"));
+        if (cut == Cut::Committed) {
+            EXPECT_EQ(shown.front(), kLent);
+            EXPECT_EQ(stored, QStringList{number + QStringLiteral("|1")});
+            continue;
+        }
+        const QString said = shown.front();
+        if (cut == Cut::NotCommitted) {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("固定资产借用出错,请与管理员联系！\r\n") + LostSessionLine()))
+                << S(said);
+            EXPECT_TRUE(stored.isEmpty());
+        } else {
+            EXPECT_TRUE(said.startsWith(UnconfirmedSaveText(QStringLiteral("资产借用") + number, QString())))
+                << S(said);
+            EXPECT_EQ(stored, QStringList{number + QStringLiteral("|1")});
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << S(said);
+    }
+}
+
 TEST(AssetLending, TwoWorkstationsCannotBothLendTheLastUnits)
 {
     for (db::Dialect dialect : testsupport::Backends()) {
@@ -472,7 +517,7 @@ TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
     }
 
     // Answer 1 (the loan went meanwhile): the window stays, nothing stored;
-    // a failing call is answer 1 too.
+    // a failing call is answer 1 too, with the database's reason.
     const QString answer1 = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
     w->SetText("Edit_现还数量", QStringLiteral("1"));
     ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 资产借还信息 SET 编号='L2'")));
@@ -487,7 +532,8 @@ TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
     t.boxes.Clear();
     ASSERT_TRUE(Click(w, "Button_保存"));
     database::RegisterAssetReturnProcedure();
-    EXPECT_EQ(t.boxes.MessageTexts(), QStringList{answer1});
+    EXPECT_EQ(t.boxes.MessageTexts(),
+              QStringList{answer1 + QStringLiteral("\r\nThe stored procedure '归还资产' failed.")});
     EXPECT_FALSE(Gone(w));
     EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")), QStringList{"1|0"});
     EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 归还日志")), "0");
@@ -504,8 +550,8 @@ TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
 }
 
 // A commit that fails (the server refuses at the end of the transaction)
-// has its own text, the procedure's failure with a closing "！"; the window
-// stays and the loan is as it was.
+// has its own text, the procedure's failure with a closing "！", then the
+// server's reason; the window stays and the loan is as it was.
 TEST(AssetReturnForm, AFailedCommitSaysSoAndKeepsTheLoan)
 {
     for (db::Dialect dialect : testsupport::Backends()) {
@@ -522,8 +568,12 @@ TEST(AssetReturnForm, AFailedCommitSaysSoAndKeepsTheLoan)
         t.boxes.Clear();
         t.boxes.SetAutoAnswerOk(true);
         ASSERT_TRUE(Click(w, "Button_保存"));
-        EXPECT_EQ(t.boxes.MessageTexts(),
-                  QStringList{QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢！")});
+        ASSERT_EQ(t.boxes.MessageTexts().size(), 1);
+        const QString shown = t.boxes.MessageTexts().front();
+        EXPECT_TRUE(shown.startsWith(
+            QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢！\r\n")))
+            << S(shown);
+        EXPECT_TRUE(shown.contains(QStringLiteral("refused at commit"))) << S(shown);
         EXPECT_EQ(t.boxes.Messages().back().request.icon, ui::Icon::Information);
         EXPECT_FALSE(Gone(w));
         EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")), QStringList{"1|0"});

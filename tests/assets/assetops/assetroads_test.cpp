@@ -245,7 +245,8 @@ TEST(AssetOperationRoads, TheSecondOfTwoWorkstationsIsRefused)
 }
 
 // A commit that fails (a check the server makes at the end of the
-// transaction) keeps the asset in service, its row and the window.
+// transaction) says so with the server's reason, and keeps the asset in
+// service, its row and the window.
 TEST(AssetOperationRoads, AFailedCommitKeepsTheRowAndTheWindow)
 {
     for (db::Dialect dialect : testsupport::Backends()) {
@@ -262,9 +263,12 @@ TEST(AssetOperationRoads, AFailedCommitKeepsTheRowAndTheWindow)
         w->ReceivePick(Picker(AssetOperationKind::Disposal, "Button_选择人员"), {"1000010", "李四", "30003", "行政一科"});
         w->Combo(QStringLiteral("CB_清理方式"))->setCurrentIndex(0);
         t.boxes.ExpectMessage(ui::Answer::Yes);
-        t.boxes.ExpectMessage(QStringLiteral("资产清理出错了!"), ui::Answer::OK);
+        t.boxes.ExpectMessage(ui::Answer::OK);
         ASSERT_TRUE(Click(w, "Button_清理"));
         EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+        const QString said = t.boxes.LastMessageText();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("资产清理出错了!\r\n"))) << S(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("refused at commit"))) << S(said);
         EXPECT_EQ(t.value(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号='A1'")), "1");
         EXPECT_GT(road.lw.rowOf(QStringLiteral("A1")), 0);
         EXPECT_FALSE(Gone(w));

@@ -10,10 +10,12 @@
 #include "documents/entrysave.h"
 #include "documents/stockposting.h"
 #include "documents/worktipswindow.h"
+#include "services/failuretext.h"
 #include "services/showtime.h"
 #include "shell/homepanel.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/pgrelay.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -301,6 +303,67 @@ TEST(EditApproval, FailuresLeaveTheDocument)
         Click(w, "Button_审核");
         EXPECT_FALSE(MainConnection.InTransaction());
         EXPECT_EQ(f.Rows(LinesOf(Q("CGD1"))), lines);
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+// The connection of the approver's workstation is cut while the edited sale
+// is approved: reading the server's time for the edits, and once the
+// COMMIT has gone out (never arrived, or committed with its answer lost).
+// Every failure box carries the server's reason after the line that
+// nothing was stored; the committed one is looked up and told as the
+// success it was.
+TEST(EditApproval, ApprovalCutOffSaysWhyOrWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    const QString cutReason = Q("server closed the connection unexpectedly");
+    const struct {
+        const char *name;
+        Cut cut;
+        QByteArray statement; // empty: the COMMIT
+        QString failure;      // the box's first line; empty: approved
+    } cases[] = {
+        {"the server's time of the edits", Cut::NotCommitted, "LOCALTIMESTAMP", Q("保存库单信息出错！")},
+        {"COMMIT never arrived", Cut::NotCommitted, {}, Q("销售单审核出错！请联系管理员")},
+        {"COMMIT done, its answer lost", Cut::Committed, {}, QString()},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        UiFixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddTradeData(f.c());
+        StoreSale(f.c(), Q("{1000002$}{9*}"));
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+        ApprovalWindow *w = Open(9, Q("XSD1"));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("5")));
+
+        relay.CutNextCommit(k.cut, k.statement);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Click(w, "Button_审核");
+        UiFixture::Flush();
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = f.boxes.LastMessageText();
+        const QStringList header = testsupport::QueryRows(f.c(), HeaderOf(Q("XSD1")));
+        const QStringList lines = testsupport::QueryRows(f.c(), LinesOf(Q("XSD1")));
+        const QStringList stock = testsupport::QueryRows(
+            f.c(), Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010' AND 发票号 = 'B1'"));
+        if (k.failure.isEmpty()) {
+            EXPECT_EQ(said, Q("更新库存信息成功！"));
+            EXPECT_EQ(header.value(0).section(u'|', 0, 0), Q("1"));
+            EXPECT_EQ(lines, QStringList{Q("20001|80001|13000010|-5|12|摘要|9|B1")});
+            EXPECT_EQ(stock, QStringList{Q("5")});
+            continue;
+        }
+        EXPECT_TRUE(said.startsWith(k.failure + Q("\r\n") + LostSessionLine() + Q("\r\n"))) << S(said);
+        EXPECT_TRUE(said.contains(cutReason)) << S(said);
+        EXPECT_EQ(header.value(0).section(u'|', 0, 0), Q("0"));
+        EXPECT_EQ(lines, QStringList{Q("20001|80001|13000010|-2|12|摘要|9|B1")});
+        EXPECT_EQ(stock, QStringList{Q("10")});
         EXPECT_TRUE(w->isVisible());
     }
 }

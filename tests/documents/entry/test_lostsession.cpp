@@ -4,9 +4,11 @@
 // why, keeps nothing, and the next save works; a server out of reach is
 // named as such, never taken for a missing right or an empty form.
 
+#include "services/failuretext.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
+#include "tests/support/pgrelay.h"
 
 #include <QAction>
 
@@ -159,4 +161,69 @@ TEST(LostSessionRoad, ServerOutOfReachIsNamedNeverAMissingRight)
     EntryWindow *w = OpenStockInByMenu(main);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(Edit(w, "Edit_单号")->text().startsWith(Q("RKD")));
+}
+
+// The connection is cut once the save's COMMIT has gone out (a network cut,
+// a server going down): the save cannot know whether it committed. It looks
+// the document up on a new session and says what is stored: saved (the
+// window closes), not saved (the old session is gone for good: saving again
+// stores it once), or - when no new session can be had - that the number
+// must be checked, while the document is in fact stored.
+TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    const QString notSaved = Q("保存库单信息出错！\r\n") + LostSessionLine() + Q("\r\n");
+    const QString cutReason = Q("server closed the connection unexpectedly");
+    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
+        SCOPED_TRACE(int(cut));
+        ServerRoad road;
+        EntryFixture &f = road.f;
+        ASSERT_TRUE(f.ok()) << f.error();
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target()))) << S(MainConnection.ErrorDescription());
+        EntryWindow *w = road.OpenShown();
+        ASSERT_NE(w, nullptr);
+        const QString number = Edit(w, "Edit_单号")->text();
+        TypeBiscuitStockIn(w);
+
+        relay.CutNextCommit(cut);
+        f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = f.boxes.LastMessageText();
+        const QStringList stored = testsupport::QueryRows(f.t.connection(), Q("SELECT 编号 FROM 库单信息"));
+        const QStringList stock = testsupport::QueryRows(
+            f.t.connection(), Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''"));
+        switch (cut) {
+        case Cut::Committed:
+            EXPECT_EQ(said, kSaved);
+            EXPECT_EQ(stored, QStringList{number});
+            EXPECT_EQ(stock, QStringList{Q("2")});
+            EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), nullptr);
+            break;
+        case Cut::NotCommitted:
+            EXPECT_TRUE(said.startsWith(notSaved)) << S(said);
+            EXPECT_TRUE(said.contains(cutReason)) << S(said);
+            EXPECT_TRUE(stored.isEmpty());
+            EXPECT_TRUE(stock.isEmpty());
+            ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w);
+            road.SaveStoresIt(w, number);
+            break;
+        case Cut::Unknown:
+            EXPECT_TRUE(said.startsWith(UnknownOutcomeText(number, QString()) + Q("\r\n"))) << S(said);
+            EXPECT_TRUE(said.contains(cutReason)) << S(said);
+            EXPECT_FALSE(said.contains(LostSessionLine()));
+            EXPECT_EQ(stored, QStringList{number});
+            EXPECT_EQ(stock, QStringList{Q("2")});
+            EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";
+            break;
+        case Cut::None:
+            break;
+        }
+    }
 }

@@ -8,9 +8,11 @@
 #include "components/report/report.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
+#include "services/failuretext.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/stocktake/stocktakefixture.h"
+#include "tests/support/pgrelay.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -234,6 +236,67 @@ TEST(StocktakeSave, BatchesMovedSinceTheQueryAreNamedAndEndAtTheirCount)
                   (QStringList{Q("13000010|B1|1"), Q("13000010|B2|0.5"), Q("13000011|NULL|2")}));
         EXPECT_EQ(f.Stock().mid(0, 3), (QStringList{Q("20001|13000010|B1|11"), Q("20001|13000010|B2|1"),
                                                     Q("20001|13000011||6")}));
+    }
+}
+
+// The connection is cut while a stocktake is saved: at its header, and once
+// its COMMIT has gone out (never arrived, or committed with its answer
+// lost). A failure box carries the server's reason after the line that
+// nothing was stored, and the difference window stays for another 保存;
+// the committed save is looked up and told as the success it was.
+TEST(StocktakeSave, SaveCutOffSaysWhyOrWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    const QString notSaved = Q("保存库单信息出错！\r\n") + LostSessionLine() + Q("\r\n");
+    const struct {
+        const char *name;
+        Cut cut;
+        QByteArray statement; // empty: the COMMIT
+        bool saved;
+    } cases[] = {
+        {"the header", Cut::NotCommitted, Q("仓库盘点").toUtf8(), false},
+        {"COMMIT never arrived", Cut::NotCommitted, {}, false},
+        {"COMMIT done, its answer lost", Cut::Committed, {}, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+        StocktakeWindow *w = f.Open();
+        ASSERT_TRUE(w);
+        QueryWarehouse(w, kMain);
+        ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("12")));
+        auto *d = OpenDifferences(w);
+        ASSERT_TRUE(d);
+
+        relay.CutNextCommit(k.cut, k.statement);
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Click(d, "Button_保存");
+        Fixture::Flush();
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = f.boxes.LastMessageText();
+        const QStringList stored = testsupport::QueryRows(f.c(), Q("SELECT 编号 FROM 库单信息"));
+        const QStringList stock = testsupport::QueryRows(
+            f.c(), Q("SELECT 数量 FROM 库存信息 WHERE 公司编号 = '20001' AND 商品编号 = '13000010' AND 发票号 = 'B1'"));
+        if (k.saved) {
+            EXPECT_EQ(said, kSaved);
+            EXPECT_EQ(stored.size(), 1);
+            EXPECT_EQ(stock, QStringList{Q("12")});
+            EXPECT_TRUE(StocktakeNumber.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(said.startsWith(notSaved)) << S(said);
+        EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_EQ(stock, QStringList{Q("10")});
+        EXPECT_EQ(DifferenceWindow(), d);
+        EXPECT_FALSE(StocktakeNumber.isEmpty());
     }
 }
 

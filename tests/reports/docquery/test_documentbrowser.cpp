@@ -11,8 +11,10 @@
 #include "reports/documentbrowser.h"
 #include "reports/documentview.h"
 #include "services/openers.h"
+#include "services/failuretext.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/reports/docquery/docquerytest.h"
+#include "tests/support/pgrelay.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -106,6 +108,37 @@ public:
         RegisterDocumentQueryWindows();
     }
 };
+
+// 仓库管理 › 单据查询 → 查询 of the main window: the browser it opened.
+DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    return Loaded<DocumentListWindow>("DocumentBrowserWindow");
+}
+
+// A stock-in of today by the signed-in user, posted: 5 of 红茶 into B1 and
+// 2 of 绿茶 into the batch "".
+void StorePostedStockIn(BrowserFixture &f, const QString &number)
+{
+    StoreDocument(f.c(), number, 1, QString(), 0, QString(),
+                  {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
+    Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"),
+         {QDate::currentDate().toString(Q("yyyy-MM-dd")), number});
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_FALSE(PostStoredDocumentLines(number));
+    ASSERT_TRUE(MainConnection.CommitTrans());
+}
 
 } // namespace
 
@@ -394,26 +427,12 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
         ASSERT_TRUE(f.ok()) << f.error();
         const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
-        for (const char *number : {"RKD701", "RKD702"}) {
-            StoreDocument(f.c(), Q(number), 1, QString(), 0, QString(),
-                          {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
-            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"), {today, Q(number)});
-            ASSERT_TRUE(MainConnection.BeginTrans());
-            ASSERT_FALSE(PostStoredDocumentLines(Q(number)));
-            ASSERT_TRUE(MainConnection.CommitTrans());
-        }
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockIn(f, Q(number));
         ASSERT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 10);
 
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+        auto *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
         ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
@@ -444,6 +463,69 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         // The deleted document leaves the list without a new query.
         ASSERT_EQ(Listed(g), QStringList{Q("RKD701")});
         EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, 1, 1).toLongLong(), 255); // red
+        browser->close();
+        UiFixture::Flush();
+    }
+}
+
+// 仓库管理 › 单据查询 → 查询 → 删除单据, with the connection cut once the
+// deletion's COMMIT has gone out: the browser looks the document up on a
+// new session and says what is stored - deleted, not deleted (the old
+// session is gone: nothing of it can still commit), or, when no new session
+// can be had, the number to check.
+TEST(DocumentBrowserRoad, DeletionWhoseCommitWasCutSaysWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
+        SCOPED_TRACE(int(cut));
+        BrowserFixture f(db::Dialect::PostgreSQL, {Q("37"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        StorePostedStockIn(f, Q("RKD702"));
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+
+        WarehouseMainWindow main;
+        auto *browser = BrowserFromTheMenu(main);
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+        ASSERT_EQ(Listed(g), QStringList{Q("RKD702")});
+        g->Row(RowOf(g, Q("RKD702")));
+
+        relay.CutNextCommit(cut);
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        Trigger(browser, Q("Button_删除单据"));
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = f.boxes.LastMessageText();
+        const QStringList kept = testsupport::QueryRows(f.c(), Q("SELECT 编号 FROM 库单信息 WHERE 编号 = 'RKD702'"));
+        const double stock = Stock(f.c(), Q("20001"), Q("13000010"), Q("B1"));
+        switch (cut) {
+        case Cut::Committed:
+            EXPECT_EQ(said, Q("所选单据成功删除，相应物料库存也被恢复。"));
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_EQ(stock, 0);
+            EXPECT_TRUE(Listed(g).isEmpty()) << "the list follows the deletion";
+            break;
+        case Cut::NotCommitted:
+            EXPECT_TRUE(said.startsWith(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\n") + LostSessionLine() + Q("\r\n")))
+                << S(said);
+            EXPECT_EQ(kept, QStringList{Q("RKD702")});
+            EXPECT_EQ(stock, 5);
+            break;
+        case Cut::Unknown:
+            EXPECT_TRUE(said.startsWith(UnknownOutcomeText(Q("RKD702"), QString()) + Q("\r\n"))) << S(said);
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_EQ(stock, 0);
+            break;
+        case Cut::None:
+            break;
+        }
+        if (cut != Cut::Committed)
+            EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
+        relay.AcceptAgain();
         browser->close();
         UiFixture::Flush();
     }

@@ -5,7 +5,9 @@
 // reason, leaves the document as it was, and works when tried again.
 
 #include "documents/documentremoval.h"
+#include "services/failuretext.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/pgrelay.h"
 
 using namespace approvaltest;
 
@@ -82,6 +84,44 @@ TEST(LostSessionApproval, RejectAfterTheLoss)
     EXPECT_EQ(w->RejectDocument(Q("SCD1")), 3);
     EXPECT_EQ(cut.Ended(), 1);
     EXPECT_EQ(ReadDocument(f.c(), Q("SCD1")).status, 2);
+}
+
+// The rejection's write commits on its own. Its answer lost with the
+// connection, the document tells whether it was voided: voided is the
+// success; not voided (the old session gone) says nothing was stored.
+TEST(LostSessionApproval, RejectionWhoseAnswerWasLostIsLookedUp)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = testsupport::PgRelay::Cut;
+    for (const Cut cut : {Cut::Committed, Cut::NotCommitted}) {
+        SCOPED_TRACE(int(cut));
+        UiFixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        StorePending(f, {{Q("SCD1"), Q("13000010")}});
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+        ApprovalWindow *w = Open(11, Q("SCD1"));
+        ASSERT_TRUE(w);
+        // The conditional write of 单据拒批, as the driver sends it.
+        relay.CutNextCommit(cut, Q("'1000002', 'SCD1'").toUtf8());
+        f.boxes.ExpectMessage(Q("拒批后单据将被作废，是否继续？"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        const int answer = w->RejectDocument(Q("SCD1"));
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = f.boxes.LastMessageText();
+        if (cut == Cut::Committed) {
+            EXPECT_EQ(answer, 3);
+            EXPECT_EQ(said, Q("拒批成功，单据已作废！"));
+            EXPECT_EQ(ReadDocument(f.c(), Q("SCD1")).status, 2);
+        } else {
+            EXPECT_EQ(answer, 1);
+            EXPECT_TRUE(said.startsWith(Q("单据拒批出错！请联系管理员\r\n") + LostSessionLine())) << S(said);
+            EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
+            EXPECT_EQ(ReadDocument(f.c(), Q("SCD1")).status, 0);
+        }
+    }
 }
 
 TEST(LostSessionApproval, DeleteCutShortSaysWhyAndWorksWhenTriedAgain)

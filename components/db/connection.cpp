@@ -122,6 +122,8 @@ struct Connection::Private {
     QString error;
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool errorEndedSession = false; // `error` came with the end of the session
+    QString identity;                   // DatabaseIdentity
+    std::function<void()> replaced;     // OnDatabaseReplaced
     bool open = false;
     // The server ended the session (or it broke): the connection was closed
     // for real, and the next call that needs the server opens it again on
@@ -232,6 +234,12 @@ bool Connection::openSession()
         db = QSqlDatabase();
         Close();
         return false;
+    }
+    d->identity.clear();
+    if (target.dialect == Dialect::PostgreSQL) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()")) && q.next())
+            d->identity = q.value(0).toString();
     }
     return true;
 }
@@ -436,8 +444,12 @@ bool Connection::EnsureOpen()
         return false;
     }
     closeSession();
-    if (openSession())
+    const QString identity = d->identity;
+    if (openSession()) {
+        if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity && d->replaced)
+            d->replaced();
         return true;
+    }
     // Still unreachable: the next call tries again.
     d->lost = true;
     d->errorEndedSession = true;
@@ -445,6 +457,10 @@ bool Connection::EnsureOpen()
 }
 
 bool Connection::ConnectionLost() const { return d->lost; }
+
+QString Connection::DatabaseIdentity() const { return d->identity; }
+
+void Connection::OnDatabaseReplaced(std::function<void()> handler) { d->replaced = std::move(handler); }
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 

@@ -13,6 +13,7 @@
 #include "components/ui/windowregistry.h"
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
+#include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
 #include "maintenance/updaterun.h"
 #include "reports/reporthosting.h"
@@ -334,6 +335,19 @@ QStringList Restored(const QString &pick)
     Expect(problems, MainConnection.IsOpen(), "the program's connection was closed");
     ui::UnloadWindow(QStringLiteral("BackupListWindow"));
     CheckBoxes(refusal.boxes, problems);
+
+    // The restore itself refuses it as well, while the program's connection
+    // is closed (as it is during a restore) and holds the file no more.
+    const db::ConnectionTarget live = MainConnection.target();
+    MainConnection.Close();
+    QString error;
+    const bool restored = maintenance::RestoreBackupFile(*maintenance::DatabaseMaintenance::For(live), pick, {},
+                                                         &error);
+    if (!MainConnection.Open(BuildConnectionString()))
+        return problems << QStringLiteral("the database did not open again: ") + MainConnection.ErrorDescription();
+    Expect(problems, !restored, "the restore read the database as its backup");
+    if (error != Refusal(pick))
+        problems << QStringLiteral("the restore failed with: ") + error;
     return problems;
 }
 

@@ -313,11 +313,11 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
                                    planned.warehouse, line.goods, planned.postingBatch,
                                    base::Decimal::Read(line.quantity).Abs().ToText(),
                                    base::Decimal::Read(line.price).ToText());
-    if (result == StockPostingFailed)
-        return FailureText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
         return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
             + QStringLiteral("库存不足!");
+    if (result != StockPosted && result != StockInsufficient)
+        return StockPostingFailureText(planned.postingFailure(line.name), result, connection);
     return std::nullopt;
 }
 

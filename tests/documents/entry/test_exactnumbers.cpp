@@ -6,7 +6,6 @@
 // posting that would pass the limit names the goods and the limit.
 
 #include "documents/entrysave.h"
-#include "documents/stocktake.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
@@ -217,64 +216,6 @@ TEST(ExactNumbers, CashAndOnAccountAreExactOrRefused)
     }
 }
 
-namespace {
-
-EntryLine LargeLine(const char *goods, const char *name, const char *quantity, const char *price, const char *batch,
-                    int grid = 0)
-{
-    EntryLine line;
-    line.goods = Q(goods);
-    line.name = Q(name);
-    line.quantity = Q(quantity);
-    line.price = Q(price);
-    line.batch = Q(batch);
-    line.grid = grid;
-    return line;
-}
-
-std::optional<QString> SaveLines(const EntryKind &kind, std::vector<EntryLine> lines)
-{
-    EntryDraft d;
-    d.number = Q("DJ900");
-    d.handler = Q("1000002");
-    d.warehouse = kMain;
-    d.receivingWarehouse = kSecond;
-    d.partner = kSupplier;
-    d.date = QDate(2024, 3, 1);
-    for (EntryLine &line : lines) {
-        if (size_t(line.grid) >= d.gridRows.size())
-            d.gridRows.resize(size_t(line.grid) + 1, 0);
-        line.row = ++d.gridRows[size_t(line.grid)];
-        d.lines.push_back(line);
-    }
-    const EntryWriteResult result = WriteEntryDocument(kind, d, Q("2024-03-01 10:00:00"), EntryFlow{});
-    if (result.ok())
-        return std::nullopt;
-    return result.text;
-}
-
-// A stocktake that counts 绿茶's batch '' (6 @ 8 in the fixture) as `counted` at `price`.
-std::optional<QString> CountGreenTea(const char *counted, const char *price)
-{
-    StocktakeLine line;
-    line.goods = Q("13000011");
-    line.name = Q("绿茶");
-    line.quantity = Q("6");
-    line.counted = Q(counted);
-    line.price = Q(price);
-    StocktakeDocument d;
-    d.number = Q("PDD900");
-    d.employee = Q("1000002");
-    d.applicant = Q("20001");
-    d.warehouse = kMain;
-    d.postingCompany = Q("20001");
-    d.serverTime = Q("2024-03-01 10:00:00");
-    d.today = QDate(2024, 3, 1);
-    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines({line}));
-}
-
-} // namespace
-
 // A posting that would take a batch's quantity, or a line's amount, beyond
 // the limit: the box names the action and the goods, then the limit in the
 // shared wording; nothing is stored.
@@ -289,19 +230,22 @@ TEST(ExactNumbers, PostingsBeyondTheLimitNameTheGoodsAndTheLimit)
     };
     const Case cases[] = {
         {"a stock-in of the limit into a batch that holds 6", nullptr,
-         [] { return SaveLines(StockInKind(), {LargeLine("13000011", "绿茶", "99999999999.9999", "0.5", "")}); },
+         [] {
+             return SavePosted(StockInKind(),
+                               DraftOf(Q("DJ900"), {LineOf("13000011", "绿茶", "99999999999.9999", "0.5", "")}));
+         },
          "更新商品信息库存信息出错:绿茶", "库存数量"},
         {"a transfer into a batch at the limit", "80002|13000010|B1",
-         [] { return SaveLines(TransferKind(), {LargeLine("13000010", "红茶", "1", "12", "B1")}); },
+         [] { return SavePosted(TransferKind(), DraftOf(Q("DJ900"), {LineOf("13000010", "红茶", "1", "12", "B1")})); },
          "更新物品库存信息出错:'红茶", "库存数量"},
         {"an assembly's product into a batch at the limit", "80001|13000012|",
          [] {
-             return SaveLines(AssemblyKind(), {LargeLine("13000011", "绿茶", "1", "8", "", 0),
-                                               LargeLine("13000012", "饼干", "1", "0", "", 1)});
+             return SavePosted(AssemblyKind(), DraftOf(Q("DJ900"), {LineOf("13000011", "绿茶", "1", "8", "", 0),
+                                                                  LineOf("13000012", "饼干", "1", "0", "", 1)}));
          },
          "更新商品库存信息出错:'饼干", "库存数量"},
         {"a stocktake count the cell takes whose amount is beyond the limit", nullptr,
-         [] { return CountGreenTea("99999999999", "8"); }, "更新商品信息库存信息出错:绿茶", "金额"},
+         [] { return SaveCount(Q("PDD900"), "13000011", "绿茶", "", "6", "99999999999", "8"); }, "更新商品信息库存信息出错:绿茶", "金额"},
     };
     FOR_EACH_BACKEND(dialect)
     {

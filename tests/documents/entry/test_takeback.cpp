@@ -6,7 +6,6 @@
 #include "database/procedures.h"
 #include "documents/entrysave.h"
 #include "documents/stockposting.h"
-#include "documents/stocktake.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
 #include <functional>
@@ -14,8 +13,6 @@
 using namespace entrytest;
 
 namespace {
-
-const QString kServerTime = QStringLiteral("2024-03-01 10:00:00");
 
 // What the receiving batch holds, "数量|单价".
 QStringList BatchRow(const QString &warehouse, const QString &goods, const QString &batch)
@@ -33,76 +30,6 @@ QStringList AllStock()
                                               Q("SELECT 公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价 FROM 库存信息"));
     rows.sort();
     return rows;
-}
-
-EntryLine Line(const char *goods, const char *name, const char *quantity, const char *price,
-               const char *batch = "", int grid = 0)
-{
-    EntryLine line;
-    line.goods = Q(goods);
-    line.name = Q(name);
-    line.quantity = Q(quantity);
-    line.price = Q(price);
-    line.batch = Q(batch);
-    line.grid = grid;
-    return line;
-}
-
-// A draft with every header value the kinds below store: 主仓 sends or
-// receives, 副仓 receives a transfer, invoice FP7, source number XS7,
-// production date 2024-03-01 (the lines carry the 发票号 the form gives them).
-EntryDraft Draft(const QString &number, std::vector<EntryLine> lines)
-{
-    EntryDraft d;
-    d.number = number;
-    d.handler = Q("1000002");
-    d.warehouse = kMain;
-    d.receivingWarehouse = kSecond;
-    d.partner = kSupplier;
-    d.methodCode = kMethodIn;
-    d.methodName = Q("采购入库");
-    d.date = QDate(2024, 3, 1);
-    d.invoice = Q("FP7");
-    d.sourceNumber = Q("XS7");
-    d.productionDate = Q("2024-03-01");
-    for (EntryLine &line : lines) {
-        if (size_t(line.grid) >= d.gridRows.size())
-            d.gridRows.resize(size_t(line.grid) + 1, 0);
-        line.row = ++d.gridRows[size_t(line.grid)];
-        d.lines.push_back(line);
-    }
-    return d;
-}
-
-// Saves an entry document that takes effect at once; the failure text, or
-// nothing.
-std::optional<QString> Save(const EntryKind &kind, const EntryDraft &draft)
-{
-    const EntryWriteResult result = WriteEntryDocument(kind, draft, kServerTime, EntryFlow{});
-    if (result.ok())
-        return std::nullopt;
-    return result.text;
-}
-
-// A stocktake that counts 8 of a batch that holds 5, at 12.3457.
-std::optional<QString> SaveSurplus(const QString &number)
-{
-    StocktakeLine line;
-    line.goods = Q("13000012");
-    line.name = Q("饼干");
-    line.batch = Q("S1");
-    line.quantity = Q("5");
-    line.counted = Q("8");
-    line.price = Q("12.3457");
-    StocktakeDocument d;
-    d.number = number;
-    d.employee = Q("1000002");
-    d.applicant = Q("20001");
-    d.warehouse = kMain;
-    d.postingCompany = Q("20001");
-    d.serverTime = kServerTime;
-    d.today = QDate(2024, 3, 1);
-    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines({line}));
 }
 
 int TakeBack(bool reverse, const QString &number)
@@ -130,11 +57,11 @@ TEST(TakeBack, EveryArrivalGivesBackTheValueItBrought)
         std::function<std::optional<QString>(const QString &number)> save;
     };
     const auto entry = [](const EntryKind &(*kind)(), std::vector<EntryLine> lines) {
-        return [kind, lines](const QString &number) { return Save(kind(), Draft(number, lines)); };
+        return [kind, lines](const QString &number) { return SavePosted(kind(), DraftOf(number, lines)); };
     };
     // The line's 发票号 as the form reads it for the kind.
-    const auto arrival = [](const char *batch) { return std::vector{Line("13000012", "饼干", "3", "12.3457", batch)}; };
-    const std::vector<EntryLine> sent{Line("13000010", "红茶", "3", "12.3457", "B1")};
+    const auto arrival = [](const char *batch) { return std::vector{LineOf("13000012", "饼干", "3", "12.3457", batch)}; };
+    const std::vector<EntryLine> sent{LineOf("13000010", "红茶", "3", "12.3457", "B1")};
     const Arrival arrivals[] = {
         {"入库单: the header's invoice", "80001", "13000012", "FP7", entry(&StockInKind, arrival("FP7"))},
         {"采购单: the header's invoice", "80001", "13000012", "FP7", entry(&PurchaseKind, arrival("FP7"))},
@@ -146,8 +73,9 @@ TEST(TakeBack, EveryArrivalGivesBackTheValueItBrought)
          entry(&GoodsCollectionKind, sent)},
         {"装拆单: the products, the batch ''", "80001", "13000012", "",
          entry(&AssemblyKind,
-               {Line("13000011", "绿茶", "1", "8", "", 0), Line("13000012", "饼干", "3", "12.3457", "", 1)})},
-        {"盘点单: a surplus", "80001", "13000012", "S1", &SaveSurplus},
+               {LineOf("13000011", "绿茶", "1", "8", "", 0), LineOf("13000012", "饼干", "3", "12.3457", "", 1)})},
+        {"盘点单: a surplus", "80001", "13000012", "S1",
+         [](const QString &number) { return SaveCount(number, "13000012", "饼干", "S1", "5", "8", "12.3457"); }},
     };
     FOR_EACH_BACKEND(dialect)
     {
@@ -195,7 +123,7 @@ TEST(TakeBack, SixReceiptsReversedLeaveThePriceWhereItWas)
         for (int cycle = 1; cycle <= 6; ++cycle) {
             SCOPED_TRACE(cycle);
             const QString number = Q("RK00%1").arg(cycle);
-            ASSERT_FALSE(Save(StockInKind(), Draft(number, {Line("13000012", "饼干", "2", "30", "FP7")})));
+            ASSERT_FALSE(SavePosted(StockInKind(), DraftOf(number, {LineOf("13000012", "饼干", "2", "30", "FP7")})));
             ASSERT_EQ(BatchRow(kMain, Q("13000012"), Q("FP7")), QStringList{Q("12|15.2881")});
             ASSERT_EQ(TakeBack(true, number), 1);
             EXPECT_EQ(BatchRow(kMain, Q("13000012"), Q("FP7")), QStringList{Q("10|12.3457")});

@@ -94,6 +94,35 @@ void RegisterStandInViews()
     }
 }
 
+// A processed stock-in of today, handled by 张三, its lines posted.
+void StorePostedStockInOfToday(UiFixture &f, const QString &number, const std::vector<Line> &lines)
+{
+    StoreDocument(f.c(), number, 1, QString(), 0, QString(), lines, 1);
+    Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"),
+         {QDate::currentDate().toString(Q("yyyy-MM-dd")), number});
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_FALSE(PostStoredDocumentLines(number));
+    ASSERT_TRUE(MainConnection.CommitTrans());
+}
+
+// 仓库管理 › 单据查询 → 查询 (this month's documents): the browser.
+DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    return Loaded<DocumentListWindow>("DocumentBrowserWindow");
+}
+
 class BrowserFixture : public UiFixture {
 public:
     explicit BrowserFixture(db::Dialect dialect = db::Dialect::SQLite, const QStringList &codes = {Q("37")})
@@ -394,26 +423,12 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
         ASSERT_TRUE(f.ok()) << f.error();
         const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
-        for (const char *number : {"RKD701", "RKD702"}) {
-            StoreDocument(f.c(), Q(number), 1, QString(), 0, QString(),
-                          {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
-            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"), {today, Q(number)});
-            ASSERT_TRUE(MainConnection.BeginTrans());
-            ASSERT_FALSE(PostStoredDocumentLines(Q(number)));
-            ASSERT_TRUE(MainConnection.CommitTrans());
-        }
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}});
         ASSERT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 10);
 
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
         ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
@@ -461,25 +476,12 @@ TEST(DocumentBrowserRoad, TakingBackTwoReceiptsRestoresTheBatchPrice)
         Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                       "VALUES ('20001', '80001', '13000012', 'B7', 10, 12.3457)"));
         const QString batch = Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = 'B7'");
-        const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
-        for (const char *number : {"RKD701", "RKD702"}) {
-            StoreDocument(f.c(), Q(number), 1, QString(), 0, QString(), {{Q("13000012"), 2, 30, Q("B7")}}, 1);
-            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"), {today, Q(number)});
-            ASSERT_TRUE(MainConnection.BeginTrans());
-            ASSERT_FALSE(PostStoredDocumentLines(Q(number)));
-            ASSERT_TRUE(MainConnection.CommitTrans());
-        }
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000012"), 2, 30, Q("B7")}});
         ASSERT_EQ(f.Rows(batch), QStringList{Q("14|17.3898")});
 
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
 

@@ -135,6 +135,46 @@ TEST(AssetOperationRoads, LendTwiceThenReturnThroughTheLoanList)
     }
 }
 
+// 资产管理 › 资产归还 → the loan list → 归还, twice: a loan of
+// 99999999999.9999 returned as 99999999999.9998 and 0.0001 is closed (the
+// form's own check and the procedure count exactly).
+TEST(AssetOperationRoads, ALoanAtTheLimitReturnedInTwoPartsIsClosed)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        database::RegisterAssetReturnProcedure();
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=99999999999.9999 WHERE 资产编号='A1'")));
+        ASSERT_TRUE(t.exec(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出人, 借用人, 借用数量) "
+                                          "VALUES ('ZCJY1', 'A1', '2026-03-01', '王五', '李四', 99999999999.9999)")));
+        Road road(QStringLiteral("A1"));
+        road.trigger("资产管理/资产归还");
+        auto list = road.opened<assets::AssetLoanRecordsWindow>("AssetLoanRecordsWindow");
+        ASSERT_TRUE(list);
+        grid::FlexGrid *g = list->LoanGrid();
+        ASSERT_EQ(g->Rows(), 2);
+        for (const char *quantity : {"99999999999.9998", "0.0001"}) {
+            SCOPED_TRACE(quantity);
+            g->Row(1);
+            t.boxes.Clear();
+            ASSERT_TRUE(Click(list, "Cbutton_归还"));
+            auto back = road.opened("AssetReturnWindow");
+            ASSERT_TRUE(back);
+            back->SetText("Edit_现还数量", QString::fromLatin1(quantity));
+            ASSERT_TRUE(Click(back, "Button_保存"));
+            EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("归还资产成功！")});
+            EXPECT_TRUE(Gone(back));
+        }
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")),
+                  QStringList{"99999999999.9999|1"});
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 归还数量 FROM 归还日志 ORDER BY 归还数量")),
+                  (QStringList{"0.0001", "99999999999.9998"}));
+        list->close();
+    }
+}
+
 TEST(AssetOperationRoads, DisposalRemovesTheRowAndTheCountFollows)
 {
     Ops t(db::Dialect::SQLite);

@@ -96,20 +96,18 @@ void RegisterStandInViews()
     }
 }
 
-class BrowserFixture : public UiFixture {
-public:
-    explicit BrowserFixture(db::Dialect dialect = db::Dialect::SQLite, const QStringList &codes = {Q("37")})
-        : UiFixture(dialect)
-    {
-        if (!ok())
-            return;
-        SignIn(Q("1000002"), codes);
-        AddDocuments(c());
-        RegisterDocumentQueryWindows();
-    }
-};
+// A processed stock-in of today, handled by 张三, its lines posted.
+void StorePostedStockInOfToday(UiFixture &f, const QString &number, const std::vector<Line> &lines)
+{
+    StoreDocument(f.c(), number, 1, QString(), 0, QString(), lines, 1);
+    Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"),
+         {QDate::currentDate().toString(Q("yyyy-MM-dd")), number});
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_FALSE(PostStoredDocumentLines(number));
+    ASSERT_TRUE(MainConnection.CommitTrans());
+}
 
-// 仓库管理 › 单据查询 → 查询 of the main window: the browser it opened.
+// 仓库管理 › 单据查询 → 查询 (this month's documents): the browser.
 DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
 {
     QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
@@ -127,18 +125,18 @@ DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
     return Loaded<DocumentListWindow>("DocumentBrowserWindow");
 }
 
-// A stock-in of today by the signed-in user, posted: 5 of 红茶 into B1 and
-// 2 of 绿茶 into the batch "".
-void StorePostedStockIn(BrowserFixture &f, const QString &number)
-{
-    StoreDocument(f.c(), number, 1, QString(), 0, QString(),
-                  {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
-    Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"),
-         {QDate::currentDate().toString(Q("yyyy-MM-dd")), number});
-    ASSERT_TRUE(MainConnection.BeginTrans());
-    ASSERT_FALSE(PostStoredDocumentLines(number));
-    ASSERT_TRUE(MainConnection.CommitTrans());
-}
+class BrowserFixture : public UiFixture {
+public:
+    explicit BrowserFixture(db::Dialect dialect = db::Dialect::SQLite, const QStringList &codes = {Q("37")})
+        : UiFixture(dialect)
+    {
+        if (!ok())
+            return;
+        SignIn(Q("1000002"), codes);
+        AddDocuments(c());
+        RegisterDocumentQueryWindows();
+    }
+};
 
 } // namespace
 
@@ -428,11 +426,11 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         ASSERT_TRUE(f.ok()) << f.error();
         const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
         for (const char *number : {"RKD701", "RKD702"})
-            StorePostedStockIn(f, Q(number));
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}});
         ASSERT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 10);
 
         WarehouseMainWindow main;
-        auto *browser = BrowserFromTheMenu(main);
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
         ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
@@ -482,13 +480,13 @@ TEST(DocumentBrowserRoad, DeletionWhoseCommitWasCutSaysWhatIsStored)
         SCOPED_TRACE(int(cut));
         BrowserFixture f(db::Dialect::PostgreSQL, {Q("37"), Q("95")});
         ASSERT_TRUE(f.ok()) << f.error();
-        StorePostedStockIn(f, Q("RKD702"));
+        StorePostedStockInOfToday(f, Q("RKD702"), {{Q("13000010"), 5, 2, Q("B1")}});
         testsupport::PgRelay relay(f.t.target());
         ASSERT_TRUE(relay.ok());
         ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
 
         WarehouseMainWindow main;
-        auto *browser = BrowserFromTheMenu(main);
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
         ASSERT_EQ(Listed(g), QStringList{Q("RKD702")});
@@ -526,6 +524,43 @@ TEST(DocumentBrowserRoad, DeletionWhoseCommitWasCutSaysWhatIsStored)
         if (cut != Cut::Committed)
             EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
         relay.AcceptAgain();
+        browser->close();
+        UiFixture::Flush();
+    }
+}
+
+// 仓库管理 › 单据查询 → 查询 → the browser: two receipts of 2 @ 30 into a
+// batch of 10 @ 12.3457, one reversed and one deleted, leave the batch at
+// 10 @ 12.3457 again, on both backends.
+TEST(DocumentBrowserRoad, TakingBackTwoReceiptsRestoresTheBatchPrice)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                      "VALUES ('20001', '80001', '13000012', 'B7', 10, 12.3457)"));
+        const QString batch = Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = 'B7'");
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000012"), 2, 30, Q("B7")}});
+        ASSERT_EQ(f.Rows(batch), QStringList{Q("14|17.3898")});
+
+        WarehouseMainWindow main;
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+
+        g->Row(RowOf(g, Q("RKD701")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据反冲成功，相应物料库存被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_单据反冲"));
+        EXPECT_EQ(f.Rows(batch), QStringList{Q("12|15.2881")});
+
+        g->Row(RowOf(g, Q("RKD702")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_删除单据"));
+        EXPECT_EQ(f.Rows(batch), QStringList{Q("10|12.3457")});
         browser->close();
         UiFixture::Flush();
     }

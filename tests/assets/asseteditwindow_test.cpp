@@ -383,6 +383,66 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
     }
 }
 
+// 资产管理 › 增加资产 › 附属资产 › 增加, the goods picked in the goods
+// picker, its 单价 and 数量 typed into the grid: what cannot be stored is
+// refused in the cell, a price with more decimals shows what is stored, and
+// 保存 stores the accessory as the cells show it.
+TEST(AssetEditWindow, FromTheMenuToAnAccessoryAsTyped)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        w.setPermissions(QStringLiteral("11"));
+        ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 员工信息 SET 商品权限=',10,11,12' WHERE 编号='1000009'")));
+        assets::RegisterAssetWindows();
+        auto main = std::make_unique<AssetMainWindow>();
+        main->show();
+        QAction *add = main->MenuItem(QStringLiteral("资产管理/增加资产"));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+        ASSERT_NE(e, nullptr);
+        const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
+        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
+        e->ReceiveAssetDepartment({"30003", "行政一科"});
+        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("1"));
+
+        e->Pages()->setCurrentIndex(1);
+        Click(e, "超级按钮6");
+        auto *goods = qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(basedata::GoodsPickerWindowClass()));
+        ASSERT_NE(goods, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(goods));
+        const int notebook = RowWith(goods->goodsGrid(), QStringLiteral("笔记本"));
+        ASSERT_GT(notebook, 0);
+        DoubleClickRow(goods->goodsGrid(), notebook);
+        Flush();
+        grid::FlexGrid *g = e->Accessories().Grid();
+        ASSERT_EQ(g->Rows(), 2);
+        EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("笔记本"));
+
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("单价必须是不小于0的数字！"), ui::Answer::OK);
+        EXPECT_TRUE(g->EditCell(1, 5, QStringLiteral("abc")));
+        boxes.ExpectMessage(QStringLiteral("数量必须是大于0的数字！"), ui::Answer::OK);
+        EXPECT_TRUE(g->EditCell(1, 6, QStringLiteral("-5")));
+        EXPECT_TRUE(g->EditCell(1, 5, QStringLiteral("12.34567")));
+        EXPECT_EQ(g->TextMatrix(1, 5), QStringLiteral("12.3457"));
+        EXPECT_TRUE(g->EditCell(1, 6, QStringLiteral("3")));
+        boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        Click(e, "Button_保存");
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        EXPECT_EQ(w.column(QStringLiteral("SELECT 物品编号 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringList{QStringLiteral("101")});
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 单价 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringLiteral("12.3457"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringLiteral("3"));
+        main.reset();
+    }
+}
+
 // 基础数据 › 基础资料 while the asset edit window is open: a source added
 // there is listed at once in the edit window's 资产来源 (with the user's
 // choice kept) and in the main window's tree (its current item kept), and

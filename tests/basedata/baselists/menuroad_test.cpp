@@ -93,6 +93,58 @@ TEST(MenuRoad, UnitFromTheMenu)
     }
 }
 
+// 基础数据 › 基础资料, 物品单位, with names that show nothing: each closes
+// the add dialog without writing, a rename to it is refused with
+// "名称不能为空！"; a name wrapped in invisible characters is stored without
+// them.
+TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        ListFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        WarehouseMainWindow main;
+        Activate(main, Q("基础数据/基础资料"));
+        BaseDataWindow *w = LoadedList();
+        ASSERT_NE(w, nullptr);
+        w->show();
+        ClickNavigation(w, Q("物品单位"));
+
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            SCOPED_TRACE(blank.toStdString());
+            testsupport::Click(w, "Button_增加");
+            basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
+            ASSERT_NE(add, nullptr);
+            add->nameBox()->setText(blank);
+            testsupport::Click(add, "按钮1");
+            EXPECT_EQ(OpenDialog(Q("AddUnitWindow")), nullptr);
+        }
+        EXPECT_TRUE(f.Column(Q("SELECT 名称 FROM 单位信息")).isEmpty());
+
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(QChar(0x200B) + Q("\t箱") + QChar(0x00A0) + QChar(0xFEFF));
+        testsupport::Click(add, "按钮1");
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+
+        w->listGrid()->Row(RowOf(w->listGrid(), Q("箱")));
+        testsupport::Click(w, "Button_修改");
+        basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
+        ASSERT_NE(edit, nullptr);
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            SCOPED_TRACE(blank.toStdString());
+            edit->nameBox()->setText(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            testsupport::Click(edit, "按钮1");
+            EXPECT_EQ(OpenDialog(Q("EditUnitWindow")), edit);
+        }
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+        EXPECT_EQ(f.LogLines(), QStringList{Q("添加新单位:箱")});
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
 // 超级按钮14 (存放地点): a warehouse added with "是" shows at once in
 // "物品出库" of another user.
 TEST(MenuRoad, NewWarehouseForEveryUser)

@@ -91,6 +91,25 @@ void DoubleClickTreeItem(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
 }
 
+// 资产管理 › 增加资产 from the shown main window, with the right it asks
+// for: the edit window it opens, with the least a new asset needs (one
+// piece); null when none opened.
+assets::AssetEditWindow *AddAssetFromTheMenu(AssetWorld &w, AssetMainWindow &main)
+{
+    w.setPermissions(QStringLiteral("11"));
+    assets::RegisterAssetWindows();
+    main.show();
+    QAction *add = main.MenuItem(QStringLiteral("资产管理/增加资产"));
+    EXPECT_NE(add, nullptr);
+    if (!add)
+        return nullptr;
+    add->trigger();
+    auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+    if (e)
+        assettest::FillMinimal(e, QStringLiteral("1"));
+    return e;
+}
+
 } // namespace
 
 TEST(AssetEditWindow, Modes)
@@ -400,20 +419,11 @@ TEST(AssetEditWindow, FromTheMenuToAnAccessoryAsTyped)
     {
         AssetWorld w(d, false);
         ASSERT_TRUE(w.ok()) << w.error().toStdString();
-        w.setPermissions(QStringLiteral("11"));
         ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 员工信息 SET 商品权限=',10,11,12' WHERE 编号='1000009'")));
-        assets::RegisterAssetWindows();
         auto main = std::make_unique<AssetMainWindow>();
-        main->show();
-        QAction *add = main->MenuItem(QStringLiteral("资产管理/增加资产"));
-        ASSERT_NE(add, nullptr);
-        add->trigger();
-        auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+        assets::AssetEditWindow *e = AddAssetFromTheMenu(w, *main);
         ASSERT_NE(e, nullptr);
         const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
-        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
-        e->ReceiveAssetDepartment({"30003", "行政一科"});
-        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("1"));
 
         e->Pages()->setCurrentIndex(1);
         Click(e, "超级按钮6");
@@ -460,8 +470,6 @@ TEST(AssetEditWindow, FromTheMenuToAPictureWithoutNulAndExactBytes)
     {
         AssetWorld w(d, false);
         ASSERT_TRUE(w.ok()) << w.error().toStdString();
-        w.setPermissions(QStringLiteral("11"));
-        assets::RegisterAssetWindows();
         ui::SetModalStyle(ui::ModalStyle::NonBlocking);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -482,16 +490,9 @@ TEST(AssetEditWindow, FromTheMenuToAPictureWithoutNulAndExactBytes)
         }
 
         auto main = std::make_unique<AssetMainWindow>();
-        main->show();
-        QAction *add = main->MenuItem(QStringLiteral("资产管理/增加资产"));
-        ASSERT_NE(add, nullptr);
-        add->trigger();
-        auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+        assets::AssetEditWindow *e = AddAssetFromTheMenu(w, *main);
         ASSERT_NE(e, nullptr);
         const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
-        e->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
-        e->ReceiveAssetDepartment({"30003", "行政一科"});
-        e->Edit(QStringLiteral("Edit_数量"))->setText(QStringLiteral("1"));
 
         e->Pages()->setCurrentIndex(3);
         ASSERT_EQ(e->Pages()->tabText(3), QStringLiteral("图片信息"));

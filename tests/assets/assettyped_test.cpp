@@ -29,6 +29,16 @@ int ColumnOf(const grid::FlexGrid &g, const char *title)
     return -1;
 }
 
+// A new asset with one accessory picked (笔记本 at 5000, 2 pieces), on the
+// accessory page.
+grid::FlexGrid *PickAccessory(EditWindow &e)
+{
+    e.fillMinimal();
+    e->Pages()->setCurrentIndex(1);
+    EXPECT_TRUE(e->Accessories().AddPicked({"101", "笔记本", "T14", "台", "5000", "", "", "2", ""}));
+    return e->Accessories().Grid();
+}
+
 } // namespace
 
 // Typed into the cells of one accessory row, in order: each refused text
@@ -41,10 +51,7 @@ TEST(AssetTypedNumbers, AccessoryCellsTakeOnlyWhatCanBeStored)
         AssetWorld w(d, false);
         ASSERT_TRUE(w.ok()) << w.error().toStdString();
         EditWindow e;
-        e.fillMinimal();
-        e->Pages()->setCurrentIndex(1);
-        ASSERT_TRUE(e->Accessories().AddPicked({"101", "笔记本", "T14", "台", "5000", "", "", "2", ""}));
-        grid::FlexGrid &g = *e->Accessories().Grid();
+        grid::FlexGrid &g = *PickAccessory(e);
         const int price = ColumnOf(g, "单价");
         const int quantity = ColumnOf(g, "数量");
         ASSERT_GE(price, 0);
@@ -114,10 +121,7 @@ TEST(AssetTypedNumbers, TheSaveStoresNoAccessoryValueThatWasNotTyped)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.title) + " " + c.text);
             EditWindow e;
-            e.fillMinimal();
-            e->Pages()->setCurrentIndex(1);
-            ASSERT_TRUE(e->Accessories().AddPicked({"101", "笔记本", "T14", "台", "5000", "", "", "2", ""}));
-            grid::FlexGrid &g = *e->Accessories().Grid();
+            grid::FlexGrid &g = *PickAccessory(e);
             g.TextMatrix(1, ColumnOf(g, c.title), QString::fromUtf8(c.text));
             ui::DialogRecorder boxes;
             boxes.SetAutoAnswerOk(true);

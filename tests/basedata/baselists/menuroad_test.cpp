@@ -50,6 +50,22 @@ void ClickNavigation(BaseDataWindow *w, const QString &text)
     ADD_FAILURE() << "no navigation item " << text.toStdString();
 }
 
+// 基础数据 › 基础资料, then 物品单位 in its navigation: the window shown
+// (null when none opened).
+BaseDataWindow *OpenUnitsFromTheMenu(WarehouseMainWindow &main)
+{
+    Activate(main, Q("基础数据/基础资料"));
+    BaseDataWindow *w = LoadedList();
+    EXPECT_NE(w, nullptr);
+    if (!w)
+        return nullptr;
+    w->show();
+    EXPECT_EQ(w->currentKind()->text, Q("操作方式"));
+    ClickNavigation(w, Q("物品单位"));
+    EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
+    return w;
+}
+
 } // namespace
 
 // 基础数据 › 基础资料, 物品单位: a unit added, renamed and deleted.
@@ -60,13 +76,8 @@ TEST(MenuRoad, UnitFromTheMenu)
         ListFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
         WarehouseMainWindow main;
-        Activate(main, Q("基础数据/基础资料"));
-        BaseDataWindow *w = LoadedList();
+        BaseDataWindow *w = OpenUnitsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
-        w->show();
-        EXPECT_EQ(w->currentKind()->text, Q("操作方式"));
-        ClickNavigation(w, Q("物品单位"));
-        EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
 
         testsupport::Click(w, "Button_增加");
         basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
@@ -104,11 +115,8 @@ TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
         ListFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
         WarehouseMainWindow main;
-        Activate(main, Q("基础数据/基础资料"));
-        BaseDataWindow *w = LoadedList();
+        BaseDataWindow *w = OpenUnitsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
-        w->show();
-        ClickNavigation(w, Q("物品单位"));
 
         for (const QString &blank : testsupport::InvisibleNames()) {
             SCOPED_TRACE(blank.toStdString());

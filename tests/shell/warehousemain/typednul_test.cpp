@@ -7,12 +7,7 @@
 // picker request, the asset window's opener).
 
 #include "assets/asseteditwindow.h"
-#include "basedata/basedatawindows.h"
 #include "basedata/goodspicker.h"
-#include "documents/documentwindows.h"
-#include "reports/documentbrowser.h"
-#include "reports/reportdesignerwindow.h"
-#include "reports/reportwindows.h"
 #include "shell/startup.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/shell/warehousemain/warehousetest.h"
@@ -72,14 +67,7 @@ TEST(TypedNul, APastedNulStaysInNoFieldOfAnyWindow)
     Fixture f;
     ASSERT_TRUE(f.ok()) << f.error();
     f.SetPermissions({T("27"), T("34"), T("37")});
-    RegisterCoreWindows();
-    basedata::RegisterBaseDataWindows();
-    RegisterDocumentWindows();
-    RegisterDocumentQueryWindows();
-    RegisterReportDesignerWindow();
-    RegisterReportWindows();
-    RegisterWarehouseMainWindow();
-    assets::RegisterAssetWindows();
+    RegisterProgramWindows();
     WarehouseMainWindow main;
     main.show();
     ui::DialogRecorder boxes;

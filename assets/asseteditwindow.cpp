@@ -1144,6 +1144,8 @@ void AssetPictureWindow::ConfirmAssetPicture()
     if (ui::MsgBox(QStringLiteral("请确认操作,是否继续执行?"), QString(), ui::Icon::Question, ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return;
+    if (ui::RefuseDatabaseFile(m_path->text(), this))
+        return;
     QByteArray jpeg;
     QFile file(m_path->text());
     if (m_path->text().isEmpty() || !file.open(QIODevice::ReadOnly) || !ReencodeImage(file.readAll(), ImageJpeg, jpeg)) {

@@ -1,5 +1,6 @@
 #include "components/db/connection.h"
 
+#include "components/base/databasefiles.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlitefunctions.h"
 #include "components/db/sqltranslator.h"
@@ -129,6 +130,9 @@ struct Connection::Private {
     // the same target.
     bool lost = false;
     bool readOnly = false;
+    // The embedded database file while this connection has it open (the
+    // key base::HoldDatabaseFile gave): no path the user picks may name it.
+    QString heldFile;
     int transactionDepth = 0;
     int savepointCounter = 0;
     int savepointsOff = 0; // live StatementSavepointsOff objects
@@ -202,6 +206,7 @@ bool Connection::openSession()
             Close();
             return false;
         }
+        d->heldFile = base::HoldDatabaseFile(target.database);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
         db.setHostName(target.host.isEmpty() ? QStringLiteral("127.0.0.1") : target.host);
@@ -300,6 +305,10 @@ void Connection::closeSession()
         }
     }
     QSqlDatabase::removeDatabase(d->name);
+    if (!d->heldFile.isEmpty()) {
+        base::ReleaseDatabaseFile(d->heldFile);
+        d->heldFile.clear();
+    }
     d->name.clear();
     d->open = false;
     d->transactionDepth = 0;

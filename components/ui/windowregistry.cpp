@@ -1,5 +1,7 @@
 #include "components/ui/windowregistry.h"
 
+#include "components/ui/typedtext.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -66,6 +68,8 @@ void track(const QString &className, QWidget *window)
     state().loaded.push_back(LoadedEntry{className, window});
     if (window->objectName().isEmpty())
         window->setObjectName(className);
+    // Every window opened here drops typed NUL characters from its fields.
+    DropNulCharactersIn(window);
     QObject::connect(window, &QObject::destroyed, WindowRegistry::instance(),
                      [](QObject *object) { forget(object); });
 }

@@ -3,6 +3,7 @@
 #include "components/report/layout.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
+#include "components/ui/placement.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -364,16 +365,19 @@ void ShowPreview(Report &report, bool modal)
         Hook()(report, modal);
         return;
     }
+    // Over the window that asked, whole on its screen.
     QWidget *parent = QApplication::activeWindow();
     if (modal) {
         PrintPreviewWindow window(report.PageSource(), report.Title(), parent);
         window.resize(900, 1000);
+        ui::PlaceOverOpener(&window, parent);
         window.exec();
         return;
     }
     auto *window = new PrintPreviewWindow(report.PageSource(), report.Title(), nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(900, 1000);
+    ui::PlaceOverOpener(window, parent);
     report.SetPreviewWindow(window);
     window->show();
 }

@@ -1,6 +1,6 @@
 #include "components/ui/windowregistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -203,7 +203,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
         return result;
     }
 
-    QWidget *window = registration.factory ? registration.factory(parent) : nullptr;
+    QWidget *window = registration.factory ? registration.factory(parent ? parent->window() : nullptr) : nullptr;
     if (!window) {
         result.status = OpenStatus::Failed;
         return result;
@@ -215,6 +215,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
     result.window = window;
     if (setup)
         setup(window);
+    PlaceOverOpener(window, parent ? parent : QApplication::activeWindow(), registration.options.placement);
 
     if (mode == OpenMode::Modeless) {
         window->show();

@@ -284,8 +284,10 @@ PrintPreviewWindow::PrintPreviewWindow(std::unique_ptr<PageStream> pages, const 
     m_finder = new QTimer(this);
     m_finder->setInterval(0);
     connect(m_finder, &QTimer::timeout, this, &PrintPreviewWindow::findMorePages);
+    // Painting the last page may be what finds the end: the count and the
+    // pages painted before then are brought up to date all the same.
     const auto startFinding = [this] {
-        if (!m_pages->Complete() && !m_finder->isActive())
+        if (!m_allKnown && !m_finder->isActive())
             m_finder->start();
     };
     m_view->painted = startFinding;
@@ -316,6 +318,7 @@ void PrintPreviewWindow::findMorePages()
     showPageCount();
     if (complete) {
         m_finder->stop();
+        m_allKnown = true;
         m_view->forgetPages();
     }
 }

@@ -1,5 +1,6 @@
 #include "assets/assetattachments.h"
 
+#include "components/base/databasefiles.h"
 #include "components/base/errortext.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlvalues.h"
@@ -128,6 +129,8 @@ int CountRows(const QString &table, const QString &numberColumn, const QString &
 // The bytes of a document chosen earlier, checked again now.
 bool ReadDocument(const QString &path, QByteArray *bytes, QString *error)
 {
+    if (const QString refusal = base::DatabaseFileRefusal(path); !refusal.isEmpty())
+        return Fail(error, refusal);
     QFile file(path);
     if (!file.exists())
         return Fail(error, QStringLiteral("文档不存在:") + path);
@@ -233,6 +236,8 @@ QString WriteAndOpen(const QString &fileName, const QByteArray &bytes)
     const QString folder = base::ProgramFile(QStringLiteral("TempFile"));
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + fileName;
+    if (ui::RefuseDatabaseFile(path))
+        return QString();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         ui::MsgBox(QStringLiteral("文件写入失败:") + path, QString(), ui::Icon::Warning);

@@ -13,6 +13,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
@@ -704,13 +705,16 @@ bool AssetEditWindow::CheckAssetFormChanged() const
 
 bool AssetEditWindow::checkForm(QString *number) const
 {
-    const auto warn = [](const QString &text, ui::Icon icon = ui::Icon::Warning) {
+    // A refusal for a missing value marks the field it misses.
+    const auto warn = [](const QString &text, ui::Icon icon = ui::Icon::Warning, QWidget *missing = nullptr,
+                         QWidget *focus = nullptr) {
         ui::MsgBox(text, QString(), icon);
+        ui::MarkMissingField(missing, focus);
         return false;
     };
     *number = Edit(QStringLiteral("Edit_资产编号"))->text().trimmed();
     if (number->isEmpty())
-        return warn(QStringLiteral("请设定固定资产编号！！"));
+        return warn(QStringLiteral("请设定固定资产编号！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产编号")));
     if (EditedAssetNumber.isEmpty()) {
         bool ok = true;
         const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), *number, &ok);
@@ -722,9 +726,9 @@ bool AssetEditWindow::checkForm(QString *number) const
             return warn(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), ui::Icon::Information);
     }
     if (Tag(Edit(QStringLiteral("Edit_资产名称"))).isEmpty())
-        return warn(QStringLiteral("请先选择固定资产！！"));
+        return warn(QStringLiteral("请先选择固定资产！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产名称")));
     if (!(base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).units() > 0))
-        return warn(QStringLiteral("请设定固定资产的数量！！"));
+        return warn(QStringLiteral("请设定固定资产的数量！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_数量")));
     // Quantities and amounts are stored exactly or not at all.
     for (const auto &[box, label] : {std::pair{"Edit_数量", "数量"}, std::pair{"Edit_单价", "单价"},
                                      std::pair{"Edit_资产总值", "总值"}, std::pair{"Edit_净残值率", "净残值"}}) {
@@ -734,7 +738,8 @@ bool AssetEditWindow::checkForm(QString *number) const
                         ui::Icon::Information);
     }
     if (Tag(Edit(QStringLiteral("Edit_使用部门"))).isEmpty())
-        return warn(QStringLiteral("请设定管理部门！！"));
+        return warn(QStringLiteral("请设定管理部门！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_使用部门")),
+                    m_pickDepartment);
     for (const DateFieldName &d : kDateFields) {
         bool ok = true;
         NormalisedDateText(Edit(QString::fromUtf8(d.edit))->text(), &ok);
@@ -824,7 +829,7 @@ bool AssetEditWindow::SaveAsset()
     if (!MainConnection.CommitTrans())
         return fail(QStringLiteral("固定资产保存失败！错误信息:\r\n"), MainConnection.ErrorDescription());
 
-    ReloadAssetListAtRememberedNode();
+    ReloadAssetListAtRememberedNode(number);
     QLineEdit *goods = Edit(QStringLiteral("Edit_资产名称"));
     if (!modifying)
         WriteSystemLog(QStringLiteral("添加新的固定资产") + goods->text());
@@ -1137,6 +1142,8 @@ void AssetPictureWindow::ConfirmAssetPicture()
 {
     if (ui::MsgBox(QStringLiteral("请确认操作,是否继续执行?"), QString(), ui::Icon::Question, ui::Buttons::YesNo)
         != ui::Answer::Yes)
+        return;
+    if (ui::RefuseDatabaseFile(m_path->text(), this))
         return;
     QByteArray jpeg;
     QFile file(m_path->text());

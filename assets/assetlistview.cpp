@@ -257,13 +257,13 @@ grid::FlexGrid *AssetListView::ShapeBoxGrid(int box)
     return box >= 0 && box < 9 ? m_plainGrids[box].data() : nullptr;
 }
 
-void AssetListView::LoadAssetListAtRememberedNode()
+void AssetListView::LoadAssetListAtRememberedNode(const QString &asset)
 {
     ReloadAtRememberedNode() = 1;
-    LoadAssetList();
+    LoadAssetList(asset.isEmpty() ? GetSelectedAsset().number : asset);
 }
 
-void AssetListView::LoadAssetList()
+void AssetListView::LoadAssetList(const QString &asset)
 {
     // The saver's request is for this call alone, answered or not: with no
     // window to reload it must not steer a later reload.
@@ -285,7 +285,7 @@ void AssetListView::LoadAssetList()
     if (!item)
         return;
     if (index == 0) {
-        open(AssetListSelect() + AssetListRootCondition(), index);
+        open(AssetListSelect() + AssetListRootCondition(), index, asset);
         return;
     }
     const int key = item->data(0, kItemDataRole).toInt();
@@ -297,10 +297,10 @@ void AssetListView::LoadAssetList()
     const QString condition = AssetListCondition(group->text(0), QString::number(key), CollectTreeNodeKeys(tree, index));
     if (condition.isEmpty())
         return;
-    open(AssetListSelect() + condition, index);
+    open(AssetListSelect() + condition, index, asset);
 }
 
-void AssetListView::open(const QString &statement, int index)
+void AssetListView::open(const QString &statement, int index, const QString &asset)
 {
     QueryText = statement;
     m_stateCol = -1;
@@ -313,8 +313,18 @@ void AssetListView::open(const QString &statement, int index)
     m_loading = true;
     m_grid->DataSource(m_recordset.get());
     m_remembered = index;
-    if (m_grid->Rows() > 1)
-        m_grid->Row(1);
+    // The asset asked for stays the current row wherever the new order put
+    // it; otherwise (or when it left the list) the first row.
+    int row = m_grid->Rows() > 1 ? 1 : 0;
+    for (int r = 1; r < m_grid->Rows() && !asset.isEmpty(); ++r)
+        if (m_grid->TextMatrix(r, 1) == asset) {
+            row = r;
+            break;
+        }
+    if (row > 0) {
+        m_grid->Row(row);
+        m_grid->ShowCell(row, 1);
+    }
     m_loading = false;
     ShowSelectedAssetCard();
 }
@@ -380,10 +390,10 @@ AssetListView *LoadedAssetList()
     return window ? &window->List() : nullptr;
 }
 
-void ReloadAssetListAtRememberedNode()
+void ReloadAssetListAtRememberedNode(const QString &asset)
 {
     if (AssetListView *list = LoadedAssetList())
-        list->LoadAssetListAtRememberedNode();
+        list->LoadAssetListAtRememberedNode(asset);
 }
 
 void RemoveAssetListRow(const QString &number)

@@ -70,8 +70,10 @@ class AssetListView;
 // The list of the loaded asset main window; null while none is loaded.
 AssetListView *LoadedAssetList();
 // A saver's reload: the loaded list shows the tree item it loaded last
-// again, with what the save changed (nothing while no window is loaded).
-void ReloadAssetListAtRememberedNode();
+// again, with what the save changed, at the asset `asset` (by default the
+// current row's) wherever the new order puts it (nothing while no window is
+// loaded).
+void ReloadAssetListAtRememberedNode(const QString &asset = QString());
 // RemoveAssetListRow of the loaded list (nothing while none is loaded).
 void RemoveAssetListRow(const QString &number);
 
@@ -92,11 +94,14 @@ public:
     void CreateShapeBox7Grid();
     void CreateShapeBox8Grid();
     void CreateShapeBox12Grid();
-    // Selection of the filter tree 树型框1 (and the savers' reload).
-    void LoadAssetList();
+    // Selection of the filter tree 树型框1 (and the savers' reload): the
+    // list of the selected item from its first row, or at the row of
+    // 资产编号 `asset` while the list holds it.
+    void LoadAssetList(const QString &asset = QString());
     // A reload after a change: the tree item loaded last again, with what
-    // the change brought (ReloadAtRememberedNode for this call).
-    void LoadAssetListAtRememberedNode();
+    // the change brought (ReloadAtRememberedNode for this call), at the
+    // asset `asset` (by default the current row's).
+    void LoadAssetListAtRememberedNode(const QString &asset = QString());
     // A click on a button of 工具条1: its index among the buttons and its caption.
     void RunAssetToolbarCommand(int index, const QString &caption);
     void OpenAssetRepair();
@@ -169,7 +174,7 @@ public:
     void PrintAssetCards(int size, const QString &condition);
 
 private:
-    void open(const QString &statement, int index);
+    void open(const QString &statement, int index, const QString &asset = QString());
     void applyColumns();
     void colourRow(int row, int col, QString &value, bool &wantColumn);
     void createCardGrid();

@@ -456,6 +456,13 @@ void AssetMainWindow::buildClientArea()
     m_filterTab->addTab(treePage, assetpictures::TreeIcons().value(assetpictures::kAssetRootImage),
                         QStringLiteral("资产分类"));
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { m_list->LoadAssetList(); });
+    // A click on the item already selected loads it again (what other
+    // workstations changed meanwhile), at the asset shown.
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item == m_selectedAtPress)
+            m_list->LoadAssetList(m_list->GetSelectedAsset().number);
+    });
 
     // 外形框2: the card panel (the card grid lies over it).
     auto *cardPanel = new QFrame(client);
@@ -555,6 +562,10 @@ bool AssetMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         LayoutAssetMainWindow();
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        QTreeWidgetItem *current = m_tree->currentItem();
+        m_selectedAtPress = current && current->isSelected() ? current : nullptr;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

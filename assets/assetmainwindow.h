@@ -30,6 +30,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class SkinButton;
 
 namespace assets {
@@ -113,6 +114,7 @@ private:
     QToolBar *m_toolbar2 = nullptr;
     QTabWidget *m_filterTab = nullptr;
     QTreeWidget *m_tree = nullptr;
+    QTreeWidgetItem *m_selectedAtPress = nullptr; // the tree's selected item when the mouse went down
     QTabWidget *m_infoTab = nullptr;
     QListWidget *m_pictureList = nullptr;
     QListWidget *m_documentList = nullptr;

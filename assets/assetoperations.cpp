@@ -238,12 +238,14 @@ int CallReturnAssetProcedure(const QString &returnNumber, const QString &loan, c
 void ReturnAsset(AssetOperationWindow &w)
 {
     const QString quantityText = w.Text("Edit_现还数量");
-    const double quantity = db::ToNumber(quantityText);
-    if (!(quantity > kTolerance)) {
+    // Exactly, as the procedure books it: at 10^10 and above a double
+    // cannot tell the last ten-thousandth.
+    const base::Decimal quantity = base::Decimal::Read(quantityText);
+    if (quantity.units() <= 0) {
         Inform(QStringLiteral("归还数量为0,请重新设定!"), ui::Icon::Warning);
         return;
     }
-    if (w.LoanQuantity() >= 0 && quantity - (w.LoanQuantity() - w.ReturnedQuantity()) > kTolerance) {
+    if (const std::optional<base::Decimal> lent = w.LoanQuantity(); lent && quantity > *lent - w.ReturnedQuantity()) {
         Inform(QStringLiteral("归还数量超过未还数量,请重新设定!"), ui::Icon::Warning);
         return;
     }

@@ -477,8 +477,8 @@ bool AssetOperationWindow::loadLoan()
     SetText("Edit_归还人员", text("借用人"));
     SetText("Edit_验收人员", 登录信息.员工.名称);
     const db::FieldValue lent = rs.Fields(QStringLiteral("借用数量"));
-    m_loanQuantity = lent.IsNull() ? -1 : lent.ToNumber();
-    m_returnedQuantity = rs.Fields(QStringLiteral("已还数量")).ToNumber();
+    m_loanQuantity = lent.IsNull() ? std::nullopt : std::optional(lent.ToDecimal());
+    m_returnedQuantity = rs.Fields(QStringLiteral("已还数量")).ToDecimal();
     return true;
 }
 

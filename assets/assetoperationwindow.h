@@ -15,6 +15,7 @@
 // The transaction-step runner below is shared by the saves that write in
 // one transaction (transfer, lending, return, disposal, deletion).
 
+#include "components/base/decimal.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "widgets/skinbutton.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -177,10 +179,10 @@ public:
     report::Report &Voucher();
     void SetVoucherFill(std::function<void(report::Report &)> fill) { m_voucherFill = std::move(fill); }
 
-    // Loan values kept by the return form: 借用数量 (-1 for a loan without
-    // one) and 已还数量 as loaded.
-    double LoanQuantity() const { return m_loanQuantity; }
-    double ReturnedQuantity() const { return m_returnedQuantity; }
+    // Loan values kept by the return form, exactly: 借用数量 (nothing for a
+    // loan without one) and 已还数量 as loaded.
+    std::optional<base::Decimal> LoanQuantity() const { return m_loanQuantity; }
+    base::Decimal ReturnedQuantity() const { return m_returnedQuantity; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -201,8 +203,8 @@ private:
     QString m_assetNumber;
     bool m_started = false;
     bool m_loaded = false;
-    double m_loanQuantity = 0;
-    double m_returnedQuantity = 0;
+    std::optional<base::Decimal> m_loanQuantity;
+    base::Decimal m_returnedQuantity;
     QTabWidget *m_pages = nullptr;
     QPointer<grid::FlexGrid> m_accessoryGrid;
     std::unique_ptr<db::Recordset> m_accessories;

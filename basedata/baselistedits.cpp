@@ -284,6 +284,8 @@ void GrantNewWarehouse(QWidget *parent, const QString &number, const QString &na
         Inform(parent, MainConnection.ErrorDescription());
         return;
     }
+    // The entry windows' warehouse lists show the new warehouse now.
+    NotifyBaseDataChanged(QStringLiteral("仓库查看权限"), parent);
     if (!everyone)
         RunWarehouseGrantModule(number, name);
 }

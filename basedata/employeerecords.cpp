@@ -56,35 +56,43 @@ QString FirstText(const QString &sql, bool *ok = nullptr)
     return text;
 }
 
-EmployeeSaveResult Refused(const QString &message, bool warning = false)
+EmployeeSaveResult Refused(const QString &message, bool warning = false, const QString &field = QString())
 {
     EmployeeSaveResult result;
     result.message = message;
+    result.field = field;
     result.warning = warning;
     return result;
 }
 
-// The checks both saves make, in the order the user meets them. "" when the
-// form may be saved.
-QString CheckForm(const EmployeeForm &form, const QString &company, const QString &birthday)
+// The checks both saves make, in the order the user meets them: the
+// refusal ("" when the form may be saved) and the form box it points at.
+struct FormRefusal {
+    QString text;
+    QString field;
+};
+FormRefusal CheckForm(const EmployeeForm &form, const QString &company, const QString &birthday)
 {
     if (company.isEmpty())
-        return QStringLiteral("请先选择员工所在的门店或部门！");
+        return {QStringLiteral("请先选择员工所在的门店或部门！"), QStringLiteral("Edit_部门")};
     if (TrimSpaces(form.name).isEmpty() || TrimSpaces(form.staffNumber).isEmpty())
-        return QStringLiteral("请认真填写员工信息！");
-    for (const QString &number : {form.salary, form.welfare, form.allowance}) {
+        return {QStringLiteral("请认真填写员工信息！"),
+                TrimSpaces(form.name).isEmpty() ? QStringLiteral("Edit_姓名") : QStringLiteral("Edit_工号")};
+    for (const auto &[number, field] : {std::pair{form.salary, "Edit_基本工资"}, std::pair{form.welfare, "Edit_福利"},
+                                        std::pair{form.allowance, "Edit_补助"}}) {
         if (number.trimmed().isEmpty())
             continue;
         if (!base::SplitDecimalText(number))
-            return QStringLiteral("基本工资、福利、补助必须是数字！");
+            return {QStringLiteral("基本工资、福利、补助必须是数字！"), QString::fromUtf8(field)};
         // Stored exactly or not at all.
         if (!base::Decimal::Read(number).Fits())
-            return base::NumberRefusalText(QStringLiteral("基本工资、福利、补助"), base::NumberRule::NotNegative,
-                                           base::NumberRefusal::TooLarge);
+            return {base::NumberRefusalText(QStringLiteral("基本工资、福利、补助"), base::NumberRule::NotNegative,
+                                            base::NumberRefusal::TooLarge),
+                    QString::fromUtf8(field)};
     }
     if (!form.birthday.trimmed().isEmpty() && birthday == QStringLiteral("NULL"))
-        return QStringLiteral("生日必须是yyyy-MM-dd形式的日期！");
-    return QString();
+        return {QStringLiteral("生日必须是yyyy-MM-dd形式的日期！"), QStringLiteral("Edit_生日")};
+    return {};
 }
 
 QString BirthdayValue(const QString &text)
@@ -215,8 +223,8 @@ EmployeeSaveResult AddEmployeeRecord(const EmployeeForm &form)
 {
     const QString company = CompanyOfUnit(form.unitCode);
     const QString birthday = BirthdayValue(form.birthday);
-    if (const QString refusal = CheckForm(form, company, birthday); !refusal.isEmpty())
-        return Refused(refusal);
+    if (const FormRefusal refusal = CheckForm(form, company, birthday); !refusal.text.isEmpty())
+        return Refused(refusal.text, false, refusal.field);
     const QString name = TrimSpaces(form.name);
     const QString staffNumber = TrimSpaces(form.staffNumber);
     bool ok = false;
@@ -281,8 +289,8 @@ EmployeeSaveResult UpdateEmployeeRecord(const QString &number, const EmployeeFor
 {
     const QString company = CompanyOfUnit(form.unitCode);
     const QString birthday = BirthdayValue(form.birthday);
-    if (const QString refusal = CheckForm(form, company, birthday); !refusal.isEmpty())
-        return Refused(refusal);
+    if (const FormRefusal refusal = CheckForm(form, company, birthday); !refusal.text.isEmpty())
+        return Refused(refusal.text, false, refusal.field);
     const QString name = TrimSpaces(form.name);
     const QString staffNumber = TrimSpaces(form.staffNumber);
     bool ok = false;

@@ -86,6 +86,7 @@ struct EmployeeSaveResult {
     QString message;
     bool warning = false;
     QString number; // the person's 编号
+    QString field;  // a refused form: the form box the refusal points at
 };
 
 // Adds the person: checks the unit, the name and staff number, the numbers

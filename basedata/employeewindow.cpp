@@ -7,6 +7,7 @@
 #include "basedata/permissionsettingswindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
@@ -100,6 +101,10 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
     m_search->setFocus();
     // Typed NUL characters never reach the database.
     ui::DropNulCharactersIn(this);
+    OnBaseDataChanged(this, [this](const QString &table) {
+        if (table == QStringLiteral("员工信息"))
+            reloadListKeepingPerson();
+    });
 }
 
 EmployeeWindow::~EmployeeWindow()
@@ -327,10 +332,27 @@ void EmployeeWindow::rebindList(const QString &sql, bool resize)
     QueryText = sql;
     if (!m_list.Open(sql))
         return; // the list shows what it held
+    m_listQuery = sql;
     m_grid->DataSource(m_list);
     m_grid->Row(0);
     if (resize)
         m_grid->AutoResize(true);
+}
+
+void EmployeeWindow::reloadListKeepingPerson()
+{
+    const int current = m_grid->Row();
+    const QString person = current > 0 ? m_grid->TextMatrix(current, EmpColNumber) : QString();
+    if (m_listQuery.isEmpty() || !m_list.Open(m_listQuery))
+        return;
+    m_grid->DataSource(m_list);
+    int row = 0;
+    for (int r = 1; r < m_grid->Rows() && !person.isEmpty() && row == 0; ++r)
+        if (m_grid->TextMatrix(r, EmpColNumber) == person)
+            row = r;
+    m_grid->Row(row);
+    if (row > 0)
+        m_grid->ShowCell(row, EmpColName);
 }
 
 void EmployeeWindow::hideKeyColumns()
@@ -661,6 +683,8 @@ void EmployeeWindow::addEmployee()
     if (!result.ok) {
         ui::MsgBox(result.message, QString(), result.warning ? ui::Icon::Warning : ui::Icon::Information,
                    ui::Buttons::OK, this);
+        if (!result.field.isEmpty())
+            ui::MarkMissingField(formBox(result.field));
         return;
     }
     showSaved(result.number);
@@ -693,6 +717,8 @@ void EmployeeWindow::updateEmployee()
     if (!result.ok) {
         ui::MsgBox(result.message, QString(), result.warning ? ui::Icon::Warning : ui::Icon::Information,
                    ui::Buttons::OK, this);
+        if (!result.field.isEmpty())
+            ui::MarkMissingField(formBox(result.field));
         return;
     }
     showSaved(m_currentNumber);

@@ -103,6 +103,9 @@ private:
     void buildWindow();
     void buildForm(QWidget *panel);
     void rebindList(const QString &sql, bool resize = true);
+    // The list's query run again (people changed elsewhere), the person of
+    // the current row still current wherever the new order puts him.
+    void reloadListKeepingPerson();
     void hideKeyColumns();
     EmployeeForm readForm() const;
     void showSaved(const QString &number);
@@ -124,6 +127,7 @@ private:
     QLineEdit *m_search = nullptr;
     grid::FlexGrid *m_grid = nullptr;
     db::Recordset m_list;
+    QString m_listQuery; // what the list shows
     std::vector<QLineEdit *> m_boxes;
     QComboBox *m_departments = nullptr; // 组合框1
     QComboBox *m_positions = nullptr;   // 组合框2

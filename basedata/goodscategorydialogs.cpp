@@ -7,6 +7,7 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
@@ -155,6 +156,7 @@ bool GoodsCategoryDialog::HasName() const
     if (!m_name->text().trimmed().isEmpty())
         return true;
     ui::MsgBox(QStringLiteral("请填写分类名称！"), QString(), ui::Icon::Information);
+    ui::MarkMissingField(m_name);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/typedtext.h"
 #include "services/dataaccess.h"
 #include "services/permissions.h"
@@ -162,6 +163,7 @@ bool GoodsFormDialog::mayTakeForm(const QString &emptyNameText) const
         return false;
     if (nameText().trimmed().isEmpty()) {
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
+        ui::MarkMissingField(m_name);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/typedtext.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
@@ -132,6 +133,7 @@ bool PartnerEditWindow::AddRecord()
     const QString name = TrimSpaces(text("Edit_名称"));
     if (name.isEmpty()) {
         Inform(this, QStringLiteral("请填写供应商名称！"));
+        ui::MarkMissingField(edit(QStringLiteral("Edit_名称")));
         return false;
     }
     const QString number = NextDocumentNumber(QStringLiteral("供应商信息"), QStringLiteral("15"), 4,
@@ -165,6 +167,7 @@ bool PartnerEditWindow::UpdateRecord()
 {
     if (TrimSpaces(text("Edit_名称")).isEmpty()) {
         Inform(this, QStringLiteral("请填写供应商名称！"));
+        ui::MarkMissingField(edit(QStringLiteral("Edit_名称")));
         return false;
     }
     QStringList sets;

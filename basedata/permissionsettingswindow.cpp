@@ -423,8 +423,9 @@ bool PermissionSettingsWindow::SavePermissions()
         return false;
     }
 
-    // The asset list follows the new view rights.
+    // The asset list and the entry windows' warehouses follow the new rights.
     NotifyBaseDataChanged(QStringLiteral("资产查看权限"), this);
+    NotifyBaseDataChanged(QStringLiteral("仓库查看权限"), this);
     ui::MsgBox(QStringLiteral("用户权限设置成功."), QString(), ui::Icon::Information, ui::Buttons::OK, this);
     WriteSystemLog(QStringLiteral("设置了用户权限:") + PermissionTargetEmployee.名称);
     return true;

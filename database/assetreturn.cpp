@@ -14,9 +14,6 @@ namespace database {
 
 namespace {
 
-// Quantities below this count as nothing; the loan's quantity is reached
-// within it.
-const char kTolerance[] = "0.0000001";
 const char kQuantity[] = "CAST(? AS NUMERIC(19,4))";
 
 // A text parameter; NULL or blank gives NULL in the row.
@@ -44,12 +41,22 @@ bool ReturnAssetProcedure(db::ProcedureCall &call)
 
     db::Connection &c = call.connection;
     const QString q = quantity->ToText();
+    // Exact on both backends, as the stock procedure is: PostgreSQL's
+    // NUMERIC itself, SQLite (REAL values) through the money functions. What
+    // is back after this return never passes what was lent.
+    const bool sqlite = c.dialect() == db::Dialect::SQLite;
+    const QString back = sqlite ? QStringLiteral("money_add(已还数量, ?)")
+                                : QStringLiteral("已还数量 + %1").arg(QLatin1String(kQuantity));
+    const QString reaches = sqlite ? QStringLiteral("money_cmp(%1, 借用数量) >= 0").arg(back)
+                                   : QStringLiteral("%1 >= 借用数量").arg(back);
+    const QString within = sqlite ? QStringLiteral("money_cmp(%1, 借用数量) <= 0").arg(back)
+                                  : QStringLiteral("%1 <= 借用数量").arg(back);
     const QString update = QStringLiteral(
-        "UPDATE 资产借还信息 SET 已还数量 = ROUND(已还数量 + %1, 4), "
-        "是否归还 = CASE WHEN 借用数量 IS NULL OR 已还数量 + %1 >= 借用数量 - %2 THEN 1 ELSE 0 END, "
+        "UPDATE 资产借还信息 SET 已还数量 = %1, "
+        "是否归还 = CASE WHEN 借用数量 IS NULL OR %2 THEN 1 ELSE 0 END, "
         "归还日期 = ?, 归还人 = ?, 归还备注 = ? "
-        "WHERE 编号 = ? AND 是否归还 = 0 AND (借用数量 IS NULL OR 已还数量 + %1 <= 借用数量 + %2)")
-        .arg(QLatin1String(kQuantity), QLatin1String(kTolerance));
+        "WHERE 编号 = ? AND 是否归还 = 0 AND (借用数量 IS NULL OR %3)")
+        .arg(back, reaches, within);
     qint64 affected = 0;
     if (!c.ExecNative(update, {q, q, date.toString(QStringLiteral("yyyy-MM-dd")), NameOrNull(call, 8),
                                NameOrNull(call, 9), loan, q},

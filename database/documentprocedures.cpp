@@ -65,11 +65,13 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
         const Line &line = lines[i];
         if (line.quantity.IsZero())
             continue;
-        // What came in leaves; what left comes back at the batch's own cost
-        // (the line's price may be a selling price).
-        const int posted = PostStock(c, !line.quantity.IsNegative(), line.company, line.warehouse, line.goods,
-                                     line.batch, line.quantity.Abs(), std::max(line.price, base::Decimal()),
-                                     StockPrice::Keep);
+        // What came in leaves and takes the value it brought out of the
+        // batch's price; what left comes back at the batch's own cost (the
+        // line's price may be a selling price).
+        const bool cameIn = !line.quantity.IsNegative();
+        const int posted = PostStock(c, cameIn, line.company, line.warehouse, line.goods, line.batch,
+                                     line.quantity.Abs(), std::max(line.price, base::Decimal()),
+                                     cameIn ? StockPrice::GiveBack : StockPrice::Keep);
         if (posted == StockStatementFailed)
             return false;
         if (posted != StockPosted) {

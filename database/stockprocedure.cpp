@@ -25,6 +25,12 @@ QString TextValue(const QVariant &value)
 // Money values travel to the database as their exact text and are cast
 // there into the column's type.
 const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
+// A sum of products of money values (8 decimals, up to 23 digits before the
+// point) widened before it is divided, so that the quotient carries enough
+// decimals to be rounded once to 4 exactly: a quotient cut at 8 decimals
+// first (NUMERIC's own division scale here) could round 0.00004999999996
+// up.
+const char kExact[] = "NUMERIC(60,24)";
 
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {
@@ -42,14 +48,24 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
 
     if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
         return true;
-    // What both backends hold exactly (SQLite would keep any number as an
-    // inexact REAL, PostgreSQL refuse it only when the row is written).
-    if (!quantity || quantity->IsNegative() || !quantity->Fits())
-        return true;
-    if (!price || price->IsNegative() || !price->Fits() || !(*quantity * *price).Fits())
+    if (!quantity || quantity->IsNegative() || !price || price->IsNegative())
         return true;
     if (warehouse.isEmpty() || goods.isEmpty())
         return true;
+    // What both backends hold exactly (SQLite would keep any number as an
+    // inexact REAL, PostgreSQL refuse it only when the row is written).
+    if (!quantity->Fits()) {
+        call.SetReturn(StockQuantityBeyondLimit);
+        return true;
+    }
+    if (!price->Fits()) {
+        call.SetReturn(StockPriceBeyondLimit);
+        return true;
+    }
+    if (!(*quantity * *price).Fits()) {
+        call.SetReturn(StockAmountBeyondLimit);
+        return true;
+    }
 
     const int result = PostStock(call.connection, direction == QLatin1String("OUT"), company, warehouse, goods,
                                  batch, *quantity, *price);
@@ -71,18 +87,46 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
     const bool sqlite = c.dialect() == db::Dialect::SQLite;
     const QString q = quantity.ToText();
     const QString p = price.ToText();
+    const QString limit = base::Decimal::LimitText();
     qint64 affected = 0;
 
     if (out) {
-        const QString sql = sqlite
-            ? QStringLiteral("UPDATE 库存信息 SET 数量 = money_sub(数量, ?) "
-                             "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
-                             "AND money_cmp(数量, ?) >= 0")
-            : QStringLiteral("UPDATE 库存信息 SET 数量 = 数量 - %1 "
-                             "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
-                             "AND 数量 >= %1")
-                  .arg(QLatin1String(kMoney));
-        if (!c.ExecNative(sql, {q, company, warehouse, goods, batch, q}, nullptr, &affected))
+        const bool giveBack = pricing == StockPrice::GiveBack;
+        QString sql;
+        QVariantList values;
+        if (sqlite) {
+            sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = money_sub(数量, ?) "
+                                 "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
+                                 "AND money_cmp(数量, ?) >= 0")
+                      .arg(giveBack ? QStringLiteral("单价 = money_take_back(数量, 单价, ?, ?), ") : QString());
+            if (giveBack)
+                values << q << p;
+            values << q;
+        } else {
+            // The price without what leaves, as the posting's average is
+            // computed: exactly, then rounded once. The batch keeps its price
+            // when nothing is left, when the result is below 0 (what is left
+            // came in cheaper than the average) and when the result or
+            // what is left at it would pass the limit.
+            const QString without = QStringLiteral("ROUND(CAST(数量 * COALESCE(单价, 0) - v.q * v.p AS %1) "
+                                                   "/ (数量 - v.q), 4)")
+                                        .arg(QLatin1String(kExact));
+            sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = 数量 - v.q "
+                                 "FROM (SELECT %2 AS q, %2 AS p) AS v "
+                                 "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
+                                 "AND 数量 >= v.q")
+                      .arg(giveBack ? QStringLiteral("单价 = CASE WHEN 数量 - v.q <= 0 THEN 单价 "
+                                                     "WHEN %1 < 0 OR %1 > %2 OR ROUND((数量 - v.q) * %1, 4) > %2 "
+                                                     "THEN 单价 ELSE %1 END, ")
+                                          .arg(without, limit)
+                                    : QString(),
+                           QLatin1String(kMoney));
+            values << q << p;
+        }
+        values << company << warehouse << goods << batch;
+        if (sqlite)
+            values << q;
+        if (!c.ExecNative(sql, values, nullptr, &affected))
             return StockStatementFailed;
         return affected > 0 ? StockPosted : StockShort;
     }
@@ -96,16 +140,18 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
     if (pricing == StockPrice::Average)
         newPrice = sqlite ? QStringLiteral(", 单价 = money_average(库存信息.数量, 库存信息.单价, excluded.数量, excluded.单价)")
                           : QStringLiteral(", 单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
-                                           "ELSE ROUND((库存信息.数量 * COALESCE(库存信息.单价, 0) "
-                                           "+ excluded.数量 * excluded.单价) / (库存信息.数量 + excluded.数量), 4) END");
+                                           "ELSE ROUND(CAST(库存信息.数量 * COALESCE(库存信息.单价, 0) "
+                                           "+ excluded.数量 * excluded.单价 AS %1) / (库存信息.数量 + excluded.数量), 4) END")
+                                .arg(QLatin1String(kExact));
     const QString sql = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                                        "VALUES (?, ?, ?, ?, %1, %1) "
                                        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = %2%3 "
                                        "WHERE ABS(%2) <= %4")
-                            .arg(value, sum, newPrice, base::Decimal::LimitText());
+                            .arg(value, sum, newPrice, limit);
     if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
         return StockStatementFailed;
-    return affected > 0 ? StockPosted : StockFailed;
+    // No row written: the batch exists and would pass the limit.
+    return affected > 0 ? StockPosted : StockQuantityBeyondLimit;
 }
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)

@@ -5,7 +5,8 @@
 //
 // Parameters, bound by position (the names are labels only):
 //   0 RETURN      int output: 0 posted, 1 failed, 2 the batch does not hold
-//                 the quantity ("OUT")
+//                 the quantity ("OUT"), 3 to 5 a value would pass the limit
+//                 (StockPostingResult)
 //   1 @操作类型    "IN" or "OUT"
 //   2 @公司编号    company the stock belongs to
 //   3 @仓库编号    warehouse
@@ -28,10 +29,11 @@
 // or less.
 //
 // The procedure never commits or rolls back. Refused inputs (unknown
-// direction, negative or non-numeric quantity or price, a value beyond the
-// limit, a receipt that would take the batch beyond it, no warehouse or
-// goods) answer 1 and change nothing; a failed statement answers 1 and
-// reports the failure on the connection.
+// direction, negative or non-numeric quantity or price, no warehouse or
+// goods) answer 1, a value beyond the limit (the quantity, the price, their
+// product, or the batch's quantity once a receipt is added) 3 to 5; both
+// change nothing. A failed statement answers 1 and reports the failure on
+// the connection.
 
 #include "components/base/decimal.h"
 
@@ -61,21 +63,36 @@ std::optional<base::Decimal> MoneyValue(const QVariant &value);
 enum StockPostingResult : int {
     StockPosted = 0,
     StockFailed = 1,
-    StockShort = 2,            // "OUT" and the batch does not hold the quantity
-    StockStatementFailed = -1, // reported on the connection
+    StockShort = 2,               // "OUT" and the batch does not hold the quantity
+    StockQuantityBeyondLimit = 3, // the quantity, or the batch's once it is added, would pass the limit
+    StockPriceBeyondLimit = 4,    // the price is beyond the limit
+    StockAmountBeyondLimit = 5,   // quantity × price is beyond the limit
+    StockStatementFailed = -1,    // reported on the connection
 };
 
-// How an "IN" prices the batch: the weighted average of what it holds and
-// what comes in (a receipt), or the batch's own 单价 left as it is (stock
-// given back by a reversal or deletion of an outbound line, which left at
-// the batch's cost whatever price it was sold or written off at). A batch
-// row that does not exist yet takes the posted price either way.
-enum class StockPrice { Average, Keep };
+// How a posting prices the batch.
+//   Average   "IN": the weighted average of what the batch holds and what
+//             comes in (a receipt); "OUT": the batch's 单价 stays.
+//   Keep      the batch's 单价 stays (an "IN" of stock given back by a
+//             reversal or deletion of an outbound line, which left at the
+//             batch's cost whatever price it was sold or written off at).
+//   GiveBack  "OUT" of what an arrival brought, taken back by a reversal or
+//             deletion: the batch's 单价 loses the value the line brought.
+//             With Q and P the batch's quantity and 单价 (NULL counts 0), q
+//             and p the line's: (Q·P − q·p) / (Q − q), rounded once to 4
+//             decimals like the average; the batch keeps P when nothing is
+//             left, when the result is below 0 (what is left came in cheaper
+//             than the average) and when the result or the value left,
+//             (Q − q) × result, would pass the limit. Computed in the UPDATE
+//             that takes the quantity out, never read first.
+// A batch row that does not exist yet takes the posted price ("IN").
+enum class StockPrice { Average, Keep, GiveBack };
 
 // The posting itself, for the procedures of this module (更新库存, 删除单据,
 // 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
 // "IN" adds it, at `price` by `pricing`. The values are taken as valid
-// (>= 0, fitting).
+// (>= 0, fitting). Answers StockPosted, StockShort ("OUT"),
+// StockQuantityBeyondLimit ("IN") or StockStatementFailed.
 int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
               const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
               StockPrice pricing = StockPrice::Average);

@@ -679,8 +679,8 @@ int ApprovalWindow::ApproveDocument()
             else if (failure->shortage)
                 fail(failure->goods + u':' + failure->batch + T("库存不足!"));
             else
-                fail(FailureText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
-                                      MainConnection));
+                fail(StockPostingFailureText((failure->out ? m_kind.outFailure : m_kind.inFailure) + failure->goods,
+                                             failure->result, MainConnection));
             return r;
         }
         finish(T("更新库存信息成功！"));

@@ -8,6 +8,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/numberformat.h"
 #include "components/ui/typedtext.h"
 #include "documents/entrysave.h"
@@ -229,34 +230,36 @@ void DocumentForm::AddButtonGap() { m_buttons->addStretch(1); }
 void DocumentForm::FocusDraftGap(const EntryKind &kind, const DraftGap &gap)
 {
     const auto named = [this](const QString &name) { return name.isEmpty() ? nullptr : findChild<QWidget *>(name); };
-    QWidget *target = nullptr;
+    QWidget *field = nullptr;
+    QWidget *focus = nullptr;
     switch (gap.field) {
     case DraftGap::None:
         return;
     case DraftGap::Number:
-        target = m_number;
+        field = m_number;
         break;
     case DraftGap::Warehouse:
-        target = named(T("CB_仓库"));
+        field = named(T("CB_仓库"));
         break;
     case DraftGap::ReceivingWarehouse:
-        target = named(T("CB_收货仓"));
+        field = named(T("CB_收货仓"));
         break;
     case DraftGap::Party:
         // A picked party is chosen with its button; a combo directly.
-        target = m_choosePartyButton ? static_cast<QWidget *>(m_choosePartyButton) : named(kind.partyControl);
+        field = m_choosePartyButton ? static_cast<QWidget *>(m_party) : named(kind.partyControl);
+        focus = m_choosePartyButton;
         break;
     case DraftGap::Method:
-        target = named(T("CB_方式"));
+        field = named(T("CB_方式"));
         break;
     case DraftGap::Lines:
-        target = gap.grid < kind.grids.size() ? named(kind.grids.at(gap.grid).addButton) : nullptr;
-        if (!target)
-            target = lineGrid(gap.grid);
+        // The grid's add button is what brings the lines.
+        field = gap.grid < kind.grids.size() ? named(kind.grids.at(gap.grid).addButton) : nullptr;
+        if (!field)
+            field = lineGrid(gap.grid);
         break;
     }
-    if (target && target->isEnabled())
-        target->setFocus(Qt::OtherFocusReason);
+    ui::MarkMissingField(field, focus);
 }
 
 void DocumentForm::FocusLineCell(int gridIndex, int row, const QString &title)

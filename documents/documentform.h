@@ -160,8 +160,9 @@ public:
     void LoadSourceLines(const QString &sql, int gridIndex = 0);
 
     // ---- a refused save points at what it refused
-    // The first missing field of an incomplete draft gets the focus: the
-    // header field (a party's pick button), or the add button of a grid
+    // The first missing field of an incomplete draft is marked and gets the
+    // focus (ui::MarkMissingField): the header field (a picked party's field
+    // is marked, its pick button focused), or the add button of a grid
     // without lines.
     void FocusDraftGap(const EntryKind &kind, const DraftGap &gap);
     // The cell (row, the column titled `title`) of grid `gridIndex` becomes

@@ -133,6 +133,15 @@ std::optional<LineRefusal> RefusedLine(const EntryKind &kind, const EntryLine &l
     const auto refused = [&line](const QString &text, const QString &title) {
         return LineRefusal{text, line.grid, line.row, title};
     };
+    // An empty price is stored as 0.
+    const base::TypedNumber price = line.price.trimmed().isEmpty()
+        ? base::TypedNumber{base::Decimal(), base::NumberRefusal::None}
+        : NumberCellValue(NumberCell::Price, line.price);
+    // A price beyond the limit is named first, whatever the quantity: it is
+    // what stops the line (a quantity typed next to it is refused for the
+    // amount).
+    if (price.refusal == base::NumberRefusal::TooLarge)
+        return refused(NumberCellRefusal(NumberCell::Price, price.refusal), linetitles::kPrice);
     const base::TypedNumber quantity = NumberCellValue(NumberCell::Quantity, line.quantity);
     if (!quantity.value) {
         // No number at all cannot be stored (the line failure, as its
@@ -143,10 +152,6 @@ std::optional<LineRefusal> RefusedLine(const EntryKind &kind, const EntryLine &l
             return refused(kind.grids.value(line.grid).lineFailure(line.name), linetitles::kQuantity);
         return refused(NumberCellRefusal(NumberCell::Quantity, quantity.refusal), linetitles::kQuantity);
     }
-    // An empty price is stored as 0.
-    const base::TypedNumber price = line.price.trimmed().isEmpty()
-        ? base::TypedNumber{base::Decimal(), base::NumberRefusal::None}
-        : NumberCellValue(NumberCell::Price, line.price);
     if (!price.value)
         return refused(NumberCellRefusal(NumberCell::Price, price.refusal), linetitles::kPrice);
     if (!(*quantity.value * *price.value).Fits())
@@ -313,11 +318,11 @@ std::optional<QString> PostPlannedLine(db::Connection &connection, const Planned
                                    planned.warehouse, line.goods, planned.postingBatch,
                                    base::Decimal::Read(line.quantity).Abs().ToText(),
                                    base::Decimal::Read(line.price).ToText());
-    if (result == StockPostingFailed)
-        return FailureText(planned.postingFailure(line.name), connection);
     if (result == StockInsufficient && out)
         return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
             + QStringLiteral("库存不足!");
+    if (result != StockPosted && result != StockInsufficient)
+        return StockPostingFailureText(planned.postingFailure(line.name), result, connection);
     return std::nullopt;
 }
 

@@ -89,8 +89,9 @@ bool EntryQuantityValid(const QString &quantity);
 // goods item comes without a quantity): a quantity that is empty or a
 // number not above 0, and a quantity or price beyond the cell rules
 // (documentform.h: the limit, a negative price, an amount beyond the
-// limit), give the cell's message; a quantity that is no number at all gives
-// the line failure of its grid. Nothing when the line may be stored.
+// limit), give the cell's message, a price beyond the limit before anything
+// else; a quantity that is no number at all gives the line failure of its
+// grid. Nothing when the line may be stored.
 std::optional<QString> EntryLineRefusal(const EntryKind &kind, const EntryLine &line);
 
 // A refused line of a draft: the text, and the cell it is about (grid,

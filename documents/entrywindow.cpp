@@ -13,6 +13,7 @@
 #include "components/ui/numberformat.h"
 #include "components/ui/windowregistry.h"
 #include "documents/printtemplate.h"
+#include "services/changenotifier.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
@@ -181,24 +182,40 @@ void EntryWindow::showEvent(QShowEvent *event)
         LoadDocumentChoices();
 }
 
-void EntryWindow::LoadDocumentChoices()
+std::vector<EntryWindow::DocumentChoice> EntryWindow::documentChoices() const
 {
-    m_choicesLoaded = true;
+    std::vector<DocumentChoice> choices;
     if (m_warehouse)
-        FillComboFromTable(m_warehouse,
+        choices.push_back({m_warehouse,
                            T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
                              "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
                                + db::SqlQuote(登录信息.员工.编号) + QLatin1Char(')'),
-                           1);
+                           1, {T("仓库信息"), T("仓库查看权限")}});
     if (m_receivingWarehouse)
-        FillComboFromTable(m_receivingWarehouse, T("仓库信息"));
+        choices.push_back({m_receivingWarehouse, T("仓库信息"), 0, {T("仓库信息")}});
     if (m_supplier)
-        FillComboFromTable(m_supplier, T("供应商信息"));
+        choices.push_back({m_supplier, T("供应商信息"), 0, {T("供应商信息")}});
     if (m_method)
-        FillComboFromTable(m_method,
+        choices.push_back({m_method,
                            T("SELECT [编号],[名称] FROM [操作方式] where 类型=") + QString::number(m_kind.methodType)
                                + T(" order by ID"),
-                           1);
+                           1, {T("操作方式")}});
+    return choices;
+}
+
+void EntryWindow::LoadDocumentChoices()
+{
+    m_choicesLoaded = true;
+    for (const DocumentChoice &c : documentChoices())
+        FillComboFromTable(c.combo, c.source, c.sqlFlag);
+    // A list changed in another window (a warehouse, a partner or a method
+    // added or renamed, warehouse rights granted) shows here at once, with
+    // the user's choice kept.
+    OnBaseDataChanged(this, [this](const QString &table) {
+        for (const DocumentChoice &c : documentChoices())
+            if (c.tables.contains(table))
+                RefillComboFromTable(c.combo, c.source, c.sqlFlag);
+    });
 }
 
 QString EntryWindow::comboCode(const QComboBox *combo) const

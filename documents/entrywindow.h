@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -75,6 +76,15 @@ private:
     void buildWindow();
     void setUpGrids();
     QString comboCode(const QComboBox *combo) const;
+    // The header's lists: each combo, what fills it, and the tables whose
+    // change fills it again.
+    struct DocumentChoice {
+        QComboBox *combo;
+        QString source;
+        int sqlFlag;
+        QStringList tables;
+    };
+    std::vector<DocumentChoice> documentChoices() const;
 
     const EntryKind &m_kind;
     bool m_choicesLoaded = false;

@@ -8,6 +8,7 @@
 #include "database/postingorder.h"
 #include "database/stockprocedure.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 
 #include <QVariant>
 
@@ -68,6 +69,35 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
                           {"@数量", {db::adCurrency, quantity}},
                           {"@单价", {db::adCurrency, price}}},
                          StockPostingFailed);
+}
+
+static_assert(int(StockQuantityTooLarge) == database::StockQuantityBeyondLimit
+              && int(StockPriceTooLarge) == database::StockPriceBeyondLimit
+              && int(StockAmountTooLarge) == database::StockAmountBeyondLimit);
+
+QString StockLimitReason(int result)
+{
+    QString field;
+    switch (result) {
+    case StockQuantityTooLarge:
+        field = QStringLiteral("库存数量");
+        break;
+    case StockPriceTooLarge:
+        field = QStringLiteral("单价");
+        break;
+    case StockAmountTooLarge:
+        field = QStringLiteral("金额");
+        break;
+    default:
+        return QString();
+    }
+    return base::NumberRefusalText(field, base::NumberRule::NotNegative, base::NumberRefusal::TooLarge);
+}
+
+QString StockPostingFailureText(const QString &text, int result, const db::Connection &connection)
+{
+    const QString limit = StockLimitReason(result);
+    return limit.isEmpty() ? FailureText(text, connection) : FailureText(text, limit);
 }
 
 int RunApproveProcedure(int documentType, const QString &number, const QString &employee,
@@ -209,6 +239,7 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
         failure.batch = line.batch;
         failure.out = line.out;
         failure.shortage = result == StockInsufficient;
+        failure.result = result;
         return failure;
     }
     return std::nullopt;

@@ -5,7 +5,9 @@
 // 更新库存 (see database/stockprocedure.h). Callers call it inside their own
 // transaction, once per line.
 // Result: 0 posted; 1 the posting failed (also when the call itself failed
-// or gave no answer); 2 the batch does not hold the quantity ("OUT").
+// or gave no answer); 2 the batch does not hold the quantity ("OUT"); 3 to
+// 5 a value would pass the limit, nothing posted (StockLimitReason says
+// which).
 //
 // RunApproveProcedure and RunRejectProcedure call 单据审批 and 单据拒批
 // (database/approvalprocedure.h) the same way: a call that fails or gives
@@ -29,7 +31,19 @@ enum UpdateStockResult : int {
     StockPosted = 0,
     StockPostingFailed = 1,
     StockInsufficient = 2,
+    StockQuantityTooLarge = 3, // the quantity, or the batch's once a receipt is added
+    StockPriceTooLarge = 4,
+    StockAmountTooLarge = 5,   // quantity × price
 };
+
+// Why a posting that answered `result` was refused, in the shared limit
+// wording ("库存数量不能超过99999999999.9999（整数最多11位，小数最多4位）！",
+// likewise 单价 and 金额); "" for an answer that is no limit.
+QString StockLimitReason(int result);
+// The failure box of a posting that did not post: `text` (the action and
+// the goods), then the limit it would pass, or else the connection's reason
+// (services/failuretext.h).
+QString StockPostingFailureText(const QString &text, int result, const db::Connection &connection);
 
 // direction "IN" or "OUT"; company 登录信息.公司.编号 of the posting user (or,
 // for approvals and reversals, the 店面编号 of the line); batch "" for none;
@@ -94,6 +108,7 @@ struct StoredLineFailure {
     QString batch; // the batch it posted to
     bool out = false;
     bool shortage = false; // "OUT" and the batch does not hold the quantity
+    int result = 0;        // the posting's answer (StockPostingFailureText)
     bool unread = false;   // the lines could not be read at all
 };
 

@@ -420,10 +420,11 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
             std::optional<double> read =
                 LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch, found);
             if (read && !found && Rounded(line.counted) != 0) {
-                if (UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods,
-                                line.batch, QStringLiteral("0"), db::NumberText(db::ToNumber(line.price)))
-                    != StockPosted)
-                    return fail(T("更新商品信息库存信息出错:") + line.name.trimmed());
+                const int opened = UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse,
+                                               line.goods, line.batch, QStringLiteral("0"),
+                                               db::NumberText(db::ToNumber(line.price)));
+                if (opened != StockPosted)
+                    return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + line.name.trimmed(), opened, c));
                 read = LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch,
                                            found);
             }
@@ -456,17 +457,17 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
         const double q = db::ToNumber(line.difference);
         const QString price = db::NumberText(db::ToNumber(line.price));
         if (q >= -0.0000001) {
-            if (UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse, line.goods,
-                            line.batch, db::NumberText(q), price)
-                == StockPostingFailed)
-                return fail(T("更新商品信息库存信息出错:") + name);
+            const int result = UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse,
+                                           line.goods, line.batch, db::NumberText(q), price);
+            if (result != StockPosted && result != StockInsufficient)
+                return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + name, result, c));
         } else {
             const int result = UpdateStock(c, QStringLiteral("OUT"), document.postingCompany, document.warehouse,
                                            line.goods, line.batch, db::NumberText(-q), price);
-            if (result == StockPostingFailed)
-                return fail(T("更新物品库存信息出错:'") + name);
             if (result == StockInsufficient)
                 return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
+            if (result != StockPosted)
+                return fail(StockPostingFailureText(T("更新物品库存信息出错:'") + name, result, c));
         }
     }
     if (!c.CommitTrans())

@@ -1,9 +1,11 @@
 #include "maintenance/backup.h"
 
+#include "components/base/databasefiles.h"
 #include "components/base/errortext.h"
 #include "components/base/programfolder.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
+#include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "maintenance/progresswindow.h"
 #include "services/connectionsettings.h"
@@ -100,9 +102,14 @@ bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, co
         SetError(error, QStringLiteral("无法创建备份目录：") + folder);
         return false;
     }
+    const QString target = BackupFilePath(folder, day);
+    // The day's file takes the place of whatever has its name.
+    if (const QString refusal = base::DatabaseFileRefusal(target); !refusal.isEmpty()) {
+        SetError(error, refusal);
+        return false;
+    }
     // What a killed run of this workstation left goes first.
     RemoveBackupLeftovers(folder);
-    const QString target = BackupFilePath(folder, day);
     QString part;
     {
         QTemporaryFile file(BackupPartTemplate(target));
@@ -140,6 +147,17 @@ bool WriteBackupFile(DatabaseMaintenance &maintenance, const QString &folder, co
 bool RestoreBackupFile(DatabaseMaintenance &maintenance, const QString &file, const Progress &progress,
                        QString *error)
 {
+    // The live database is never read as its own backup: reading it would
+    // drop the locks of every connection this process still has on it. The
+    // program's own connection is closed by now, so its file is named here.
+    const db::ConnectionTarget &live = maintenance.Live();
+    QString refusal = base::DatabaseFileRefusal(file);
+    if (refusal.isEmpty() && live.dialect == db::Dialect::SQLite && base::NamesDatabaseFile(file, live.database))
+        refusal = base::DatabaseFileInUseText(file);
+    if (!refusal.isEmpty()) {
+        SetError(error, refusal);
+        return false;
+    }
     if (!QFileInfo(file).isFile()) {
         SetError(error, QStringLiteral("找不到备份文件：") + file);
         return false;
@@ -194,6 +212,8 @@ void BackupDatabase()
         return;
     }
     const QString folder = ResolveBackupFolder(setting);
+    if (ui::RefuseDatabaseFile(BackupFilePath(folder, day)))
+        return;
     RemoveMaintenanceLeftovers();
     // A failed lookup counts as no row for today.
     const bool recorded = DayRecorded(MainConnection, day);

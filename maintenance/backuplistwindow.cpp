@@ -2,6 +2,7 @@
 
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
+#include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "maintenance/backup.h"
@@ -146,6 +147,11 @@ void BackupListWindow::RestoreDatabase()
         ui::MsgBox(QStringLiteral("请选择需要还原的记录项"), QString(), ui::Icon::None, ui::Buttons::OK, this);
         return;
     }
+    // A backup file that names the database itself is refused while the
+    // program's connection still holds the database.
+    if (const QString folder = BackupFolderSetting(); !folder.trimmed().isEmpty()
+        && ui::RefuseDatabaseFile(BackupFilePath(ResolveBackupFolder(folder), item->text(1)), this))
+        return;
     if (ui::MsgBox(QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"),
                    QStringLiteral("警告"), ui::Icon::Question, ui::Buttons::YesNo, this)
         != ui::Answer::Yes)

@@ -82,6 +82,9 @@ public:
     // The bytes every backup file of this backend begins with.
     virtual QByteArray FileMagic() const = 0;
 
+    // The live database this object works on.
+    const db::ConnectionTarget &Live() const { return m_live; }
+
 protected:
     DatabaseMaintenance(const db::ConnectionTarget &live, const MaintenanceOptions &options)
         : m_live(live), m_options(options)

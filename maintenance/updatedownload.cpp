@@ -1,5 +1,6 @@
 #include "maintenance/updatedownload.h"
 
+#include "components/base/databasefiles.h"
 #include "components/db/sqlvalues.h"
 
 #include <QCryptographicHash>
@@ -195,6 +196,12 @@ int DownloadHttpFile(const QString &url, const QString &path, const DownloadProg
                      qint64 offset, bool resume, const DownloadOptions &options, DownloadReport *report)
 {
     DownloadReport result;
+    if (!base::DatabaseFileRefusal(path).isEmpty()) {
+        result.status = DownloadStatus::LocalFile;
+        if (report)
+            *report = result;
+        return -1;
+    }
     qint64 start = 0;
     if (resume) {
         const QFileInfo existing(path);
@@ -271,6 +278,8 @@ int DownloadHttpFile(const QString &url, const QString &path, const DownloadProg
 
 QString DigestOfFile(const QString &path, const std::atomic<bool> *cancel)
 {
+    if (!base::DatabaseFileRefusal(path).isEmpty())
+        return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {

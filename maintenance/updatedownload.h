@@ -60,6 +60,8 @@ int DownloadHttpFile(const QString &url, const QString &path, const DownloadProg
 // Standard MD5 of a file's content as 32 lower-case hexadecimal digits, read
 // in blocks of 8,388,608 bytes. A file that cannot be opened counts as empty.
 // A set `cancel` flag ends the reading early (the result is then meaningless).
+// The open embedded database and its files are never read: their digest is
+// "" (it matches no listed one).
 QString DigestOfFile(const QString &path, const std::atomic<bool> *cancel = nullptr);
 
 // The progress texts of the update window.

@@ -1,5 +1,6 @@
 #include "maintenance/updaterun.h"
 
+#include "components/base/databasefiles.h"
 #include "components/ui/process.h"
 
 #include <QDir>
@@ -36,12 +37,21 @@ void TakeModeBits(const QString &staged, const QString &target)
 }
 
 // One row: download (with resume after a broken transfer), digest, stage.
+// A row whose target or staged file names the open database fails with the
+// refusal in `refusal`, before anything is written.
 bool FetchRow(const QString &baseUrl, const QString &installDirectory, const UpdateFileEntry &entry,
-              const UpdateRunHooks &hooks, PendingReplacement *staged)
+              const UpdateRunHooks &hooks, PendingReplacement *staged, QString *refusal)
 {
     staged->target = UpdateTargetPath(entry, installDirectory);
     staged->staged = staged->target + QString::fromLatin1(kStagedSuffix);
     staged->name = entry.name;
+    for (const QString &path : {staged->target, staged->staged}) {
+        *refusal = base::DatabaseFileRefusal(path);
+        if (!refusal->isEmpty()) {
+            staged->staged.clear(); // nothing of this row to remove
+            return false;
+        }
+    }
     QDir().mkpath(QFileInfo(staged->target).absolutePath());
 
     const QString url = UpdateFileUrl(baseUrl, entry);
@@ -86,9 +96,13 @@ UpdateRunResult RunUpdateDownloads(const QString &baseUrl, const QString &instal
         if (hooks.rowStarted)
             hooks.rowStarted(int(i));
         PendingReplacement staged;
-        const bool ok = FetchRow(baseUrl, installDirectory, rows[i], hooks, &staged);
+        QString refusal;
+        const bool ok = FetchRow(baseUrl, installDirectory, rows[i], hooks, &staged, &refusal);
+        if (result.refusal.isEmpty())
+            result.refusal = refusal;
         if (Cancelled(hooks)) {
-            QFile::remove(staged.staged);
+            if (!staged.staged.isEmpty())
+                QFile::remove(staged.staged);
             result.cancelled = true;
             break;
         }

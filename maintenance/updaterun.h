@@ -42,6 +42,10 @@ struct UpdateRunResult {
     bool complete = false;  // every file arrived whole with its MD5
     bool cancelled = false;
     std::vector<PendingReplacement> pending; // only when complete
+    // The refusal of a listed file that names the open embedded database
+    // (base::DatabaseFileRefusal): such a row fails before anything is
+    // downloaded, so the run is never complete.
+    QString refusal;
 };
 
 // Downloads every row from `baseUrl` in order (a broken transfer is retried

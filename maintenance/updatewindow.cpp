@@ -494,7 +494,9 @@ void OnlineUpdateWindow::RunFinished()
         ShowUpToDatePage();
     } else {
         PendingReplacements.clear();
-        ShowFailurePage(QStringLiteral("更新失败"), Text(kRunFailedText));
+        ShowFailurePage(QStringLiteral("更新失败"), result.refusal.isEmpty()
+                                                        ? Text(kRunFailedText)
+                                                        : result.refusal + QStringLiteral("\r\n\r\n") + Text(kRunFailedText));
     }
 }
 

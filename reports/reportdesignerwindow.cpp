@@ -65,6 +65,8 @@ void ReportDesignerWindow::SaveReportTemplate()
         return;
     if (path.right(4).toLower() != QLatin1String(".grf"))
         path += QStringLiteral(".grf");
+    if (ui::RefuseDatabaseFile(path, this))
+        return;
     designer->Post();
     CreateReportObject(m_saveReport);
     m_saveReport->CopyFrom(*designer->Report());

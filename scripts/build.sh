@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $VEDARUD_BUILD_DIR).
+# Configures and builds into build/ (or $VEDARUD_BUILD_DIR): everything, or
+# only the targets named as arguments (scripts/run.sh: vedarud_program).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEDARUD_BUILD_DIR:-$root/build}"
@@ -10,4 +11,8 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
 fi
-cmake --build "$build" -j "$(nproc)"
+if [ "$#" -gt 0 ]; then
+  cmake --build "$build" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$build" -j "$(nproc)"
+fi

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program on the embedded database.
+# Sets up, builds and starts the program on the embedded database. Builds the
+# program, the creation tool and the files beside them, not the tests
+# (scripts/test.sh builds those).
 # The first run creates build/bin/vedarud.db with the first account and a
 # "Client.dat" that points at it; later runs keep both.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" vedarud_program
 build="${VEDARUD_BUILD_DIR:-$root/build}"
 home="${VEDARUD_HOME:-$build/bin}"
 mkdir -p "$home"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Starts a private PostgreSQL 15 cluster
-# in a temporary folder on 127.0.0.1 for the PostgreSQL tests and stops it
-# afterwards, also when tests fail.
+# Sets up, builds, checks the built room libraries against the layer rule
+# and runs every test. Starts a private PostgreSQL 15 cluster in a temporary
+# folder on 127.0.0.1 for the PostgreSQL tests and stops it afterwards, also
+# when tests fail.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build="${VEDARUD_BUILD_DIR:-$root/build}"
+python3 "$root/scripts/check-layers.py" --libraries "$build"
 
 pgbin=/usr/lib/postgresql/15/bin
 pgdir="$(mktemp -d /tmp/vedarud-pg.XXXXXX)"

@@ -60,6 +60,14 @@ void NotifyBaseDataChanged(const QString &table, const QObject *origin)
 
 void NotifyProgramEnding() { DeliverChange(ChangeNotice::ProgramEnding, QString(), nullptr); }
 
+void NotifyDatabaseReplaced()
+{
+    NotifyDocumentsChanged();
+    for (const char *table : {"商品信息", "供应商信息", "公司信息", "部门信息", "员工信息", "职务信息", "仓库信息",
+                              "仓库查看权限", "资产查看权限", "操作方式", "资产类别", "资产来源", "使用情况"})
+        NotifyBaseDataChanged(QString::fromUtf8(table));
+}
+
 void OnDocumentsChanged(QObject *receiver, std::function<void()> handler)
 {
     if (handler)

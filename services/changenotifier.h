@@ -29,6 +29,10 @@ class QObject;
 void NotifyDocumentsChanged(const QObject *origin = nullptr);
 void NotifyBaseDataChanged(const QString &table, const QObject *origin = nullptr);
 void NotifyProgramEnding();
+// The whole database was replaced under the program (a restore on another
+// workstation): every list follows, as after a change of documents and of
+// each base table that windows list.
+void NotifyDatabaseReplaced();
 
 // `receiver` is told until it is destroyed; `handler` runs with it alive.
 // A null receiver subscribes for the whole run (holders that are no

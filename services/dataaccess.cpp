@@ -1,8 +1,10 @@
 #include "services/dataaccess.h"
 
 #include "components/ui/messagebox.h"
+#include "services/changenotifier.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 db::Connection MainConnection;
 QString QueryText;
@@ -25,7 +27,25 @@ void closeMainConnection()
     return true;
 }();
 
+// A reconnect that finds the database replaced (a restore run elsewhere)
+// is told once the call that met it has finished: the lists load again,
+// then the user learns why.
+[[maybe_unused]] const bool followReplacedDatabase = [] {
+    MainConnection.OnDatabaseReplaced([] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            NotifyDatabaseReplaced();
+            ui::MsgBox(DatabaseReplacedText(), QString(), ui::Icon::Information, ui::Buttons::OK);
+        });
+    });
+    return true;
+}();
+
 } // namespace
+
+QString DatabaseReplacedText()
+{
+    return QStringLiteral("服务器上的数据库已被还原，打开的列表已按还原后的数据重新载入。");
+}
 
 void NewRecordset(db::Recordset &recordset)
 {

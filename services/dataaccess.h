@@ -19,6 +19,11 @@ extern QString SharedCommandText;
 // operations' changes of the asset row).
 extern QString SharedUpdateText;
 
+// What MainConnection's user is told when a reconnect found the database
+// replaced by a restore (another workstation's): every open list loads
+// again (NotifyDatabaseReplaced), then this message is shown.
+QString DatabaseReplacedText();
+
 // Makes `recordset` a fresh, closed recordset whose active connection is
 // MainConnection (an open one is closed first).
 void NewRecordset(db::Recordset &recordset);

@@ -6,8 +6,10 @@
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
+#include "services/clientdat.h"
 #include "services/connectionsettings.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
 #include "services/pendingstatements.h"
@@ -28,6 +30,33 @@
 namespace {
 
 bool g_crashHandlerInstalled = false;
+
+// Why the database could not be opened at start-up, for the line below
+// kConnectFailedText: a "Client.dat" missing or unreadable (where it was
+// looked for, with the creation tool's commands that write it), else the
+// server's reason.
+QString ConnectFailureCause()
+{
+    const QString file = base::ProgramFile(QLatin1String(services::kClientDatFileName));
+    const bool missing = !QFileInfo::exists(file);
+    if (!missing && services::ReadClientDat(file).size() == 4)
+        return MainConnection.ErrorDescription();
+    const auto quoted = [](const QString &path) {
+        return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
+    };
+    QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vedarud-createdb");
+    if (!QFileInfo(tool).isFile())
+        tool = QStringLiteral("vedarud-createdb");
+    const QString folder = quoted(base::ProgramFolder());
+    const QString replace = missing ? QString() : QStringLiteral(" --force-client-dat");
+    return (missing ? QStringLiteral("找不到连接设置文件\"Client.dat\"，查找位置：")
+                    : QStringLiteral("连接设置文件\"Client.dat\"无法读取或内容无效："))
+        + file + QStringLiteral("\r\n请用创建工具写入它：\r\n内嵌数据库：") + quoted(tool)
+        + QStringLiteral(" --sqlite --folder ") + folder + replace
+        + QStringLiteral("\r\nPostgreSQL 服务器上已有的数据库：") + quoted(tool)
+        + QStringLiteral(" --existing --pg 主机[:端口] --user 登录名 --password 密码 --database 数据库名 --folder ")
+        + folder + replace;
+}
 
 } // namespace
 
@@ -141,9 +170,8 @@ void RunStartup()
 
     LoadConnectionSettings();
     if (!MainConnection.Open(BuildConnectionString())) {
-        // The provider's text is not shown here.
-        ui::MsgBox(QString::fromUtf8(kConnectFailedText), QString(), ui::Icon::Information,
-                   ui::Buttons::OK);
+        ui::MsgBox(FailureText(QString::fromUtf8(kConnectFailedText), ConnectFailureCause()), QString(),
+                   ui::Icon::Information, ui::Buttons::OK);
         EndProgram(0);
         return;
     }

@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QString>
 
+// The first line of the box when the database cannot be opened at start-up;
+// the cause follows on the lines below it (the server's reason, or where
+// "Client.dat" was looked for and how to write it).
 inline constexpr const char *kConnectFailedText = "连接服务器失败!重检查服务是否启动!";
 inline constexpr const char *kCrashTitle = "出错提示";
 

@@ -1,5 +1,7 @@
 #include "widgets/imagelist.h"
 
+#include "components/base/databasefiles.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -84,6 +86,8 @@ QPixmap ImageListBuilder::MakeThumbnail(const QByteArray &picture) const
 
 QPixmap ImageListBuilder::FileThumbnail(const QString &path) const
 {
+    if (!base::DatabaseFileRefusal(path).isEmpty())
+        return QPixmap(); // reading it would drop the database's locks
     return fit(QImage(path));
 }
 

@@ -1,5 +1,6 @@
 #include "components/db/connection.h"
 
+#include "components/base/databasefiles.h"
 #include "components/base/programfolder.h"
 #include "components/db/sqlitefunctions.h"
 #include "components/db/sqltranslator.h"
@@ -122,12 +123,17 @@ struct Connection::Private {
     QString error;
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool errorEndedSession = false; // `error` came with the end of the session
+    QString identity;                   // DatabaseIdentity
+    std::function<void()> replaced;     // OnDatabaseReplaced
     bool open = false;
     // The server ended the session (or it broke): the connection was closed
     // for real, and the next call that needs the server opens it again on
     // the same target.
     bool lost = false;
     bool readOnly = false;
+    // The embedded database file while this connection has it open (the
+    // key base::HoldDatabaseFile gave): no path the user picks may name it.
+    QString heldFile;
     int transactionDepth = 0;
     int savepointCounter = 0;
     int savepointsOff = 0; // live StatementSavepointsOff objects
@@ -201,6 +207,7 @@ bool Connection::openSession()
             Close();
             return false;
         }
+        d->heldFile = base::HoldDatabaseFile(target.database);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
         db.setHostName(target.host.isEmpty() ? QStringLiteral("127.0.0.1") : target.host);
@@ -232,6 +239,12 @@ bool Connection::openSession()
         db = QSqlDatabase();
         Close();
         return false;
+    }
+    d->identity.clear();
+    if (target.dialect == Dialect::PostgreSQL) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()")) && q.next())
+            d->identity = q.value(0).toString();
     }
     return true;
 }
@@ -299,6 +312,10 @@ void Connection::closeSession()
         }
     }
     QSqlDatabase::removeDatabase(d->name);
+    if (!d->heldFile.isEmpty()) {
+        base::ReleaseDatabaseFile(d->heldFile);
+        d->heldFile.clear();
+    }
     d->name.clear();
     d->open = false;
     d->transactionDepth = 0;
@@ -436,8 +453,12 @@ bool Connection::EnsureOpen()
         return false;
     }
     closeSession();
-    if (openSession())
+    const QString identity = d->identity;
+    if (openSession()) {
+        if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity && d->replaced)
+            d->replaced();
         return true;
+    }
     // Still unreachable: the next call tries again.
     d->lost = true;
     d->errorEndedSession = true;
@@ -445,6 +466,10 @@ bool Connection::EnsureOpen()
 }
 
 bool Connection::ConnectionLost() const { return d->lost; }
+
+QString Connection::DatabaseIdentity() const { return d->identity; }
+
+void Connection::OnDatabaseReplaced(std::function<void()> handler) { d->replaced = std::move(handler); }
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 

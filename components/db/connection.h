@@ -86,6 +86,15 @@ public:
     // reason, and whatever the transaction had done is gone with it.
     bool FailureEndedSession() const;
 
+    // Which database the session works on, read at every open: on
+    // PostgreSQL the database's oid (a restore puts a new database under the
+    // old name), "" on SQLite or when it could not be read. A reopen after a
+    // lost session that finds another identity calls the handler once the
+    // new session stands (the layer below the program's windows cannot tell
+    // them itself); the connection works on the new database from then on.
+    QString DatabaseIdentity() const;
+    void OnDatabaseReplaced(std::function<void()> handler);
+
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.
     bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);

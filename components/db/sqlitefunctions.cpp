@@ -27,6 +27,14 @@
 //   money_average(qa, pa, qb, pb)
 //                              (qa·pa + qb·pb) / (qa + qb) rounded once to 4
 //                              decimals; pb when qa is 0 or less
+//   money_take_back(q, p, qt, pt)
+//                              the price of a batch of q at p once qt at pt
+//                              leave it again: (q·p − qt·pt) / (q − qt)
+//                              rounded once to 4 decimals; p itself, as it
+//                              was handed over (NULL stays NULL), when nothing
+//                              is left (q − qt is 0 or less), when the result is
+//                              below 0, and when the result or what is left,
+//                              (q − qt) × result, is beyond the limit
 //
 // A NULL argument counts 0; an argument that is no number is an error.
 
@@ -369,6 +377,21 @@ void DecimalAverage(sqlite3_context *context, int, sqlite3_value **argv)
                                              : base::Decimal::WeightedAverage(a[1], a[0], a[3], a[2]).value_or(a[3]));
 }
 
+void DecimalTakeBack(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    base::Decimal a[4]; // q, p, qt, pt
+    if (!DecimalArguments<4>(context, argv, "money_take_back", a))
+        return;
+    const base::Decimal left = a[0] - a[2];
+    if (left.units() > 0) {
+        // q·p + pt·(−qt) over q + (−qt): the weighted average without what leaves.
+        const std::optional<base::Decimal> price = base::Decimal::WeightedAverage(a[1], a[0], a[3], -a[2]);
+        if (price && !price->IsNegative() && price->Fits() && (left * *price).Fits())
+            return DecimalResult(context, *price);
+    }
+    sqlite3_result_value(context, argv[1]);
+}
+
 } // namespace
 
 void InstallSqliteFunctions(sqlite3 *handle)
@@ -385,6 +408,8 @@ void InstallSqliteFunctions(sqlite3 *handle)
     sqlite3_create_function_v2(handle, "money_sub", 2, flags, nullptr, &DecimalSub, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "money_cmp", 2, flags, nullptr, &DecimalCmp, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "money_average", 4, flags, nullptr, &DecimalAverage, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "money_take_back", 4, flags, nullptr, &DecimalTakeBack, nullptr, nullptr,
                                nullptr);
     std::vector<SqliteFunctionInstaller> installers;
     {

@@ -139,7 +139,7 @@ bool ReportDesigner::Open(const QString &given)
     if (path.isEmpty())
         path = ui::ChooseFileName(ui::FileDialogKind::Open, QStringLiteral("打开报表模板"),
                                   QStringLiteral("报表模板(*.grf)"), this, TemplateFolder());
-    if (path.isEmpty())
+    if (path.isEmpty() || ui::RefuseDatabaseFile(path, this))
         return false;
     if (!m_report->LoadFromFile(path)) {
         ui::MsgBox(QStringLiteral("报表模板加载失败：") + path, QString(), ui::Icon::Warning,
@@ -157,6 +157,8 @@ bool ReportDesigner::Open(const QString &given)
 
 bool ReportDesigner::writeTo(const QString &path)
 {
+    if (ui::RefuseDatabaseFile(path, this))
+        return false;
     if (!m_report->SaveToFile(path)) {
         ui::MsgBox(QStringLiteral("报表模板保存失败：") + path, QString(), ui::Icon::Warning,
                    ui::Buttons::OK, this);

@@ -1,5 +1,6 @@
 // Exports of a report run: spreadsheet (.xlsx through libxlsxwriter) and PDF.
 
+#include "components/base/databasefiles.h"
 #include "components/report/layout.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
@@ -118,6 +119,8 @@ lxw_row_t WriteHeadingLines(lxw_workbook *workbook, lxw_worksheet *sheet,
 bool WriteXlsx(const QString &path, const ReportModel &model, const ReportRecordset &rs,
                const LaidOutPage &headerPage)
 {
+    if (!base::DatabaseFileRefusal(path).isEmpty())
+        return false;
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new(file.constData());
     if (!workbook)
@@ -157,14 +160,16 @@ bool WriteXlsx(const QString &path, const ReportModel &model, const ReportRecord
 bool Report::ExportDirect(int type, const QString &fileName, bool showOptions, bool openFile)
 {
     Q_UNUSED(showOptions); // no options dialog: the file is written as asked
-    if (!Generate())
-        return false;
     QString path = fileName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (type == 1 && path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        path += QLatin1Char('x');
+    if (ui::RefuseDatabaseFile(path))
+        return false;
+    if (!Generate())
+        return false;
     bool ok = false;
     if (type == 1) {
-        if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-            path += QLatin1Char('x');
         // The heading as page 1 shows it, without laying out every page.
         const LaidOutPage header = HeaderPage();
         ok = WriteXlsx(path, m_model, m_detailGrid->Recordset(), header);

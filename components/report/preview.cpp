@@ -3,6 +3,7 @@
 #include "components/report/layout.h"
 #include "components/report/render.h"
 #include "components/report/report.h"
+#include "components/ui/desktop.h"
 #include "components/ui/placement.h"
 
 #include <QAbstractScrollArea>
@@ -11,6 +12,7 @@
 #include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -37,6 +39,24 @@ PreviewHook &Hook()
 constexpr int kFindSliceMs = 20;
 // Space around and between the pages, in pixels.
 constexpr int kPageGap = 12;
+
+// The print dialog, refusing the open database as the file to print to
+// before Qt's own check of that file runs: the check opens the file to see
+// that it can be written, and closing it would drop the database's locks.
+class GuardedPrintDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+
+    void accept() override
+    {
+        // Qt's print widget names its file box "filename"; it is enabled
+        // while a file is the printer.
+        const auto *file = findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (file && file->isEnabled() && ui::RefuseDatabaseFile(file->text(), this))
+            return;
+        QPrintDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -347,9 +367,12 @@ void PrintPreviewWindow::Print()
     SetUpPrinter(printer, m_pages->PageSize());
     printer.setDocName(m_title);
     printer.setFromTo(1, m_pages->KnownPages());
-    QPrintDialog dialog(&printer, this);
+    GuardedPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, m_pages->KnownPages());
     if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Printing to a file writes it: never the database.
+    if (!printer.outputFileName().isEmpty() && ui::RefuseDatabaseFile(printer.outputFileName(), this))
         return;
     const bool range = printer.printRange() == QPrinter::PageRange;
     PaintPages(printer, *m_pages, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);

@@ -1,5 +1,7 @@
 #include "components/report/render.h"
 
+#include "components/base/databasefiles.h"
+
 #include "components/ui/wincolor.h"
 
 #include <QFile>
@@ -193,6 +195,11 @@ bool PaintPages(QPagedPaintDevice &device, PageStream &pages, int fromPage, int 
 
 bool WritePdfFile(PageStream &pages, const QString &fileName, QString *reason)
 {
+    if (const QString refusal = base::DatabaseFileRefusal(fileName); !refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (reason)

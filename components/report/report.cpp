@@ -1,5 +1,7 @@
 #include "components/report/report.h"
 
+#include "components/base/databasefiles.h"
+
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
 #include "components/db/sqltranslator.h"
@@ -379,6 +381,9 @@ bool Report::LoadFromFile(const QString &path)
         m_loadFailure = reason;
         return false;
     };
+    // Reading the open database would drop its locks.
+    if (const QString refusal = base::DatabaseFileRefusal(resolved); !refusal.isEmpty())
+        return fail(refusal);
     QFile file(resolved);
     if (resolved.isEmpty() || !file.open(QIODevice::ReadOnly))
         return fail(resolved.isEmpty() ? QStringLiteral("no file is named") : file.errorString());
@@ -397,6 +402,11 @@ bool Report::SaveToFile(const QString &path)
     const QString resolved = ResolveReportPath(path);
     if (resolved.isEmpty()) {
         m_saveFailure = QStringLiteral("no file is named");
+        return false;
+    }
+    // The new file would take the database's name (or its write-ahead log's).
+    if (const QString refusal = base::DatabaseFileRefusal(resolved); !refusal.isEmpty()) {
+        m_saveFailure = refusal;
         return false;
     }
     QSaveFile file(resolved);

@@ -1,5 +1,8 @@
 #include "components/ui/desktop.h"
 
+#include "components/base/databasefiles.h"
+#include "components/ui/messagebox.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -261,12 +264,10 @@ DesktopRecorder::~DesktopRecorder()
     SetOpenWithDesktopHook(std::move(m_previous));
 }
 
-QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
-                       QWidget *parent, const QString &folder)
+namespace {
+
+QString RunFileDialog(const FileDialogRequest &request, QWidget *parent)
 {
-    const FileDialogRequest request{kind, caption, QtFileFilter(filter), StartFolder(folder)};
-    if (const FileDialogHook hook = fileDialogHook())
-        return hook(request);
     // Qt's own dialog, never the desktop's: a desktop dialog running inside
     // this process reads the start of every file it lists as well. The icons
     // are given before the event loop runs, so the dialog's first listing
@@ -276,7 +277,7 @@ QString ChooseFileName(FileDialogKind kind, const QString &caption, const QStrin
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
-    if (kind == FileDialogKind::Open) {
+    if (request.kind == FileDialogKind::Open) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -285,6 +286,28 @@ QString ChooseFileName(FileDialogKind kind, const QString &caption, const QStrin
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
+                       QWidget *parent, const QString &folder)
+{
+    const FileDialogRequest request{kind, caption, QtFileFilter(filter), StartFolder(folder)};
+    const FileDialogHook hook = fileDialogHook();
+    const QString chosen = hook ? hook(request) : RunFileDialog(request, parent);
+    if (RefuseDatabaseFile(chosen, parent))
+        return QString();
+    return chosen;
+}
+
+bool RefuseDatabaseFile(const QString &path, QWidget *parent)
+{
+    const QString refusal = base::DatabaseFileRefusal(path);
+    if (refusal.isEmpty())
+        return false;
+    MsgBox(refusal, QString(), Icon::Warning, Buttons::OK, parent);
+    return true;
 }
 
 void GuardQtFileDialogs()

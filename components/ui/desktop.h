@@ -74,8 +74,19 @@ struct FileDialogRequest {
 // folder happens to be). The columns of its detail view read 名称, 大小,
 // 类型 and 修改日期, a file's type is named by its extension ("JPG 文件")
 // and its date written "yyyy-MM-dd HH:mm".
+//
+// A choice that names the open embedded database or one of its files is
+// refused (RefuseDatabaseFile) and comes back empty, as a cancel does; this
+// holds for the test hook's answers too.
 QString ChooseFileName(FileDialogKind kind, const QString &caption, const QString &filter,
                        QWidget *parent = nullptr, const QString &folder = QString());
+
+// Refuses a path the program is about to open on the user's behalf (picked,
+// typed, or made from what the user gave) when it names the open embedded
+// database or its "-wal", "-shm" or "-journal" (base::DatabaseFileRefusal):
+// says "不能选择正在使用的数据库文件：" and the path, and returns true.
+// False, and nothing shown, for any other path.
+bool RefuseDatabaseFile(const QString &path, QWidget *parent = nullptr);
 
 // A file filter in Qt's form ("description (pattern pattern)", filters
 // separated by ";;"). The Windows form - "description|patterns" pairs

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <latch>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(AssetReturnProcedure, BooksPartsUntilTheLoanIsBackThenAnswersReturned)
 
         EXPECT_EQ(CallReturn(c, {QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("1")}), 0);
         EXPECT_EQ(Rows(c, kLoanState), QStringList{QStringLiteral("1|0")});
-        // The rest, within the tolerance.
+        // The rest closes the loan.
         EXPECT_EQ(CallReturn(c, {QStringLiteral("R2"), QStringLiteral("L1"), QStringLiteral("2")}), 0);
         EXPECT_EQ(Rows(c, kLoanState), QStringList{QStringLiteral("3|1")});
         EXPECT_EQ(CallReturn(c, {QStringLiteral("R3"), QStringLiteral("L1"), QStringLiteral("1")}), 2);
@@ -95,6 +96,55 @@ TEST(AssetReturnProcedure, BooksPartsUntilTheLoanIsBackThenAnswersReturned)
                                QStringLiteral("R2|L1|A1|2|2026-03-05|验收甲|张三|王五")}));
         EXPECT_EQ(Rows(c, QStringLiteral("SELECT 归还日期, 归还人, 归还备注 FROM 资产借还信息")),
                   QStringList{QStringLiteral("2026-03-05|李四|完好")});
+    }
+}
+
+// Returns add up exactly on both backends (SQLite keeps REAL values): any
+// quantity within the limit closes its loan once all of it is back, and a
+// ten-thousandth more than is out is refused.
+TEST(AssetReturnProcedure, ReturnsAddUpExactlyToTheLoan)
+{
+    database::RegisterAssetReturnProcedure();
+    struct Return {
+        const char *quantity;
+        int answer;
+    };
+    struct Case {
+        const char *name;
+        const char *lent;
+        std::vector<Return> returns;
+        const char *state; // 已还数量|是否归还 afterwards
+    };
+    const Case cases[] = {
+        {"the limit in two parts", "99999999999.9999", {{"99999999999.9998", 0}, {"0.0001", 0}},
+         "99999999999.9999|1"},
+        {"eleven digits in two parts", "12345678901.2345", {{"12345678900.0001", 0}, {"1.2344", 0}},
+         "12345678901.2345|1"},
+        {"a ten-thousandth too many", "12345678901.2345",
+         {{"12345678901.2344", 0}, {"0.0002", 1}, {"0.0001", 0}, {"0.0001", 2}}, "12345678901.2345|1"},
+        {"the limit at once", "99999999999.9999", {{"99999999999.9999", 0}}, "99999999999.9999|1"},
+        {"thirds", "1", {{"0.3333", 0}, {"0.3333", 0}, {"0.3333", 0}}, "0.9999|0"},
+        {"thirds and the rest", "1", {{"0.3333", 0}, {"0.3333", 0}, {"0.3334", 0}}, "1|1"},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect);
+        ASSERT_TRUE(t.ok()) << Std(t.error());
+        db::Connection &c = t.connection();
+        int loans = 0;
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            const QString loan = QStringLiteral("L%1").arg(++loans);
+            AddLoan(c, loan, k.lent);
+            int number = 0;
+            for (const Return &r : k.returns) {
+                SCOPED_TRACE(r.quantity);
+                const QString returnNumber = loan + QStringLiteral("-R%1").arg(++number);
+                EXPECT_EQ(CallReturn(c, {returnNumber, loan, QString::fromLatin1(r.quantity)}), r.answer);
+            }
+            EXPECT_EQ(Rows(c, QStringLiteral("SELECT 已还数量, 是否归还 FROM 资产借还信息 WHERE 编号 = '%1'").arg(loan)),
+                      QStringList{QString::fromLatin1(k.state)});
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "opsfixture.h"
 
 #include "../listwindow.h"
+#include "assets/asseteditwindow.h"
 #include "assets/assetloanrecords.h"
 #include "components/ui/windowregistry.h"
 #include "database/assetreturn.h"
@@ -18,6 +19,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,46 @@ TEST(AssetOperationRoads, LendTwiceThenReturnThroughTheLoanList)
         EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("0"));
         list->ListAssetLoans(list->Tree()->topLevelItem(1));
         EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("1"));
+    }
+}
+
+// 资产管理 › 资产归还 → the loan list → 归还, twice: a loan of
+// 99999999999.9999 returned as 99999999999.9998 and 0.0001 is closed (the
+// form's own check and the procedure count exactly).
+TEST(AssetOperationRoads, ALoanAtTheLimitReturnedInTwoPartsIsClosed)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        database::RegisterAssetReturnProcedure();
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=99999999999.9999 WHERE 资产编号='A1'")));
+        ASSERT_TRUE(t.exec(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出人, 借用人, 借用数量) "
+                                          "VALUES ('ZCJY1', 'A1', '2026-03-01', '王五', '李四', 99999999999.9999)")));
+        Road road(QStringLiteral("A1"));
+        road.trigger("资产管理/资产归还");
+        auto list = road.opened<assets::AssetLoanRecordsWindow>("AssetLoanRecordsWindow");
+        ASSERT_TRUE(list);
+        grid::FlexGrid *g = list->LoanGrid();
+        ASSERT_EQ(g->Rows(), 2);
+        for (const char *quantity : {"99999999999.9998", "0.0001"}) {
+            SCOPED_TRACE(quantity);
+            g->Row(1);
+            t.boxes.Clear();
+            ASSERT_TRUE(Click(list, "Cbutton_归还"));
+            auto back = road.opened("AssetReturnWindow");
+            ASSERT_TRUE(back);
+            back->SetText("Edit_现还数量", QString::fromLatin1(quantity));
+            ASSERT_TRUE(Click(back, "Button_保存"));
+            EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("归还资产成功！")});
+            EXPECT_TRUE(Gone(back));
+        }
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 已还数量,是否归还 FROM 资产借还信息")),
+                  QStringList{"99999999999.9999|1"});
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 归还数量 FROM 归还日志 ORDER BY 归还数量")),
+                  (QStringList{"0.0001", "99999999999.9998"}));
+        list->close();
     }
 }
 
@@ -378,4 +420,76 @@ TEST(AssetLoanRecords, ReturnsOnlyOpenLoansOneAtATimeAndExports)
     ASSERT_TRUE(Click(w, "Cbutton_导出"));
     EXPECT_TRUE(QFile::exists(t.database().folder() + QStringLiteral("/固定资产借出情况.xlsx")));
     EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+}
+
+// 资产管理 › 修改资产 on an asset below the first row: after 保存 the list is
+// loaded again and the saved asset is still the current row.
+TEST(AssetOperationRoads, SavedAssetStaysTheCurrentRow)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        assets::RegisterAssetWindows();
+        ModalStyleGuard nonBlocking;
+        t.setPermissions(QString::fromLatin1(kAllCodes) + QStringLiteral("$24"));
+        Road road;
+        grid::FlexGrid &g = road.lw.grid();
+        ASSERT_GT(g.Rows(), 2);
+        const QString asset = g.TextMatrix(g.Rows() - 1, 1);
+        ASSERT_TRUE(road.lw.select(asset));
+        road.trigger("资产管理/修改资产");
+        QPointer<assets::AssetEditWindow> edit =
+            qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QString::fromUtf8(assets::kAssetEditWindow)));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->Edit(QStringLiteral("Edit_资产编号"))->text(), asset);
+        edit->Edit(QStringLiteral("Edit_备注"))->setText(QStringLiteral("改过"));
+        t.boxes.ExpectMessage(QStringLiteral("本次操作将会被记录留档,是否继续保存?"), ui::Answer::Yes);
+        t.boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        edit->ConfirmSaveAsset();
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 备注 FROM 固定资产 WHERE 资产编号='") + asset + QStringLiteral("'")),
+                  QStringList{QStringLiteral("改过")});
+        ASSERT_GT(road.lw.rowOf(asset), 1);
+        EXPECT_EQ(g.Row(), road.lw.rowOf(asset));
+        EXPECT_EQ(road.lw.list.GetSelectedAsset().number, asset);
+        if (edit)
+            edit->close();
+        ui::UnloadWindow(QString::fromUtf8(assets::kAssetEditWindow));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Another workstation moves an asset into the storage place shown: a click
+// on the tree item already selected loads it again, at the asset shown.
+TEST(AssetOperationRoads, AClickOnTheSelectedTreeItemReloadsIt)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        Road road;
+        road.lw.window->show();
+        QTreeWidget *tree = road.lw.tree();
+        QTreeWidgetItem *place = road.lw.item(QStringLiteral("存放地点"), QStringLiteral("一号库"));
+        ASSERT_NE(place, nullptr);
+        road.lw.choose(place);
+        ASSERT_TRUE(road.lw.numbers().contains(QStringLiteral("A2")));
+        ASSERT_FALSE(road.lw.numbers().contains(QStringLiteral("A3")));
+        ASSERT_TRUE(road.lw.select(QStringLiteral("A2")));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 存放地点编号 = (SELECT 存放地点编号 FROM 固定资产 WHERE "
+                                          "资产编号 = 'A1') WHERE 资产编号 = 'A3'")));
+        tree->scrollToItem(place);
+        const QPoint at = tree->visualItemRect(place).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(road.lw.numbers().contains(QStringLiteral("A3")));
+        EXPECT_EQ(road.lw.list.GetSelectedAsset().number, QStringLiteral("A2"));
+
+        // A click on another item loads that one from its first row.
+        QTreeWidgetItem *other = road.lw.item(QStringLiteral("存放地点"), QStringLiteral("二号库"));
+        ASSERT_NE(other, nullptr);
+        tree->scrollToItem(other);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(other).center());
+        EXPECT_EQ(tree->currentItem(), other);
+        EXPECT_FALSE(road.lw.numbers().contains(QStringLiteral("A3")));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "basedata/basedatawindows.h"
 #include "basedata/partnerwindow.h"
+#include "services/changenotifier.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/basedata/baselists/baseliststest.h"
 #include "tests/documents/entry/entrytesthelpers.h"
@@ -175,6 +176,74 @@ TEST(MenuRoad, NewWarehouseForEveryUser)
         for (int i = 0; i < warehouses->count(); ++i)
             names << warehouses->itemText(i);
         EXPECT_TRUE(names.contains(Q("新仓"))) << names.join(Q(",")).toStdString();
+    }
+}
+
+// An open 仓库管理 › 物品入库 › 其它入库 follows what is added meanwhile: an
+// in-method (基础资料), a warehouse granted to every user (超级按钮14) and a
+// partner show in its lists at once, and the user's choices stay.
+TEST(MenuRoad, OpenStockInWindowFollowsTheBaseLists)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        entrytest::EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        basedata::RegisterBaseDataWindows();
+        entrytest::Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '1$6$55'"));
+        const auto texts = [](QComboBox *combo) {
+            QStringList names;
+            for (int i = 0; combo && i < combo->count(); ++i)
+                names << combo->itemText(i);
+            return names;
+        };
+        WarehouseMainWindow main;
+        Activate(main, Q("仓库管理/物品入库/其它入库"));
+        auto *stockIn = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+        ASSERT_NE(stockIn, nullptr);
+        QComboBox *warehouses = entrytest::Combo(stockIn, "CB_仓库");
+        QComboBox *methods = entrytest::Combo(stockIn, "CB_方式");
+        QComboBox *partners = entrytest::Combo(stockIn, "CB_供应商");
+        ASSERT_TRUE(warehouses && methods && partners);
+        entrytest::Choose(stockIn, "CB_仓库", entrytest::kSecond);
+        entrytest::Choose(stockIn, "CB_方式", entrytest::kMethodIn2);
+        entrytest::Choose(stockIn, "CB_供应商", entrytest::kSupplier);
+        EXPECT_EQ(texts(warehouses), (QStringList{Q("主仓"), Q("副仓")}));
+        EXPECT_EQ(texts(methods), (QStringList{Q("采购入库"), Q("赠送入库")}));
+        const QStringList partnersBefore = texts(partners);
+
+        Activate(main, Q("基础数据/基础资料"));
+        BaseDataWindow *lists = LoadedList();
+        ASSERT_NE(lists, nullptr);
+        EXPECT_EQ(lists->currentKind()->text, Q("操作方式"));
+        testsupport::Click(lists, "Button_增加");
+        basedata::NameDialog *method = OpenDialog(Q("AddInOutMethodWindow"));
+        ASSERT_NE(method, nullptr);
+        method->setName(Q("团购入库"));
+        method->setChecked(true);
+        method->Confirm();
+        ListFixture::CloseAll();
+
+        Activate(main, Q("超级按钮14"));
+        lists = LoadedList();
+        ASSERT_NE(lists, nullptr);
+        testsupport::Click(lists, "Button_增加");
+        basedata::NameDialog *warehouse = OpenDialog(Q("AddWarehouseWindow"));
+        ASSERT_NE(warehouse, nullptr);
+        warehouse->setName(Q("新仓"));
+        f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+        warehouse->Confirm();
+        ListFixture::CloseAll();
+
+        // A partner saved in its editor, which tells its change.
+        entrytest::Exec(f.t.connection(), Q("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150009', '新伙伴', 1, '150000')"));
+        NotifyBaseDataChanged(Q("供应商信息"));
+
+        EXPECT_EQ(texts(warehouses), (QStringList{Q("主仓"), Q("副仓"), Q("新仓")}));
+        EXPECT_EQ(warehouses->currentText(), Q("副仓"));
+        EXPECT_EQ(texts(methods), (QStringList{Q("采购入库"), Q("赠送入库"), Q("团购入库")}));
+        EXPECT_EQ(methods->currentText(), Q("赠送入库"));
+        EXPECT_EQ(texts(partners), partnersBefore + QStringList{Q("新伙伴")});
+        EXPECT_EQ(partners->currentText(), Q("O'Brien 商行"));
     }
 }
 

@@ -213,3 +213,37 @@ TEST(EmployeePicker, BrowseWindowAndOpenersKeepApart)
     ASSERT_NE(browse, nullptr);
     EXPECT_FALSE(browse->isPicker());
 }
+
+// People deleted in 员工管理 leave an open picker at once; the person the
+// user pointed at stays selected though the rows before him moved up.
+TEST(EmployeePicker, FollowsChangesKeepingThePersonPointedAt)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        PickerFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        QWidget opener;
+        std::vector<QStringList> picked;
+        QPointer<EmployeeWindow> picker = f.OpenEmployees(&opener, &picked);
+        ASSERT_NE(picker, nullptr);
+        grid::FlexGrid *list = picker->list();
+        const int before = RowOf(list, Q("王五"));
+        ASSERT_GT(RowOf(list, Q("李四")), 0);
+        ASSERT_GT(before, RowOf(list, Q("李四")));
+        list->Row(before);
+
+        QPointer<EmployeeWindow> browse =
+            qobject_cast<EmployeeWindow *>(ui::OpenWindow(basedata::EmployeeWindowClass()).window);
+        ASSERT_NE(browse, nullptr);
+        browse->list()->Row(RowOf(browse->list(), Q("李四")));
+        f.boxes.ExpectMessage(Q("是否删除选中的1个账号信息？"), ui::Answer::Yes);
+        browse->DeleteEmployeeAccounts();
+
+        EXPECT_EQ(RowOf(list, Q("李四")), -1);
+        const int after = RowOf(list, Q("王五"));
+        ASSERT_GT(after, 0);
+        EXPECT_EQ(after, before - 1);
+        EXPECT_EQ(list->Row(), after);
+        EXPECT_TRUE(picked.empty());
+    }
+}

@@ -10,6 +10,7 @@
 #include "basedata/permissionsettingswindow.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
+#include "components/ui/missingfield.h"
 #include "components/ui/windowregistry.h"
 #include "services/password.h"
 #include "services/permissions.h"
@@ -305,18 +306,20 @@ TEST(EmployeeSave, RefusedForms)
             const char *unit; // tag of Edit_部门
             const char *salary;
             QString message;
+            const char *marked; // the box the refusal points at ("": none)
         } cases[] = {
-            {"新人", "N1", "-1", "", unitMissing},
-            {"新人", "N1", "10000", "", unitMissing},
-            {"新人", "N1", "30009", "", unitMissing},
-            {"新人", "N1", "", "", unitMissing},
-            {"周森", "N1", "30001", "", duplicate},   // a departed person's name
-            {"新人", "A1", "30001", "", duplicate},   // admin's staff number
-            {"  ", "N1", "30001", "", Q("请认真填写员工信息！")},
-            {"新人", "N1", "30001", "12元", Q("基本工资、福利、补助必须是数字！")},
+            {"新人", "N1", "-1", "", unitMissing, "Edit_部门"},
+            {"新人", "N1", "10000", "", unitMissing, "Edit_部门"},
+            {"新人", "N1", "30009", "", unitMissing, "Edit_部门"},
+            {"新人", "N1", "", "", unitMissing, "Edit_部门"},
+            {"周森", "N1", "30001", "", duplicate, ""},   // a departed person's name
+            {"新人", "A1", "30001", "", duplicate, ""},   // admin's staff number
+            {"  ", "N1", "30001", "", Q("请认真填写员工信息！"), "Edit_姓名"},
+            {"新人", "", "30001", "", Q("请认真填写员工信息！"), "Edit_工号"},
+            {"新人", "N1", "30001", "12元", Q("基本工资、福利、补助必须是数字！"), "Edit_基本工资"},
             // Stored exactly or not at all: beyond what both databases hold.
             {"新人", "N1", "30001", "1234567890123.4567",
-             Q("基本工资、福利、补助不能超过99999999999.9999（整数最多11位，小数最多4位）！")},
+             Q("基本工资、福利、补助不能超过99999999999.9999（整数最多11位，小数最多4位）！"), "Edit_基本工资"},
         };
         const int before = f.d.Rows(Q("SELECT 1 FROM 员工信息"));
         for (const auto &c : cases) {
@@ -326,9 +329,15 @@ TEST(EmployeeSave, RefusedForms)
             Box(w, "Edit_工号")->setText(Q(c.staffNumber));
             Box(w, "Edit_部门")->setProperty("tag", Q(c.unit));
             Box(w, "Edit_基本工资")->setText(Q(c.salary));
+            for (const char *box : {"Edit_部门", "Edit_姓名", "Edit_工号", "Edit_基本工资"})
+                ui::ClearMissingMark(Box(w, box));
             f.boxes.ExpectMessage(c.message, ui::Answer::OK);
             Click(w, "Button_保存");
             EXPECT_TRUE(w->adding());
+            for (const char *box : {"Edit_部门", "Edit_姓名", "Edit_工号", "Edit_基本工资"})
+                EXPECT_EQ(ui::IsMarkedMissing(Box(w, box)), std::string(box) == c.marked) << box;
+            if (*c.marked)
+                EXPECT_EQ(w->focusWidget(), Box(w, c.marked));
         }
         EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 员工信息")), before);
 

@@ -1,6 +1,7 @@
 // The access layer on both backends: opening, recordsets, statements,
 // transactions, failures and stored-procedure calls.
 
+#include "components/base/databasefiles.h"
 #include "components/db/command.h"
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,39 @@ TEST(Connection, MissingOrForeignFileIsNotOpenedNorCreated)
     target.database = junk;
     EXPECT_FALSE(c.OpenTarget(target));
     EXPECT_FALSE(c.IsOpen());
+}
+
+// Every connection of the embedded file holds it, so that no path the user
+// names may open it: the fixture's, a second and a report's read-only one.
+// It is free once the last of them closed; a file that failed to open, or
+// a server database, holds nothing.
+TEST(Connection, TheEmbeddedFileIsHeldWhileAnyConnectionHasItOpen)
+{
+    testsupport::TestDatabase t(Dialect::SQLite, false);
+    ASSERT_TRUE(t.ok());
+    const QString file = t.target().database;
+    EXPECT_EQ(base::HeldDatabaseFiles(), QStringList{QFileInfo(file).canonicalFilePath()});
+    std::unique_ptr<Connection> second = t.openSecond();
+    ASSERT_TRUE(second && second->IsOpen());
+    Connection reader;
+    reader.SetReadOnly(true);
+    ASSERT_TRUE(reader.OpenTarget(t.target())) << reader.ErrorDescription().toStdString();
+    t.connection().Close();
+    second->Close();
+    EXPECT_FALSE(base::DatabaseFileRefusal(file + QStringLiteral("-wal")).isEmpty());
+    reader.Close();
+    EXPECT_EQ(base::DatabaseFileRefusal(file + QStringLiteral("-wal")), QString());
+    EXPECT_TRUE(base::HeldDatabaseFiles().isEmpty());
+
+    ConnectionTarget junk = t.target();
+    junk.database = QDir(t.folder()).filePath(QStringLiteral("junk.db"));
+    QFile f(junk.database);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Connection failed;
+    EXPECT_FALSE(failed.OpenTarget(junk));
+    EXPECT_TRUE(base::HeldDatabaseFiles().isEmpty());
 }
 
 TEST(Connection, OpensFromTheConnectionText)

@@ -157,6 +157,30 @@ TEST(ApprovalWindows, AShortLineUndoesTheWholeApproval)
     EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 系统日志")), QStringList{"0"});
 }
 
+// A final approval whose stock-in would take its batch beyond the limit:
+// the box names the goods and the limit, and nothing of the approval stays.
+TEST(ApprovalWindows, AFinalApprovalBeyondTheLimitNamesTheGoodsAndTheLimit)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        UiFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                      "('20001', '80001', '13000011', '', 6, 8)"));
+        AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+        StoreDocument(f.c(), Q("RKD1"), 1, kFlow, 1, Q("{1000002$}"), {{Q("13000011"), 99999999999.9999, 0.5, Q("")}});
+        ApprovalWindow *w = Open(1, Q("RKD1"));
+        ASSERT_TRUE(w);
+        f.boxes.ExpectMessage(Q("更新商品信息库存信息出错:绿茶\r\n"
+                                "库存数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"),
+                              ui::Answer::OK);
+        EXPECT_EQ(w->ApproveDocument(), 3);
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(f.Rows(Q("SELECT 状态, 当前步骤 FROM 库单信息")), QStringList{Q("0|") + kFlow + Q("-1")});
+        EXPECT_EQ(f.Rows(Q("SELECT 数量, 单价 FROM 库存信息")), QStringList{Q("6|8")});
+    }
+}
+
 // 0 moves the document on without stock; a broken procedure gives the
 // window's error text and leaves no transaction; 2 after another approver.
 TEST(ApprovalWindows, TheProceduresOtherAnswers)

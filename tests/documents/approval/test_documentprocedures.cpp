@@ -240,6 +240,59 @@ TEST(DocumentProcedures, TakingBackAnOutboundLineKeepsTheBatchCost)
     }
 }
 
+// The price a batch keeps when a line that brought goods in is taken back:
+// with Q @ P the batch just before and q @ p the line, (Q·P − q·p) / (Q − q)
+// rounded once, half up, to 4 decimals; P itself when nothing is left, when
+// the result is below 0, and when the result or the value left would pass
+// the limit. The batch is set to Q @ P directly, the line stored processed.
+TEST(DocumentProcedures, TakingBackAnArrivalGivesBackTheValueItBrought)
+{
+    struct PriceCase {
+        const char *name;
+        const char *quantity, *price; // the batch before; price nullptr: NULL
+        double lineQuantity, linePrice;
+        const char *expected;         // 数量|单价 afterwards
+    };
+    const PriceCase cases[] = {
+        {"the formula", "8", "9.0671", 3, 12.3457, "5|7.0999"},
+        {"half a ten-thousandth rounds up", "3", "1", 1, 0.9999, "2|1.0001"},
+        {"a result of exactly 0 is stored", "5", "6", 3, 10, "2|0"},
+        {"below 0 (what is left came in cheaper) keeps the price", "5", "5", 3, 10, "2|5"},
+        {"nothing left keeps the price", "3", "9.0671", 3, 12.3457, "0|9.0671"},
+        {"a NULL price counts 0", "5", nullptr, 3, 0, "2|0"},
+        {"a NULL price that would go below 0 stays NULL", "5", nullptr, 3, 4, "2|NULL"},
+        {"a result beyond the limit keeps the price", "2", "60000000000", 1, 0, "1|60000000000"},
+        {"a value left beyond the limit keeps the price", "3", "40000000000", 1, 0, "2|40000000000"},
+        {"the exact quotient …228.22284999 is rounded once", "4.0001", "20000000001.7228", 1, 10000000000,
+         "3.0001|23333222228.2228"},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        // One database: each row takes its own batch and document.
+        StockedProcedureDatabase d(dialect);
+        ASSERT_TRUE(d.t.ok()) << S(d.t.error());
+        db::Connection &c = d.c();
+        int row = 0;
+        for (const PriceCase &k : cases) {
+            SCOPED_TRACE(k.name);
+            for (const bool reverse : {true, false}) {
+                SCOPED_TRACE(reverse ? "单据反冲" : "删除单据");
+                const QString key = QString::number(++row);
+                Exec(c, Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES "
+                          "('20001', '80001', '13000012', ?, CAST(? AS NUMERIC(19,4)), CAST(? AS NUMERIC(19,4)))"),
+                     {key, Q(k.quantity), k.price ? QVariant(Q(k.price)) : QVariant()});
+                StoreDocument(c, key, 1, QString(), 0, QString(), {{Q("13000012"), k.lineQuantity, k.linePrice, key}},
+                              1);
+
+                EXPECT_EQ(RunInTransaction(c, reverse, key), 1);
+                EXPECT_EQ(testsupport::QueryRows(c, Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' "
+                                                      "AND 发票号 = '%1'").arg(key)),
+                          QStringList{Q(k.expected)});
+            }
+        }
+    }
+}
+
 // A stock-in whose goods have left since: its batch no longer holds what
 // came in. Both answer 2, and after the rollback nothing has changed.
 TEST(DocumentProcedures, AShortBatchIsRefusedAndRolledBack)

@@ -11,6 +11,7 @@
 #include "components/ui/windowregistry.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "documents/stocktake.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
@@ -184,6 +185,82 @@ inline QStringList Batch(const QString &code, const QString &name, const QString
 }
 
 inline QString Today(int offset = 0) { return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
+
+// A line as the form reads it, with the 发票号 the kind's batch rule gives
+// it, in grid `grid`.
+inline EntryLine LineOf(const char *goods, const char *name, const char *quantity, const char *price,
+                        const char *batch = "", int grid = 0)
+{
+    EntryLine line;
+    line.goods = Q(goods);
+    line.name = Q(name);
+    line.quantity = Q(quantity);
+    line.price = Q(price);
+    line.batch = Q(batch);
+    line.grid = grid;
+    return line;
+}
+
+// A draft of the fixture's user with every header value a kind may store:
+// 主仓 sends or receives, 副仓 receives a transfer, the supplier, the
+// in-method, invoice FP7, source number XS7, production date 2024-03-01;
+// the lines numbered in their grids.
+inline EntryDraft DraftOf(const QString &number, std::vector<EntryLine> lines)
+{
+    EntryDraft d;
+    d.number = number;
+    d.handler = Q("1000002");
+    d.warehouse = kMain;
+    d.receivingWarehouse = kSecond;
+    d.partner = kSupplier;
+    d.methodCode = kMethodIn;
+    d.methodName = Q("采购入库");
+    d.date = QDate(2024, 3, 1);
+    d.invoice = Q("FP7");
+    d.sourceNumber = Q("XS7");
+    d.productionDate = Q("2024-03-01");
+    for (EntryLine &line : lines) {
+        if (size_t(line.grid) >= d.gridRows.size())
+            d.gridRows.resize(size_t(line.grid) + 1, 0);
+        line.row = ++d.gridRows[size_t(line.grid)];
+        d.lines.push_back(line);
+    }
+    return d;
+}
+
+// Saves a draft that takes effect at once (no flow) on MainConnection: the
+// failure text, or nothing.
+inline std::optional<QString> SavePosted(const EntryKind &kind, const EntryDraft &draft)
+{
+    const EntryWriteResult result = WriteEntryDocument(kind, draft, Q("2024-03-01 10:00:00"), EntryFlow{});
+    if (result.ok())
+        return std::nullopt;
+    return result.text;
+}
+
+// Saves a stocktake of 主仓 by the fixture's user on MainConnection: one
+// batch, counted against `recorded`, at `price`. The failure text, or
+// nothing.
+inline std::optional<QString> SaveCount(const QString &number, const char *goods, const char *name, const char *batch,
+                                        const char *recorded, const char *counted, const char *price)
+{
+    StocktakeLine line;
+    line.goods = Q(goods);
+    line.name = Q(name);
+    line.batch = Q(batch);
+    line.quantity = Q(recorded);
+    line.counted = Q(counted);
+    line.price = Q(price);
+    StocktakeDocument d;
+    d.number = number;
+    d.employee = Q("1000002");
+    d.applicant = Q("20001");
+    d.warehouse = kMain;
+    d.postingCompany = Q("20001");
+    d.serverTime = Q("2024-03-01 10:00:00");
+    d.today = QDate(2024, 3, 1);
+    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines({line}));
+}
 
 // The statement that reads the stored lines of a document, in their order.
 inline QString LinesOf(const QString &number)

@@ -1,11 +1,14 @@
 // From the warehouse main window's menu to the stored rows, as a user goes:
 // 仓库管理 › 物品入库 › 其它入库, a goods line whose cells refuse what cannot
-// be stored, a remark and a line remark typed with a NUL, 保存.
+// be stored, a remark and a line remark typed with a NUL, 保存; and a
+// purchase saved incomplete.
 
+#include "components/ui/missingfield.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
 #include <QAction>
+#include <QPalette>
 
 using namespace entrytest;
 
@@ -49,5 +52,47 @@ TEST(EntryRoad, FromTheMenuToTheStoredRowsWithoutNul)
                   QStringList{Q("13000012|2|3.75|散装")});
         EXPECT_EQ(f.Rows(Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''")),
                   QStringList{Q("2")});
+    }
+}
+
+// 仓库管理 › 物品入库 › 采购入库, saved without its supplier and then without
+// lines: the refusal keeps its text and marks the first missing field (the
+// supplier's field, its pick button focused; then the add button); a pick
+// takes the mark away.
+TEST(EntryRoad, IncompletePurchaseMarksTheMissingField)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '52' WHERE 编号 = '1000002'"));
+        WarehouseMainWindow main;
+        QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/采购入库"));
+        ASSERT_NE(menu, nullptr);
+        menu->trigger();
+        auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("PurchaseStockInWindow")));
+        ASSERT_NE(w, nullptr);
+        Choose(w, "CB_仓库", kMain);
+        w->AddPickedGoodsRow(Goods(Q("13000011"), Q("绿茶"), Q("8"), Q("1")));
+
+        QLineEdit *supplier = Edit(w, "Edit_供应商");
+        auto *pick = Control<QPushButton>(w, "Button_选择供应商");
+        f.boxes.ExpectMessage(Q("请完整填写采购单据信息！"), ui::Answer::OK);
+        EXPECT_FALSE(w->SaveDocument());
+        EXPECT_TRUE(ui::IsMarkedMissing(supplier));
+        EXPECT_EQ(w->focusWidget(), pick);
+        EXPECT_NE(supplier->palette().color(QPalette::Base), Edit(w, "Edit_备注")->palette().color(QPalette::Base));
+
+        w->SetDocumentReceiver(ReceiverKind::Partner, kSupplier, Q("O'Brien 商行"));
+        EXPECT_FALSE(ui::IsMarkedMissing(supplier));
+        EXPECT_EQ(supplier->palette().color(QPalette::Base), Edit(w, "Edit_备注")->palette().color(QPalette::Base));
+
+        w->documentGrid()->Rows(1);
+        f.boxes.ExpectMessage(Q("请完整填写采购单据信息！"), ui::Answer::OK);
+        EXPECT_FALSE(w->SaveDocument());
+        auto *add = Control<QPushButton>(w, "Button_添加");
+        EXPECT_TRUE(ui::IsMarkedMissing(add));
+        EXPECT_EQ(w->focusWidget(), add);
+        EXPECT_EQ(f.Documents(), 0);
     }
 }

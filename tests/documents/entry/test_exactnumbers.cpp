@@ -2,13 +2,16 @@
 // on both backends: what a cell accepts is stored as it shows and posted as
 // stored; what the databases cannot hold exactly (beyond 99999999999.9999)
 // is refused in the cell with the limit's message, never altered; a batch
-// holds exactly the sum of its posted lines after a run of large values.
+// holds exactly the sum of its posted lines after a run of large values; a
+// posting that would pass the limit names the goods and the limit.
 
 #include "documents/entrysave.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
 #include <QAction>
+
+#include <functional>
 
 using namespace entrytest;
 
@@ -210,5 +213,104 @@ TEST(ExactNumbers, CashAndOnAccountAreExactOrRefused)
             EXPECT_EQ(f.Rows(Q("SELECT 现付金额, 记账 FROM 库单信息 WHERE 编号 = '") + number + Q("'")),
                       QStringList{Q("0.0001|99999999999.9998")});
         }
+    }
+}
+
+// A posting that would take a batch's quantity, or a line's amount, beyond
+// the limit: the box names the action and the goods, then the limit in the
+// shared wording; nothing is stored.
+TEST(ExactNumbers, PostingsBeyondTheLimitNameTheGoodsAndTheLimit)
+{
+    struct Case {
+        const char *name;
+        const char *batchAtTheLimit; // "仓库|商品|发票号" set to 99999999999.9999 first; nullptr: none
+        std::function<std::optional<QString>()> save;
+        const char *text;
+        const char *field; // of the limit line
+    };
+    const Case cases[] = {
+        {"a stock-in of the limit into a batch that holds 6", nullptr,
+         [] {
+             return SavePosted(StockInKind(),
+                               DraftOf(Q("DJ900"), {LineOf("13000011", "绿茶", "99999999999.9999", "0.5", "")}));
+         },
+         "更新商品信息库存信息出错:绿茶", "库存数量"},
+        {"a transfer into a batch at the limit", "80002|13000010|B1",
+         [] { return SavePosted(TransferKind(), DraftOf(Q("DJ900"), {LineOf("13000010", "红茶", "1", "12", "B1")})); },
+         "更新物品库存信息出错:'红茶", "库存数量"},
+        {"an assembly's product into a batch at the limit", "80001|13000012|",
+         [] {
+             return SavePosted(AssemblyKind(), DraftOf(Q("DJ900"), {LineOf("13000011", "绿茶", "1", "8", "", 0),
+                                                                  LineOf("13000012", "饼干", "1", "0", "", 1)}));
+         },
+         "更新商品库存信息出错:'饼干", "库存数量"},
+        {"a stocktake count the cell takes whose amount is beyond the limit", nullptr,
+         [] { return SaveCount(Q("PDD900"), "13000011", "绿茶", "", "6", "99999999999", "8"); }, "更新商品信息库存信息出错:绿茶", "金额"},
+    };
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            EntryFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            if (k.batchAtTheLimit) {
+                const QStringList key = Q(k.batchAtTheLimit).split(u'|');
+                Exec(f.t.connection(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                         "VALUES ('20001', ?, ?, ?, 99999999999.9999, 0)"),
+                     {key[0], key[1], key[2]});
+            }
+            const QStringList stock = f.Stock();
+
+            EXPECT_EQ(k.save().value_or(QString()), Q(k.text) + Q("\r\n") + Q(k.field) + kLimit);
+            EXPECT_FALSE(MainConnection.InTransaction());
+            EXPECT_EQ(f.Documents(), 0);
+            EXPECT_EQ(f.Lines(), 0);
+            EXPECT_EQ(f.Stock(), stock);
+        }
+    }
+}
+
+// 仓库管理 › 物品入库 › 其它入库, as a user goes: 99999999999.9999 of 绿茶
+// into its batch '' that holds 6 is refused naming the goods and the limit;
+// a picked price beyond the limit (a catalogue price the cells never saw)
+// is named at 保存 although the quantity is still empty.
+TEST(ExactNumbers, FromTheMenuAStockInBeyondTheLimitSaysWhy)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
+        const QStringList stock = f.Stock();
+        WarehouseMainWindow main;
+        {
+            EntryWindow *w = OpenStockInFromTheMenu(main);
+            ASSERT_NE(w, nullptr);
+            f.Flush();
+            FillGreenTeaReceipt(w, QString(), Q("0"));
+            ASSERT_TRUE(EditCell(w, 1, "数量", Q("99999999999.9999")));
+            f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+            f.boxes.ExpectMessage(Q("更新商品信息库存信息出错:绿茶\r\n库存数量") + kLimit, ui::Answer::OK);
+            Click(w, "Button_保存");
+            EXPECT_TRUE(w->isVisible());
+            w->close();
+            f.Flush();
+        }
+        {
+            EntryWindow *w = OpenStockInFromTheMenu(main);
+            ASSERT_NE(w, nullptr);
+            f.Flush();
+            FillGreenTeaReceipt(w, Q("P1"), Q("100000000000"));
+            f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+            f.boxes.ExpectMessage(Q("单价") + kLimit, ui::Answer::OK);
+            Click(w, "Button_保存");
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(Grid(w)->Col(), w->ColumnByTitle(Q("单价")));
+            w->close();
+            f.Flush();
+        }
+        EXPECT_EQ(f.Documents(), 0);
+        EXPECT_EQ(f.Lines(), 0);
+        EXPECT_EQ(f.Stock(), stock);
     }
 }

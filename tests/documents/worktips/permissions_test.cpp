@@ -273,7 +273,8 @@ TEST(PermissionSettings, SaveReplacesEverythingAndLogs)
         FindItem(w->categoryTree(), QStringLiteral("耗材"))->setCheckState(0, Qt::Checked);
         w->allowSearchBox()->setChecked(true);
 
-        // Open windows hear of the new view rights (the asset list reloads).
+        // Open windows hear of the new view rights (the asset list reloads,
+        // the entry windows' warehouse lists fill again).
         QObject listener;
         QStringList told;
         OnBaseDataChanged(&listener, [&](const QString &table) { told << table; });
@@ -290,7 +291,8 @@ TEST(PermissionSettings, SaveReplacesEverythingAndLogs)
         EXPECT_EQ(f.WarehouseRows(), QStringList({QStringLiteral("80001"), QStringLiteral("80002")}));
         EXPECT_EQ(f.Categories(), QStringList({QStringLiteral("13000002|1")}));
         EXPECT_EQ(Count(MainConnection, QStringLiteral("SELECT * FROM 系统日志 WHERE 操作事件='设置了用户权限:张三'")), 2);
-        EXPECT_EQ(told, QStringList(2, QStringLiteral("资产查看权限")));
+        const QStringList once = {QStringLiteral("资产查看权限"), QStringLiteral("仓库查看权限")};
+        EXPECT_EQ(told, once + once);
     }
 }
 

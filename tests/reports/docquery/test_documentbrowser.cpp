@@ -94,6 +94,35 @@ void RegisterStandInViews()
     }
 }
 
+// A processed stock-in of today, handled by 张三, its lines posted.
+void StorePostedStockInOfToday(UiFixture &f, const QString &number, const std::vector<Line> &lines)
+{
+    StoreDocument(f.c(), number, 1, QString(), 0, QString(), lines, 1);
+    Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"),
+         {QDate::currentDate().toString(Q("yyyy-MM-dd")), number});
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_FALSE(PostStoredDocumentLines(number));
+    ASSERT_TRUE(MainConnection.CommitTrans());
+}
+
+// 仓库管理 › 单据查询 → 查询 (this month's documents): the browser.
+DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    return Loaded<DocumentListWindow>("DocumentBrowserWindow");
+}
+
 class BrowserFixture : public UiFixture {
 public:
     explicit BrowserFixture(db::Dialect dialect = db::Dialect::SQLite, const QStringList &codes = {Q("37")})
@@ -394,26 +423,12 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
         ASSERT_TRUE(f.ok()) << f.error();
         const QString today = QDate::currentDate().toString(Q("yyyy-MM-dd"));
-        for (const char *number : {"RKD701", "RKD702"}) {
-            StoreDocument(f.c(), Q(number), 1, QString(), 0, QString(),
-                          {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}}, 1);
-            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ?, 经手人 = '1000002' WHERE 编号 = ?"), {today, Q(number)});
-            ASSERT_TRUE(MainConnection.BeginTrans());
-            ASSERT_FALSE(PostStoredDocumentLines(Q(number)));
-            ASSERT_TRUE(MainConnection.CommitTrans());
-        }
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000010"), 5, 2, Q("B1")}, {Q("13000011"), 2, 4, Q("")}});
         ASSERT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), Q("B1")), 10);
 
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/单据查询"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), Q("单据查询"));
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *browser = Loaded<DocumentListWindow>("DocumentBrowserWindow");
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
         ASSERT_NE(browser, nullptr);
         grid::FlexGrid *g = browser->listGrid();
         ASSERT_EQ(Listed(g), (QStringList{Q("RKD701"), Q("RKD702")}));
@@ -444,6 +459,43 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
         // The deleted document leaves the list without a new query.
         ASSERT_EQ(Listed(g), QStringList{Q("RKD701")});
         EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, 1, 1).toLongLong(), 255); // red
+        browser->close();
+        UiFixture::Flush();
+    }
+}
+
+// 仓库管理 › 单据查询 → 查询 → the browser: two receipts of 2 @ 30 into a
+// batch of 10 @ 12.3457, one reversed and one deleted, leave the batch at
+// 10 @ 12.3457 again, on both backends.
+TEST(DocumentBrowserRoad, TakingBackTwoReceiptsRestoresTheBatchPrice)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.c(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                      "VALUES ('20001', '80001', '13000012', 'B7', 10, 12.3457)"));
+        const QString batch = Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = 'B7'");
+        for (const char *number : {"RKD701", "RKD702"})
+            StorePostedStockInOfToday(f, Q(number), {{Q("13000012"), 2, 30, Q("B7")}});
+        ASSERT_EQ(f.Rows(batch), QStringList{Q("14|17.3898")});
+
+        WarehouseMainWindow main;
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+
+        g->Row(RowOf(g, Q("RKD701")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据反冲成功，相应物料库存被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_单据反冲"));
+        EXPECT_EQ(f.Rows(batch), QStringList{Q("12|15.2881")});
+
+        g->Row(RowOf(g, Q("RKD702")));
+        f.boxes.ExpectMessage(ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
+        Trigger(browser, Q("Button_删除单据"));
+        EXPECT_EQ(f.Rows(batch), QStringList{Q("10|12.3457")});
         browser->close();
         UiFixture::Flush();
     }

@@ -13,6 +13,14 @@
 //       from its input it saves a stock-in of 5 红茶 into 主仓 through the
 //       stock-in window and says "saved <number>", then waits to be killed.
 //
+//   dblocks_child roads <database>
+//       As "save", but the program first opens the database from its
+//       connection settings (the database in the program folder) and, with
+//       王小明 signed in, gives it to every road that opens a file the user
+//       names (tests/shell/dblocks/dbroads.h). Says "road <name>: ok" for a
+//       road that refused it and left this process its locks (or
+//       "road <name>: <what went wrong>"), then "roads done".
+//
 // Anything that goes wrong is printed as "failed: <reason>" (exit code 1).
 
 #include "components/db/connection.h"
@@ -24,13 +32,16 @@
 #include "database/procedures.h"
 #include "documents/documentwindows.h"
 #include "documents/entrywindow.h"
+#include "services/connectionsettings.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "shell/startup.h"
 #include "tests/shell/dblocks/dblockshelpers.h"
+#include "tests/shell/dblocks/dbroads.h"
 #include "widgets/controlfill.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -118,25 +129,55 @@ QString SaveStockIn(QString *error)
     return number;
 }
 
-int Save(const QString &file, const QString &folder)
+void SignInAs张三()
 {
-    RegisterDatabaseProcedures();
-    RegisterDocumentWindows();
-    if (!MainConnection.OpenTarget(EmbeddedTarget(file)))
-        return Fail(MainConnection.ErrorDescription());
     登录信息 = LoginRecord();
     登录信息.员工 = {QStringLiteral("1000002"), QStringLiteral("张三")};
     登录信息.部门 = {QStringLiteral("30001"), QStringLiteral("仓储部")};
     登录信息.职位 = QStringLiteral("保管员");
     登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
+}
 
-    {
+// Every road, each given its spelling of the database's files; the lines
+// say how each ended. False when the roads could not be set up.
+bool RunRoads(const QString &file, QString *error)
+{
+    if (!dblocks::SignInAdministrator(error))
+        return false;
+    for (const dblocks::Road &road : dblocks::Roads()) {
+        QStringList problems = road.drive(road.pick(file));
+        for (const QString &held : {file, QString(file + QStringLiteral("-shm"))})
+            if (dblocks::LocksHeld(held) <= 0)
+                problems << QStringLiteral("no lock left on ") + QFileInfo(held).fileName();
+        Say(QStringLiteral("road ") + road.name + QStringLiteral(": ")
+            + (problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char('|'))));
+    }
+    Say(QStringLiteral("roads done"));
+    return true;
+}
+
+int Save(const QString &file, const QString &folder, bool roads)
+{
+    RegisterDatabaseProcedures();
+    RegisterDocumentWindows();
+    if (roads) {
+        ConnectionSettings = {QString(), QString(), QString(), QFileInfo(file).completeBaseName()};
+        if (!MainConnection.Open(BuildConnectionString()))
+            return Fail(MainConnection.ErrorDescription());
+        QString error;
+        if (!RunRoads(file, &error))
+            return Fail(error);
+        SignInAs张三();
+    } else {
+        if (!MainConnection.OpenTarget(EmbeddedTarget(file)))
+            return Fail(MainConnection.ErrorDescription());
+        SignInAs张三();
         dblocks::FolderDialogDriver driver(folder);
         ui::ChooseFileName(ui::FileDialogKind::Open, QStringLiteral("打开"), QString());
         if (!driver.Listed() || !driver.Problems().isEmpty())
             return Fail(driver.Problems().join(QLatin1Char('|')));
+        Say(QStringLiteral("listed"));
     }
-    Say(QStringLiteral("listed"));
 
     std::string line;
     if (!std::getline(std::cin, line) || line != "save")
@@ -163,6 +204,9 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("query"))
         return Query(args.at(2), args.at(3));
     if (args.size() == 4 && args.at(1) == QLatin1String("save"))
-        return Save(args.at(2), args.at(3));
-    return Fail(QStringLiteral("usage: dblocks_child query <database> <sql> | save <database> <folder>"));
+        return Save(args.at(2), args.at(3), false);
+    if (args.size() == 3 && args.at(1) == QLatin1String("roads"))
+        return Save(args.at(2), QString(), true);
+    return Fail(QStringLiteral(
+        "usage: dblocks_child query <database> <sql> | save <database> <folder> | roads <database>"));
 }

@@ -6,9 +6,14 @@
 //
 // Each test runs the README's default setup: the embedded "vedarud.db" in
 // the program folder, opened from the connection settings. The file dialogs
-// are real (no test hook), and the other program is a process of its own
-// (dblocks_child).
+// are real (no test hook) unless a road picks through the hook, and the
+// other program is a process of its own (dblocks_child).
+//
+// A file the user names that is the database, or its "-wal", "-shm" or
+// "-journal", under any spelling, is refused before anything opens it, on
+// every road (tests/shell/dblocks/dbroads.h).
 
+#include "components/base/databasefiles.h"
 #include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
@@ -24,6 +29,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/database/dbtesthelpers.h"
 #include "tests/shell/dblocks/dblockshelpers.h"
+#include "tests/shell/dblocks/dbroads.h"
 #include "tests/support/controls.h"
 #include "tests/support/testdb.h"
 
@@ -32,6 +38,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -150,31 +157,6 @@ void ListInRealDialog(ui::FileDialogKind kind, const QString &folder)
 
 void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Acts on the first widget of type T shown while it lives, once its own
-// event loop runs (for a modal dialog: inside its exec).
-template <typename T>
-class WhenShown : public QObject {
-public:
-    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
-    ~WhenShown() override { qApp->removeEventFilter(this); }
-    bool Seen() const { return m_seen; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !m_seen)
-            if (T *widget = qobject_cast<T *>(watched)) {
-                m_seen = true;
-                QTimer::singleShot(0, widget, [this, widget] { m_act(widget); });
-            }
-        return false;
-    }
-
-private:
-    std::function<void(T *)> m_act;
-    bool m_seen = false;
-};
-
 } // namespace
 
 // 报表中心 › 报表模板设计器, 打开: the user types the program folder into the
@@ -211,6 +193,63 @@ TEST(EmbeddedDatabaseLocks, TheDesignersOpenOnTheProgramFolderKeepsTheLocks)
     Exec(MainConnection, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 允许登录) VALUES ('1000003', '李四', 0)"));
     ExpectTheDatabaseStillHeld(p.database(), QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000003'"),
                                QStringLiteral("李四"));
+}
+
+// 报表中心 › 报表模板设计器, 打开: the user types the database's own name into
+// the dialog on the program folder. The designer says it cannot take it and
+// opens nothing; the program keeps its locks.
+TEST(EmbeddedDatabaseLocks, TheDesignerRefusesTheDatabaseTypedIntoItsOpenDialog)
+{
+    EmbeddedProgram p;
+    ASSERT_TRUE(p.ok()) << p.error();
+    RegisterReportDesignerWindow();
+    {
+        WarehouseMainWindow main;
+        main.show();
+        QAction *item = main.findChild<QAction *>(QStringLiteral("报表中心/报表模板设计器"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        QPointer<QWidget> opened = ui::LoadedWindow(QStringLiteral("ReportDesignerWindow"));
+        auto *w = qobject_cast<ReportDesignerWindow *>(opened.data());
+        ASSERT_NE(w, nullptr);
+
+        p.boxes.ExpectMessage(QStringLiteral("不能选择正在使用的数据库文件：") + p.database(), ui::Answer::OK);
+        dblocks::FolderDialogDriver driver(p.folder(), QStringLiteral("vedarud.db"));
+        testsupport::PressToolbarButton(w->Designer(), QStringLiteral("打开"));
+        EXPECT_TRUE(driver.Listed());
+        EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
+        EXPECT_FALSE(TemplateOpened);
+        EXPECT_TRUE(w->Designer()->Report()->FilePath().isEmpty());
+        w->close();
+        Flush();
+    }
+    ui::UnloadWindow(QStringLiteral("ReportDesignerWindow"));
+
+    Exec(MainConnection, QStringLiteral("UPDATE 员工信息 SET 名称 = '王晓明' WHERE 编号 = '1000001'"));
+    ExpectTheDatabaseStillHeld(p.database(), QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000001'"),
+                               QStringLiteral("王晓明"));
+}
+
+// Every road given the database's files under some spelling: each refuses
+// with the message and opens nothing, the program keeps its locks, and a
+// second program that opens and closes the database afterwards leaves the
+// write-ahead log and sees what the program committed.
+TEST(EmbeddedDatabaseLocks, EveryRoadRefusesTheDatabasesFiles)
+{
+    for (const dblocks::Road &road : dblocks::Roads()) {
+        SCOPED_TRACE(S(road.name));
+        EmbeddedProgram p;
+        ASSERT_TRUE(p.ok()) << p.error();
+        QString error;
+        ASSERT_TRUE(dblocks::SignInAdministrator(&error)) << S(error);
+        const QString pick = road.pick(p.database());
+        EXPECT_EQ(road.drive(pick), QStringList());
+        Exec(MainConnection, QStringLiteral("UPDATE 员工信息 SET 名称 = '王晓明' WHERE 编号 = '1000001'"));
+        ExpectTheDatabaseStillHeld(p.database(), QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000001'"),
+                                   QStringLiteral("王晓明"));
+        EXPECT_EQ(base::HeldDatabaseFiles(), QStringList{QFileInfo(p.database()).canonicalFilePath()})
+            << "the report's own connections let the database go";
+    }
 }
 
 // Backup into the program folder, a spreadsheet and a PDF exported there,
@@ -299,7 +338,7 @@ TEST(EmbeddedDatabaseLocks, ThePrintDialogsFileBrowserKeepsTheLocks)
     ASSERT_NE(print, nullptr);
 
     dblocks::FolderDialogDriver driver(p.folder());
-    WhenShown<QPrintDialog> printDialog([](QPrintDialog *dialog) {
+    dblocks::WhenShown<QPrintDialog> printDialog([](QPrintDialog *dialog) {
         auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
         auto *browse = dialog->findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
         if (printers && browse) {
@@ -379,6 +418,63 @@ TEST(EmbeddedDatabaseLocks, AStockInSavedAfterTheFileDialogSurvivesAKill)
     EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '")
                                                 + number + QStringLiteral("'")),
               QStringList{QStringLiteral("13000010|5")});
+    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010'")),
+              QStringList{QStringLiteral("5")});
+}
+
+// The program is given the database's files on every road, another program
+// opens and closes the database, the program saves a stock-in and is killed:
+// the stock-in is there afterwards.
+TEST(EmbeddedDatabaseLocks, AStockInSavedAfterEveryRoadSurvivesAKill)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    db::Connection &c = t.connection();
+    Exec(c, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录) VALUES ('1000002', '张三', 0, 1)"));
+    Exec(c, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓')"));
+    Exec(c, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000002')"));
+    Exec(c, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150000', '供货商', 0, '0'), "
+                           "('150001', 'O''Brien 商行', 1, '150000')"));
+    Exec(c, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
+    Exec(c, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 级别, 隐藏) VALUES "
+                           "('13000010', '红茶', '500g', '盒', 12.5, 1, 0)"));
+    c.Close();
+
+    const QString database = t.target().database;
+    QProcess program;
+    program.start(QStringLiteral(DBLOCKS_CHILD), {QStringLiteral("roads"), database});
+    ASSERT_TRUE(program.waitForStarted(kChildGuardMs));
+    const auto nextLine = [&program]() -> QString {
+        while (!program.canReadLine())
+            if (!program.waitForReadyRead(kChildGuardMs))
+                return QStringLiteral("failed: no answer; ") + QString::fromUtf8(program.readAllStandardError());
+        return QString::fromUtf8(program.readLine()).trimmed();
+    };
+    struct Killer {
+        QProcess &p;
+        ~Killer()
+        {
+            p.kill();
+            p.waitForFinished();
+        }
+    } killer{program};
+
+    for (const dblocks::Road &road : dblocks::Roads())
+        EXPECT_EQ(nextLine(), QStringLiteral("road ") + road.name + QStringLiteral(": ok"));
+    ASSERT_EQ(nextLine(), QStringLiteral("roads done"));
+    EXPECT_EQ(QueryFromOtherProgram(database, QStringLiteral("SELECT COUNT(*) FROM 库单信息")), QStringLiteral("0"));
+    EXPECT_TRUE(QFile::exists(database + QStringLiteral("-wal"))) << "the other program removed the write-ahead log";
+
+    program.write("save\n");
+    const QString saved = nextLine();
+    ASSERT_TRUE(saved.startsWith(QStringLiteral("saved "))) << S(saved);
+    const QString number = saved.mid(6);
+    program.kill(); // SIGKILL
+    ASSERT_TRUE(program.waitForFinished(kChildGuardMs));
+
+    db::Connection after;
+    ASSERT_TRUE(after.OpenTarget(t.target())) << S(after.ErrorDescription());
+    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
     EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010'")),
               QStringList{QStringLiteral("5")});
 }

@@ -4,10 +4,13 @@
 // dialog of the program into a folder, and reading this process's POSIX
 // record locks.
 
+#include <QApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -48,6 +51,31 @@ private:
     bool m_listed = false;
     bool m_finished = false;
     QStringList m_problems;
+};
+
+// Acts on the first widget of type T shown while it lives, once its own
+// event loop runs (for a modal dialog: inside its exec).
+template <typename T>
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+    bool Seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_seen)
+            if (T *widget = qobject_cast<T *>(watched)) {
+                m_seen = true;
+                QTimer::singleShot(0, widget, [this, widget] { m_act(widget); });
+            }
+        return false;
+    }
+
+private:
+    std::function<void(T *)> m_act;
+    bool m_seen = false;
 };
 
 // The POSIX record locks this process holds on the file at `path` (read

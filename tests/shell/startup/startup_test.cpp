@@ -139,36 +139,66 @@ protected:
 
 } // namespace
 
-TEST_F(Startup, NoDatabaseEndsTheProgram)
+// Every failed open at start-up says "连接服务器失败!重检查服务是否启动!" and,
+// beneath it, why: where "Client.dat" was looked for (with the creation
+// tool's commands) when it is missing or unreadable, otherwise the server's
+// reason (a stopped server, a login it refuses - the test server trusts
+// every password, so a login it does not know stands for a wrong one). The
+// program ends and writes nothing.
+TEST_F(Startup, NoDatabaseEndsTheProgramSayingWhy)
 {
+    const QString server = qEnvironmentVariable("VEDARUD_TEST_PG");
     const struct {
         const char *what;
-        QStringList settings; // empty: no "Client.dat"
-    } cases[] = {
-        {"no Client.dat", {}},
+        QStringList settings;  // empty: no "Client.dat"
+        QByteArray bytes;      // written as "Client.dat" instead, when given
+        QStringList cause;     // texts the lines beneath the first hold
+    } all[] = {
+        {"no Client.dat", {}, {}, {QStringLiteral("找不到连接设置文件\"Client.dat\"，查找位置："),
+                                   QStringLiteral("/Client.dat"), QStringLiteral("vedarud-createdb"),
+                                   QStringLiteral(" --sqlite --folder "), QStringLiteral(" --existing --pg ")}},
+        {"unreadable Client.dat", {}, QByteArray("not a settings file"),
+         {QStringLiteral("连接设置文件\"Client.dat\"无法读取或内容无效："), QStringLiteral("--force-client-dat")}},
         {"missing embedded database file",
-         {QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QStringLiteral("vedarud")}},
-        {"PostgreSQL on a closed port",
+         {QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QStringLiteral("vedarud")}, {},
+         {QStringLiteral("vedarud.db\" does not exist")}},
+        {"PostgreSQL server stopped",
          {QStringLiteral("127.0.0.1,%1").arg(ClosedPort()), QStringLiteral("postgres"), QStringLiteral("x"),
-          QStringLiteral("vedarud")}},
+          QStringLiteral("vedarud")},
+         {}, {QStringLiteral("Connection refused")}},
+        {"PostgreSQL refuses the login",
+         {server, QStringLiteral("nobody_of_vedarud"), QStringLiteral("wrong"), QStringLiteral("postgres")}, {},
+         {QStringLiteral("role \"nobody_of_vedarud\" does not exist")}},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : all) {
         SCOPED_TRACE(c.what);
+        if (c.settings.value(0) == server && server.isEmpty())
+            continue; // no PostgreSQL test server
         startuptest::TempProgramFolder home;
         if (!c.settings.isEmpty()) {
             QString error;
             ASSERT_TRUE(services::WriteClientDat(home.file(QStringLiteral("Client.dat")), c.settings, &error))
                 << error.toStdString();
         }
+        if (!c.bytes.isEmpty())
+            ASSERT_TRUE(WriteFile(home.file(QStringLiteral("Client.dat")), c.bytes));
         const QStringList before = startuptest::FolderEntries(home.path());
         auto boxes = startuptest::StrictBoxes();
-        boxes->ExpectMessage(QStringLiteral("连接服务器失败!重检查服务是否启动!"), ui::Answer::OK);
+        boxes->ExpectMessage(ui::Answer::OK);
         LoginDriver driver([](LoginWindow *w) { w->close(); });
 
         RunStartup();
         EXPECT_TRUE(boxes->Clean());
         ASSERT_EQ(boxes->Messages().size(), 1u);
         EXPECT_EQ(boxes->Messages().front().request.icon, ui::Icon::Information);
+        const QStringList lines = boxes->Messages().front().request.text.split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+        EXPECT_EQ(lines.front(), QStringLiteral("连接服务器失败!重检查服务是否启动!"));
+        const QString cause = lines.mid(1).join(QLatin1Char('\n'));
+        for (const QString &part : c.cause)
+            EXPECT_TRUE(cause.contains(part)) << part.toStdString() << " in " << cause.toStdString();
+        if (c.settings.isEmpty())
+            EXPECT_TRUE(cause.contains(home.path())) << cause.toStdString();
         EXPECT_EQ(driver.opened, 0);
         EXPECT_TRUE(ProgramEnded());
         EXPECT_EQ(ProgramExitCode(), 0);

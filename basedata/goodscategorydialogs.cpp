@@ -142,7 +142,7 @@ void GoodsCategoryDialog::PickCategoryParent()
         if (self)
             self->SetCategoryParent(code, name);
     };
-    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, m_parent);
 }
 
 void GoodsCategoryDialog::SetCategoryParent(const QString &code, const QString &name)

@@ -202,14 +202,24 @@ void DocumentForm::ChooseReceiver()
         m_receiverMenu->popup(m_party->mapToGlobal(QPoint(0, m_party->height())));
 }
 
-void DocumentForm::PickReceiverEmployee() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+// The pickers leave the party's field in view.
+void DocumentForm::PickReceiverEmployee() { basedata::OpenEmployeePicker(partyOpener(), partyPick(ReceiverKind::Employee)); }
 
 // A picker of its own: an open browse "合作伙伴资料" never takes the pick.
-void DocumentForm::PickReceiverPartner() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+void DocumentForm::PickReceiverPartner() { basedata::OpenPartnerPicker(partyOpener(), partyPick(ReceiverKind::Partner)); }
 
-void DocumentForm::PickSupplier() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+void DocumentForm::PickSupplier() { basedata::OpenPartnerPicker(partyOpener(), partyPick(ReceiverKind::Partner)); }
 
-void DocumentForm::PickRequester() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+void DocumentForm::PickRequester() { basedata::OpenEmployeePicker(partyOpener(), partyPick(ReceiverKind::Employee)); }
+
+QWidget *DocumentForm::partyOpener() { return m_party ? static_cast<QWidget *>(m_party) : this; }
+
+QWidget *DocumentForm::linePickOpener(int gridIndex)
+{
+    if (grid::FlexGrid *g = lineGrid(gridIndex))
+        return g;
+    return this;
+}
 
 PickerCallback DocumentForm::partyPick(ReceiverKind kind)
 {

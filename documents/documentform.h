@@ -123,6 +123,9 @@ public:
         return gridIndex < 0 || size_t(gridIndex) >= m_grids.size() ? nullptr : m_grids[size_t(gridIndex)];
     }
     const std::vector<grid::FlexGrid *> &lineGrids() const { return m_grids; }
+    // The opener a picker of lines for grid `gridIndex` is given: the grid,
+    // whose line being edited stays in view (the form when it has none).
+    QWidget *linePickOpener(int gridIndex);
     // The status bar's panels: 0 quantity, 1 amount.
     QString statusText(int panel) const;
 
@@ -236,6 +239,7 @@ protected:
 
 private:
     PickerCallback partyPick(ReceiverKind kind);
+    QWidget *partyOpener();
     void addPickedRow(const QStringList &texts, int gridIndex);
     void recalcLineAmount(int row, int gridIndex);
     void renumberRows(int gridIndex);

@@ -2,7 +2,7 @@
 
 #include "components/ui/typedtext.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -207,7 +207,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
         return result;
     }
 
-    QWidget *window = registration.factory ? registration.factory(parent) : nullptr;
+    QWidget *window = registration.factory ? registration.factory(parent ? parent->window() : nullptr) : nullptr;
     if (!window) {
         result.status = OpenStatus::Failed;
         return result;
@@ -219,6 +219,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
     result.window = window;
     if (setup)
         setup(window);
+    PlaceOverOpener(window, parent ? parent : QApplication::activeWindow(), registration.options.placement);
 
     if (mode == OpenMode::Modeless) {
         window->show();

@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace {
@@ -23,6 +25,7 @@ using baseliststest::RowOf;
 using basedata::BaseDataWindow;
 
 using baseliststest::Q;
+using baseliststest::S;
 
 void Activate(QWidget &window, const QString &name)
 {
@@ -152,6 +155,50 @@ TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
         EXPECT_EQ(f.LogLines(), QStringList{Q("添加新单位:箱")});
         EXPECT_TRUE(f.boxes.Clean());
     }
+}
+
+// 基础数据 › 基础资料: the 编号 of a row added (units "4…", sources "7…",
+// positions "9…") shows whole in its column, on a desktop whose font is a
+// little larger than the usual 9 points.
+TEST(MenuRoad, AddedRowsShowTheirCodesWhole)
+{
+    ListFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(11);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    WarehouseMainWindow main;
+    Activate(main, Q("基础数据/基础资料"));
+    BaseDataWindow *w = LoadedList();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    grid::FlexGrid *g = w->listGrid();
+    const QFontMetrics metrics(g->view()->font());
+    // The text of a cell is drawn 4 pixels in from each side of its column.
+    const auto expectWhole = [&](int row, int col) {
+        const QString text = g->TextMatrix(row, col);
+        EXPECT_LE(metrics.horizontalAdvance(text), g->view()->columnWidth(col) - 8) << S(text);
+    };
+    struct Case {
+        const char *item, *add, *name;
+    };
+    for (const Case &c : {Case{"物品单位", "AddUnitWindow", "箱"}, Case{"资产来源", "AddAssetSourceWindow", "购置"},
+                          Case{"职务设置", "AddPositionWindow", "经理"}}) {
+        SCOPED_TRACE(c.item);
+        ClickNavigation(w, Q(c.item));
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(Q(c.add));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(Q(c.name));
+        testsupport::Click(add, "按钮1");
+        const int row = RowOf(g, Q(c.name));
+        ASSERT_GT(row, 0);
+        EXPECT_GE(g->TextMatrix(row, 1).size(), 5);
+        expectWhole(row, 1);
+    }
+    EXPECT_TRUE(f.boxes.Clean());
 }
 
 // 超级按钮14 (存放地点): a warehouse added with "是" shows at once in

@@ -14,6 +14,7 @@
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/missingfield.h"
+#include "components/ui/numberfield.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
@@ -731,13 +732,18 @@ bool AssetEditWindow::checkForm(QString *number) const
         return warn(QStringLiteral("请先选择固定资产！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产名称")));
     if (!(base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).units() > 0))
         return warn(QStringLiteral("请设定固定资产的数量！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_数量")));
-    // Quantities and amounts are stored exactly or not at all.
-    for (const auto &[box, label] : {std::pair{"Edit_数量", "数量"}, std::pair{"Edit_单价", "单价"},
-                                     std::pair{"Edit_资产总值", "总值"}, std::pair{"Edit_净残值率", "净残值"}}) {
-        if (!base::Decimal::Read(Edit(QString::fromUtf8(box))->text()).Fits())
-            return warn(base::NumberRefusalText(QString::fromUtf8(label), base::NumberRule::NotNegative,
-                                                base::NumberRefusal::TooLarge),
-                        ui::Icon::Information);
+    // Quantities and amounts are stored exactly or not at all; the number
+    // boxes let a leading "-" through, and no value of theirs may be negative.
+    if (!base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).Fits())
+        return warn(base::NumberRefusalText(QStringLiteral("数量"), base::NumberRule::AboveZero,
+                                            base::NumberRefusal::TooLarge),
+                    ui::Icon::Information);
+    for (const auto &[box, label] : {std::pair{"Edit_单价", "单价"}, std::pair{"Edit_资产总值", "总值"},
+                                     std::pair{"Edit_使用年限", "使用年限"}, std::pair{"Edit_净残值率", "净残值"}}) {
+        if (!ui::ReadNumberField(Edit(QString::fromUtf8(box)), QString::fromUtf8(label), base::NumberRule::NotNegative,
+                                 true)
+                 .accepted)
+            return false;
     }
     if (Tag(Edit(QStringLiteral("Edit_使用部门"))).isEmpty())
         return warn(QStringLiteral("请设定管理部门！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_使用部门")),

@@ -5,6 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "documents/documentform.h"
 #include "services/dataaccess.h"
 #include "services/numbering.h"
 #include "widgets/gridsetup.h"
@@ -73,13 +74,19 @@ void AssetEditGrid::Create(QWidget *parent, QWidget *placeholder, const QString 
             if (hidden.contains(m_grid->TextMatrix(0, c)))
                 m_grid->ColHidden(c, true);
     }));
-    m_connections.push_back(QObject::connect(g, &grid::FlexGrid::BeforeEdit, g, [this](int, int col, bool &cancel) {
+    m_connections.push_back(QObject::connect(g, &grid::FlexGrid::BeforeEdit, g, [this](int row, int col, bool &cancel) {
         if (!EditableTitles().contains(m_grid->TextMatrix(0, col)))
             cancel = true;
+        else
+            m_textBeforeEdit = m_grid->TextMatrix(row, col);
     }));
-    m_connections.push_back(
-        QObject::connect(g, &grid::FlexGrid::AfterEdit, g, [this](int row, int) { MarkEdited(row); }));
+    m_connections.push_back(QObject::connect(g, &grid::FlexGrid::AfterEdit, g, [this](int row, int col) {
+        if (KeepEdit(row, col, m_textBeforeEdit))
+            MarkEdited(row);
+    }));
 }
+
+bool AssetEditGrid::KeepEdit(int, int, const QString &) { return true; }
 
 grid::FlexGrid *AssetEditGrid::Grid() const { return m_grid; }
 
@@ -156,6 +163,12 @@ void AccessoryGrid::MarkEdited(int row)
 {
     if (RowState(*m_grid, row) == RowUnchanged)
         m_grid->RowData(row, int(RowModified));
+}
+
+bool AccessoryGrid::KeepEdit(int row, int col, const QString &before)
+{
+    // An accessory has no amount of its own: each cell is checked alone.
+    return KeepTypedNumberCell(*m_grid, row, col, before, false, m_grid->window());
 }
 
 void AccessoryGrid::SetDateBox(QDateEdit *dateBox)

@@ -58,6 +58,9 @@ protected:
     virtual QStringList EditableTitles() const = 0;
     // AfterEdit: the row's new mark.
     virtual void MarkEdited(int row) = 0;
+    // AfterEdit, first: whether the typed text stays (a refused one is
+    // answered and `before`, the cell's text when the edit began, is back).
+    virtual bool KeepEdit(int row, int col, const QString &before);
     // The first free row appended at the end: cells and mark.
     int AppendRow(const QStringList &cells, int state);
 
@@ -65,12 +68,14 @@ protected:
     std::vector<QMetaObject::Connection> m_connections; // undone before the grid lets go of the recordset
     std::unique_ptr<db::Recordset> m_recordset;
     bool m_loaded = false;
+    QString m_textBeforeEdit;
 };
 
 // The accessory grid: 编号, 物品编号 (hidden), 名称, 规格, 单位, 单价, 数量,
 // 入帐日期, 过保日期, 备注; the price, quantity, dates and remark may be
-// edited; the date cells also take a date from the box 日期框1 laid over
-// the cell.
+// edited; 单价 and 数量 keep only what the document lines' cells keep
+// (KeepTypedNumberCell); the date cells also take a date from the box
+// 日期框1 laid over the cell.
 class AccessoryGrid : public AssetEditGrid {
 public:
     ~AccessoryGrid() override;
@@ -95,6 +100,7 @@ protected:
     QStringList HiddenTitles() const override;
     QStringList EditableTitles() const override;
     void MarkEdited(int row) override;
+    bool KeepEdit(int row, int col, const QString &before) override;
 
 private:
     bool isDateColumn(int col) const;

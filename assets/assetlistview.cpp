@@ -178,9 +178,9 @@ void AssetListView::InitAssetMainList(AssetMainWindow &window)
     g->ScrollTrack(true);
     g->FixedCols(1);
     g->AllowUserResizing(1);
-    // Widths come from the title and a sample, not from every row of a
-    // list that may hold a hundred thousand.
-    g->AutoResize(false);
+    // Widths come from the title and a sample of the rows (the grid's
+    // AutoSize when a recordset is bound), not from every row of a list
+    // that may hold a hundred thousand.
     m_grid = g;
     QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, g, [this] { applyColumns(); });
     QObject::connect(g, &grid::FlexGrid::FilterData, g,

@@ -18,8 +18,10 @@
 
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <functional>
 
@@ -124,13 +126,17 @@ void AssetListView::createCardGrid()
     c->RowHeightMin(340);
     c->GridLines(9);
     c->GridLinesFixed(14);
-    c->AutoSizeMode(0);
+    // Values wider than the card go on over more lines: the rows grow to
+    // them, and again when the value column changes its width.
+    c->AutoSizeMode(1);
+    c->WordWrap(true);
     c->Appearance(2);
     c->ScrollTrack(true);
     c->AllowUserResizing(1);
     c->ForeColorSel(0);
     c->Editable(grid::EditNone);
     c->Row(0);
+    QObject::connect(c->view()->horizontalHeader(), &QHeaderView::sectionResized, c, [c] { c->AutoSize(1); });
     m_card = c;
 }
 
@@ -148,6 +154,7 @@ void AssetListView::ShowSelectedAssetCard()
     if (m_card) {
         for (int c = 1; c <= last; ++c)
             m_card->TextMatrix(kCardRowOfListColumn[c - 1], 1, m_grid->TextMatrix(r, c));
+        m_card->AutoSize(1);
         m_card->Row(0);
     }
     LoadAssetInfoTab(m_window->AssetInfoTab()->currentIndex());

@@ -3,6 +3,7 @@
 #include "components/base/errortext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "documents/documentform.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
@@ -312,6 +313,22 @@ bool Run(const QString &sql, QString *error)
     return Fail(error, MainConnection.ErrorDescription());
 }
 
+// An accessory's 单价 or 数量 as SQL: NULL for an empty cell, else the value
+// the cell check keeps (KeepTypedNumberCell); false with the cell's refusal
+// for a text it would refuse, so no value the user did not type is stored.
+bool AccessoryNumber(NumberCell cell, const QString &text, QString *sql, QString *error)
+{
+    if (text.trimmed().isEmpty()) {
+        *sql = QStringLiteral("NULL");
+        return true;
+    }
+    const base::TypedNumber value = NumberCellValue(cell, text);
+    if (!value.value)
+        return Fail(error, NumberCellRefusal(cell, value.refusal));
+    *sql = db::SqlNumber(*value.value);
+    return true;
+}
+
 } // namespace
 
 bool SaveAssetAccessories(const QString &asset, const grid::FlexGrid &grid, QString *error)
@@ -334,18 +351,22 @@ bool SaveAssetAccessories(const QString &asset, const grid::FlexGrid &grid, QStr
         NormalisedDateText(cell(8), &okWarranty);
         if (!okBooked || !okWarranty)
             return Fail(error, QStringLiteral("配件日期格式不正确:") + (okBooked ? cell(8) : cell(7)));
+        QString price, quantity;
+        if (!AccessoryNumber(NumberCell::Price, cell(5), &price, error)
+            || !AccessoryNumber(NumberCell::Quantity, cell(6), &quantity, error))
+            return false;
         QString sql;
         if (state == RowAdded) {
             sql = QStringLiteral("INSERT INTO [附属设备] ([编号],[主资产编号],[物品编号],[入帐日期],[数量],[单价],[备注],"
                                  "[过保日期]) VALUES (")
                   + SqlQuote(cell(0)) + QLatin1Char(',') + SqlQuote(asset) + QLatin1Char(',') + db::SqlTextOrNull(cell(1))
-                  + QLatin1Char(',') + DateOrNull(cell(7)) + QLatin1Char(',') + db::SqlNumberOrNull(cell(6))
-                  + QLatin1Char(',') + db::SqlNumberOrNull(cell(5)) + QLatin1Char(',') + db::SqlTextOrNull(cell(9))
+                  + QLatin1Char(',') + DateOrNull(cell(7)) + QLatin1Char(',') + quantity
+                  + QLatin1Char(',') + price + QLatin1Char(',') + db::SqlTextOrNull(cell(9))
                   + QLatin1Char(',') + DateOrNull(cell(8)) + QLatin1Char(')');
         } else {
             sql = QStringLiteral("UPDATE [附属设备] SET [物品编号] = ") + db::SqlTextOrNull(cell(1))
                   + QStringLiteral(",[入帐日期] = ") + DateOrNull(cell(7)) + QStringLiteral(",[数量] = ")
-                  + db::SqlNumber(cell(6)) + QStringLiteral(",[单价] = ") + db::SqlNumber(cell(5))
+                  + quantity + QStringLiteral(",[单价] = ") + price
                   + QStringLiteral(",[备注] = ") + db::SqlTextOrNull(cell(9)) + QStringLiteral(",[过保日期] =")
                   + DateOrNull(cell(8)) + key;
         }

@@ -127,7 +127,8 @@ QString CustomItemQuery(const QString &asset);
 
 // Writes the marked rows of an accessory grid (columns as AccessoryQuery)
 // for the asset; stops at the first failure with false and the reason in
-// `error` (the provider's text, or a cell that is no date).
+// `error` (the provider's text, a cell that is no date, or a 单价 or 数量
+// the cell check refuses). An empty number cell is stored as NULL.
 bool SaveAssetAccessories(const QString &asset, const grid::FlexGrid &grid, QString *error = nullptr);
 // Writes the marked rows of a custom-item grid (columns as CustomItemQuery):
 // added rows inserted, modified rows updated (or inserted when the asset has

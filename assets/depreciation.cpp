@@ -287,7 +287,7 @@ void AssetDepreciationWindow::pick(int mode, bool department)
         else
             self->TakePickedClasses(codes, names);
     };
-    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, department ? m_department : m_class);
 }
 
 void RegisterAssetReportWindows()

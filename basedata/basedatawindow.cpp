@@ -338,6 +338,7 @@ void BaseDataWindow::appendListRow(const QString &code, const QString &name, boo
     } else {
         m_grid->TextMatrix(row, 2, name);
     }
+    m_grid->WidenColumnsToFit(row);
 }
 
 QString BaseDataWindow::rowName(int row) const

@@ -142,7 +142,7 @@ void GoodsCategoryDialog::PickCategoryParent()
         if (self)
             self->SetCategoryParent(code, name);
     };
-    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, m_parent);
 }
 
 void GoodsCategoryDialog::SetCategoryParent(const QString &code, const QString &name)
@@ -153,7 +153,7 @@ void GoodsCategoryDialog::SetCategoryParent(const QString &code, const QString &
 
 bool GoodsCategoryDialog::HasName() const
 {
-    if (!m_name->text().trimmed().isEmpty())
+    if (!TrimSpaces(m_name->text()).isEmpty())
         return true;
     ui::MsgBox(QStringLiteral("请填写分类名称！"), QString(), ui::Icon::Information);
     ui::MarkMissingField(m_name);

@@ -9,6 +9,7 @@
 #include "components/ui/typedtext.h"
 #include "services/dataaccess.h"
 #include "services/permissions.h"
+#include "services/texthelpers.h"
 #include "widgets/controlfill.h"
 
 #include <QCheckBox>
@@ -161,7 +162,7 @@ bool GoodsFormDialog::mayTakeForm(const QString &emptyNameText) const
 {
     if (!RequirePermission(QStringLiteral("28")))
         return false;
-    if (nameText().trimmed().isEmpty()) {
+    if (TrimSpaces(nameText()).isEmpty()) {
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
         ui::MarkMissingField(m_name);
         return false;

@@ -61,8 +61,8 @@ public:
     // The window the dialog was opened for (its parent); null when none.
     QWidget *opener() const { return parentWidget(); }
 
-    // The content of 编辑框1 as typed, and without the spaces (ASCII and
-    // full-width) at its ends.
+    // The content of 编辑框1 as typed, and without the blank, control and
+    // format characters at its ends (TrimSpaces).
     QString name() const;
     QString trimmedName() const;
     void setName(const QString &name);
@@ -90,8 +90,9 @@ private:
 
 // The rule of every rename of a named record (base-list entries and
 // warehouses, goods categories, companies and departments, partner
-// categories): a name that is empty or only blanks (ASCII or full-width) is
-// refused with "名称不能为空！" (information icon) and nothing is written.
+// categories): a name that shows nothing (empty, or only blank, control and
+// format characters: TrimSpaces) is refused with "名称不能为空！"
+// (information icon) and nothing is written.
 // True when the name was refused.
 bool RefuseBlankName(const QString &name, QWidget *parent);
 

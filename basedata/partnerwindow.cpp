@@ -321,7 +321,7 @@ void PartnerWindow::AddCategory()
                                          : QString::number(parent->data(0, kItemDataRole).toInt());
     const ui::InputAnswer answer =
         ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("添加分类"), QString(), this);
-    if (!answer.accepted || answer.text.trimmed().isEmpty())
+    if (!answer.accepted || TrimSpaces(answer.text).isEmpty())
         return;
     const QString name = answer.text;
     const QString number = NextDocumentNumber(QStringLiteral("供应商信息"), QStringLiteral("15"), 4,

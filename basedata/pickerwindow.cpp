@@ -1,7 +1,5 @@
 #include "basedata/pickerwindow.h"
 
-#include "components/ui/placement.h"
-
 #include <QWidget>
 
 namespace basedata {
@@ -34,11 +32,9 @@ QPointer<QWidget> OpenPickerWindow(const QString &pickerClass, PickerCallback &s
     slot = std::move(callback);
     // The window took its copy when it was made; the slot is emptied before
     // it shows, so nothing opened while it is up finds a request.
-    // It opens over its opener, whole on the screen.
-    const ui::OpenResult result = ui::OpenWindow(pickerClass, mode, opener, [&slot, opener](QWidget *window) {
-        slot = nullptr;
-        ui::PlaceOverOpener(window, opener);
-    });
+    // It opens beside its opener, or over its lower part (see RegisterPickerWindows).
+    const ui::OpenResult result =
+        ui::OpenWindow(pickerClass, mode, opener, [&slot](QWidget *) { slot = nullptr; });
     slot = nullptr;
     return result.status == ui::OpenStatus::Opened ? result.window : QPointer<QWidget>();
 }
@@ -50,6 +46,7 @@ void RegisterPickerWindows(const QString &browseClass, const QString &pickerClas
     if (!ui::IsWindowAvailable(pickerClass)) {
         ui::WindowOptions options;
         options.singleInstance = false; // every request its own window
+        options.placement = ui::Placement::Beside;
         ui::RegisterWindow(pickerClass, [factory](QWidget *parent) { return factory(true, parent); }, options);
     }
 }

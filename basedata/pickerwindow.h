@@ -71,8 +71,10 @@ private:
 };
 
 // Puts `callback` into `slot` and opens a new window under `pickerClass`
-// (registered with RegisterPickerWindows) parented to `opener`, centred over
-// the opener's window and whole on the screen (ui::PlaceOverOpener). The slot is
+// (registered with RegisterPickerWindows) parented to `opener`'s window,
+// beside it or over its lower part, the line being edited (`opener` when it
+// is a field or list in its window) in view, whole on the screen
+// (ui::Placement::Beside). The slot is
 // empty again when this returns, whether the window took the routine or
 // not. Returns the picker window while it is open (after a blocking modal
 // open: null once it has closed); null when nothing was opened or the

@@ -96,13 +96,15 @@ endfunction()
 # too, for stepping through one in a debugger.
 option(VEDARUD_TEST_FULL_DEBUG_INFO "Full debug info in the test executables" OFF)
 
-# vedarud_add_test(<name> SOURCES ... LIBS ...)
+# vedarud_add_test(<name> SOURCES ... LIBS ... [SCREENS <file>])
 # One GoogleTest executable; every TEST becomes a ctest entry.
 # SERIAL: the tests run alone, with no other test at the same time (for
 # tests that watch the whole database server, such as VACUUM giving space
 # back, which another session's snapshot can hold up).
+# SCREENS: the offscreen platform's screens from that JSON file (its
+# "configfile" option) instead of its one 800 x 600 screen.
 function(vedarud_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SCREENS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vedarud_testsupport ${ARG_LIBS})
   vedarud_target_defaults(${name})
@@ -111,7 +113,11 @@ function(vedarud_add_test name)
       $<$<CXX_COMPILER_ID:Clang>:-gline-tables-only>
       $<$<CXX_COMPILER_ID:GNU>:-g1>)
   endif()
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(platform offscreen)
+  if(ARG_SCREENS)
+    set(platform "offscreen:configfile=${ARG_SCREENS}")
+  endif()
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()

@@ -549,7 +549,7 @@ void ApprovalWindow::AddApprovalLines()
             return;
         }
         basedata::OpenGoodsPicker(
-            this,
+            linePickOpener(0),
             [self](const QStringList &texts) {
                 if (self)
                     self->AddPickedStockRow(texts);
@@ -557,7 +557,7 @@ void ApprovalWindow::AddApprovalLines()
             QString::number(m_warehouse->currentData(kItemDataRole).toInt()));
         return;
     }
-    basedata::OpenGoodsPicker(this, [self](const QStringList &texts) {
+    basedata::OpenGoodsPicker(linePickOpener(0), [self](const QStringList &texts) {
         if (self)
             self->AddPickedGoodsRow(texts);
     });

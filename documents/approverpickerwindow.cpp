@@ -76,8 +76,11 @@ grid::FlexGrid *NewGrid(const QString &objectName, QFrame *placeholder)
 void RegisterApproverPickerWindow()
 {
     const QString name = QString::fromLatin1(kWindowClass);
-    if (!ui::IsWindowAvailable(name))
-        ui::RegisterWindow(name, [](QWidget *parent) { return new ApproverPickerWindow(parent); });
+    if (ui::IsWindowAvailable(name))
+        return;
+    ui::WindowOptions options;
+    options.placement = ui::Placement::Beside;
+    ui::RegisterWindow(name, [](QWidget *parent) { return new ApproverPickerWindow(parent); }, options);
 }
 
 void PickFlowStepApprover(ApproverPickerCallback callback, int step, QWidget *parent)

@@ -78,6 +78,39 @@ QString AmountRefusal()
     return base::NumberRefusalText(linetitles::kAmount, base::NumberRule::NotNegative, base::NumberRefusal::TooLarge);
 }
 
+bool KeepTypedNumberCell(grid::FlexGrid &grid, int row, int col, const QString &before, bool lineAmount,
+                         QWidget *parent)
+{
+    const std::optional<NumberCell> rule = NumberCellOf(grid.TextMatrix(0, col));
+    if (!rule)
+        return true;
+    const QString typed = grid.TextMatrix(row, col);
+    const base::TypedNumber value = NumberCellValue(*rule, typed);
+    QString refusal;
+    if (!value.value) {
+        refusal = NumberCellRefusal(*rule, value.refusal);
+    } else if (lineAmount) {
+        // The line's amount must be held exactly as well.
+        const QString otherTitle = *rule == NumberCell::Quantity ? kPrice : kQuantity;
+        for (int c = 0; c < grid.Cols(); ++c) {
+            if (grid.TextMatrix(0, c) != otherTitle)
+                continue;
+            if (!(*value.value * CellNumber(grid.TextMatrix(row, c))).Fits())
+                refusal = AmountRefusal();
+            break; // the first column with the title
+        }
+    }
+    if (!refusal.isEmpty()) {
+        ui::MsgBox(refusal, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+        grid.TextMatrix(row, col, before);
+        return false;
+    }
+    // More than 4 decimals: the cell shows what will be stored.
+    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *value.value))
+        grid.TextMatrix(row, col, *shown);
+    return true;
+}
+
 DocumentForm::DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent) : QWidget(parent)
 {
     setWindowFlag(Qt::Window);
@@ -169,14 +202,24 @@ void DocumentForm::ChooseReceiver()
         m_receiverMenu->popup(m_party->mapToGlobal(QPoint(0, m_party->height())));
 }
 
-void DocumentForm::PickReceiverEmployee() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+// The pickers leave the party's field in view.
+void DocumentForm::PickReceiverEmployee() { basedata::OpenEmployeePicker(partyOpener(), partyPick(ReceiverKind::Employee)); }
 
 // A picker of its own: an open browse "合作伙伴资料" never takes the pick.
-void DocumentForm::PickReceiverPartner() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+void DocumentForm::PickReceiverPartner() { basedata::OpenPartnerPicker(partyOpener(), partyPick(ReceiverKind::Partner)); }
 
-void DocumentForm::PickSupplier() { basedata::OpenPartnerPicker(this, partyPick(ReceiverKind::Partner)); }
+void DocumentForm::PickSupplier() { basedata::OpenPartnerPicker(partyOpener(), partyPick(ReceiverKind::Partner)); }
 
-void DocumentForm::PickRequester() { basedata::OpenEmployeePicker(this, partyPick(ReceiverKind::Employee)); }
+void DocumentForm::PickRequester() { basedata::OpenEmployeePicker(partyOpener(), partyPick(ReceiverKind::Employee)); }
+
+QWidget *DocumentForm::partyOpener() { return m_party ? static_cast<QWidget *>(m_party) : this; }
+
+QWidget *DocumentForm::linePickOpener(int gridIndex)
+{
+    if (grid::FlexGrid *g = lineGrid(gridIndex))
+        return g;
+    return this;
+}
 
 PickerCallback DocumentForm::partyPick(ReceiverKind kind)
 {
@@ -713,30 +756,7 @@ bool DocumentForm::KeepTypedNumber(int row, int col, int gridIndex)
 {
     if (!isDataCell(row, col, gridIndex))
         return true;
-    grid::FlexGrid *g = lineGrid(gridIndex);
-    const std::optional<NumberCell> rule = NumberCellOf(g->TextMatrix(0, col));
-    if (!rule)
-        return true;
-    const QString typed = g->TextMatrix(row, col);
-    const base::TypedNumber value = NumberCellValue(*rule, typed);
-    QString refusal;
-    if (!value.value) {
-        refusal = NumberCellRefusal(*rule, value.refusal);
-    } else {
-        // The line's amount must be held exactly as well.
-        const base::Decimal other = CellNumber(cell(row, *rule == NumberCell::Quantity ? kPrice : kQuantity, gridIndex));
-        if (!(*value.value * other).Fits())
-            refusal = AmountRefusal();
-    }
-    if (!refusal.isEmpty()) {
-        ui::MsgBox(refusal, QString(), ui::Icon::Information, ui::Buttons::OK, this);
-        g->TextMatrix(row, col, m_textBeforeEdit);
-        return false;
-    }
-    // More than 4 decimals: the cell shows what will be stored.
-    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *value.value))
-        g->TextMatrix(row, col, *shown);
-    return true;
+    return KeepTypedNumberCell(*lineGrid(gridIndex), row, col, m_textBeforeEdit, true, this);
 }
 
 void DocumentForm::RecalcDocumentLine(int row, int col, int gridIndex)

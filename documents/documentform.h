@@ -78,6 +78,15 @@ QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal = base::N
 // A line's amount (数量 × 单价) or a document's amounts beyond the limit:
 // "金额不能超过…！".
 QString AmountRefusal();
+// The cell check of every line grid a user types numbers into (the document
+// lines, the asset accessories), after the edit of (row, col) whose cell held
+// `before`: a 数量 or 单价 cell keeps the typed text when NumberCellValue
+// takes it and, with `lineAmount`, when the line's 数量 × 单价 stays within
+// the limit (AmountRefusal). A refused text is answered with its message
+// (parented to `parent`) and the cell gets `before` back: false. A kept text
+// with more than 4 decimals shows what is stored. Other cells: true.
+bool KeepTypedNumberCell(grid::FlexGrid &grid, int row, int col, const QString &before, bool lineAmount,
+                         QWidget *parent);
 
 // How the lines of one grid of a form are edited. A grid without rules
 // (the default) keeps its lines read-only.
@@ -114,6 +123,9 @@ public:
         return gridIndex < 0 || size_t(gridIndex) >= m_grids.size() ? nullptr : m_grids[size_t(gridIndex)];
     }
     const std::vector<grid::FlexGrid *> &lineGrids() const { return m_grids; }
+    // The opener a picker of lines for grid `gridIndex` is given: the grid,
+    // whose line being edited stays in view (the form when it has none).
+    QWidget *linePickOpener(int gridIndex);
     // The status bar's panels: 0 quantity, 1 amount.
     QString statusText(int panel) const;
 
@@ -227,6 +239,7 @@ protected:
 
 private:
     PickerCallback partyPick(ReceiverKind kind);
+    QWidget *partyOpener();
     void addPickedRow(const QStringList &texts, int gridIndex);
     void recalcLineAmount(int row, int gridIndex);
     void renumberRows(int gridIndex);

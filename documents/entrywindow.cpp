@@ -242,7 +242,7 @@ void EntryWindow::AddDocumentLines(int gridIndex)
 void EntryWindow::PickGoodsForDocument(int gridIndex)
 {
     QPointer<EntryWindow> self(this);
-    basedata::OpenGoodsPicker(this, [self, gridIndex](const QStringList &texts) {
+    basedata::OpenGoodsPicker(linePickOpener(gridIndex), [self, gridIndex](const QStringList &texts) {
         if (self)
             self->AddPickedGoodsRow(texts, gridIndex);
     });
@@ -257,7 +257,7 @@ void EntryWindow::PickStockForDocument(int gridIndex)
     }
     QPointer<EntryWindow> self(this);
     basedata::OpenGoodsPicker(
-        this,
+        linePickOpener(gridIndex),
         [self, gridIndex](const QStringList &texts) {
             if (self)
                 self->AddPickedStockRow(texts, gridIndex);

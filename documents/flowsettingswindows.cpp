@@ -158,10 +158,10 @@ FlowStepEdits::FlowStepEdits(QWidget *window, QGridLayout *layout, int row)
         layout->addWidget(new QLabel(T("第%1步审批：").arg(step), window), r, 0);
         layout->addWidget(m_edits[size_t(step - 1)], r, 1, 1, 2);
         layout->addWidget(b, r, 3);
-        QObject::connect(b, &QPushButton::clicked, window, [this, window, step = step] {
+        QObject::connect(b, &QPushButton::clicked, window, [this, step = step] {
             PickFlowStepApprover(
                 [this](const QString &display, const QString &spec, int s) { SetFlowStepApprover(display, spec, s); },
-                step, window);
+                step, m_edits[size_t(step - 1)]);
         });
     }
 }

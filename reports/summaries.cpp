@@ -389,7 +389,7 @@ void DocumentSummaryWindow::pickTree(int mode, QLineEdit *edit)
         if (self && target)
             self->TakePick(target, keys, names);
     };
-    ui::OpenWindow(T("TreePickerWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(T("TreePickerWindow"), ui::OpenMode::Modal, edit ? static_cast<QWidget *>(edit) : this);
 }
 
 // ---------------------------------------------------------------------------

@@ -77,14 +77,38 @@ QString ToHalfWidth(const QString &text)
 
 QVariant IntToVariant(int value) { return QVariant(value); }
 
+namespace {
+
+// A character that shows nothing of a name.
+bool IsBlankCharacter(char32_t c)
+{
+    if (QChar::isSpace(c))
+        return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+} // namespace
+
 QString TrimSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); };
+    // By code points: a format character beyond the first plane (the tag
+    // characters) is two UTF-16 units.
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpace(text.at(end - 1)))
-        --end;
+    while (begin < end) {
+        const bool pair = begin + 1 < end && text.at(begin).isHighSurrogate() && text.at(begin + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(begin), text.at(begin + 1)) : text.at(begin).unicode();
+        if (!IsBlankCharacter(c))
+            break;
+        begin += pair ? 2 : 1;
+    }
+    while (end > begin) {
+        const bool pair = end - 2 >= begin && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1)) : text.at(end - 1).unicode();
+        if (!IsBlankCharacter(c))
+            break;
+        end -= pair ? 2 : 1;
+    }
     return text.mid(begin, end - begin);
 }

@@ -50,6 +50,9 @@ QString ToHalfWidth(const QString &text);
 // An integer as a variant (row data of grids, item data of lists).
 QVariant IntToVariant(int value);
 
-// A typed name without the spaces (ASCII and full-width) at its ends: the
-// form every name box of the base data stores. Other blanks stay.
+// A typed name without the blank characters at its ends - every Unicode
+// space (a tab, a line break, U+00A0, the full-width U+3000...), control
+// character and format character (U+200B, U+FEFF...): the form every name
+// box of the base data stores, and "" for a name that shows nothing (the
+// blank test of every name). Characters inside the name stay.
 QString TrimSpaces(const QString &text);

@@ -1,10 +1,18 @@
 #include "shell/startup.h"
 
+#include "assets/asseteditwindow.h"
+#include "assets/assetmainwindow.h"
+#include "basedata/basedatawindows.h"
 #include "components/base/programfolder.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/qttranslations.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentwindows.h"
+#include "maintenance/maintenancewindows.h"
+#include "reports/documentbrowser.h"
+#include "reports/reportdesignerwindow.h"
+#include "reports/reportwindows.h"
 #include "services/changenotifier.h"
 #include "services/clientdat.h"
 #include "services/connectionsettings.h"
@@ -17,6 +25,7 @@
 #include "shell/changepasswordwindow.h"
 #include "shell/homepanel.h"
 #include "shell/loginwindow.h"
+#include "shell/warehousemainwindow.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -101,6 +110,21 @@ void RegisterCoreWindows()
     ui::RegisterWindow(QStringLiteral("ChangePasswordWindow"), [](QWidget *parent) -> QWidget * {
         return new ChangePasswordWindow(parent);
     });
+}
+
+void RegisterProgramWindows()
+{
+    RegisterCoreWindows();
+    basedata::RegisterBaseDataWindows();
+    RegisterDocumentWindows();
+    RegisterDocumentQueryWindows();
+    RegisterReportDesignerWindow();
+    RegisterReportWindows();
+    RegisterWarehouseMainWindow();
+    RegisterAssetMainWindow();
+    assets::RegisterAssetWindows();
+    RegisterHomePanel();
+    RegisterMaintenanceWindows();
 }
 
 void FinishProgram()

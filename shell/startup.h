@@ -5,7 +5,7 @@
 // and runs the event loop unless the program has already ended:
 //
 //     StartupApplication app(argc, argv);
-//     RegisterCoreWindows();
+//     RegisterProgramWindows();
 //     RunStartup();
 //     const int code = ProgramEnded() ? ProgramExitCode() : app.exec();
 //     FinishProgram();
@@ -40,6 +40,10 @@ public:
 // Registers the windows of the shell ("LoginWindow", "ChangePasswordWindow")
 // with the window registry.
 void RegisterCoreWindows();
+// Registers every window of the program, the shell's included: base data,
+// documents, queries and reports with the designer, both main windows, the
+// asset windows, the home panel's windows and maintenance.
+void RegisterProgramWindows();
 
 // The start-up sequence: display font, crash handler, connection settings,
 // MainConnection, the modal sign-in, the pending statements, then the main

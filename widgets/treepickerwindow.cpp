@@ -333,5 +333,8 @@ void TreePickerWindow::paintEvent(QPaintEvent *event) { QDialog::paintEvent(even
 
 void RegisterTreePickerWindow()
 {
-    ui::RegisterWindow(QStringLiteral("TreePickerWindow"), [](QWidget *parent) { return new TreePickerWindow(parent); });
+    ui::WindowOptions options;
+    options.placement = ui::Placement::Beside;
+    ui::RegisterWindow(QStringLiteral("TreePickerWindow"), [](QWidget *parent) { return new TreePickerWindow(parent); },
+                       options);
 }

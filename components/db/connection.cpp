@@ -4,6 +4,7 @@
 #include "components/base/programfolder.h"
 #include "components/db/sqlitefunctions.h"
 #include "components/db/sqltranslator.h"
+#include "components/db/sqlvalues.h"
 #include "components/db/statementcache.h"
 
 #include <QAtomicInt>
@@ -566,7 +567,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
         if (!query.prepare(sql))
             return false;
         for (const QVariant &v : values)
-            query.addBindValue(v);
+            query.addBindValue(SqlBoundValue(v));
         return query.exec();
     });
 }
@@ -578,7 +579,7 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
             if (prepare && !query.prepare(sql))
                 return false;
             for (int i = 0; i < values.size(); ++i)
-                query.bindValue(i, values.at(i));
+                query.bindValue(i, SqlBoundValue(values.at(i)));
             return query.exec();
         });
     };

@@ -25,6 +25,14 @@ QString SqlQuote(const QString &value)
     return out;
 }
 
+QVariant SqlBoundValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    return text.contains(QChar(0)) ? QVariant(QString(text).remove(QChar(0))) : value;
+}
+
 QString SqlQuoteList(const QStringList &values)
 {
     QStringList quoted;

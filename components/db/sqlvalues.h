@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace db {
 
@@ -19,6 +20,12 @@ namespace db {
 // database stores (the typed-text rule of components/ui removes it where it
 // is typed; this keeps any other route from cutting a statement short).
 QString SqlQuote(const QString &value);
+
+// A value bound to a statement, as the databases store it: a text without
+// its NUL characters (the same rule as SqlQuote; a bound NUL ends the text on
+// either server), bytes (pictures, documents) and every other value exactly
+// as they are. The connection applies it to every bound value.
+QVariant SqlBoundValue(const QVariant &value);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".
 QString SqlQuoteList(const QStringList &values);

@@ -75,6 +75,14 @@ void DrawCheckBox(QPainter *p, const QRect &cell, bool checked, const QColor &in
     p->restore();
 }
 
+// How WordWrap breaks `text` into lines `width` pixels wide: at word
+// boundaries, or anywhere when a word is wider than that.
+int WrapFlags(const QFontMetrics &fm, int width, const QString &text)
+{
+    const QRect words = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+    return words.width() > width ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+}
+
 // Which lines a grid-lines setting draws: {horizontal, vertical}.
 std::pair<bool, bool> LineSet(int style)
 {
@@ -245,7 +253,10 @@ public:
                     f.setBold(true);
                 p->setFont(f);
                 const QFontMetrics fm(f);
-                p->drawText(textRect, align, fm.elidedText(text, Qt::ElideRight, textRect.width()));
+                if (g->m_wordWrap)
+                    p->drawText(textRect, align | WrapFlags(fm, textRect.width(), text), text);
+                else
+                    p->drawText(textRect, align, fm.elidedText(text, Qt::ElideRight, textRect.width()));
             }
         }
 
@@ -1101,11 +1112,15 @@ void FlexGrid::AutoSize(int c1, int c2)
         c2 = c1;
     if (c1 > c2)
         std::swap(c1, c2);
-    if (m_autoSizeMode != 0)
-        return; // row heights are fixed
     c1 = qMax(0, c1);
     c2 = qMin(c2, Cols() - 1);
     if (c1 > c2)
+        return;
+    if (m_autoSizeMode == 1) {
+        fitRowHeights(c1, c2);
+        return;
+    }
+    if (m_autoSizeMode != 0)
         return;
     const std::vector<int> widths = measureColumns(c1, c2);
     for (int c = c1; c <= c2; ++c) {
@@ -1113,6 +1128,31 @@ void FlexGrid::AutoSize(int c1, int c2)
         applyColumn(c);
     }
     updateFrozenGeometry();
+}
+
+void FlexGrid::fitRowHeights(int c1, int c2)
+{
+    const QFontMetrics fm(m_view->font());
+    for (int row = 1; row < Rows(); ++row) {
+        int height = defaultRowHeight();
+        for (int col = c1; col <= c2; ++col) {
+            const QString text = TextMatrix(row, col);
+            const int width = m_view->columnWidth(col) - 2 * kTextPadding;
+            if (text.isEmpty() || ColHidden(col) || width <= 0)
+                continue;
+            const int flags = m_wordWrap ? WrapFlags(fm, width, text) : 0;
+            height = qMax(height, fm.boundingRect(QRect(0, 0, width, 1 << 20), flags, text).height() + 6);
+        }
+        m_view->setRowHeight(row - 1, height);
+        m_frozen->setRowHeight(row - 1, height);
+    }
+}
+
+void FlexGrid::WordWrap(bool on)
+{
+    m_wordWrap = on;
+    m_view->viewport()->update();
+    m_frozen->viewport()->update();
 }
 
 void FlexGrid::WidenToFit(int col, int row)

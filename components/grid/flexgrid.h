@@ -159,7 +159,10 @@ public:
     void ColAlignment(int col, int alignment);
     int FixedAlignment(int col) const;
     void FixedAlignment(int col, int alignment);
-    // Fits the widths of columns c1 .. c2 to the title and the longest texts.
+    // AutoSizeMode 0: fits the widths of columns c1 .. c2 to the title and
+    // the longest texts. AutoSizeMode 1: fits the heights of the data rows to
+    // the texts of columns c1 .. c2 as WordWrap lays them out, at their
+    // widths (every cell is measured: for short lists, such as a card).
     void AutoSize(int c1, int c2 = -1);
     // Widens column `col` to fit the text of data row `row` (never narrows
     // it): the cost of one cell, for a row just added or changed.
@@ -174,6 +177,11 @@ public:
     void AutoResize(bool on) { m_autoResize = on; }
     bool ExtendLastCol() const { return m_extendLastCol; }
     void ExtendLastCol(bool on);
+    // A text wider than its cell goes on over more lines (a word wider than
+    // the cell, such as a long number, broken anywhere) instead of ending in
+    // "…"; rows get the height for it from AutoSize in AutoSizeMode 1.
+    bool WordWrap() const { return m_wordWrap; }
+    void WordWrap(bool on);
 
     // ---- look
     // Cell colours of rows r1..r2 and columns c1..c2 (fore or back colour,
@@ -329,6 +337,7 @@ private:
     bool outlineHit(QTableView *view, const QPoint &pos) const;
     void invalidateSelection() const { m_selectionValid = false; }
     const std::vector<std::pair<int, int>> &selectedRanges() const;
+    void fitRowHeights(int c1, int c2);
 
     FlexGridModel *m_model = nullptr;
     FlexTableView *m_view = nullptr;
@@ -345,6 +354,7 @@ private:
     int m_autoSizeMode = 0;
     bool m_autoResize = true;
     bool m_extendLastCol = false;
+    bool m_wordWrap = false;
     int m_pendingCol = 0;
 
     QColor m_backColor;

@@ -118,6 +118,7 @@ void TableEditor::setChoices(int column, const Choices &choices)
     m_table->setRowCount(0);
     for (int i = 0; i < shown.size(); ++i)
         appendRow(shown.at(i), shownKeys.value(i, -1));
+    fitColumns();
 }
 
 TableEditor::TableEditor(const QStringList &titles, const QList<bool> &switches,
@@ -138,7 +139,10 @@ TableEditor::TableEditor(const QStringList &titles, const QList<bool> &switches,
     buttons->addStretch(1);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    connect(m_table, &QTableWidget::itemChanged, this, [this] { Q_EMIT edited(); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        widenColumn(item->column());
+        Q_EMIT edited();
+    });
     connect(add, &QPushButton::clicked, this, [this] {
         appendRow(m_newRow, -1);
         Q_EMIT edited();
@@ -186,6 +190,25 @@ void TableEditor::setRows(const QList<QStringList> &rows)
     }
     for (int i = 0; i < rows.size(); ++i)
         appendRow(rows.at(i), i);
+    fitColumns();
+}
+
+void TableEditor::fitColumns()
+{
+    const int least = m_table->horizontalHeader()->defaultSectionSize();
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        m_table->resizeColumnToContents(c);
+        if (m_table->columnWidth(c) < least)
+            m_table->setColumnWidth(c, least);
+    }
+}
+
+void TableEditor::widenColumn(int column)
+{
+    const int before = m_table->columnWidth(column);
+    m_table->resizeColumnToContents(column);
+    if (m_table->columnWidth(column) < before)
+        m_table->setColumnWidth(column, before);
 }
 
 QList<int> TableEditor::keys() const

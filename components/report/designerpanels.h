@@ -47,6 +47,10 @@ Q_SIGNALS:
 
 private:
     void appendRow(const QStringList &row, int key);
+    // The columns as wide as their titles and texts (at least the default
+    // width); an edited column only ever widens.
+    void fitColumns();
+    void widenColumn(int column);
     QTableWidget *m_table;
     QList<bool> m_switches;
     QStringList m_newRow;

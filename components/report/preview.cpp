@@ -4,6 +4,7 @@
 #include "components/report/render.h"
 #include "components/report/report.h"
 #include "components/ui/desktop.h"
+#include "components/ui/placement.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -303,8 +304,10 @@ PrintPreviewWindow::PrintPreviewWindow(std::unique_ptr<PageStream> pages, const 
     m_finder = new QTimer(this);
     m_finder->setInterval(0);
     connect(m_finder, &QTimer::timeout, this, &PrintPreviewWindow::findMorePages);
+    // Painting the last page may be what finds the end: the count and the
+    // pages painted before then are brought up to date all the same.
     const auto startFinding = [this] {
-        if (!m_pages->Complete() && !m_finder->isActive())
+        if (!m_allKnown && !m_finder->isActive())
             m_finder->start();
     };
     m_view->painted = startFinding;
@@ -335,6 +338,7 @@ void PrintPreviewWindow::findMorePages()
     showPageCount();
     if (complete) {
         m_finder->stop();
+        m_allKnown = true;
         m_view->forgetPages();
     }
 }
@@ -387,16 +391,19 @@ void ShowPreview(Report &report, bool modal)
         Hook()(report, modal);
         return;
     }
+    // Over the window that asked, whole on its screen.
     QWidget *parent = QApplication::activeWindow();
     if (modal) {
         PrintPreviewWindow window(report.PageSource(), report.Title(), parent);
         window.resize(900, 1000);
+        ui::PlaceOverOpener(&window, parent);
         window.exec();
         return;
     }
     auto *window = new PrintPreviewWindow(report.PageSource(), report.Title(), nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(900, 1000);
+    ui::PlaceOverOpener(window, parent);
     report.SetPreviewWindow(window);
     window->show();
 }

@@ -61,6 +61,7 @@ private:
     QSpinBox *m_pageBox = nullptr;
     QLabel *m_pageCount = nullptr;
     QTimer *m_finder = nullptr;
+    bool m_allKnown = false; // the count shows every page
 };
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "components/ui/placement.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -8,10 +9,13 @@ namespace ui {
 
 namespace {
 
-// The frame around a window's client area: the opener's, when it has been
-// shown in a frame; else room for a title bar and a thin border.
-QMargins FrameOf(const QWidget *anchor)
+// The frame around a window's client area: none for a window without one;
+// the opener's, when it has been shown in a frame; else room for a title bar
+// and a thin border.
+QMargins FrameOf(const QWidget *window, const QWidget *anchor)
 {
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return QMargins();
     if (anchor && anchor->isVisible()) {
         const QRect frame = anchor->frameGeometry();
         const QRect client = anchor->geometry();
@@ -23,11 +27,111 @@ QMargins FrameOf(const QWidget *anchor)
     return QMargins(4, 30, 4, 4);
 }
 
+// Where row `row` of `view` is drawn, in viewport coordinates (empty when
+// no column of it is shown).
+QRect RowRect(const QAbstractItemView *view, int row)
+{
+    const QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int col = 0; col < model->columnCount(root); ++col) {
+        const QRect cell = view->visualRect(model->index(row, col, root));
+        if (cell.width() > 0 && cell.height() > 0)
+            return cell;
+    }
+    return QRect();
+}
+
+// The line being edited in `opener` on the screen: a field itself; a list's
+// current row across its width, or the row after its last when none is
+// current, kept within the part of the list in view. An opener that is its
+// window stands for the control that has its focus (the field or button the
+// user acted in). Empty when none is known.
+QRect EditedLine(QWidget *opener, const QWidget *anchor)
+{
+    if (opener && opener == anchor)
+        opener = opener->focusWidget();
+    if (!opener || opener == anchor || !opener->isVisible())
+        return QRect();
+    // A cell's editor stands for its list.
+    for (QWidget *w = opener->parentWidget(); w && w != anchor; w = w->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(w)) {
+            opener = w;
+            break;
+        }
+    auto *view = qobject_cast<QAbstractItemView *>(opener);
+    if (!view) {
+        for (QAbstractItemView *v : opener->findChildren<QAbstractItemView *>())
+            if (v->isVisible() && (!view || v->width() > view->width()))
+                view = v;
+    }
+    if (!view || !view->model())
+        return QRect(opener->mapToGlobal(QPoint(0, 0)), opener->size());
+    const QWidget *port = view->viewport();
+    const int rows = view->model()->rowCount(view->rootIndex());
+    QRect row;
+    if (view->currentIndex().isValid())
+        row = RowRect(view, view->currentIndex().row());
+    else if (rows > 0)
+        row = RowRect(view, rows - 1).translated(0, RowRect(view, rows - 1).height());
+    if (row.height() <= 0)
+        row = QRect(0, 0, 1, view->fontMetrics().height() + 8);
+    const int height = qMin(row.height(), port->height());
+    const int top = qBound(0, row.top(), qMax(0, port->height() - height));
+    return QRect(port->mapToGlobal(QPoint(0, top)), QSize(port->width(), height));
+}
+
+// A picker's outer rectangle of `outer` size: beside the opener's window
+// `opener` when the area has room for both (moving the opener aside when its
+// place leaves no side free), else over the opener's lower part, below the
+// edited line `line` (shrunk to the room there), above it when only there
+// the picker fits whole.
+QRect BesideOrLower(QWidget *anchor, const QRect &area, const QSize &outer, QRect line)
+{
+    QRect opener = anchor->frameGeometry();
+    const int bottomEdge = area.bottom() + 1;
+    if (area.width() >= opener.width() + outer.width()) {
+        const int rightFree = area.right() - opener.right();
+        const int leftFree = opener.left() - area.left();
+        int shift = 0; // the opener's move to the left (negative: right)
+        if (rightFree < outer.width() && leftFree < outer.width())
+            shift = rightFree >= leftFree ? outer.width() - rightFree : -(outer.width() - leftFree);
+        if (shift != 0) {
+            anchor->move(anchor->pos() - QPoint(shift, 0));
+            opener.translate(-shift, 0);
+        }
+        const int left = area.right() - opener.right() >= outer.width() ? opener.right() + 1
+                                                                       : opener.left() - outer.width();
+        const int top = qBound(area.top(), opener.top(), bottomEdge - outer.height());
+        return QRect(QPoint(left, top), outer);
+    }
+
+    // Without a known line the opener's title bar stays in view.
+    if (!line.isValid())
+        line = QRect(opener.left(), opener.top(), opener.width(), anchor->geometry().top() - opener.top());
+    const int below = bottomEdge - (line.bottom() + 1);
+    const int above = line.top() - area.top();
+    int top = 0;
+    int height = outer.height();
+    if (below >= outer.height()) {
+        top = qMax(line.bottom() + 1, qMin(opener.center().y(), bottomEdge - outer.height()));
+    } else if (above >= outer.height()) {
+        top = line.top() - outer.height();
+    } else if (below >= above) {
+        top = line.bottom() + 1;
+        height = below;
+    } else {
+        top = area.top();
+        height = above;
+    }
+    const int left = opener.center().x() - outer.width() / 2;
+    return QRect(left, top, outer.width(), height);
+}
+
 } // namespace
 
-void PlaceOverOpener(QWidget *window, QWidget *opener)
+void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement)
 {
-    if (!window)
+    if (!window || !window->isWindow())
         return;
     QWidget *anchor = opener ? opener->window() : nullptr;
     if (anchor == window)
@@ -38,23 +142,36 @@ void PlaceOverOpener(QWidget *window, QWidget *opener)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QMargins frame = FrameOf(anchor);
+    const QMargins frame = FrameOf(window, anchor);
     const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
 
-    // The client area that fits; a minimum (its own, or its layout's) that
-    // does not fit the screen gives way.
+    // The size it would be shown at, then the client area that fits; a
+    // minimum (its own, or its layout's) that does not fit the screen gives
+    // way.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     if (minimum.width() > room.width() || minimum.height() > room.height())
         window->setMinimumSize(minimum.boundedTo(room));
-    const QSize size = window->size().boundedTo(room);
+    QSize size = window->size().boundedTo(room);
+    QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+
+    // Centred over the opener (or the free area), a picker beside it.
+    QPoint topLeft;
+    if (anchor && anchor->isVisible() && placement == Placement::Beside) {
+        const QRect placed = BesideOrLower(anchor, area, outer, EditedLine(opener, anchor));
+        topLeft = placed.topLeft();
+        outer = placed.size();
+        size.setHeight(outer.height() - frame.top() - frame.bottom());
+        if (window->minimumHeight() > size.height())
+            window->setMinimumHeight(size.height());
+    } else {
+        const QPoint centre = anchor && anchor->isVisible() ? anchor->frameGeometry().center() : area.center();
+        topLeft = QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
+    }
     if (size != window->size())
         window->resize(size);
-
-    // Centred over the opener (or the free area), then kept on the screen:
-    // the title bar and its close box never go off it.
-    const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
-    const QPoint centre = anchor && anchor->isVisible() ? anchor->frameGeometry().center() : area.center();
-    QPoint topLeft(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
+    // Kept on the screen: the title bar and its close box never go off it.
     topLeft.setX(qBound(area.left(), topLeft.x(), area.right() + 1 - outer.width()));
     topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() + 1 - outer.height()));
     // A window's position is that of its frame.

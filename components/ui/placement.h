@@ -1,19 +1,33 @@
 #pragma once
-// Where a window that another window asked for appears: centred over the
-// window that asked, on its screen, with its title bar and close box on the
-// screen.
+// Where a window that another window asked for appears: over the window
+// that asked (a picker beside it), on its screen, whole, with its title bar
+// and close box on the screen.
 
 class QWidget;
 
 namespace ui {
 
-// Places `window` (a top-level window about to be shown) centred over the
-// window of `opener`, or over the screen's free area without one. A window
-// larger than that area is made smaller to fit (its minimum size too, when
-// the screen is smaller than that), and a position that would put part of
-// the window off the screen is moved inside. The frame the desktop draws
-// around it is counted as the opener's (a title bar's worth before the
-// opener has been shown).
-void PlaceOverOpener(QWidget *window, QWidget *opener);
+enum class Placement {
+    // Centred over the opener's window.
+    Over,
+    // A picker: beside the opener's window when the screen has room for
+    // both (the opener moves aside as far as that needs), otherwise over the
+    // opener's lower part. The line being edited stays in view: the opener
+    // itself when it is a field inside its window, or, when it is a list
+    // (or holds one), the list's current row, or the row after the last
+    // when none is current; an opener that is its window stands for the
+    // control that has its focus.
+    Beside,
+};
+
+// Places `window` (a top-level window about to be shown) over the window of
+// `opener` as `placement` says, or centred on the screen's free area without
+// an opener. A window larger than that area is made smaller to fit (its
+// minimum size too, when the screen is smaller than that), and a position
+// that would put part of the window off the screen is moved inside. A window
+// never sized yet takes the size it would take when shown. The frame the
+// desktop draws around it is counted as the opener's (a title bar's worth
+// before the opener has been shown; none for a window without a frame).
+void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement = Placement::Over);
 
 } // namespace ui

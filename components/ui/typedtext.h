@@ -3,10 +3,11 @@
 // either database (and cuts an SQL text short), so it is removed where a
 // text is typed - in an edit field, a text box or a grid cell.
 //
-// The rule lives here once: the grids apply it to their cell editors, and
-// every window or dialog that takes typed text applies it to all its fields
-// with DropNulCharactersIn (the shared dialog frames do so for the dialogs
-// built on them).
+// The rule lives here once: the grids apply it to their cell editors, the
+// window registry applies it with DropNulCharactersIn to every window it
+// opens or tracks, and the shared dialog frames apply it to the dialogs
+// built on them, also where one is made without the registry. The database
+// layer drops a NUL from every value it quotes or binds all the same.
 
 #include <QString>
 

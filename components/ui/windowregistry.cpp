@@ -1,6 +1,8 @@
 #include "components/ui/windowregistry.h"
 
-#include <QCoreApplication>
+#include "components/ui/typedtext.h"
+
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -66,6 +68,8 @@ void track(const QString &className, QWidget *window)
     state().loaded.push_back(LoadedEntry{className, window});
     if (window->objectName().isEmpty())
         window->setObjectName(className);
+    // Every window opened here drops typed NUL characters from its fields.
+    DropNulCharactersIn(window);
     QObject::connect(window, &QObject::destroyed, WindowRegistry::instance(),
                      [](QObject *object) { forget(object); });
 }
@@ -203,7 +207,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
         return result;
     }
 
-    QWidget *window = registration.factory ? registration.factory(parent) : nullptr;
+    QWidget *window = registration.factory ? registration.factory(parent ? parent->window() : nullptr) : nullptr;
     if (!window) {
         result.status = OpenStatus::Failed;
         return result;
@@ -215,6 +219,7 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
     result.window = window;
     if (setup)
         setup(window);
+    PlaceOverOpener(window, parent ? parent : QApplication::activeWindow(), registration.options.placement);
 
     if (mode == OpenMode::Modeless) {
         window->show();

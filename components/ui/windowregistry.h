@@ -17,6 +17,8 @@
 // ModalStyle::NonBlocking, where a modal window is shown application-modal
 // and OpenWindow returns at once.
 
+#include "components/ui/placement.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,8 +50,9 @@ struct OpenResult {
 using WindowFactory = std::function<QWidget *(QWidget *parent)>;
 
 struct WindowOptions {
-    bool singleInstance = true; // opening a loaded one brings it forward
-    bool deleteOnClose = true;  // closing the window unloads it
+    bool singleInstance = true;            // opening a loaded one brings it forward
+    bool deleteOnClose = true;             // closing the window unloads it
+    Placement placement = Placement::Over; // Beside for a picker
 };
 
 void RegisterWindow(const QString &className, WindowFactory factory,
@@ -59,6 +62,10 @@ bool IsWindowAvailable(const QString &className); // a factory is registered
 
 // Opens a window by class name. `setup` runs after the window is created and
 // before it is shown (not when a loaded one-instance window is brought forward).
+// `parent` is the opener: a window, or a field or list inside one (the line a
+// picker leaves in view). The new window is made a child of the opener's
+// window and shown over it (see placement.h), over the active window when no
+// opener is named, whole on the screen.
 OpenResult OpenWindow(const QString &className, OpenMode mode = OpenMode::Modeless,
                       QWidget *parent = nullptr,
                       const std::function<void(QWidget *)> &setup = {});

@@ -11,10 +11,15 @@
 #include "services/dataaccess.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSet>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -239,5 +244,68 @@ TEST(AssetCards, PagePrintButtons)
     previews.seen.clear();
     lw.window->PageButton(4)->click();
     EXPECT_TRUE(previews.seen[0].texts.contains(Q("屏幕坏")));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+}
+
+// The card beside the list shows every value of the chosen asset whole: a
+// value wider than the card (an asset number "GDZC2026000001", a long 备注)
+// goes on over more lines and its row grows to hold them; the list shows the
+// number whole. 报表中心 › 打印选中的资产卡片(大) previews the card and counts
+// its one page "/ 1".
+TEST(AssetCards, TheCardShowsItsValuesWholeAndItsPreviewCountsItsPage)
+{
+    CardWorld w(db::Dialect::SQLite);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    const QString number = Q("GDZC2026000001");
+    ASSERT_TRUE(w.exec(Q("UPDATE 固定资产 SET 资产编号 = '") + number
+                       + Q("', 备注 = '屏幕有划痕，电池需要更换 Lenovo ThinkPad X1 Carbon' WHERE 资产编号 = 'A1'")));
+    ui::DialogRecorder boxes;
+    ListWindow lw;
+    lw.window->resize(1024, 700);
+    lw.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lw.window.get()));
+    ASSERT_TRUE(lw.select(number));
+
+    grid::FlexGrid *card = lw.list.CardGrid();
+    const QFontMetrics metrics(card->view()->font());
+    // A cell's text is drawn 4 pixels in from each side of its column.
+    const int width = card->view()->columnWidth(1) - 8;
+    int wrapped = 0;
+    for (int r = 1; r < card->Rows(); ++r) {
+        const QString text = card->TextMatrix(r, 1);
+        SCOPED_TRACE(card->TextMatrix(r, 0).toStdString() + " " + text.toStdString());
+        if (metrics.horizontalAdvance(text) <= width)
+            continue;
+        ++wrapped;
+        EXPECT_TRUE(card->WordWrap()) << "a wider value is cut short";
+        QRect lines = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+        if (lines.width() > width) // a word wider than the card breaks anywhere
+            lines = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWrapAnywhere, text);
+        EXPECT_LE(lines.height(), card->view()->rowHeight(r - 1)) << "the row holds every line";
+    }
+    EXPECT_EQ(wrapped, 2) << "the number and the remark";
+    const int listColumn = lw.grid().ColIndex(Q("资产编号"));
+    ASSERT_GE(listColumn, 0);
+    EXPECT_LE(QFontMetrics(lw.grid().view()->font()).horizontalAdvance(number),
+              lw.grid().view()->columnWidth(listColumn) - 8);
+
+    // The preview is modal: it is read and closed while it runs.
+    QString count;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == Q("PrintPreviewWindow") && top->isVisible()) {
+                auto *label = top->findChild<QLabel *>(Q("Label_页数"));
+                if (!label)
+                    continue;
+                QTest::qWaitFor([label] { return !label->text().contains(QChar(0x2026)); }, 2000);
+                count = label->text().trimmed();
+                top->close();
+            }
+    });
+    watch.start(20);
+    lw.window->MenuItem(Q("报表中心/打印选中的资产卡片(大)"))->trigger();
+    watch.stop();
+    EXPECT_EQ(count, Q("/ 1"));
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
 }

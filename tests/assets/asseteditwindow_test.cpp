@@ -14,20 +14,27 @@
 #include "basedata/goodspicker.h"
 #include "basedata/goodswindow.h"
 #include "basedata/namedialog.h"
+#include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
+#include "components/ui/desktop.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
+#include "widgets/imagereencode.h"
 #include "widgets/skinbutton.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
+#include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -82,6 +89,25 @@ void DoubleClickTreeItem(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+// 资产管理 › 增加资产 from the shown main window, with the right it asks
+// for: the edit window it opens, with the least a new asset needs (one
+// piece); null when none opened.
+assets::AssetEditWindow *AddAssetFromTheMenu(AssetWorld &w, AssetMainWindow &main)
+{
+    w.setPermissions(QStringLiteral("11"));
+    assets::RegisterAssetWindows();
+    main.show();
+    QAction *add = main.MenuItem(QStringLiteral("资产管理/增加资产"));
+    EXPECT_NE(add, nullptr);
+    if (!add)
+        return nullptr;
+    add->trigger();
+    auto *e = qobject_cast<assets::AssetEditWindow *>(ui::LoadedWindow(QStringLiteral("AssetEditWindow")));
+    if (e)
+        assettest::FillMinimal(e, QStringLiteral("1"));
+    return e;
 }
 
 } // namespace
@@ -380,6 +406,143 @@ TEST(AssetEditWindow, FromTheMenuToTheStoredAsset)
         // The list reloaded the item shown: the root.
         EXPECT_EQ(main->StatusPart(1)->text(), QStringLiteral("当前显示资产数量:2/3"));
         main.reset();
+    }
+}
+
+// 资产管理 › 增加资产 › 附属资产 › 增加, the goods picked in the goods
+// picker, its 单价 and 数量 typed into the grid: what cannot be stored is
+// refused in the cell, a price with more decimals shows what is stored, and
+// 保存 stores the accessory as the cells show it.
+TEST(AssetEditWindow, FromTheMenuToAnAccessoryAsTyped)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 员工信息 SET 商品权限=',10,11,12' WHERE 编号='1000009'")));
+        auto main = std::make_unique<AssetMainWindow>();
+        assets::AssetEditWindow *e = AddAssetFromTheMenu(w, *main);
+        ASSERT_NE(e, nullptr);
+        const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
+
+        e->Pages()->setCurrentIndex(1);
+        Click(e, "超级按钮6");
+        auto *goods = qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(basedata::GoodsPickerWindowClass()));
+        ASSERT_NE(goods, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(goods));
+        const int notebook = RowWith(goods->goodsGrid(), QStringLiteral("笔记本"));
+        ASSERT_GT(notebook, 0);
+        DoubleClickRow(goods->goodsGrid(), notebook);
+        Flush();
+        grid::FlexGrid *g = e->Accessories().Grid();
+        ASSERT_EQ(g->Rows(), 2);
+        EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("笔记本"));
+
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("单价必须是不小于0的数字！"), ui::Answer::OK);
+        EXPECT_TRUE(g->EditCell(1, 5, QStringLiteral("abc")));
+        boxes.ExpectMessage(QStringLiteral("数量必须是大于0的数字！"), ui::Answer::OK);
+        EXPECT_TRUE(g->EditCell(1, 6, QStringLiteral("-5")));
+        EXPECT_TRUE(g->EditCell(1, 5, QStringLiteral("12.34567")));
+        EXPECT_EQ(g->TextMatrix(1, 5), QStringLiteral("12.3457"));
+        EXPECT_TRUE(g->EditCell(1, 6, QStringLiteral("3")));
+        boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        Click(e, "Button_保存");
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        EXPECT_EQ(w.column(QStringLiteral("SELECT 物品编号 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringList{QStringLiteral("101")});
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 单价 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringLiteral("12.3457"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 主资产编号='") + number + "'"),
+                  QStringLiteral("3"));
+        main.reset();
+    }
+}
+
+// 资产管理 › 增加资产 › 图片信息 › 增加: a picture's path and caption pasted
+// with NUL characters lose them in the fields; a document with NUL bytes is
+// added on 文档管理; 保存 stores the caption without NULs and the picture
+// and the document byte for byte.
+TEST(AssetEditWindow, FromTheMenuToAPictureWithoutNulAndExactBytes)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString picturePath = dir.filePath(QStringLiteral("正面.png"));
+        QImage image(16, 8, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 60));
+        ASSERT_TRUE(image.save(picturePath));
+        QFile pictureFile(picturePath);
+        ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+        QByteArray jpeg;
+        ASSERT_TRUE(ReencodeImage(pictureFile.readAll(), ImageJpeg, jpeg));
+        const QString documentPath = dir.filePath(QStringLiteral("说明书.bin"));
+        const QByteArray document("\0\x01\xff'\0\\\0end", 11);
+        {
+            QFile f(documentPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(document), document.size());
+        }
+
+        auto main = std::make_unique<AssetMainWindow>();
+        assets::AssetEditWindow *e = AddAssetFromTheMenu(w, *main);
+        ASSERT_NE(e, nullptr);
+        const QString number = e->Edit(QStringLiteral("Edit_资产编号"))->text();
+
+        e->Pages()->setCurrentIndex(3);
+        ASSERT_EQ(e->Pages()->tabText(3), QStringLiteral("图片信息"));
+        Click(e, "超级按钮12");
+        QWidget *picture = ui::LoadedWindow(QString::fromUtf8(assets::kAssetPictureWindow));
+        ASSERT_NE(picture, nullptr);
+        const QChar nul(0);
+        const auto paste = [picture](const char *field, const QString &text) {
+            auto *edit = picture->findChild<QLineEdit *>(QString::fromUtf8(field));
+            EXPECT_NE(edit, nullptr) << field;
+            if (!edit)
+                return QString();
+            QApplication::clipboard()->setText(text);
+            edit->clear();
+            edit->paste();
+            return edit->text();
+        };
+        EXPECT_EQ(paste("Edit_图片路径", picturePath.left(4) + nul + picturePath.mid(4) + nul), picturePath);
+        EXPECT_EQ(paste("Edit_图片说明", QStringLiteral("正面") + nul + QStringLiteral("照片")), QStringLiteral("正面照片"));
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("请确认操作,是否继续执行?"), ui::Answer::Yes);
+        Click(picture, "按钮1");
+        Flush();
+        ASSERT_EQ(e->PictureList()->count(), 1);
+
+        e->Pages()->setCurrentIndex(2);
+        ui::FileDialogRecorder files;
+        files.Answer(documentPath);
+        Click(e, "超级按钮16");
+        ASSERT_EQ(e->DocumentList()->count(), 1);
+
+        boxes.ExpectMessage(QStringLiteral("即将保存固定资产,是否继续?"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("固定资产保存成功。"), ui::Answer::OK);
+        Click(e, "Button_保存");
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        EXPECT_EQ(w.column(QStringLiteral("SELECT 图片说明 FROM 图片信息 WHERE 资产编号='") + number + "'"),
+                  QStringList{QStringLiteral("正面照片")});
+        db::Recordset stored;
+        ASSERT_TRUE(stored.Open(QStringLiteral("SELECT 图片数据 FROM 图片信息 WHERE 资产编号='") + number + "'",
+                                &MainConnection));
+        ASSERT_EQ(stored.RecordCount(), 1);
+        EXPECT_EQ(stored.Fields(0).Value().toByteArray(), jpeg);
+        ASSERT_TRUE(stored.Open(QStringLiteral("SELECT 名称, 文档 FROM 文档信息 WHERE 资产编号='") + number + "'",
+                                &MainConnection));
+        ASSERT_EQ(stored.RecordCount(), 1);
+        EXPECT_EQ(stored.Fields(0).ToText(), QStringLiteral("说明书.bin"));
+        EXPECT_EQ(stored.Fields(1).Value().toByteArray(), document);
+        stored.Close();
+        main.reset();
+        ui::SetModalStyle(ui::ModalStyle::Blocking);
     }
 }
 

@@ -10,6 +10,15 @@
 
 namespace assettest {
 
+// The least a new asset needs: goods 102 打印机, department 30003, the
+// quantity.
+inline void FillMinimal(assets::AssetEditWindow *w, const QString &quantity)
+{
+    w->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
+    w->ReceiveAssetDepartment({"30003", "行政一科"});
+    w->Edit(QStringLiteral("Edit_数量"))->setText(quantity);
+}
+
 struct EditWindow {
     QPointer<assets::AssetEditWindow> w;
 
@@ -28,12 +37,7 @@ struct EditWindow {
     QString text(const char *name) const { return edit(name)->text(); }
 
     // The least a new asset needs: goods 102 打印机, department 30003, 2 pieces.
-    void fillMinimal() const
-    {
-        w->ReceiveAssetGoods({"102", "打印机", "M1", "台", "1.5", "惠普", "", "", ""});
-        w->ReceiveAssetDepartment({"30003", "行政一科"});
-        set("Edit_数量", QStringLiteral("2"));
-    }
+    void fillMinimal() const { FillMinimal(w, QStringLiteral("2")); }
 };
 
 } // namespace assettest

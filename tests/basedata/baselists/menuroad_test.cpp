@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace {
@@ -23,6 +25,7 @@ using baseliststest::RowOf;
 using basedata::BaseDataWindow;
 
 using baseliststest::Q;
+using baseliststest::S;
 
 void Activate(QWidget &window, const QString &name)
 {
@@ -51,6 +54,22 @@ void ClickNavigation(BaseDataWindow *w, const QString &text)
     ADD_FAILURE() << "no navigation item " << text.toStdString();
 }
 
+// 基础数据 › 基础资料, then 物品单位 in its navigation: the window shown
+// (null when none opened).
+BaseDataWindow *OpenUnitsFromTheMenu(WarehouseMainWindow &main)
+{
+    Activate(main, Q("基础数据/基础资料"));
+    BaseDataWindow *w = LoadedList();
+    EXPECT_NE(w, nullptr);
+    if (!w)
+        return nullptr;
+    w->show();
+    EXPECT_EQ(w->currentKind()->text, Q("操作方式"));
+    ClickNavigation(w, Q("物品单位"));
+    EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
+    return w;
+}
+
 } // namespace
 
 // 基础数据 › 基础资料, 物品单位: a unit added, renamed and deleted.
@@ -61,13 +80,8 @@ TEST(MenuRoad, UnitFromTheMenu)
         ListFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
         WarehouseMainWindow main;
-        Activate(main, Q("基础数据/基础资料"));
-        BaseDataWindow *w = LoadedList();
+        BaseDataWindow *w = OpenUnitsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
-        w->show();
-        EXPECT_EQ(w->currentKind()->text, Q("操作方式"));
-        ClickNavigation(w, Q("物品单位"));
-        EXPECT_EQ(w->listCaption()->text(), Q("　物品单位设置"));
 
         testsupport::Click(w, "Button_增加");
         basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
@@ -92,6 +106,99 @@ TEST(MenuRoad, UnitFromTheMenu)
                                              Q("删除基础资料信息中的单位信息大箱")}));
         EXPECT_TRUE(f.boxes.Clean());
     }
+}
+
+// 基础数据 › 基础资料, 物品单位, with names that show nothing: each closes
+// the add dialog without writing, a rename to it is refused with
+// "名称不能为空！"; a name wrapped in invisible characters is stored without
+// them.
+TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        ListFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        WarehouseMainWindow main;
+        BaseDataWindow *w = OpenUnitsFromTheMenu(main);
+        ASSERT_NE(w, nullptr);
+
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            SCOPED_TRACE(blank.toStdString());
+            testsupport::Click(w, "Button_增加");
+            basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
+            ASSERT_NE(add, nullptr);
+            add->nameBox()->setText(blank);
+            testsupport::Click(add, "按钮1");
+            EXPECT_EQ(OpenDialog(Q("AddUnitWindow")), nullptr);
+        }
+        EXPECT_TRUE(f.Column(Q("SELECT 名称 FROM 单位信息")).isEmpty());
+
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(Q("AddUnitWindow"));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(QChar(0x200B) + Q("\t箱") + QChar(0x00A0) + QChar(0xFEFF));
+        testsupport::Click(add, "按钮1");
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+
+        w->listGrid()->Row(RowOf(w->listGrid(), Q("箱")));
+        testsupport::Click(w, "Button_修改");
+        basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
+        ASSERT_NE(edit, nullptr);
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            SCOPED_TRACE(blank.toStdString());
+            edit->nameBox()->setText(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            testsupport::Click(edit, "按钮1");
+            EXPECT_EQ(OpenDialog(Q("EditUnitWindow")), edit);
+        }
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+        EXPECT_EQ(f.LogLines(), QStringList{Q("添加新单位:箱")});
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
+// 基础数据 › 基础资料: the 编号 of a row added (units "4…", sources "7…",
+// positions "9…") shows whole in its column, on a desktop whose font is a
+// little larger than the usual 9 points.
+TEST(MenuRoad, AddedRowsShowTheirCodesWhole)
+{
+    ListFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(11);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    WarehouseMainWindow main;
+    Activate(main, Q("基础数据/基础资料"));
+    BaseDataWindow *w = LoadedList();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    grid::FlexGrid *g = w->listGrid();
+    const QFontMetrics metrics(g->view()->font());
+    // The text of a cell is drawn 4 pixels in from each side of its column.
+    const auto expectWhole = [&](int row, int col) {
+        const QString text = g->TextMatrix(row, col);
+        EXPECT_LE(metrics.horizontalAdvance(text), g->view()->columnWidth(col) - 8) << S(text);
+    };
+    struct Case {
+        const char *item, *add, *name;
+    };
+    for (const Case &c : {Case{"物品单位", "AddUnitWindow", "箱"}, Case{"资产来源", "AddAssetSourceWindow", "购置"},
+                          Case{"职务设置", "AddPositionWindow", "经理"}}) {
+        SCOPED_TRACE(c.item);
+        ClickNavigation(w, Q(c.item));
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(Q(c.add));
+        ASSERT_NE(add, nullptr);
+        add->nameBox()->setText(Q(c.name));
+        testsupport::Click(add, "按钮1");
+        const int row = RowOf(g, Q(c.name));
+        ASSERT_GT(row, 0);
+        EXPECT_GE(g->TextMatrix(row, 1).size(), 5);
+        expectWhole(row, 1);
+    }
+    EXPECT_TRUE(f.boxes.Clean());
 }
 
 // 超级按钮14 (存放地点): a warehouse added with "是" shows at once in

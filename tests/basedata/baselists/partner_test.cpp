@@ -142,6 +142,14 @@ TEST(Partners, Categories)
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->parent(), w->categoryTree()->topLevelItem(0));
 
+        // A name that shows nothing adds nothing, without a message.
+        const QVariant categories = Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息"));
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            f.boxes.ExpectInput(blank);
+            w->toolBarButton(Q("添加分类"))->trigger();
+        }
+        EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息")), categories);
+
         // A sub-category under the selected one.
         w->categoryTree()->setCurrentItem(added);
         f.boxes.ExpectInput(Q("子类"));
@@ -155,7 +163,9 @@ TEST(Partners, Categories)
         w->toolBarButton(Q("修改分类"))->trigger();
         // A blank name is refused with the one message of every rename; a
         // typed NUL is dropped from the answer.
-        for (const QString &blank : {QString(), Q("  "), Q("　")}) {
+        QStringList blanks = testsupport::InvisibleNames();
+        blanks << QString() << Q("  ");
+        for (const QString &blank : blanks) {
             f.boxes.ExpectInput(blank);
             f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
             w->toolBarButton(Q("修改分类"))->trigger();
@@ -260,6 +270,15 @@ TEST(Partners, EditDialog)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), Q("添加供应商"));
         EXPECT_EQ(d->parentWidget(), w);
+        // A new partner whose name shows nothing is refused, nothing added.
+        const QVariant partners = Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息"));
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            d->edit(Q("Edit_名称"))->setText(blank);
+            f.boxes.ExpectMessage(Q("请填写供应商名称！"), ui::Answer::OK);
+            d->applyButton()->click();
+        }
+        EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息")), partners);
+        EXPECT_TRUE(d->partnerKey().isEmpty());
         d->edit(Q("Edit_名称"))->setText(Q("北京公司"));
         EXPECT_EQ(d->edit(Q("Edit_简称"))->text(), Q("bjgs"));
         d->edit(Q("Edit_名称"))->setText(Q("O'Brien 贸易"));
@@ -290,10 +309,15 @@ TEST(Partners, EditDialog)
         EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息 WHERE 名称 = '第三方'")).toInt(), 1);
         EXPECT_TRUE(Value(f.c(), Q("SELECT 电话 FROM 供应商信息 WHERE 名称 = '第三方'")).isNull());
 
-        // An empty name is refused.
-        d->edit(Q("Edit_名称"))->setText(Q("  "));
-        f.boxes.ExpectMessage(Q("请填写供应商名称！"), ui::Answer::OK);
-        d->confirmButton()->click();
+        // A name that shows nothing is refused.
+        QStringList blanks = testsupport::InvisibleNames();
+        blanks << Q("  ");
+        for (const QString &blank : blanks) {
+            d->edit(Q("Edit_名称"))->setText(blank);
+            f.boxes.ExpectMessage(Q("请填写供应商名称！"), ui::Answer::OK);
+            d->confirmButton()->click();
+        }
+        EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息 WHERE 名称 = '第三方'")).toInt(), 1);
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(basedata::EditedPartner.isEmpty());

@@ -236,6 +236,11 @@ TEST(CategoryAdd, AFailedGrantLeavesNothingAndANameIsRequired)
         AddGoodsCategoryWindow *dialog = OpenAdd(f, w, Q("所有分类"));
         f.boxes.ExpectMessage(Q("请填写分类名称！"), ui::Answer::OK);
         Click(dialog, "按钮1");
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            dialog->nameEdit()->setText(blank);
+            f.boxes.ExpectMessage(Q("请填写分类名称！"), ui::Answer::OK);
+            Click(dialog, "按钮1");
+        }
 
         dialog->nameEdit()->setText(Q("文具"));
         f.boxes.ExpectMessage(ui::Answer::Yes);

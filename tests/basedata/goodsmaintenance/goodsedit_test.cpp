@@ -154,6 +154,16 @@ TEST(GoodsAdd, RefusalsKeepTheDialogAndItsInput)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Text(dialog, "Edit_商品产地"), Q("北京"));
     }
+    // A name that shows nothing is none.
+    const int goods = Count(f.c(), Q("SELECT ID FROM 商品信息"));
+    for (const QString &blank : testsupport::InvisibleNames()) {
+        SCOPED_TRACE(blank.toStdString());
+        Type(dialog, "Edit_商品名称", blank);
+        f.boxes.ExpectMessage(Q("请填写商品名称！"), ui::Answer::OK);
+        Click(dialog, "Button_确认");
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息")), goods);
     Type(dialog, "Edit_商品名称", Q("饼干"));
     f.boxes.ExpectMessage(basedata::DuplicateGoodsText(), ui::Answer::OK);
     Click(dialog, "Button_确认");

@@ -339,6 +339,19 @@ TEST(EmployeeSave, RefusedForms)
             if (*c.marked)
                 EXPECT_EQ(w->focusWidget(), Box(w, c.marked));
         }
+        // A name or staff number that shows nothing is none.
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            SCOPED_TRACE(blank.toStdString());
+            for (const bool inName : {true, false}) {
+                w->StartNewEmployee();
+                Box(w, "Edit_姓名")->setText(inName ? blank : Q("新人"));
+                Box(w, "Edit_工号")->setText(inName ? Q("N1") : blank);
+                Box(w, "Edit_部门")->setProperty("tag", Q("30001"));
+                f.boxes.ExpectMessage(Q("请认真填写员工信息！"), ui::Answer::OK);
+                Click(w, "Button_保存");
+                EXPECT_TRUE(w->adding());
+            }
+        }
         EXPECT_EQ(f.d.Rows(Q("SELECT 1 FROM 员工信息")), before);
 
         // A rename to a taken name, admin's included, is refused too.

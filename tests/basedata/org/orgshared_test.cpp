@@ -253,14 +253,32 @@ TEST(NameDialogs, DescribedByARow)
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }
 
-TEST(NameDialogs, TrimSpacesTakesAsciiAndFullWidth)
+// A name is stored without the blank, control and format characters at its
+// ends (those inside stay), and one made only of them is empty.
+TEST(NameDialogs, TrimSpacesTakesEveryInvisibleCharacterAtTheEnds)
 {
+    const QChar zeroWidth(0x200B), noBreak(0x00A0), fullWidth(0x3000);
     const struct {
-        const char *typed;
-        const char *stored;
-    } cases[] = {{" 甲 ", "甲"}, {"　　乙　", "乙"}, {"　 ", ""}, {"a b", "a b"}, {"\t丙", "\t丙"}, {"", ""}};
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {Q(" 甲 "), Q("甲")},
+        {Q("　　乙　"), Q("乙")},
+        {Q("\t丙\r\n"), Q("丙")},
+        {noBreak + Q("丁") + noBreak, Q("丁")},
+        {zeroWidth + Q("戊") + zeroWidth + fullWidth, Q("戊")},
+        {QString(QChar(0xFEFF)) + Q("己"), Q("己")},
+        {Q("庚") + QChar(0xDB40) + QChar(0xDC20), Q("庚")},
+        {Q("a b"), Q("a b")},
+        {Q("a\tb"), Q("a\tb")},
+        {Q("甲") + zeroWidth + Q("乙"), Q("甲") + zeroWidth + Q("乙")},
+        {Q("𠀀"), Q("𠀀")}, // a character beyond the first plane stays whole
+        {QString(), QString()},
+    };
     for (const auto &c : cases)
-        EXPECT_EQ(TrimSpaces(Q(c.typed)), Q(c.stored)) << c.typed;
+        EXPECT_EQ(TrimSpaces(c.typed), c.stored) << c.typed.toStdString();
+    for (const QString &blank : testsupport::InvisibleNames())
+        EXPECT_EQ(TrimSpaces(blank), QString()) << blank.toStdString();
 }
 
 // ---- Deleting ticked keys in batches

@@ -5,6 +5,8 @@
 #include "components/db/sqlvalues.h"
 #include "tests/support/testdb.h"
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +195,52 @@ TEST(SqlValues, TypedTextsSurviveAnInsert)
         Recordset nulls;
         ASSERT_TRUE(nulls.Open(QStringLiteral("select count(*) as n from 员工信息 where 名称 is null"), &c));
         EXPECT_EQ(nulls.Fields(0).ToInt(), 1);
+    }
+}
+
+// A bound text loses its NUL characters as a quoted one does (on either
+// server a bound NUL ends the text, or the statement); bound bytes (pictures,
+// documents) keep every byte, NULs included. Both ways a value is bound: a
+// statement without rows (kept prepared) and a query that gives rows.
+TEST(SqlValues, BoundTextsLoseTheirNulAndBytesStayExact)
+{
+    const QChar nul(0);
+    const struct {
+        QString bound;
+        QString stored;
+    } texts[] = {
+        {QStringLiteral("图片") + nul + QStringLiteral("说明"), QStringLiteral("图片说明")},
+        {nul + QStringLiteral("O'Brien") + nul + nul, QStringLiteral("O'Brien")},
+        {QString(nul), QString()},
+        {QStringLiteral("无"), QStringLiteral("无")},
+    };
+    const QByteArray bytes("\0\xff\xd8\xff\xe0JFIF\0\0'\\\0", 14);
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        Connection &c = t.connection();
+        const QString blob = dialect == Dialect::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TABLE 图片 (ID INTEGER, 说明 TEXT, 数据 ") + blob + ")"));
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(c.ExecuteWithValues(QStringLiteral("INSERT INTO 图片 (ID, 说明, 数据) VALUES (?, ?, ?)"),
+                                            {i, texts[i].bound, bytes}))
+                << c.ErrorDescription().toStdString();
+            QSqlQuery found;
+            ASSERT_TRUE(c.ExecNative(QStringLiteral("SELECT ID FROM 图片 WHERE 说明 = ?"), {texts[i].bound}, &found))
+                << c.ErrorDescription().toStdString();
+            ASSERT_TRUE(found.next());
+            EXPECT_EQ(found.value(0).toInt(), i);
+        }
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT 说明, 数据 FROM 图片 ORDER BY ID"), &c));
+        ASSERT_EQ(rs.RecordCount(), int(std::size(texts)));
+        for (const auto &text : texts) {
+            EXPECT_EQ(rs.Fields(0).ToText(), text.stored);
+            EXPECT_EQ(rs.Fields(1).Value().toByteArray(), bytes);
+            rs.MoveNext();
+        }
     }
 }
 

@@ -247,6 +247,26 @@ TEST(PrintPreview, ShowsTheFirstPageThenFindsTheOthers)
     EXPECT_TRUE(window.isNull());
 }
 
+// A report of one page: painting that page is what finds the end, and the
+// count then reads "/ 1", no longer "/ 1…" as while pages are being found.
+TEST(PrintPreview, AOnePageReportCountsItsPageOncePainted)
+{
+    std::unique_ptr<report::Report> r = LongList(3);
+    ASSERT_TRUE(r->Generate());
+    ASSERT_EQ(r->Pages().size(), 1u);
+    ASSERT_TRUE(r->PrintPreview(false));
+    auto *w = dynamic_cast<report::PrintPreviewWindow *>(r->PreviewWindow());
+    ASSERT_NE(w, nullptr);
+    auto *count = w->findChild<QLabel *>(QStringLiteral("Label_页数"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text().trimmed(), QStringLiteral("/ 1…"));
+    w->grab();
+    ASSERT_TRUE(w->Complete()) << "laying out the only page finds that there is no other";
+    for (int turn = 0; turn < 100 && count->text().contains(QChar(0x2026)); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(count->text().trimmed(), QStringLiteral("/ 1"));
+}
+
 // A print takes the pages of the range chosen, one after the other, with
 // the page count filled in even when not every page was found before.
 TEST(PrintPreview, PrintingTakesTheChosenPages)

@@ -476,8 +476,10 @@ TEST(EntryWindow, PrintTitleIsTheMethod)
 }
 
 // A picker opened from an entry window (goods, partner, employee) lies on
-// the screen whole and over the window that asked, and offers picking only:
-// the catalogue's editing buttons are not there.
+// the screen whole, and, on a screen without room beside the entry window,
+// over the entry window without covering the line being edited (the current
+// goods line, the receiver's field); it offers picking only: the
+// catalogue's editing buttons are not there.
 TEST(EntryWindow, PickersOpenOverTheirOpenerWithoutEditingButtons)
 {
     EntryFixture f(db::Dialect::SQLite);
@@ -486,22 +488,36 @@ TEST(EntryWindow, PickersOpenOverTheirOpenerWithoutEditingButtons)
     EntryWindow *out = f.OpenOut();
     ASSERT_TRUE(out);
     Choose(out, "CB_仓库", kMain);
+    out->AddPickedStockRow(Batch(Q("13000010"), Q("红茶"), Q("12"), Q("B1"), Q("10")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(out));
     out->resize(500, 380);
     out->move(260, 180);
     const QRect screen = out->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 500 + 960) << "a screen without room beside the entry window";
+    const auto goodsLine = [out] {
+        QTableView *view = Grid(out)->view();
+        const QRect cell = view->visualRect(view->currentIndex());
+        return QRect(view->viewport()->mapToGlobal(QPoint(0, cell.top())), QSize(view->viewport()->width(), cell.height()));
+    };
+    const auto partyField = [out] { return QRect(out->partyEdit()->mapToGlobal(QPoint(0, 0)), out->partyEdit()->size()); };
     struct Case {
         const char *picker;
         std::function<void()> open;
-        QStringList editing; // the catalogue's editing buttons
+        std::function<QRect()> line; // the line being edited
+        QStringList editing;         // the catalogue's editing buttons
     };
     const std::vector<Case> cases{
-        {"GoodsPickerWindow", [out] { Click(out, "Button_添加"); },
+        {"GoodsPickerWindow",
+         [out] {
+             Grid(out)->Row(1);
+             Click(out, "Button_添加");
+         },
+         goodsLine,
          {Q("添加分类"), Q("修改分类"), Q("删除分类"), Q("分类授权"), Q("添加物品"), Q("添加包裹"), Q("修改物品"),
           Q("删除物品")}},
-        {"PartnerPickerWindow", [out] { out->PickReceiverPartner(); },
+        {"PartnerPickerWindow", [out] { out->PickReceiverPartner(); }, partyField,
          {Q("添加分类"), Q("修改分类"), Q("删除分类"), Q("添加"), Q("修改"), Q("删除")}},
-        {"EmployeePickerWindow", [out] { out->PickReceiverEmployee(); },
+        {"EmployeePickerWindow", [out] { out->PickReceiverEmployee(); }, partyField,
          {Q("添加部门"), Q("修改部门"), Q("删除部门"), Q("添加员工"), Q("修改资料"), Q("删除资料"), Q("设置公司")}},
     };
     for (const Case &c : cases) {
@@ -511,8 +527,11 @@ TEST(EntryWindow, PickersOpenOverTheirOpenerWithoutEditingButtons)
         ASSERT_TRUE(picker);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         const QRect frame = picker->frameGeometry();
+        const QRect line = c.line();
+        ASSERT_TRUE(line.isValid());
         EXPECT_TRUE(screen.contains(frame)) << "on the screen whole";
-        EXPECT_TRUE(out->frameGeometry().contains(frame.center())) << "over the entry window";
+        EXPECT_TRUE(frame.intersects(out->frameGeometry())) << "over the entry window";
+        EXPECT_FALSE(frame.intersects(line)) << "the line being edited stays in view";
         QStringList shown;
         for (QAction *a : picker->findChild<QToolBar *>(Q("工具条1"))->actions())
             if (a->isVisible() && !a->isSeparator())

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -308,6 +309,71 @@ TEST(ReportDesignerWindow, FromTheMenuToATemplateSavedUnderANewName)
     ui::UnloadWindow(QStringLiteral("ReportDesignerWindow"));
     MainConnection.Close();
     登录信息 = LoginRecord();
+}
+
+// 报表中心 › 报表模板设计器, "Card.grf" opened: every text of the designer's
+// tables (boxes with their memo texts, fields, parameters) shows whole in
+// its column, and a column widens to a longer text typed into it, such as a
+// date as a parameter's default value.
+TEST(ReportDesignerWindow, FromTheMenuEveryTableShowsItsTextsWhole)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    ASSERT_TRUE(MainConnection.OpenTarget(t.target()));
+    RegisterReportDesignerWindow();
+    const QString folder = QDir(t.folder()).filePath(QStringLiteral("Reports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString card = QDir(folder).filePath(QStringLiteral("Card.grf"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Reports/Card.grf"), card));
+    {
+        WarehouseMainWindow main;
+        main.show();
+        QAction *item = main.findChild<QAction *>(Q("报表中心/报表模板设计器"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        auto *w = qobject_cast<ReportDesignerWindow *>(ui::LoadedWindow(QStringLiteral("ReportDesignerWindow")));
+        ASSERT_NE(w, nullptr);
+        ui::DialogRecorder boxes;
+        boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
+        ui::FileDialogRecorder files;
+        files.Answer(card);
+        PressToolbarButton(w->Designer(), Q("打开"));
+
+        // A cell's text is drawn a focus frame's margin and a pixel in from
+        // each side of its column.
+        const auto expectWhole = [](QTableWidget *table) {
+            const QFontMetrics metrics(table->font());
+            const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+            int texts = 0;
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    if (const QTableWidgetItem *item = table->item(r, c); item && !item->text().isEmpty()) {
+                        ++texts;
+                        EXPECT_LE(metrics.horizontalAdvance(item->text()) + margins, table->columnWidth(c))
+                            << item->text().toStdString();
+                    }
+            return texts;
+        };
+        QTableWidget *parameters = nullptr;
+        int texts = 0;
+        for (QTableWidget *table : w->Designer()->findChildren<QTableWidget *>()) {
+            texts += expectWhole(table);
+            if (table->horizontalHeaderItem(1) && table->horizontalHeaderItem(1)->text() == Q("默认值"))
+                parameters = table;
+        }
+        EXPECT_GT(texts, 100) << "the template's boxes are in the tables";
+        ASSERT_NE(parameters, nullptr);
+        ASSERT_EQ(parameters->item(2, 0)->text(), Q("制表日期"));
+        parameters->item(2, 1)->setText(Q("2026-12-13 星期日 上午"));
+        expectWhole(parameters);
+
+        boxes.ExpectMessage(Q("报表还没保存,是否退出?"), ui::Answer::Yes);
+        w->close();
+        Flush();
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+    }
+    ui::UnloadWindow(QStringLiteral("ReportDesignerWindow"));
+    MainConnection.Close();
 }
 
 // The preview draws page 1 across its pane, and again at the pane's new

@@ -1,6 +1,6 @@
 #include "documents/entrykind.h"
 
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "documents/approverpickerwindow.h"
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 #include "documents/flowstart.h"
 #include "services/batchdelete.h"
 #include "services/dataaccess.h"

@@ -5,7 +5,7 @@
 // type table.
 
 #include "components/db/connection.h"
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 #include "documents/entrysave.h"
 #include "services/showtime.h"
 #include "shell/warehousemainwindow.h"

@@ -1,7 +1,7 @@
 // The table of document kinds against the database's own names, and the
 // number prefixes.
 
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 #include "tests/documents/stock/stocktesthelpers.h"
 #include "tests/support/testdb.h"
 

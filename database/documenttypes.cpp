@@ -1,4 +1,4 @@
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 
 #include <array>
 

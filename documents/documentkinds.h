@@ -36,8 +36,9 @@ enum class KindList {
 // A route of the warehouse main window to the entry window.
 struct MenuRoute {
     int position = 0;                 // 0: no route
-    const char *button = nullptr;     // the picture button's objectName
-    const char *menuItem = nullptr;   // the menu item's objectName (its path); null: none
+    const char *button = nullptr;     // the picture button's objectName; null: none
+    const char *menuItem = nullptr;   // the menu item's objectName (its path); null: none. Under
+                                      // 仓库管理/物品入库 or 物品出库 the item is made from it
     const char *permission = nullptr; // the code of "Access.list" the route checks
 };
 

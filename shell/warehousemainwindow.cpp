@@ -679,9 +679,10 @@ void WarehouseMainWindow::WireRoutes()
 
     // Entry windows: the route of each kind, with its code.
     for (const DocumentKind *kind : KindsWithRoutes()) {
-        QStringList names{s(kind->route.button)};
-        if (kind->route.menuItem)
-            names << s(kind->route.menuItem);
+        QStringList names;
+        for (const char *name : {kind->route.button, kind->route.menuItem})
+            if (name)
+                names << s(name);
         route(names, open(s(kind->route.permission), s(kind->entryWindow)));
     }
 

@@ -359,9 +359,11 @@ TEST(DocumentKinds, EachRouteOpensItsKindsEntryWindowWithItsCode)
     for (const DocumentKind *kind : KindsWithRoutes()) {
         routed.push_back(kind->code);
         SCOPED_TRACE(kind->code);
-        QStringList names{U(kind->route.button)};
-        if (kind->route.menuItem)
-            names << U(kind->route.menuItem);
+        QStringList names;
+        for (const char *name : {kind->route.button, kind->route.menuItem})
+            if (name)
+                names << U(name);
+        EXPECT_FALSE(names.isEmpty());
         for (const QString &name : names) {
             SCOPED_TRACE(S(name));
             auto *action = window.findChild<QAction *>(name);

@@ -7,9 +7,11 @@
 // the routes of the warehouse main window, the flow lists and menus, the
 // document browser's groups, the summary's criteria and the partner
 // dealings. A row names each list it is on, with its caption and its
-// position there; a list shows its rows by position. A new kind is a row
-// here, a row in database/documenttypes.cpp, and its entry and approval
-// descriptions (entrykind.cpp, approvalwindow.cpp).
+// position there; a list shows its rows by position. A new kind is its code
+// and row in database/documenttypes.*, a migration step for stored
+// databases (its row of 单据类型 and the wider CHECK, database/schema.cpp),
+// a row here, and its entry and approval descriptions (entrykind.cpp,
+// approvalwindow.cpp).
 
 #include <QList>
 #include <QString>

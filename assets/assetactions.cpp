@@ -5,6 +5,7 @@
 #include "assets/asseteditwindow.h"
 #include "assets/assetlistview.h"
 #include "assets/assetmainwindow.h"
+#include "assets/assetrecord.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
@@ -87,7 +88,7 @@ AssetTarget AssetListView::GetSelectedAsset() const
     if (!m_grid || m_grid->Row() < 1)
         return {};
     const int r = m_grid->Row();
-    return {m_grid->TextMatrix(r, 1), m_grid->TextMatrix(r, 2)};
+    return {ListText(r, kAssetNumberField), ListText(r, kAssetNameField)};
 }
 
 void AssetListView::runOpener(const AssetOpener &opener)

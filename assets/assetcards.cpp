@@ -40,7 +40,7 @@ void AssetListView::PrintSelectedAssetCards(int size)
     QStringList numbers;
     numbers.reserve(n);
     for (int i = 0; i < n; ++i)
-        numbers << db::SqlQuote(m_grid->TextMatrix(m_grid->SelectedRow(i), 1));
+        numbers << db::SqlQuote(ListText(m_grid->SelectedRow(i), kAssetNumberField));
     PrintAssetCards(size, QStringLiteral("where 固定资产.资产编号 in (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 

@@ -317,7 +317,7 @@ void AssetListView::open(const QString &statement, int index, const QString &ass
     // it; otherwise (or when it left the list) the first row.
     int row = m_grid->Rows() > 1 ? 1 : 0;
     for (int r = 1; r < m_grid->Rows() && !asset.isEmpty(); ++r)
-        if (m_grid->TextMatrix(r, 1) == asset) {
+        if (ListText(r, kAssetNumberField) == asset) {
             row = r;
             break;
         }
@@ -360,13 +360,25 @@ void AssetListView::applyColumns()
     status->setText(AssetListCountText(*m_recordset));
 }
 
+QString AssetListView::ListText(int row, const QString &field) const
+{
+    if (!m_grid)
+        return QString();
+    const int col = m_grid->ColIndex(field);
+    if (col < 0) {
+        qWarning("AssetListView: the list has no column %s", qPrintable(field));
+        return QString();
+    }
+    return m_grid->TextMatrix(row, col);
+}
+
 void AssetListView::RemoveAssetListRow(const QString &number)
 {
     if (!m_grid)
         return;
     grid::FlexGrid &g = *m_grid;
     for (int r = 1; r < g.Rows(); ++r) {
-        if (g.TextMatrix(r, 1) == number) {
+        if (ListText(r, kAssetNumberField) == number) {
             g.RemoveItem(r);
             break;
         }

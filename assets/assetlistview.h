@@ -122,9 +122,13 @@ public:
     // The window goes away: forget everything that belongs to it.
     void AssetMainWindowDestroyed();
 
+    // The text of row `row` in the list's column named `field` (its field
+    // name: kAssetNumberField, ...); "" when the list has no such column.
+    QString ListText(int row, const QString &field) const;
+
     // A disposed or deleted asset leaves the list: the row whose 资产编号
-    // (column 1) is `number` is removed - none found, none removed - and the
-    // count in the status bar is written anew.
+    // is `number` is removed - none found, none removed - and the count in
+    // the status bar is written anew.
     void RemoveAssetListRow(const QString &number);
     // The tree item loaded last.
     int RememberedAssetNode() const { return m_remembered; }

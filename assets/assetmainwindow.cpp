@@ -7,6 +7,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentkinds.h"
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
 #include "services/loginrecord.h"
@@ -201,12 +202,10 @@ void AssetMainWindow::buildMenus()
         flows->setObjectName(p + QStringLiteral("/流程管理"));
         flows->menuAction()->setObjectName(QString());
         flows->menuAction()->setVisible(false);
-        const QStringList types = {QStringLiteral("入库单"), QStringLiteral("出库单"), QStringLiteral("装拆单"),
-                                   QStringLiteral("申领单"), QStringLiteral("调拨单")};
-        for (int i = 0; i < types.size(); ++i)
-            addItem(flows, p + QStringLiteral("/流程管理"), types[i],
+        for (const KindListItem &kind : KindsOnList(KindList::AssetTypeFlowMenu))
+            addItem(flows, p + QStringLiteral("/流程管理"), kind.caption,
                     open(QString(), QStringLiteral("DocumentTypeFlowSettingsWindow"), modal,
-                         HandOver(CurrentFlowDocumentType, i + 1)));
+                         HandOver(CurrentFlowDocumentType, kind.code)));
         m->addSeparator();
         addItem(m, p, QStringLiteral("修改密码"), open(QString(), QStringLiteral("ChangePasswordWindow"), modal));
     }

@@ -187,7 +187,7 @@ void AssetListView::LoadAssetInfoTab(int page)
         setInfoHeight(0);
         return;
     }
-    const QString n = m_grid->TextMatrix(r, 1);
+    const QString n = ListText(r, kAssetNumberField);
     const QString caption = m_window->AssetInfoTab()->tabText(page);
 
     if (const int box = PlainPageBox(caption)) {
@@ -389,7 +389,7 @@ bool AssetListView::SaveAccessoryPage()
 {
     if (!m_grid || m_grid->Row() < 1 || !m_accessories || !m_accessories->Grid())
         return false;
-    return SaveAssetPage(m_grid->TextMatrix(m_grid->Row(), 1), *m_accessories,
+    return SaveAssetPage(ListText(m_grid->Row(), kAssetNumberField), *m_accessories,
                          [](const QString &a, const grid::FlexGrid &g, QString *e) { return SaveAssetAccessories(a, g, e); },
                          QStringLiteral("资产配件保存失败！错误信息:\r\n"), m_window);
 }
@@ -398,7 +398,7 @@ bool AssetListView::SaveCustomInfoPage()
 {
     if (!m_grid || m_grid->Row() < 1 || !m_customItems || !m_customItems->Grid())
         return false;
-    return SaveAssetPage(m_grid->TextMatrix(m_grid->Row(), 1), *m_customItems,
+    return SaveAssetPage(ListText(m_grid->Row(), kAssetNumberField), *m_customItems,
                          [](const QString &a, const grid::FlexGrid &g, QString *e) { return SaveAssetCustomData(a, g, e); },
                          QStringLiteral("自定义信息保存失败！错误信息:\r\n"), m_window);
 }

@@ -46,8 +46,12 @@ QString NextChangeRecordNumber(); // "BAH" + 8 digits
 // ---- the list --------------------------------------------------------------
 
 // The list SELECT with its FROM, ending with a blank; a condition follows.
-// Column 0 is 资产编号 (grid column 1 of the list), the last 状态.
+// The last column is 状态. The list is read by its columns' names, never by
+// their places: a column added anywhere changes no reader.
 QString AssetListSelect();
+// The names of the list's columns its readers look up.
+inline const QString kAssetNumberField = QStringLiteral("资产编号");
+inline const QString kAssetNameField = QStringLiteral("资产名称");
 // The same columns without 状态 and the same FROM, ending with a blank: the
 // query of the asset cards.
 QString AssetCardSelect();

@@ -71,7 +71,8 @@ struct BaseDataKind {
     QString captionLine; // "　物品单位设置" (标签14 or Label_基础提示)
     QString table;       // "单位信息"; empty for 使用部门
     QString listQuery;   // the check-box list of the table
-    QString permission;  // PermissionCode as text; empty for 使用部门
+    QString permission;  // the code "Access.list" gives the list, written on its row
+                         // (never its item number); empty for 使用部门
     QString counter;     // number kind of NextDocumentNumber
     QString prefix;      // BaseNumberPrefix
     int nameColumn = 2;  // grid column of 名称 (3 for the in/out methods)
@@ -92,7 +93,7 @@ struct BaseDataKind {
 
 // The ten items in order (index 0 = item 1).
 const std::vector<BaseDataKind> &BaseDataKinds();
-// The row of an item number (1 .. 10) or navigation text; null for none.
+// The row of an item number (BaseItem) or navigation text; null for none.
 const BaseDataKind *FindBaseDataKind(int item);
 const BaseDataKind *FindBaseDataKindByText(const QString &text);
 // The row whose add or modify dialog has this class name (null for none).

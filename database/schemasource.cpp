@@ -21,6 +21,8 @@
 
 #include "database/schemasource.h"
 
+#include "database/documenttypes.h"
+
 namespace database::detail {
 
 namespace {
@@ -186,7 +188,7 @@ CREATE TABLE 库单信息 (
     记账 {MONEY} DEFAULT 0,
     发票号 TEXT,
     生产日期 {DATE},
-    单据类型 INTEGER NOT NULL CONSTRAINT CK_库单信息_单据类型 CHECK (单据类型 BETWEEN 1 AND 14),
+    单据类型 INTEGER NOT NULL CONSTRAINT CK_库单信息_单据类型 CHECK ({DOCUMENT_TYPE_CHECK}),
     状态 INTEGER NOT NULL DEFAULT 0,
     流程 TEXT,
     流程类型 TEXT,
@@ -221,7 +223,8 @@ CREATE INDEX IX_库房明细_单据仓库 ON 库房明细 (单据编号, 仓库�
 CREATE INDEX IX_库房明细_商品编号 ON 库房明细 (商品编号);
 CREATE INDEX IX_库房明细_仓库编号 ON 库房明细 (仓库编号);
 
--- Document type names (read only; seeded below).
+-- Document type names (read only; seeded below from the kinds of
+-- documenttypes.h).
 CREATE TABLE 单据类型 (
     编号 INTEGER NOT NULL PRIMARY KEY,
     名称 TEXT NOT NULL
@@ -816,21 +819,23 @@ const char kFunctions[] = R"SQL(
 // Seed rows.
 // ---------------------------------------------------------------------------
 const char kSeeds[] = R"SQL(
--- Document type names (2.101). Nothing writes this table.
-INSERT INTO 单据类型 (编号, 名称) VALUES
-    (1, '入库单'), (2, '出库单'), (3, '装拆单'), (4, '申领单'), (5, '调拨单'),
-    (6, '盘点单据'), (7, '采购单'), (8, '销售退货单'), (9, '销售单'), (10, '采购退货单'),
-    (11, '生产入库单'), (12, '生产领料单'), (13, '领货单'), (14, '报损单');
+-- Document type names: one row per kind of documenttypes.h. Nothing else
+-- writes this table.
+INSERT INTO 单据类型 (编号, 名称) VALUES {DOCUMENT_TYPE_SEEDS};
 )SQL";
 
 } // namespace
 
 QString SchemaSource()
 {
+    // The kinds of document are written once, in documenttypes.cpp: their
+    // CHECK and their seed rows come from there.
     return QString::fromUtf8(kCoreTables) + QString::fromUtf8(kGoodsTables)
-           + QString::fromUtf8(kDocumentTables) + QString::fromUtf8(kAssetTables)
-           + QString::fromUtf8(kBaseTables) + QString::fromUtf8(kViews)
-           + QString::fromUtf8(kFunctions) + QString::fromUtf8(kSeeds);
+           + QString::fromUtf8(kDocumentTables)
+                 .replace(QStringLiteral("{DOCUMENT_TYPE_CHECK}"), DocumentTypeCheck())
+           + QString::fromUtf8(kAssetTables) + QString::fromUtf8(kBaseTables) + QString::fromUtf8(kViews)
+           + QString::fromUtf8(kFunctions)
+           + QString::fromUtf8(kSeeds).replace(QStringLiteral("{DOCUMENT_TYPE_SEEDS}"), DocumentTypeSeedValues());
 }
 
 } // namespace database::detail

@@ -4,6 +4,7 @@
 #include "components/db/connection.h"
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
+#include "database/documenttypes.h"
 
 #include <QVariant>
 
@@ -156,7 +157,8 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)
 {
-    if (documentType == 11 || lineInvoice.isNull())
+    const DocumentType *type = FindDocumentType(documentType);
+    if ((type && type->batch == StoredBatch::Empty) || lineInvoice.isNull())
         return QStringLiteral("");
     const QString text = lineInvoice.toString();
     return text.isNull() ? QStringLiteral("") : text;

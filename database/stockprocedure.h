@@ -50,8 +50,8 @@ namespace database {
 
 // The batch a stored document line (库房明细) posts to, wherever stored
 // lines are posted or taken back (final approval, reversal, deletion): the
-// line's 发票号, NULL read as "", except production receipts (type 11),
-// whose lines always post to "".
+// line's 发票号, NULL read as "", except for a kind whose row says its
+// lines always post to "" (StoredBatch::Empty: production receipts).
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
 
 // A quantity or price as the procedures accept it: a number, read exactly

@@ -9,6 +9,8 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "database/documenttypes.h"
+#include "documents/documentkinds.h"
 #include "documents/entrysave.h"
 #include "documents/pendingwork.h"
 #include "documents/printtemplate.h"
@@ -33,7 +35,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-#include <array>
 #include <optional>
 
 namespace {
@@ -133,6 +134,8 @@ const char kProductLines[] =
     "库房明细.数量 * 库房明细.单价 AS 金额, 库房明细.摘要 FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = "
     "商品信息.编号 WHERE (库房明细.数量 > 0) AND (库房明细.单据编号 = ";
 
+namespace K = DocumentCode;
+
 const std::vector<ApprovalKind> &Kinds()
 {
     static const std::vector<ApprovalKind> kinds = [] {
@@ -161,7 +164,7 @@ const std::vector<ApprovalKind> &Kinds()
             return kind(true, type, cls, title, warehouse);
         };
 
-        ApprovalKind a = in(1, "StockInApprovalWindow", "入库单", "进货仓：");
+        ApprovalKind a = in(K::StockIn, "StockInApprovalWindow", "入库单", "进货仓：");
         a.fields = {{T("供应商："), T("CB_供应商"), T("供应商"), Control::Combo},
                     {T("方  式："), T("CB_方式"), T("方式"), Control::Combo},
                     {T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
@@ -171,16 +174,15 @@ const std::vector<ApprovalKind> &Kinds()
         a.logPrefix = T("审批了入库单据:");
         k.push_back(a);
 
-        a = out(2, "StockOutApprovalWindow", "出库单", "出货仓：");
+        a = out(K::StockOut, "StockOutApprovalWindow", "出库单", "出货仓：");
         a.fields = {{T("收货方："), T("Edit_收货人"), T("收货方"), Control::Edit},
                     {T("方  式："), T("CB_方式"), T("方式"), Control::Combo}};
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "收货方");
         a.errorText = T("入库单审核出错！请联系管理员");
         k.push_back(a);
 
-        // Purchases (7) and sales (9) the approver may edit at a step marked
-        // for it.
-        a = in(7, "PurchaseStockInApprovalWindow", "采购单", "进货仓：");
+        // Purchases and sales the approver may edit at a step marked for it.
+        a = in(K::Purchase, "PurchaseStockInApprovalWindow", "采购单", "进货仓：");
         a.fields = {{T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
         a.headerQuery = T(kPurchaseHeader);
         a.errorText = T("采购单审核出错！请联系管理员");
@@ -193,7 +195,7 @@ const std::vector<ApprovalKind> &Kinds()
         a.askBeforeDelete = false;
         k.push_back(a);
 
-        a = out(9, "SalesStockOutApprovalWindow", "销售单", "出货仓：");
+        a = out(K::Sales, "SalesStockOutApprovalWindow", "销售单", "出货仓：");
         a.headerQuery = T(kSalesHeader);
         a.errorText = T("销售单审核出错！请联系管理员");
         a.logPrefix = T("审核销售单据:");
@@ -203,7 +205,7 @@ const std::vector<ApprovalKind> &Kinds()
         a.rememberDateOnEdit = true;
         k.push_back(a);
 
-        a = in(8, "SalesReturnApprovalWindow", "销售退货单", "退回仓：");
+        a = in(K::SalesReturn, "SalesReturnApprovalWindow", "销售退货单", "退回仓：");
         a.fields = {{T("客  户："), T("Edit_退货方"), T("退货方"), Control::Edit},
                     {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
         a.headerQuery = T(kSalesReturnHeader);
@@ -213,7 +215,7 @@ const std::vector<ApprovalKind> &Kinds()
         a.printTemplate = T("XT.grf");
         k.push_back(a);
 
-        a = out(10, "PurchaseReturnApprovalWindow", "采购退货单", "退货仓：");
+        a = out(K::PurchaseReturn, "PurchaseReturnApprovalWindow", "采购退货单", "退货仓：");
         a.fields = {{T("供应商："), T("Edit_供货方"), T("供货方"), Control::Edit},
                     {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
         a.headerQuery = OutboundHeader("库单信息.原单号", "出货仓", "供货方");
@@ -221,7 +223,7 @@ const std::vector<ApprovalKind> &Kinds()
         a.logPrefix = T("审核退货单:");
         k.push_back(a);
 
-        a = in(11, "ProductionStockInApprovalWindow", "生产入库单", "存货仓：");
+        a = in(K::ProductionStockIn, "ProductionStockInApprovalWindow", "生产入库单", "存货仓：");
         a.numberCaption = T("单 据 号：");
         a.headerQuery = T(kProductionStockInHeader);
         a.errorText = T("生产单审核出错！请联系管理员");
@@ -229,35 +231,38 @@ const std::vector<ApprovalKind> &Kinds()
         a.priceFormat = true;
         k.push_back(a);
 
-        a = out(12, "ProductionIssueApprovalWindow", "生产领料单", "发货仓：");
+        a = out(K::ProductionIssue, "ProductionIssueApprovalWindow", "生产领料单", "发货仓：");
         a.fields = {{T("领料方："), T("Edit_领料方"), T("领料方"), Control::Edit}};
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "领料方");
         a.errorText = T("领料单审核出错！请联系管理员");
         a.logPrefix = T("审核生产领料单:");
         k.push_back(a);
 
-        // Transfer (5) and goods collection (13): every stored line posts
-        // OUT or IN by its sign, so one line of the grid moves out of the
-        // sending and into the receiving warehouse.
-        for (const int type : {5, 13}) {
-            const bool transfer = type == 5;
-            a = in(type, transfer ? "TransferApprovalWindow" : "GoodsCollectionApprovalWindow",
-                   transfer ? "调拨单" : "领货单", "出货仓：");
-            a.caption = transfer ? T("物品调拨") : T("物品领用");
+        // Transfers and goods collections: every stored line posts OUT or IN
+        // by its sign, so one line of the grid moves out of the sending and
+        // into the receiving warehouse.
+        const auto twoWarehouses = [&in](int type, const char *cls, const char *title, const char *caption,
+                                         const char *logPrefix, const char *inFailure) {
+            ApprovalKind a = in(type, cls, title, "出货仓：");
+            a.caption = T(caption);
             a.warehouseColumn = T("出货仓名称");
             a.fields = {{T("收货仓："), T("CB_收货仓"), T("收货仓名称"), Control::Combo, T("收货仓编号")}};
             a.headerQuery = T(kTransferHeader);
             a.lineQueries = {T(kTransferLines)};
             a.errorText = T("调拨单审核出错！请联系管理员");
-            a.logPrefix = transfer ? T("审核调拨单:") : T("审核领货单:");
+            a.logPrefix = T(logPrefix);
             a.priceFormat = true;
             a.cash = false;
-            a.inFailure = transfer ? T("更新物品库存信息出错:'") : T("更新物品库存信息出错:");
+            a.inFailure = T(inFailure);
             a.inertButtons = {T("Button_添加"), T("Button_删除")};
-            k.push_back(a);
-        }
+            return a;
+        };
+        k.push_back(twoWarehouses(K::Transfer, "TransferApprovalWindow", "调拨单", "物品调拨", "审核调拨单:",
+                                  "更新物品库存信息出错:'"));
+        k.push_back(twoWarehouses(K::GoodsCollection, "GoodsCollectionApprovalWindow", "领货单", "物品领用",
+                                  "审核领货单:", "更新物品库存信息出错:"));
 
-        a = in(3, "AssemblyApprovalWindow", "物品装拆", "仓  库：");
+        a = in(K::Assembly, "AssemblyApprovalWindow", "物品装拆", "仓  库：");
         a.caption = T("物品装拆");
         a.warehouseColumn = T("仓库名称");
         a.fields.clear();
@@ -276,7 +281,7 @@ const std::vector<ApprovalKind> &Kinds()
                           T("Button_打印")};
         k.push_back(a);
 
-        a = out(14, "LossReportViewWindow", "报损单", "报损仓：");
+        a = out(K::LossReport, "LossReportViewWindow", "报损单", "报损仓：");
         a.caption = T("物品报损");
         a.warehouseColumn = T("报损仓");
         a.headerQuery = OutboundHeader("库单信息.原单号", "报损仓", "供货方");
@@ -289,25 +294,6 @@ const std::vector<ApprovalKind> &Kinds()
     }();
     return kinds;
 }
-
-// The approval window classes, by document type.
-const std::array<const char *, 15> kWindowClasses = {
-    "",
-    "StockInApprovalWindow",
-    "StockOutApprovalWindow",
-    "AssemblyApprovalWindow",
-    "",
-    "TransferApprovalWindow",
-    "",
-    "PurchaseStockInApprovalWindow",
-    "SalesReturnApprovalWindow",
-    "SalesStockOutApprovalWindow",
-    "PurchaseReturnApprovalWindow",
-    "ProductionStockInApprovalWindow",
-    "ProductionIssueApprovalWindow",
-    "GoodsCollectionApprovalWindow",
-    "LossReportViewWindow",
-};
 
 // The step the document waits at, read inside the approval's transaction;
 // nothing when the read failed.
@@ -341,9 +327,8 @@ const ApprovalKind *FindApprovalKind(int type)
 
 QString ApprovalWindowClass(int type)
 {
-    if (type < 1 || type >= int(kWindowClasses.size()))
-        return {};
-    return QString::fromLatin1(kWindowClasses[size_t(type)]);
+    const ApprovalKind *kind = FindApprovalKind(type);
+    return kind ? kind->windowClass : QString();
 }
 
 QString &ViewDocumentNumber(const QString &windowClass)
@@ -798,12 +783,15 @@ void RegisterApprovalWindows()
         if (!ui::IsWindowAvailable(kind.windowClass))
             ui::RegisterWindow(kind.windowClass, [&kind](QWidget *parent) { return new ApprovalWindow(kind, parent); });
     }
-    // The inbox opens the window of a listed document; a loss report is
-    // listed but opens nothing there.
+    // The inbox opens the window of a listed document when its kind's row
+    // says so (a loss report is listed but opens nothing there).
     SetPendingDocumentOpener([](const QString &flowType, const QString &number) {
         bool ok = false;
         const int type = flowType.toInt(&ok);
-        if (!ok || QString::number(type) != flowType || type == 14)
+        if (!ok || QString::number(type) != flowType)
+            return;
+        const DocumentKind *kind = FindDocumentKind(type);
+        if (!kind || !kind->opensFromInbox)
             return;
         OpenApprovalWindow(type, number);
     });

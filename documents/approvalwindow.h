@@ -89,9 +89,8 @@ struct ApprovalKind {
 // The kinds of this window, by document type; null for a type without one.
 const ApprovalKind *FindApprovalKind(int type);
 
-// The approval window class of a document type (1, 2, 3, 5, 7-14); "" for
-// another type. Classes of later windows are named here and open nothing
-// until they are registered.
+// The approval window class of a document type: its ApprovalKind's; "" for
+// a type without one (requisitions, stocktakes).
 QString ApprovalWindowClass(int type);
 
 // The document a window class shows next: set by the opener, read by a

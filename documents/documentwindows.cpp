@@ -2,29 +2,25 @@
 
 #include "components/ui/windowregistry.h"
 #include "documents/approvalwindow.h"
+#include "documents/documentkinds.h"
 #include "documents/entrywindow.h"
 #include "documents/flowsettingswindows.h"
-#include "documents/stockinwindow.h"
-#include "documents/stockoutwindow.h"
 #include "documents/stocktakeprint.h"
 #include "documents/stocktakewindow.h"
 
 void RegisterDocumentWindows()
 {
-    if (!ui::IsWindowAvailable(QStringLiteral("StockInWindow")))
-        ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
-    if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
-        ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
-    // The kinds without a class of their own open the entry window itself.
-    for (const EntryKind *kind :
-         {&AssemblyKind(), &RequisitionKind(), &TransferKind(), &PurchaseKind(), &SalesReturnKind(), &SalesKind(),
-          &PurchaseReturnKind(), &ProductionStockInKind(), &ProductionIssueKind(), &GoodsCollectionKind(),
-          &LossReportKind()}) {
-        if (!ui::IsWindowAvailable(kind->windowClass))
-            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
+    // The entry window of every kind: its own class, or the entry window
+    // itself on the kind's description.
+    for (const DocumentKind &kind : DocumentKinds()) {
+        const QString cls = QString::fromUtf8(kind.entryWindow);
+        if (ui::IsWindowAvailable(cls))
+            continue;
+        if (kind.ownEntryWindow)
+            ui::RegisterWindow(cls, kind.ownEntryWindow);
+        else if (kind.entryKind)
+            ui::RegisterWindow(cls, [&kind](QWidget *parent) { return new EntryWindow(kind.entryKind(), parent); });
     }
-    if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
-        ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
         ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
                            [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });

@@ -1,6 +1,7 @@
 #include "documents/entrykind.h"
 
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
+#include "documents/documentkinds.h"
 
 #include <algorithm>
 
@@ -14,17 +15,21 @@ QStringList DocumentEditableTitles()
     return {S("单价"), S("数量"), S("入帐日期"), S("过保日期"), S("摘要")};
 }
 
-// A kind of the DocumentType `code`: what its row holds is taken from it.
+namespace K = DocumentCode;
+
+// A kind of the DocumentType `code`: what its rows hold is taken from them.
 EntryKind KindOfType(int code)
 {
     EntryKind k;
     const DocumentType *type = FindDocumentType(code);
-    Q_ASSERT(type);
+    const DocumentKind *windows = FindDocumentKind(code);
+    Q_ASSERT(type && windows);
     k.type = type->code;
-    k.windowClass = type->windowClass;
+    k.windowClass = QString::fromUtf8(windows->entryWindow);
     k.counterName = type->counterName;
     k.prefix = type->prefix;
     k.numberTable = type->numberTable;
+    k.lineTable = type->lineTable;
     if (type->methodFromCombo) {
         k.method = MethodField::Combo;
         k.flowKind = FlowKindSource::MethodCode;
@@ -75,7 +80,7 @@ EntryGrid OutboundGrid()
 
 EntryKind MakeStockInKind()
 {
-    EntryKind k = KindOfType(1);
+    EntryKind k = KindOfType(K::StockIn);
     k.caption = S("物品入库");
     k.titleLabel = S("入库单");
     EntryGrid lines;
@@ -115,7 +120,7 @@ EntryKind MakeStockInKind()
 
 EntryKind MakeStockOutKind()
 {
-    EntryKind k = KindOfType(2);
+    EntryKind k = KindOfType(K::StockOut);
     k.caption = S("物品出库");
     k.titleLabel = S("出库单");
     k.grids = {OutboundGrid()};
@@ -151,7 +156,7 @@ EntryKind MakeStockOutKind()
 // totals, no print; the question comes first.
 EntryKind MakeAssemblyKind()
 {
-    EntryKind k = KindOfType(3);
+    EntryKind k = KindOfType(K::Assembly);
     k.caption = S("物品装拆");
     k.titleLabel = S("装拆单");
     EntryGrid materials = OutboundGrid();
@@ -200,12 +205,11 @@ EntryKind MakeAssemblyKind()
     return k;
 }
 
-// Transfer (5) and goods collection (13): batches leave CB_仓库 and arrive
-// in CB_收货仓 under the same 发票号 and 单价.
-EntryKind MakeTwoWarehouseKind(int type)
+// Transfer and goods collection: batches leave CB_仓库 and arrive in
+// CB_收货仓 under the same 发票号 and 单价.
+EntryKind MakeTwoWarehouseKind(int type, bool transfer)
 {
     EntryKind k = KindOfType(type);
-    const bool transfer = type == 5;
     k.caption = transfer ? S("物品调拨") : S("物品领用");
     k.titleLabel = transfer ? S("调拨单") : S("领货单");
     EntryGrid lines = OutboundGrid();
@@ -232,8 +236,9 @@ EntryKind MakeTwoWarehouseKind(int type)
     return k;
 }
 
-// The outbound header of the receiver kinds (9, 10, 12): 申请人 and
-// 供应商编号 after 仓库编号; `sourceNumber` adds 原单号 after 方式.
+// The outbound header of the receiver kinds (sales, purchase returns,
+// production issues): 申请人 and 供应商编号 after 仓库编号; `sourceNumber`
+// adds 原单号 after 方式.
 QList<HeaderColumn> ReceiverHeader(bool sourceNumber)
 {
     QList<HeaderColumn> header = HeaderStart()
@@ -253,7 +258,7 @@ QList<HeaderColumn> ReceiverHeader(bool sourceNumber)
     return header;
 }
 
-// The inbound template (1): goods picked without a warehouse, posted IN
+// The inbound template (stock-in): goods picked without a warehouse, posted IN
 // to the batch `batch`.
 EntryKind InboundKind(int type, const char *title, const char *warehouseLabel, LineBatch batch)
 {
@@ -280,7 +285,7 @@ EntryKind InboundKind(int type, const char *title, const char *warehouseLabel, L
     return k;
 }
 
-// The outbound variant (2) with a receiver through the menu 内部人员 /
+// The outbound variant (stock-out) with a receiver through the menu 内部人员 /
 // 合作伙伴 in `partyControl`, required; `noWarehouse` answers 添加 without
 // a warehouse.
 EntryKind OutboundKind(int type, const char *title, const char *warehouseLabel, const char *partyControl,
@@ -311,7 +316,7 @@ EntryKind OutboundKind(int type, const char *title, const char *warehouseLabel, 
 
 EntryKind MakePurchaseKind()
 {
-    EntryKind k = InboundKind(7, "采购单", "进货仓：", LineBatch::HeaderInvoice);
+    EntryKind k = InboundKind(K::Purchase, "采购单", "进货仓：", LineBatch::HeaderInvoice);
     k.grids[0].lineFailure = {S("保存采购商品信息'"), S("'出错！")};
     k.party = PartyField::SupplierPicker;
     k.partyControl = S("Edit_供应商");
@@ -330,7 +335,7 @@ EntryKind MakePurchaseKind()
 
 EntryKind MakeSalesReturnKind()
 {
-    EntryKind k = InboundKind(8, "销售退货单", "退回仓：", LineBatch::SourceNumber);
+    EntryKind k = InboundKind(K::SalesReturn, "销售退货单", "退回仓：", LineBatch::SourceNumber);
     k.party = PartyField::Receiver;
     k.partyControl = S("Edit_退货方");
     k.partyLabel = S("客  户：");
@@ -368,7 +373,7 @@ EntryKind MakeSalesReturnKind()
 
 EntryKind MakeSalesKind()
 {
-    EntryKind k = OutboundKind(9, "销售单", "出货仓：", "Edit_收货方", "客  户：", "请先选择出货仓库!");
+    EntryKind k = OutboundKind(K::Sales, "销售单", "出货仓：", "Edit_收货方", "客  户：", "请先选择出货仓库!");
     k.sourceQuery = &SalesStockOutSourceQuery;
     k.texts.confirm = S("请确认本次销售明细是否正确,继续请点击是。");
     k.texts.success = S("销售单据保存成功！");
@@ -378,7 +383,7 @@ EntryKind MakeSalesKind()
 
 EntryKind MakePurchaseReturnKind()
 {
-    EntryKind k = OutboundKind(10, "采购退货单", "退货仓：", "Edit_供货方", "供应商：", "请先选择接货仓库!");
+    EntryKind k = OutboundKind(K::PurchaseReturn, "采购退货单", "退货仓：", "Edit_供货方", "供应商：", "请先选择接货仓库!");
     k.hasSourceNumber = true;
     k.sourceQuery = &PurchaseReturnSourceQuery;
     k.header = ReceiverHeader(true);
@@ -386,10 +391,10 @@ EntryKind MakePurchaseReturnKind()
 }
 
 // The production date goes into each line's 发票号; the stock goes to the
-// batch "" (the stored-line batch rule of type 11).
+// batch "" (the stored-line batch rule of its kind, StoredBatch::Empty).
 EntryKind MakeProductionStockInKind()
 {
-    EntryKind k = InboundKind(11, "生产入库单", "存货仓：", LineBatch::ProductionDate);
+    EntryKind k = InboundKind(K::ProductionStockIn, "生产入库单", "存货仓：", LineBatch::ProductionDate);
     k.numberCaption = S("单 据 号：");
     k.grids[0].remarkFromPick = false;
     k.hasProductionDate = true;
@@ -407,7 +412,7 @@ EntryKind MakeProductionStockInKind()
 
 EntryKind MakeProductionIssueKind()
 {
-    EntryKind k = OutboundKind(12, "生产领料单", "发货仓：", "Edit_收货方", "领料方：", "请先选择发货仓库!");
+    EntryKind k = OutboundKind(K::ProductionIssue, "生产领料单", "发货仓：", "Edit_收货方", "领料方：", "请先选择发货仓库!");
     k.sourceQuery = &ProductionIssueSourceQuery;
     k.texts.confirm = S("请确认本次领料明细是否正确,继续请点击是。");
     k.header = ReceiverHeader(false);
@@ -418,7 +423,7 @@ EntryKind MakeProductionIssueKind()
 // 流程, 流程类型 or 当前步骤 are ever written.
 EntryKind MakeLossReportKind()
 {
-    EntryKind k = OutboundKind(14, "报损单", "报损仓：", nullptr, nullptr, "请先选择报损仓库!");
+    EntryKind k = OutboundKind(K::LossReport, "报损单", "报损仓：", nullptr, nullptr, "请先选择报损仓库!");
     k.caption = S("物品报损");
     k.priceFormat = false;
     k.autoSizePrices = false;
@@ -447,7 +452,7 @@ EntryKind MakeLossReportKind()
 // no stock, no totals, no print.
 EntryKind MakeRequisitionKind()
 {
-    EntryKind k = KindOfType(4);
+    EntryKind k = KindOfType(K::Requisition);
     k.caption = S("物品申领");
     k.titleLabel = S("申领单");
     EntryGrid lines;
@@ -480,7 +485,6 @@ EntryKind MakeRequisitionKind()
                 {S("单据类型"), HeaderValue::Type},
                 {S("备注"), HeaderValue::Remark},
                 {S("状态"), HeaderValue::Status}};
-    k.lineTable = S("申领明细");
     k.lineColumns = {{S("单据编号"), LineValue::Number},   {S("商品编号"), LineValue::Goods},
                      {S("数量"), LineValue::Quantity},     {S("单价"), LineValue::Price},
                      {S("摘要"), LineValue::Remark},       {S("状态"), LineValue::Zero},
@@ -535,13 +539,13 @@ const EntryKind &AssemblyKind()
 
 const EntryKind &TransferKind()
 {
-    static const EntryKind kind = MakeTwoWarehouseKind(5);
+    static const EntryKind kind = MakeTwoWarehouseKind(K::Transfer, true);
     return kind;
 }
 
 const EntryKind &GoodsCollectionKind()
 {
-    static const EntryKind kind = MakeTwoWarehouseKind(13);
+    static const EntryKind kind = MakeTwoWarehouseKind(K::GoodsCollection, false);
     return kind;
 }
 
@@ -605,16 +609,15 @@ const QList<LineColumn> &StockLineColumns()
 
 QList<const EntryKind *> EntryKinds()
 {
-    return {&StockInKind(),           &StockOutKind(),        &AssemblyKind(),        &RequisitionKind(),
-            &TransferKind(),          &PurchaseKind(),        &SalesReturnKind(),     &SalesKind(),
-            &PurchaseReturnKind(),    &ProductionStockInKind(), &ProductionIssueKind(), &GoodsCollectionKind(),
-            &LossReportKind()};
+    QList<const EntryKind *> kinds;
+    for (const DocumentKind &kind : DocumentKinds())
+        if (kind.entryKind)
+            kinds << &kind.entryKind();
+    return kinds;
 }
 
 const EntryKind *FindEntryKind(int type)
 {
-    for (const EntryKind *kind : EntryKinds())
-        if (kind->type == type)
-            return kind;
-    return nullptr;
+    const DocumentKind *kind = FindDocumentKind(type);
+    return kind && kind->entryKind ? &kind->entryKind() : nullptr;
 }

@@ -189,8 +189,9 @@ struct EntryGrid {
     bool shortageNamesBatch = true; // the shortage text: 名称:发票号库存不足! or 名称:库存不足!
 };
 
-// Type, window class, number prefix, counter, number table and a fixed
-// 方式 come from the kind's DocumentType row (documenttypes.h).
+// Type, number prefix, counter, header and line tables and a fixed 方式
+// come from the kind's DocumentType row (database/documenttypes.h), the
+// window class from its DocumentKind row (documentkinds.h).
 struct EntryKind {
     // Window
     QString windowClass;
@@ -250,7 +251,7 @@ struct EntryKind {
 
     // Save
     QList<HeaderColumn> header; // in statement order, waiting columns at their place
-    QString lineTable = QStringLiteral("库房明细");
+    QString lineTable; // the kind's DocumentType::lineTable
     QList<LineColumn> lineColumns = StockLineColumns(); // in statement order
 };
 
@@ -278,5 +279,6 @@ const EntryKind &LossReportKind();
 
 // The description of a DocumentType; null for a kind without one.
 const EntryKind *FindEntryKind(int type);
-// Every entry kind, in type order.
+// Every entry kind, in type order (the kinds of documentkinds.h that have
+// one).
 QList<const EntryKind *> EntryKinds();

@@ -8,8 +8,9 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
+#include "database/documenttypes.h"
 #include "documents/approverpickerwindow.h"
-#include "documents/documenttypes.h"
+#include "documents/documentkinds.h"
 #include "documents/flowstart.h"
 #include "services/batchdelete.h"
 #include "services/dataaccess.h"
@@ -53,12 +54,6 @@ const char kFlowUnitQuery[] = "select 编号,名称,'0' AS 上级 FROM 公司信
                           "部门信息 ORDER BY 上级";
 const char kNamePlaceholder[] = "自定义流程名称";
 const char kFlowPermission[] = "45";
-
-// The kinds a named flow is bound for, before the in/out methods of 操作方式.
-const std::pair<const char *, int> kBindingKinds[] = {
-    {"采购入库", 7}, {"采购退货", 10}, {"销售出库", 9}, {"销售退货", 8}, {"生产入库", 11},
-    {"生产领资", 12}, {"物品装拆", 3}, {"物品申领", 13}, {"物品调拨", 5}, {"物品报损", 14},
-};
 
 // The picker buttons and their steps, the same in both editors.
 const std::pair<int, int> kStepButtons[] = {{4, 1}, {5, 2}, {6, 5}, {7, 4}, {8, 3}};
@@ -311,8 +306,9 @@ void FlowSettingsWindow::LoadFlow()
         }
     }
 
-    for (const auto &[text, value] : kBindingKinds)
-        m_kind->addItem(T(text), value);
+    // The kinds a named flow is bound for, before the in/out methods of 操作方式.
+    for (const KindListItem &kind : KindsOnList(KindList::FlowBinding))
+        m_kind->addItem(kind.caption, kind.code);
     FillComboFromTable(m_kind, T("SELECT 编号, 名称 FROM  操作方式"), 1);
     m_kind->setCurrentIndex(-1);
 
@@ -518,8 +514,9 @@ DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(QWidget *parent)
     start->setReadOnly(true);
     // The kinds the older flows were kept for; any other type shows nothing.
     const int type = CurrentFlowDocumentType;
-    if (const DocumentType *kind = FindDocumentType(type); kind && type != 6 && type <= 12)
-        start->setText(kind->name);
+    const DocumentKind *kind = FindDocumentKind(type);
+    if (const DocumentType *stored = FindDocumentType(type); kind && kind->typeFlowNamed && stored)
+        start->setText(stored->name);
     auto *save = NewButton(this, QStringLiteral("Button_保存"), T("保存"));
     auto *cancel = NewButton(this, QStringLiteral("Button_取消"), T("取消"));
 

@@ -6,6 +6,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/numberformat.h"
+#include "database/documenttypes.h"
 #include "database/postingorder.h"
 #include "documents/stockposting.h"
 #include "services/commitcheck.h"
@@ -26,6 +27,10 @@ using sourcetext::T;
 
 // A number rounded to the 4 places of the money columns.
 double Rounded(const QString &text) { return db::ToNumber(db::NumberText(db::ToNumber(text))); }
+
+// The row of the stocktake document: its code, 方式 and the code its lines
+// are stored with.
+const DocumentType &StocktakeType() { return *FindDocumentType(DocumentCode::Stocktake); }
 
 } // namespace
 
@@ -331,8 +336,8 @@ QString StocktakeHeaderStatement(const StocktakeDocument &d)
         + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(d.employee) + QLatin1Char(',')
         + db::SqlQuote(d.employee) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
         + db::SqlQuote(d.applicant) + QLatin1Char(',') + db::SqlQuote(T("仓库盘点")) + QLatin1Char(',')
-        + db::SqlQuote(d.serverTime) + QLatin1Char(',') + db::SqlDate(d.today) + T(",0,0,6,1,")
-        + db::SqlQuote(T("盘点")) + QLatin1Char(')'));
+        + db::SqlQuote(d.serverTime) + QLatin1Char(',') + db::SqlDate(d.today) + T(",0,0,")
+        + QString::number(DocumentCode::Stocktake) + T(",1,") + db::SqlQuote(StocktakeType().method) + QLatin1Char(')'));
 }
 
 QString StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDifference &line)
@@ -343,7 +348,8 @@ QString StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDiffer
         + db::SqlQuote(d.postingCompany) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
         + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
         + db::SqlNumber(line.difference) + QLatin1Char(',') + db::SqlNumberOrNull(line.price) + QLatin1Char(',')
-        + db::SqlQuote(line.remark) + T(",0,2,") + db::SqlQuote(d.serverTime) + QLatin1Char(',')
+        + db::SqlQuote(line.remark) + T(",0,") + QString::number(StocktakeType().lineCode) + QLatin1Char(',')
+        + db::SqlQuote(d.serverTime) + QLatin1Char(',')
         + db::SqlQuote(line.batch) + QLatin1Char(')'));
 }
 
@@ -493,7 +499,8 @@ QStringList ListStocktakeHistory(bool *ok)
     db::Recordset rs;
     rs.ActiveConnection(&MainConnection);
     const bool opened =
-        rs.Open(T("SELECT TOP 13 编号, 操作时间 FROM 库单信息 WHERE (单据类型 = 6) ORDER BY 操作时间 DESC, 编号 DESC"));
+        rs.Open(T("SELECT TOP 13 编号, 操作时间 FROM 库单信息 WHERE (单据类型 = ") + QString::number(DocumentCode::Stocktake)
+                + T(") ORDER BY 操作时间 DESC, 编号 DESC"));
     if (ok)
         *ok = opened;
     if (!opened)

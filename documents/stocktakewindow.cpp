@@ -5,6 +5,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "database/documenttypes.h"
 #include "documents/stocktakeprint.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
@@ -70,7 +71,8 @@ QGroupBox *Group(QWidget *parent, const char *name, QCheckBox *box)
 }
 
 QString TodayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-QString NumberPrefix() { return QStringLiteral("PDD") + QDate::currentDate().toString(QStringLiteral("yyMMdd")); }
+// The stocktake document's number prefix (a parked stocktake takes it too).
+QString NumberPrefix() { return DocumentNumberPrefix(DocumentCode::Stocktake, QDate::currentDate()); }
 
 const char *const kMergedRefusal = "合并显示的盘点不能保存，请取消合并后重新查询！";
 
@@ -616,9 +618,11 @@ void StocktakeDifferenceWindow::SetHandover(const StocktakeHandover &handover, s
 bool StocktakeDifferenceWindow::SaveStocktakeDocument()
 {
     if (StocktakeNumber.isEmpty()) {
-        StocktakeNumber = NextDocumentNumber(T("出库单"), NumberPrefix(), 3, T("库单信息"), true, T("编号"));
+        const DocumentType &kind = *FindDocumentType(DocumentCode::Stocktake);
+        StocktakeNumber = NextDocumentNumber(kind.counterName, NumberPrefix(), kDocumentNumberWidth, kind.numberTable,
+                                             true, T("编号"));
         if (StocktakeNumber.isEmpty()) {
-            ShowNumberFailure(T("出库单"));
+            ShowNumberFailure(kind.counterName);
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentkinds.h"
 #include "documents/documentremoval.h"
 #include "reports/documentview.h"
 #include "services/changenotifier.h"
@@ -50,8 +51,11 @@ struct TreeGroup {
     const char *text;
     int group;
 };
-const TreeGroup kTreeGroups[] = {{"申领单据", 13}, {"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
-                                 {"调拨单据", 5},  {"盘点单据", 6}, {"报损单据", 14}};
+const TreeGroup kTreeGroups[] = {
+    {"申领单据", int(BrowserGroup::GoodsCollection)}, {"入库单据", int(BrowserGroup::In)},
+    {"出库单据", int(BrowserGroup::Out)},             {"装拆单据", int(BrowserGroup::Assembly)},
+    {"调拨单据", int(BrowserGroup::Transfer)},        {"盘点单据", int(BrowserGroup::Stocktake)},
+    {"报损单据", int(BrowserGroup::LossReport)}};
 
 int GroupOfText(const QString &text)
 {
@@ -245,7 +249,7 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
     auto *root = new QTreeWidgetItem(m_tree, {T("所有分类")});
     for (const TreeGroup &g : kTreeGroups) {
         auto *item = new QTreeWidgetItem(root, {T(g.text)});
-        if (g.group == 6 || g.group == 14)
+        if (!DocumentGroupHasStates(g.group))
             continue;
         new QTreeWidgetItem(item, {T("已处理")});
         new QTreeWidgetItem(item, {T("被拒绝")});
@@ -335,7 +339,7 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
         return;
     const QString text = item->text(0);
     const int ownGroup = GroupOfText(text);
-    if (ownGroup == 6 || ownGroup == 14) {
+    if (ownGroup != 0 && !DocumentGroupHasStates(ownGroup)) {
         runList(DocumentListQuery(m_kind, ownGroup, DocumentState::Processed));
         return;
     }
@@ -481,10 +485,12 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
     warehouse->setCurrentIndex(0);
     auto *group = new QComboBox(this);
     group->setObjectName(T("CB_单据类型"));
-    const std::pair<const char *, int> groups[] = {{"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
-                                                    {"调拨单据", 5}, {"盘点单据", 6}, {"报损单报", 14}};
+    const std::pair<const char *, BrowserGroup> groups[] = {
+        {"入库单据", BrowserGroup::In},       {"出库单据", BrowserGroup::Out},
+        {"装拆单据", BrowserGroup::Assembly}, {"调拨单据", BrowserGroup::Transfer},
+        {"盘点单据", BrowserGroup::Stocktake}, {"报损单报", BrowserGroup::LossReport}};
     for (const auto &[text, code] : groups)
-        group->addItem(T(text), code);
+        group->addItem(T(text), int(code));
     group->setCurrentIndex(0);
     auto *query = new QPushButton(T("查询"), this);
     query->setObjectName(T("Button_查询"));

@@ -2,6 +2,7 @@
 
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
+#include "documents/documentkinds.h"
 #include "services/gbk.h"
 #include "services/loginrecord.h"
 #include "services/permissions.h"
@@ -29,8 +30,7 @@ const char kJoinSupplier[] = " LEFT OUTER JOIN 供应商信息 ON 库单信息.�
 using sourcetext::T;
 
 struct GroupList {
-    int group;
-    const char *types;   // after 单据类型
+    BrowserGroup group;  // its kinds are the rows of documentkinds.h that name it
     bool allStates;      // rejected and pending lists too
     QString columns;     // between 编号 and 备注
     QString joins;
@@ -45,29 +45,41 @@ const std::vector<GroupList> &Groups()
         const QString transferJoins =
             T(kJoinReceiving) + T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler);
         return std::vector<GroupList>{
-            {1, "in (1,7,8,11)", true,
+            {BrowserGroup::In, true,
              handler + ", " + approver
                  + T(", 仓库信息.名称 AS 进货仓库, 供应商信息.名称 AS 供应商, 库单信息.用户时间 AS 入库日期, "
                      "库单信息.发票号, 库单信息.方式 AS 入库方式, ")
                  + amount,
              T(kJoinWarehouse) + T(kJoinSupplier) + T(kJoinApprover) + T(kJoinHandler)},
-            {2, "in (2,9,10,12)", true,
+            {BrowserGroup::Out, true,
              T("ISNULL(申请人信息.名称, 供应商信息.名称) AS 收货方, ") + handler + ", " + approver
                  + T(", 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, 库单信息.方式 AS 出库方式, ")
                  + amount,
              T(kJoinSupplier) + T(" LEFT OUTER JOIN 员工信息 AS 申请人信息 ON 库单信息.申请人 = 申请人信息.编号")
                  + T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler)},
-            {3, "= 3", true, handler + ", " + approver + T(", 仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期"),
+            {BrowserGroup::Assembly, true, handler + ", " + approver + T(", 仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期"),
              T(kJoinWarehouse) + T(kJoinApprover) + T(kJoinHandler)},
-            {5, "= 5", true, transferColumns, transferJoins},
-            {6, "= 6", false, handler + T(", 仓库信息.名称 AS 盘点仓库, 库单信息.用户时间 AS 盘点日期"),
+            {BrowserGroup::Transfer, true, transferColumns, transferJoins},
+            {BrowserGroup::Stocktake, false, handler + T(", 仓库信息.名称 AS 盘点仓库, 库单信息.用户时间 AS 盘点日期"),
              T(kJoinWarehouse) + T(kJoinHandler)},
-            {14, "= 14", false, handler + T(", 仓库信息.名称 AS 报损仓库, 库单信息.用户时间 AS 上报日期, ") + amount,
+            {BrowserGroup::LossReport, false, handler + T(", 仓库信息.名称 AS 报损仓库, 库单信息.用户时间 AS 上报日期, ") + amount,
              T(kJoinWarehouse) + T(kJoinHandler)},
-            {13, "= 13", true, transferColumns, transferJoins},
+            {BrowserGroup::GoodsCollection, true, transferColumns, transferJoins},
         };
     }();
     return groups;
+}
+
+// The test of 库单信息.单据类型 for the kinds of a group: "= 3", "in (1,7,8,11)".
+QString GroupTypes(BrowserGroup group)
+{
+    const QList<int> codes = KindsInBrowserGroup(group);
+    if (codes.size() == 1)
+        return T("= ") + QString::number(codes.front());
+    QStringList texts;
+    for (int code : codes)
+        texts << QString::number(code);
+    return T("in (") + texts.join(u',') + T(")");
 }
 
 QString UserMatch(const QString &user) { return T(" and 库单信息.经手人=") + db::SqlQuote(user); }
@@ -91,7 +103,7 @@ DocumentListCriteria &DocumentCriteria(DocumentListKind kind)
 QString DocumentListBase(int group, DocumentState state)
 {
     for (const GroupList &g : Groups()) {
-        if (g.group != group)
+        if (int(g.group) != group)
             continue;
         if (state != DocumentState::Processed && !g.allStates)
             return QString();
@@ -99,10 +111,18 @@ QString DocumentListBase(int group, DocumentState state)
             : state == DocumentState::Rejected                 ? "= 2"
                                                                : "= 0";
         return T("SELECT 库单信息.单据类型, 库单信息.编号, ") + g.columns + T(", 库单信息.备注, 库单信息.状态 FROM 库单信息")
-            + g.joins + T(" WHERE (库单信息.状态 ") + T(states) + T(") AND (库单信息.单据类型 ") + T(g.types)
+            + g.joins + T(" WHERE (库单信息.状态 ") + T(states) + T(") AND (库单信息.单据类型 ") + GroupTypes(g.group)
             + T(")");
     }
     return QString();
+}
+
+bool DocumentGroupHasStates(int group)
+{
+    for (const GroupList &g : Groups())
+        if (int(g.group) == group)
+            return g.allStates;
+    return false;
 }
 
 QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind kind, const QString &user,

@@ -4,9 +4,11 @@
 // searches. The dialog, the browsers' lists and their trees all build their
 // statements here.
 //
-// Groups (DocumentGroup): 1 入库单据 (types 1, 7, 8, 11), 2 出库单据
-// (2, 9, 10, 12), 3 装拆单据, 5 调拨单据, 6 盘点单据, 14 报损单据; the
-// trees also list 13 申领单据 (type 13), which the dialog does not offer.
+// Groups (BrowserGroup of documents/documentkinds.h, whose rows name the
+// group of each kind): 入库单据 (stock-in, purchases, sales returns,
+// production receipts), 出库单据 (stock-out, sales, purchase returns,
+// production issues), 装拆单据, 调拨单据, 盘点单据, 报损单据; the trees also
+// list 申领单据 (goods collections), which the dialog does not offer.
 // 盘点单据 and 报损单据 have processed lists only.
 
 #include <QDate>
@@ -22,7 +24,7 @@ struct DocumentListCriteria {
     QDate start;                       // null: no date range
     QDate end;                         // the whole end day counts
     QString warehouse = QStringLiteral("-1"); // 编号; "-1" all warehouses
-    int group = 1;
+    int group = 1; // a BrowserGroup: 入库单据
 };
 
 // The criteria of each browser, written by the query dialog, read by the
@@ -32,6 +34,9 @@ DocumentListCriteria &DocumentCriteria(DocumentListKind kind);
 // The base statement of a group in a state; "" for a group or state that
 // has no list.
 QString DocumentListBase(int group, DocumentState state);
+// Whether a group lists its rejected and pending documents too (false for
+// 盘点单据 and 报损单据, and for a number that is no group).
+bool DocumentGroupHasStates(int group);
 
 // The WHERE extension of a browser for `user` (starts with " and ").
 // `seeOthers` is the user's permission 37 (the browser only).

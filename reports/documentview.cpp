@@ -1,6 +1,7 @@
 #include "reports/documentview.h"
 
 #include "documents/approvalwindow.h"
+#include "documents/documentkinds.h"
 #include "documents/stocktakeprint.h"
 
 void OpenDocumentView(const QString &type, const QString &number)
@@ -9,11 +10,18 @@ void OpenDocumentView(const QString &type, const QString &number)
     const int code = type.toInt(&ok);
     if (!ok || QString::number(code) != type)
         return;
-    if (code == 6) {
+    const DocumentKind *kind = FindDocumentKind(code);
+    if (!kind)
+        return;
+    switch (kind->view) {
+    case StoredView::StocktakePrint:
         ViewStocktake(number);
         return;
-    }
-    if (ApprovalWindowClass(code).isEmpty())
+    case StoredView::ApprovalWindow:
+        if (!ApprovalWindowClass(code).isEmpty())
+            OpenApprovalWindow(code, number);
         return;
-    OpenApprovalWindow(code, number);
+    case StoredView::None:
+        return;
+    }
 }

@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// `type` is the 单据类型 as the list shows it, compared as text. A stocktake
-// ("6") is shown by the stocktake viewer (nothing until one is set); every
-// other type of stored document opens its approval or view window
-// (OpenApprovalWindow), which also tells the user when that window shows
-// another document already. Any other text ("4" included) opens nothing.
+// `type` is the 单据类型 as the list shows it, compared as text; its kind's
+// row (documents/documentkinds.h) says how it opens. A stocktake is shown by
+// the stocktake viewer (nothing until one is set); the other stored
+// documents open their approval or view window (OpenApprovalWindow), which
+// also tells the user when that window shows another document already. A
+// requisition, and any text that is no kind's code, opens nothing.
 void OpenDocumentView(const QString &type, const QString &number);

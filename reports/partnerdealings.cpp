@@ -4,6 +4,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentkinds.h"
 #include "reports/documentbrowser.h"
 #include "reports/documentview.h"
 #include "reports/reportwidgets.h"
@@ -14,6 +15,7 @@
 #include "widgets/skinbutton.h"
 
 #include <QFrame>
+#include <QStringList>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +29,12 @@ const char kDealingsClass[] = "PartnerDealingsWindow";
 
 QString PartnerDealingsQuery(const PartnerDealingsRequest &request, const QString &user)
 {
-    const QString types = request.kind == 0 ? T("7, 10") : T("8, 9");
+    // Purchases and purchase returns for 进货记录 (kind 0), sales and sales
+    // returns for 销售记录.
+    QStringList codes;
+    for (int code : KindsInPartnerDealings(request.kind == 0 ? PartnerDealings::Purchases : PartnerDealings::Sales))
+        codes << QString::number(code);
+    const QString types = codes.join(T(", "));
     // Like every other list, only the documents of the warehouses the user
     // may see.
     return T("SELECT 库单信息.单据类型, 库单信息.编号 AS 单据编号, 员工信息.名称 AS 经手人, 库单信息.发票号, "

@@ -6,6 +6,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentkinds.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportwidgets.h"
 #include "services/dataaccess.h"
@@ -76,11 +77,6 @@ QString SummaryTemplate()
            + T(" {$条件} GROUP BY 库房明细.商品编号, 商品信息.名称{$经手人_2}{$部门_2}{$所属仓库_2}{$供应商_2}, "
                "商品类别.名称, 单据类型.名称, 库单信息.单据类型");
 }
-
-// The 单据类型 items of the criteria, in their order.
-const std::pair<const char *, int> kDocumentTypes[] = {
-    {"采购入库单", 7}, {"采购退货单", 10}, {"销售出库单", 9}, {"销售退货单", 8}, {"生产入库单", 11},
-    {"生产领料单", 12}, {"其它入库单", 1}, {"其它出库单", 2}, {"物品报损单", 14}, {"物品调拨单", 5}};
 
 const AmountListLook kSummaryLook{{}, QStringLiteral("总金额:")};
 
@@ -246,8 +242,9 @@ DocumentSummaryWindow::DocumentSummaryWindow(QWidget *parent) : QDialog(parent)
     check("Chk_单据类型", "单据类型");
     auto *types = new QComboBox(this);
     types->setObjectName(T("CB_单据类型"));
-    for (const auto &[text, type] : kDocumentTypes)
-        types->addItem(T(text), type);
+    // The kinds the criteria offer, in their order.
+    for (const KindListItem &kind : KindsOnList(KindList::Summary))
+        types->addItem(kind.caption, kind.code);
     types->setCurrentIndex(-1);
     criteria->addWidget(types, row, 1, 1, 2);
     ++row;

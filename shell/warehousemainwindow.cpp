@@ -2,6 +2,7 @@
 
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "documents/documentkinds.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -550,14 +552,20 @@ QAction *WarehouseMainWindow::item(QMenu *menu, const QString &caption, bool hid
 
 void WarehouseMainWindow::addFlowItems(QMenu *menu)
 {
-    QMenu *in = subMenu(menu, QStringLiteral("入库单"));
-    for (const char *c : {"采购入库单", "销售退货单", "生产入库单", "其它入库单"})
-        item(in, QString::fromUtf8(c));
-    QMenu *out = subMenu(menu, QStringLiteral("出库单"));
-    for (const char *c : {"销售出库单", "采购退货单", "生产领料单", "其它出库单"})
-        item(out, QString::fromUtf8(c));
-    for (const char *c : {"装拆单", "调拨单", "领货单"})
-        item(menu, QString::fromUtf8(c));
+    // The kinds' items in their order: "入库单/采购入库单" is the item
+    // 采购入库单 of the submenu 入库单, made at its first item.
+    QHash<QString, QMenu *> subMenus;
+    for (const KindListItem &kind : KindsOnList(KindList::TypeFlowMenu)) {
+        const qsizetype slash = kind.caption.lastIndexOf(u'/');
+        QMenu *parent = menu;
+        if (slash >= 0) {
+            const QString sub = kind.caption.left(slash);
+            parent = subMenus.value(sub);
+            if (!parent)
+                parent = subMenus[sub] = subMenu(menu, sub);
+        }
+        item(parent, kind.caption.mid(slash + 1));
+    }
 }
 
 void WarehouseMainWindow::BuildMenus()
@@ -580,12 +588,16 @@ void WarehouseMainWindow::BuildMenus()
     m = newMenu(QStringLiteral("仓库管理"));
     item(m, QStringLiteral("物品信息"));
     m->addSeparator();
+    // The entry items of the kinds whose route lies in these submenus, in
+    // the order of the routes.
     QMenu *in = subMenu(m, QStringLiteral("物品入库"));
-    for (const char *c : {"采购入库", "销售退货", "生产入库", "其它入库"})
-        item(in, QString::fromUtf8(c));
     QMenu *out = subMenu(m, QStringLiteral("物品出库"));
-    for (const char *c : {"销售出库", "采购退货", "生产领料", "其它出库"})
-        item(out, QString::fromUtf8(c));
+    for (const DocumentKind *kind : KindsWithRoutes()) {
+        const QString path = kind->route.menuItem ? QString::fromUtf8(kind->route.menuItem) : QString();
+        for (QMenu *sub : {in, out})
+            if (path.startsWith(sub->objectName() + QLatin1Char('/')))
+                item(sub, path.mid(sub->objectName().size() + 1));
+    }
     item(m, QStringLiteral("物品装拆"));
     item(m, QStringLiteral("物品调拨"));
     m->addSeparator();
@@ -665,20 +677,14 @@ void WarehouseMainWindow::WireRoutes()
     const ui::OpenMode modal = ui::OpenMode::Modal;
     const ui::OpenMode modeless = ui::OpenMode::Modeless;
 
-    // Entry windows.
-    route({btn(2), s("仓库管理/物品入库/采购入库")}, open(s("52"), s("PurchaseStockInWindow")));
-    route({btn(3), s("仓库管理/物品入库/销售退货")}, open(s("53"), s("SalesReturnWindow")));
-    route({btn(4), s("仓库管理/物品入库/生产入库")}, open(s("54"), s("ProductionStockInWindow")));
-    route({btn(5), s("仓库管理/物品入库/其它入库")}, open(s("55"), s("StockInWindow")));
-    route({btn(22), s("仓库管理/物品出库/销售出库")}, open(s("56"), s("SalesStockOutWindow")));
-    route({btn(23), s("仓库管理/物品出库/采购退货")}, open(s("57"), s("PurchaseReturnWindow")));
-    route({btn(26), s("仓库管理/物品出库/生产领料")}, open(s("58"), s("ProductionIssueWindow")));
-    route({btn(27), s("仓库管理/物品出库/其它出库")}, open(s("59"), s("StockOutWindow")));
-    route({btn(24), s("仓库管理/物品调拨")}, open(s("33"), s("TransferWindow")));
-    route({btn(28), s("仓库管理/物品装拆")}, open(s("32"), s("AssemblyWindow")));
-    route({btn(29), s("仓库管理/仓库盘点")}, open(s("36"), s("StocktakeWindow")));
-    route({btn(32)}, open(s("49"), s("LossReportWindow")));
-    route({btn(33)}, open(s("48"), s("GoodsCollectionWindow")));
+    // Entry windows: the route of each kind, with its code.
+    for (const DocumentKind *kind : KindsWithRoutes()) {
+        QStringList names;
+        for (const char *name : {kind->route.button, kind->route.menuItem})
+            if (name)
+                names << s(name);
+        route(names, open(s(kind->route.permission), s(kind->entryWindow)));
+    }
 
     // Stock status: the buttons show the wait window first, the menu does not.
     route({btn(1), btn(25), btn(31)}, [] { OpenStockStatusWindow(true); });
@@ -710,14 +716,10 @@ void WarehouseMainWindow::WireRoutes()
     route({s("图形按钮4"), s("系统管理/我的工作")}, open(QString(), s("WorkTipsWindow")));
     route({btn(42), s("系统维护/数据恢复")}, open(QString(), s("BackupListWindow"), modal));
     route({btn(43), s("报表中心/报表模板设计器")}, open(QString(), s("ReportDesignerWindow")));
-    const std::pair<const char *, int> flowItems[] = {
-        {"入库单/采购入库单", 7}, {"入库单/销售退货单", 8}, {"入库单/生产入库单", 11}, {"入库单/其它入库单", 1},
-        {"出库单/销售出库单", 9}, {"出库单/采购退货单", 10}, {"出库单/生产领料单", 12}, {"出库单/其它出库单", 2},
-        {"装拆单", 3}, {"调拨单", 5}, {"领货单", 13},
-    };
-    for (const auto &[path, type] : flowItems)
-        route({s("系统管理/流程管理/") + s(path), s("R流程管理/") + s(path)},
-              open(QString(), s("DocumentTypeFlowSettingsWindow"), modal, HandOver(CurrentFlowDocumentType, type)));
+    for (const KindListItem &kind : KindsOnList(KindList::TypeFlowMenu))
+        route({s("系统管理/流程管理/") + kind.caption, s("R流程管理/") + kind.caption},
+              open(QString(), s("DocumentTypeFlowSettingsWindow"), modal,
+                   HandOver(CurrentFlowDocumentType, kind.code)));
 
     // Maintenance: the operations test their codes themselves.
     route({btn(39), s("系统维护/数据备份")}, [] { CallRoutine(routines::RequestDatabaseBackup); });

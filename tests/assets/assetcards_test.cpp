@@ -309,3 +309,64 @@ TEST(AssetCards, TheCardShowsItsValuesWholeAndItsPreviewCountsItsPage)
     EXPECT_EQ(count, Q("/ 1"));
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
 }
+
+// The list is read by its columns' names: re-read with a column added in
+// front of it and one before its third (资产名称), the selected asset, the
+// card print of the selected rows, the page saves and the removal of a row
+// still take the asset of the row.
+TEST(AssetListColumns, ColumnsAddedBeforeTheThirdChangeNoReader)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        CardWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ui::DialogRecorder boxes;
+        Previews previews;
+        ListWindow lw;
+        grid::FlexGrid &g = lw.grid();
+        QString sql = assets::AssetListSelect();
+        sql.insert(int(qstrlen("SELECT ")), Q("'前' AS 插入列一, "));
+        sql.replace(Q("商品信息.名称 AS 资产名称"), Q("'中' AS 插入列二, 商品信息.名称 AS 资产名称"));
+        ASSERT_TRUE(lw.list.ListRecordset().Open(sql + Q("WHERE 固定资产.状态 <= 1"), &MainConnection))
+            << MainConnection.ErrorDescription().toStdString();
+        g.DataSource(&lw.list.ListRecordset());
+        ASSERT_EQ(g.TextMatrix(0, 1), Q("插入列一"));
+        ASSERT_EQ(g.TextMatrix(0, 3), Q("插入列二"));
+        const int numbers = g.ColIndex(Q("资产编号"));
+        ASSERT_EQ(numbers, 2);
+        const auto rowOf = [&](const char *asset) {
+            for (int r = 1; r < g.Rows(); ++r)
+                if (g.TextMatrix(r, numbers) == Q(asset))
+                    return r;
+            return -1;
+        };
+        ASSERT_GT(rowOf("A2"), 0);
+
+        g.Row(rowOf("A2"));
+        const assets::AssetTarget selected = lw.list.GetSelectedAsset();
+        EXPECT_EQ(selected.number, Q("A2"));
+        EXPECT_EQ(selected.name, g.TextMatrix(rowOf("A2"), g.ColIndex(Q("资产名称"))));
+        EXPECT_FALSE(selected.name.isEmpty());
+
+        g.view()->clearSelection();
+        g.view()->selectRow(rowOf("A2") - 1);
+        lw.window->MenuItem(Q("报表中心/打印选中的资产卡片(大)"))->trigger();
+        ASSERT_EQ(previews.seen.size(), 1u);
+        EXPECT_EQ(Assets(previews.seen[0].texts), QSet<QString>{Q("A2")});
+
+        g.Row(rowOf("A2"));
+        lw.page(Q("配件管理"));
+        lw.list.AddListAccessory({Q("103"), Q("轿车"), Q("A6"), Q("辆"), Q("1"), Q(""), Q(""), Q("2"), Q("备用")});
+        w.setPermissions(Q("24"));
+        boxes.ExpectMessage(Q("保存成功!"), ui::Answer::OK);
+        EXPECT_TRUE(lw.list.SaveAccessoryPage());
+        EXPECT_EQ(w.column(Q("SELECT 主资产编号 FROM 附属设备 WHERE 物品编号 = '103'")), QStringList{Q("A2")});
+
+        const int before = g.Rows();
+        lw.list.RemoveAssetListRow(Q("A1"));
+        EXPECT_EQ(g.Rows(), before - 1);
+        EXPECT_EQ(rowOf("A1"), -1);
+        EXPECT_GT(rowOf("A2"), 0);
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(u'\n').toStdString();
+    }
+}

@@ -2,9 +2,12 @@
 // picture buttons (found by objectName) through the base-data and partner
 // windows to the stored rows, and from "物品出库" to a picked partner.
 
+#include "basedata/basedatakinds.h"
 #include "basedata/basedatawindows.h"
+#include "basedata/permissionsettingswindow.h"
 #include "basedata/partnerwindow.h"
 #include "services/changenotifier.h"
+#include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/basedata/baselists/baseliststest.h"
 #include "tests/documents/entry/entrytesthelpers.h"
@@ -351,4 +354,74 @@ TEST(MenuRoad, PartnerPickedInStockOut)
                   QStringList{Q("150002")});
         ListFixture::CloseAll();
     }
+}
+
+// 基础数据 › 基础资料: every list asks for the code "Access.list" gives it
+// under 基础资料 (where its navigation text begins with the right's
+// caption), not for its item number - an eleventh list would otherwise be
+// gated by 11, 增加固定资产. Without its code 增加 is refused and opens
+// nothing; with it alone the add dialog opens.
+TEST(MenuRoad, EachBaseListAsksForTheCodeAccessListGivesIt)
+{
+    const std::vector<AccessListItem> access = ReadAccessList(QStringLiteral(VEDARUD_ACCESS_LIST));
+    int heading = -1;
+    for (size_t i = 0; i < access.size(); ++i)
+        if (access[i].marked && access[i].text == Q(">基础资料"))
+            heading = int(i);
+    ASSERT_GE(heading, 0);
+    std::vector<const AccessListItem *> rights;
+    QStringList codes;
+    for (const AccessListItem &item : access)
+        if (item.parent == heading) {
+            rights.push_back(&item);
+            codes << QString::number(item.value);
+        }
+    ASSERT_FALSE(rights.empty());
+
+    ListFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    WarehouseMainWindow main;
+    Activate(main, Q("基础数据/基础资料"));
+    BaseDataWindow *w = LoadedList();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    const auto grant = [&f](const QStringList &held) {
+        Exec(f.c(), Q("UPDATE 员工信息 SET 权限 = ? WHERE 编号 = ?"), {held.join(u'$'), 登录信息.员工.编号});
+    };
+    QStringList gated;
+    for (const basedata::BaseDataKind &kind : basedata::BaseDataKinds()) {
+        if (kind.permission.isEmpty())
+            continue; // 使用部门: no list of its own
+        SCOPED_TRACE(S(kind.text));
+        const AccessListItem *right = nullptr;
+        for (const AccessListItem *item : rights)
+            if (kind.text.startsWith(item->text)) {
+                EXPECT_EQ(right, nullptr) << "two rights name the list";
+                right = item;
+            }
+        ASSERT_NE(right, nullptr) << "no right of 基础资料 names the list";
+        EXPECT_EQ(kind.permission, QString::number(right->value));
+        gated << kind.permission;
+        if (!kind.isList() || !kind.buttonsShown)
+            continue;
+
+        ClickNavigation(w, kind.text);
+        QStringList others = codes;
+        others.removeAll(kind.permission);
+        grant(others + QStringList{Q("11")});
+        f.boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+        testsupport::Click(w, "Button_增加");
+        EXPECT_EQ(OpenDialog(kind.addDialog.className), nullptr);
+
+        grant({kind.permission});
+        testsupport::Click(w, "Button_增加");
+        basedata::NameDialog *add = OpenDialog(kind.addDialog.className);
+        ASSERT_NE(add, nullptr);
+        add->close();
+    }
+    // Every right of 基础资料 gates one list.
+    gated.sort();
+    codes.sort();
+    EXPECT_EQ(gated, codes);
+    EXPECT_TRUE(f.boxes.Clean());
 }

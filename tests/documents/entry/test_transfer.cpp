@@ -5,7 +5,8 @@
 // type table.
 
 #include "components/db/connection.h"
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
+#include "documents/documentkinds.h"
 #include "documents/entrysave.h"
 #include "services/showtime.h"
 #include "shell/warehousemainwindow.h"
@@ -332,7 +333,9 @@ TEST(EntryKinds, AgreeWithTheDocumentTypes)
         EXPECT_EQ(kind->prefix, type->prefix);
         EXPECT_EQ(kind->counterName, type->counterName);
         EXPECT_EQ(kind->numberTable, type->numberTable);
-        EXPECT_EQ(kind->windowClass, type->windowClass);
+        EXPECT_EQ(kind->lineTable, type->lineTable);
+        ASSERT_TRUE(FindDocumentKind(kind->type));
+        EXPECT_EQ(kind->windowClass, Q(FindDocumentKind(kind->type)->entryWindow));
         EXPECT_EQ(kind->method == MethodField::Combo, type->methodFromCombo);
         if (!type->methodFromCombo)
             EXPECT_EQ(kind->fixedMethod, type->method);

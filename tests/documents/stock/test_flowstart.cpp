@@ -2,7 +2,7 @@
 // for a signed-in user of 登录信息, on both backends.
 
 #include "components/ui/dialogrecorder.h"
-#include "documents/documenttypes.h"
+#include "database/documenttypes.h"
 #include "documents/flowstart.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"

@@ -5,6 +5,7 @@
 #include "components/db/command.h"
 #include "components/grid/flexgrid.h"
 #include "documents/approvalwindow.h"
+#include "documents/documentkinds.h"
 #include "documents/documentremoval.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
@@ -17,6 +18,8 @@
 #include "tests/support/pgrelay.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -83,8 +86,8 @@ QHash<QString, QString> &ShownNumbers()
 
 void RegisterStandInViews()
 {
-    for (int type = 1; type <= 14; ++type) {
-        const QString cls = ApprovalWindowClass(type);
+    for (const DocumentKind &kind : DocumentKinds()) {
+        const QString cls = ApprovalWindowClass(kind.code);
         if (cls.isEmpty())
             continue;
         ui::RegisterWindow(cls, [cls](QWidget *parent) {
@@ -150,22 +153,24 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     static QStringList printed;
     printed.clear();
     SetStocktakeViewer([](const QString &number) { printed << number; });
-    for (int type = 1; type <= 14; ++type) {
-        SCOPED_TRACE(type);
-        const QString number = Q("N") + QString::number(type);
-        OpenDocumentView(QString::number(type), number);
-        const QString cls = ApprovalWindowClass(type);
-        if (cls.isEmpty()) {
-            EXPECT_TRUE(type == 4 || type == 6);
+    int highest = 0;
+    for (const DocumentKind &kind : DocumentKinds()) {
+        SCOPED_TRACE(kind.code);
+        highest = std::max(highest, kind.code);
+        const QString number = Q("N") + QString::number(kind.code);
+        OpenDocumentView(QString::number(kind.code), number);
+        const QString cls = ApprovalWindowClass(kind.code);
+        EXPECT_EQ(!cls.isEmpty(), kind.view == StoredView::ApprovalWindow);
+        if (cls.isEmpty())
             continue;
-        }
         EXPECT_TRUE(ui::IsWindowLoaded(cls));
         EXPECT_EQ(ShownNumbers().value(cls), number);
     }
-    // Only the windows of the types above were opened.
+    // Only the windows of the types above were opened: requisitions and
+    // stocktakes have none, and a code no kind has opens nothing.
     const int opened = int(ShownNumbers().size());
-    for (const char *other : {"4", "6", "x", "01", " 1", ""})
-        OpenDocumentView(Q(other), Q("N99"));
+    for (const QString &other : {Q("4"), Q("6"), Q("x"), Q("01"), Q(" 1"), Q(""), QString::number(highest + 1)})
+        OpenDocumentView(other, Q("N99"));
     EXPECT_EQ(int(ShownNumbers().size()), opened);
     EXPECT_EQ(printed, (QStringList{Q("N6"), Q("N99")}));
 
@@ -174,9 +179,9 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     OpenDocumentView(Q("1"), Q("N100"));
     EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("N1"));
     EXPECT_EQ(ViewDocumentNumber(Q("StockInApprovalWindow")), Q("N1"));
-    for (int type = 1; type <= 14; ++type)
-        if (!ApprovalWindowClass(type).isEmpty())
-            ui::UnregisterWindow(ApprovalWindowClass(type));
+    for (const DocumentKind &kind : DocumentKinds())
+        if (!ApprovalWindowClass(kind.code).isEmpty())
+            ui::UnregisterWindow(ApprovalWindowClass(kind.code));
 }
 
 TEST(DocumentBrowser, TreeSearchFormatsAndTheHeaderRow)
@@ -226,9 +231,9 @@ TEST(DocumentBrowser, TreeSearchFormatsAndTheHeaderRow)
     const QModelIndex index = view->model()->index(0, 1);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("中文001"));
-    for (int type = 1; type <= 14; ++type)
-        if (!ApprovalWindowClass(type).isEmpty())
-            ui::UnregisterWindow(ApprovalWindowClass(type));
+    for (const DocumentKind &kind : DocumentKinds())
+        if (!ApprovalWindowClass(kind.code).isEmpty())
+            ui::UnregisterWindow(ApprovalWindowClass(kind.code));
 }
 
 TEST(DocumentBrowser, MergedOutboundLines)

@@ -1,0 +1,102 @@
+#pragma once
+// The windows of each kind of stock document and the lists that name it:
+// one row per kind, keyed by its code (the stored facts of a kind - name,
+// numbering, tables, posting rules - are its row in database/documenttypes.h).
+//
+// Every list of kinds is made from these rows: the entry windows registered,
+// the routes of the warehouse main window, the flow lists and menus, the
+// document browser's groups, the summary's criteria and the partner
+// dealings. A row names each list it is on, with its caption and its
+// position there; a list shows its rows by position. A new kind is its code
+// and row in database/documenttypes.*, a migration step for stored
+// databases (its row of 单据类型 and the wider CHECK, database/schema.cpp),
+// a row here, and its entry and approval descriptions (entrykind.cpp,
+// approvalwindow.cpp).
+
+#include <QList>
+#include <QString>
+
+#include <span>
+
+class QWidget;
+struct EntryKind;
+
+// A kind's place on a list.
+struct ListPlace {
+    int position = 0;              // 1, 2, ... in the list; 0: not on it
+    const char *caption = nullptr; // the list's text for it; null: the kind's name
+};
+
+// The lists of kinds that windows show as items.
+enum class KindList {
+    FlowBinding,       // 发起 (CB_单据类型) of the named-flow editor, before the in/out methods
+    TypeFlowMenu,      // the items of 流程管理 in the warehouse main window ("入库单/采购入库单")
+    AssetTypeFlowMenu, // the hidden items of 流程管理 in the asset main window
+    Summary,           // 单据类型 (CB_单据类型) of the document summary's criteria
+};
+
+// A route of the warehouse main window to the entry window.
+struct MenuRoute {
+    int position = 0;                 // 0: no route
+    const char *button = nullptr;     // the picture button's objectName; null: none
+    const char *menuItem = nullptr;   // the menu item's objectName (its path); null: none. Under
+                                      // 仓库管理/物品入库 or 物品出库 the item is made from it
+    const char *permission = nullptr; // the code of "Access.list" the route checks
+};
+
+// How a stored document of the kind opens from a list.
+enum class StoredView {
+    None,           // it does not open
+    ApprovalWindow, // its approval (or view) window, OpenApprovalWindow
+    StocktakePrint, // the stocktake viewer (its print-out)
+};
+
+// The groups of the document browser. The numbers are the groups' own (the
+// item data of the query dialog's CB_单据类型 and DocumentListCriteria.group).
+enum class BrowserGroup : int {
+    None = 0,
+    In = 1,
+    Out = 2,
+    Assembly = 3,
+    Transfer = 5,
+    Stocktake = 6,
+    GoodsCollection = 13,
+    LossReport = 14,
+};
+
+// The documents 与{$合作伙伴}来往明细 lists.
+enum class PartnerDealings { None, Purchases, Sales };
+
+struct DocumentKind {
+    int code = 0;
+    const char *entryWindow = nullptr;           // the entry window's class name
+    const EntryKind &(*entryKind)() = nullptr;   // its entry description; null: none (stocktake)
+    QWidget *(*ownEntryWindow)(QWidget *parent) = nullptr; // a class of its own; null: EntryWindow
+    StoredView view = StoredView::None;
+    bool opensFromInbox = false;  // the pending-work inbox opens its approval window
+    bool typeFlowNamed = false;   // the flow window of the kind (流程管理 items) names it as 发起
+    BrowserGroup browserGroup = BrowserGroup::None;
+    PartnerDealings dealings = PartnerDealings::None;
+    MenuRoute route;
+    ListPlace flowBinding;
+    ListPlace typeFlowMenu;
+    ListPlace assetTypeFlowMenu;
+    ListPlace summary;
+};
+
+// Every kind, in code order.
+std::span<const DocumentKind> DocumentKinds();
+// The row of a code; null for a code no kind has.
+const DocumentKind *FindDocumentKind(int code);
+
+// The items of a list, by position.
+struct KindListItem {
+    int code;
+    QString caption;
+};
+QList<KindListItem> KindsOnList(KindList list);
+// The kinds with a route of the warehouse main window, by position.
+QList<const DocumentKind *> KindsWithRoutes();
+// The codes of a browser group or of the partner dealings, in code order.
+QList<int> KindsInBrowserGroup(BrowserGroup group);
+QList<int> KindsInPartnerDealings(PartnerDealings dealings);

@@ -30,11 +30,10 @@ QPointer<QWidget> OpenPickerWindow(const QString &pickerClass, PickerCallback &s
     if (!callback)
         return nullptr;
     slot = std::move(callback);
-    // The window took its copy when it was made; the slot is emptied before
+    // The window took the routine out of the slot when it was made, before
     // it shows, so nothing opened while it is up finds a request.
     // It opens beside its opener, or over its lower part (see RegisterPickerWindows).
-    const ui::OpenResult result =
-        ui::OpenWindow(pickerClass, mode, opener, [&slot](QWidget *) { slot = nullptr; });
+    const ui::OpenResult result = ui::OpenWindow(pickerClass, mode, opener);
     slot = nullptr;
     return result.status == ui::OpenStatus::Opened ? result.window : QPointer<QWidget>();
 }

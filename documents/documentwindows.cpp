@@ -27,7 +27,9 @@ void RegisterDocumentWindows()
         ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
         ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
-                           [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });
+                           [](QWidget *parent, const ui::WindowArgs &args) {
+                               return new StocktakeDifferenceWindow(args.get<StocktakeHandover>(), parent);
+                           });
     // Stocktake documents are viewed as their print-out.
     SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();

@@ -718,7 +718,7 @@ bool FlowControlCenterWindow::DeleteCheckedFlows()
 
 void RegisterFlowSettingsWindows()
 {
-    const auto add = [](const char *name, ui::WindowFactory factory) {
+    const auto add = [](const char *name, auto factory) {
         if (!ui::IsWindowAvailable(QString::fromLatin1(name)))
             ui::RegisterWindow(QString::fromLatin1(name), std::move(factory));
     };

@@ -452,10 +452,10 @@ void DocumentListWindow::IssueSelectedLines(int target)
     const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
     QString *prefill = t.prefill;
     OpenFeatureWindow(T(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
-                      [prefill, sql] {
+                      HandOverAction([prefill, sql] {
                           QueryText = sql;
                           *prefill = sql;
-                      });
+                      }));
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,18 @@ DateRangeRoutine DateRangeCallback;
 PartnerDealingsRequest PartnerDealingsCriteria;
 
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
+                                    ui::OpenMode mode, QWidget *parent, const ui::WindowArgs &args)
+{
+    FeatureOpenResult result;
+    if (!permissionCode.isEmpty() && !RequirePermission(permissionCode)) {
+        result.refused = true;
+        return result;
+    }
+    result.open = ui::OpenWindow(windowClass, mode, parent, args);
+    return result;
+}
+
+FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode, QWidget *parent,
                                     const HandOverAction &handOver)
 {

@@ -104,11 +104,16 @@ struct FeatureOpenResult {
     bool opened() const { return !refused && open.available(); }
 };
 
-// Permission check (empty code: none), hand-over, open by class name.
+// Permission check (empty code: none), then open by class name with the
+// window's arguments (its argument struct, components/ui/windowargs.h).
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode = ui::OpenMode::Modeless,
                                     QWidget *parent = nullptr,
-                                    const HandOverAction &handOver = {});
+                                    const ui::WindowArgs &args = ui::WindowArgs());
+// Permission check (empty code: none), hand-over, open by class name.
+FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
+                                    ui::OpenMode mode, QWidget *parent,
+                                    const HandOverAction &handOver);
 
 // 库存状况: permission 34, then StockStatusWindow modeless. With
 // `pleaseWaitFirst` (the picture buttons, the asset toolbar) PleaseWaitWindow

@@ -1,13 +1,17 @@
 #include "assets/assetmainwindow.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetlogs.h"
+#include "basedata/basedatakinds.h"
 #include "assets/assetpictures.h"
 
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
+#include "reports/documentbrowser.h"
 #include "services/changenotifier.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
@@ -182,8 +186,8 @@ void AssetMainWindow::buildMenus()
         return menu;
     };
     auto open = [this](const QString &code, const QString &window, ui::OpenMode mode = ui::OpenMode::Modeless,
-                       HandOverAction handOver = {}) {
-        return [=, this] { OpenFeatureWindow(code, window, mode, this, handOver); };
+                       ui::WindowArgs args = {}) {
+        return [=, this] { OpenFeatureWindow(code, window, mode, this, args); };
     };
     const auto modal = ui::OpenMode::Modal;
     const auto modeless = ui::OpenMode::Modeless;
@@ -206,7 +210,7 @@ void AssetMainWindow::buildMenus()
         for (int i = 0; i < types.size(); ++i)
             addItem(flows, p + QStringLiteral("/流程管理"), types[i],
                     open(QString(), QStringLiteral("DocumentTypeFlowSettingsWindow"), modal,
-                         HandOver(CurrentFlowDocumentType, i + 1)));
+                         DocumentTypeFlowArgs{i + 1}));
         m->addSeparator();
         addItem(m, p, QStringLiteral("修改密码"), open(QString(), QStringLiteral("ChangePasswordWindow"), modal));
     }
@@ -226,7 +230,7 @@ void AssetMainWindow::buildMenus()
         addItem(m, p, QStringLiteral("部门员工"), open(QStringLiteral("39"), QStringLiteral("EmployeeWindow")));
         m->addSeparator();
         addItem(m, p, QStringLiteral("基础资料"),
-                open(QString(), QStringLiteral("BaseDataWindow"), modeless, HandOver(BaseDataStartItem, 1)));
+                open(QString(), QStringLiteral("BaseDataWindow"), modeless, basedata::BaseDataArgs{1}));
         addItem(m, p, QStringLiteral("合作伙伴"), open(QString(), QStringLiteral("PartnerWindow")));
         addItem(m, p, QStringLiteral("全局自定义"), open(QString(), QStringLiteral("GlobalDefinitionsWindow")));
     }
@@ -235,7 +239,7 @@ void AssetMainWindow::buildMenus()
         const QString p = QStringLiteral("资产管理");
         QMenu *m = topMenu(p);
         auto log = [&](int kind) {
-            return open(QString(), QStringLiteral("AssetLogQueryWindow"), modeless, HandOver(AssetLogKind, kind));
+            return open(QString(), QStringLiteral("AssetLogQueryWindow"), modeless, assets::AssetLogQueryArgs{kind});
         };
         addItem(m, p, QStringLiteral("增加资产"), open(QStringLiteral("11"), QStringLiteral("AssetEditWindow")));
         addItem(m, p, QStringLiteral("修改资产"), [this] { m_list->OpenAssetForEdit(); });
@@ -275,7 +279,7 @@ void AssetMainWindow::buildMenus()
         addItem(m, p, QStringLiteral("物品导购"), {}, false);
         m->addSeparator();
         addItem(m, p, QStringLiteral("单据查询"),
-                open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, HandOver(DocumentQueryMode, 1)));
+                open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}));
         addItem(m, p, QStringLiteral("单据汇总"), open(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow")));
     }
     // 数据管理
@@ -419,12 +423,12 @@ void AssetMainWindow::RunWarehouseToolbarCommand(const QString &caption)
         OpenFeatureWindow(QStringLiteral("36"), QStringLiteral("StocktakeWindow"), ui::OpenMode::Modeless, this);
     else if (caption == QStringLiteral("单据查询"))
         OpenFeatureWindow(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), ui::OpenMode::Modeless, this,
-                          HandOver(DocumentQueryMode, 1));
+                          DocumentQueryArgs{1});
     else if (caption == QStringLiteral("单据汇总"))
         OpenFeatureWindow(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow"), ui::OpenMode::Modeless, this);
     else if (caption == QStringLiteral("操作方式"))
         OpenFeatureWindow(QString(), QStringLiteral("BaseDataWindow"), ui::OpenMode::Modeless, this,
-                          HandOver(BaseDataStartItem, 1));
+                          basedata::BaseDataArgs{1});
     // 物品导购 and anything else: nothing.
 }
 

@@ -30,9 +30,6 @@
 
 namespace basedata {
 
-PickerCallback CompanyDepartmentPickerCallback;
-int CompanyDepartmentPickerMode = 0;
-
 QString &EditedBaseItem(BaseItem item)
 {
     static std::array<QString, kBaseItemCount + 1> keys;
@@ -55,12 +52,12 @@ QFont CaptionFont()
 
 } // namespace
 
-BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
+BaseDataWindow::BaseDataWindow(const PickArgs *request, const BaseDataArgs &args, QWidget *parent)
     : QDialog(parent),
-      m_pick(mode == Mode::Picker ? PickRequest(CompanyDepartmentPickerCallback, parent) : PickRequest()),
-      m_pickerMode(mode == Mode::Picker ? CompanyDepartmentPickerMode : 0)
+      m_pick(request ? PickRequest(*request, parent) : PickRequest()),
+      m_pickerMode(request ? request->mode : 0)
 {
-    setObjectName(mode == Mode::Picker ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
+    setObjectName(request ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
     setWindowTitle(QStringLiteral("基础资料"));
     MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
@@ -70,7 +67,7 @@ BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
     if (m_list.Open(FindBaseDataKind(int(BaseItem::InOutMethods))->listQuery))
         m_grid->DataSource(m_list);
 
-    const int start = mode == Mode::Picker ? int(BaseItem::Departments) : BaseDataStartItem;
+    const int start = request ? int(BaseItem::Departments) : args.startItem;
     if (start != 0)
         ShowItem(start);
 }
@@ -80,7 +77,6 @@ BaseDataWindow::~BaseDataWindow()
     m_list.Close();
     if (m_navigation)
         m_navigation->ClearCurrent();
-    BaseDataStartItem = 0;
 }
 
 void BaseDataWindow::buildWindow()
@@ -451,16 +447,19 @@ void BaseDataWindow::PickCompanyDepartment(QTreeWidgetItem *item)
 QPointer<QWidget> OpenCompanyDepartmentPicker(QWidget *opener, int mode, PickerCallback callback)
 {
     RegisterBaseDataListWindows();
-    CompanyDepartmentPickerMode = mode;
-    return OpenPickerWindow(CompanyDepartmentPickerClass(), CompanyDepartmentPickerCallback, opener,
-                            std::move(callback));
+    return OpenPickerWindow(CompanyDepartmentPickerClass(), opener, PickArgs{std::move(callback), mode});
 }
 
 void RegisterBaseDataListWindows()
 {
-    RegisterPickerWindows(BaseDataWindowClass(), CompanyDepartmentPickerClass(), [](bool forRequest, QWidget *parent) {
-        return new BaseDataWindow(forRequest ? BaseDataWindow::Mode::Picker : BaseDataWindow::Mode::Browse, parent);
-    });
+    if (!ui::IsWindowAvailable(BaseDataWindowClass()))
+        ui::RegisterWindow(BaseDataWindowClass(), [](QWidget *parent, const ui::WindowArgs &args) {
+            return new BaseDataWindow(nullptr, args.get<BaseDataArgs>(), parent);
+        });
+    RegisterPickerWindows(BaseDataWindowClass(), CompanyDepartmentPickerClass(),
+                          [](const PickArgs *request, QWidget *parent) {
+                              return new BaseDataWindow(request, BaseDataArgs(), parent);
+                          });
     RegisterBaseListDialogs();
 }
 

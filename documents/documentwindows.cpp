@@ -12,16 +12,22 @@
 void RegisterDocumentWindows()
 {
     if (!ui::IsWindowAvailable(QStringLiteral("StockInWindow")))
-        ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent) { return new StockInWindow(parent); });
+        ui::RegisterWindow(QStringLiteral("StockInWindow"), [](QWidget *parent, const ui::WindowArgs &args) {
+            return new StockInWindow(args.get<EntryArgs>(), parent);
+        });
     if (!ui::IsWindowAvailable(QStringLiteral("StockOutWindow")))
-        ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent) { return new StockOutWindow(parent); });
+        ui::RegisterWindow(QStringLiteral("StockOutWindow"), [](QWidget *parent, const ui::WindowArgs &args) {
+            return new StockOutWindow(args.get<EntryArgs>(), parent);
+        });
     // The kinds without a class of their own open the entry window itself.
     for (const EntryKind *kind :
          {&AssemblyKind(), &RequisitionKind(), &TransferKind(), &PurchaseKind(), &SalesReturnKind(), &SalesKind(),
           &PurchaseReturnKind(), &ProductionStockInKind(), &ProductionIssueKind(), &GoodsCollectionKind(),
           &LossReportKind()}) {
         if (!ui::IsWindowAvailable(kind->windowClass))
-            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent) { return new EntryWindow(*kind, parent); });
+            ui::RegisterWindow(kind->windowClass, [kind](QWidget *parent, const ui::WindowArgs &args) {
+                return new EntryWindow(*kind, args.get<EntryArgs>(), parent);
+            });
     }
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeWindow")))
         ui::RegisterWindow(QStringLiteral("StocktakeWindow"), [](QWidget *parent) { return new StocktakeWindow(parent); });

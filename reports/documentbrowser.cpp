@@ -5,7 +5,9 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/windowregistry.h"
 #include "documents/documentremoval.h"
+#include "documents/entrywindow.h"
 #include "reports/documentview.h"
+#include "reports/summaries.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
@@ -31,7 +33,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString GoodsSummaryQuery;
 
 namespace {
 
@@ -412,8 +413,8 @@ void DocumentListWindow::RunDocumentListCommand(const QString &caption)
         close();
     } else if (caption == T("查找单据")) {
         // The dialog queries the browser it was opened from.
-        DocumentQueryMode = browser ? 1 : 2;
-        OpenFeatureWindow(QString(), T("DocumentQueryWindow"), ui::OpenMode::Modal, this);
+        OpenFeatureWindow(QString(), T("DocumentQueryWindow"), ui::OpenMode::Modal, this,
+                          DocumentQueryArgs{browser ? 1 : 2});
     } else if (caption == T("查看明细")) {
         const int row = m_grid->Row();
         if (row >= 1 && row < m_grid->Rows())
@@ -430,8 +431,9 @@ void DocumentListWindow::SummarizeDocumentGoods(bool selectedOnly)
     const QStringList numbers = listedNumbers(selectedOnly);
     if (numbers.isEmpty())
         return;
-    QueryText = GoodsSummaryQuery = DocumentGoodsSummaryQuery(numbers);
-    OpenFeatureWindow(QString(), T("GoodsSummaryWindow"));
+    QueryText = DocumentGoodsSummaryQuery(numbers);
+    OpenFeatureWindow(QString(), T("GoodsSummaryWindow"), ui::OpenMode::Modeless, nullptr,
+                      GoodsSummaryArgs{QueryText});
 }
 
 void DocumentListWindow::IssueSelectedLines(int target)
@@ -439,28 +441,24 @@ void DocumentListWindow::IssueSelectedLines(int target)
     struct Target {
         const char *permission;
         const char *windowClass;
-        QString *prefill;
     };
-    const Target targets[] = {{"56", "SalesStockOutWindow", &SalesStockOutSourceQuery},
-                              {"57", "PurchaseReturnWindow", &PurchaseReturnSourceQuery},
-                              {"58", "ProductionIssueWindow", &ProductionIssueSourceQuery},
-                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow", &StockOutSourceQuery}};
+    const Target targets[] = {{"56", "SalesStockOutWindow"},
+                              {"57", "PurchaseReturnWindow"},
+                              {"58", "ProductionIssueWindow"},
+                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow"}};
     if (target < 0 || target > 3)
         return;
     const Target &t = targets[target];
     const QStringList numbers = listedNumbers(true);
     const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
-    QString *prefill = t.prefill;
     OpenFeatureWindow(T(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
-                      HandOverAction([prefill, sql] {
-                          QueryText = sql;
-                          *prefill = sql;
-                      }));
+                      EntryArgs{sql});
 }
 
 // ---------------------------------------------------------------------------
 
-DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
+DocumentQueryWindow::DocumentQueryWindow(const DocumentQueryArgs &args, QWidget *parent)
+    : QDialog(parent), m_mode(args.mode)
 {
     setObjectName(T("DocumentQueryWindow"));
     setWindowTitle(T("单据查询"));
@@ -511,7 +509,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
 
 void DocumentQueryWindow::RunDocumentQuery()
 {
-    const int mode = DocumentQueryMode;
+    const int mode = m_mode;
     if (mode == 1 || mode == 2) {
         const auto kind = mode == 1 ? DocumentListKind::Browser : DocumentListKind::Mine;
         auto *start = findChild<QDateEdit *>(T("Time_开始时间"));
@@ -541,7 +539,17 @@ void DocumentQueryWindow::RunDocumentQuery()
 
 void RegisterDocumentQueryWindows()
 {
-    ui::RegisterWindow(T("DocumentQueryWindow"), [](QWidget *parent) { return new DocumentQueryWindow(parent); });
+    ui::WindowOptions queryOptions;
+    queryOptions.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        if (auto *query = dynamic_cast<DocumentQueryWindow *>(window))
+            query->SetQueryMode(args.get<DocumentQueryArgs>().mode);
+    };
+    ui::RegisterWindow(
+        T("DocumentQueryWindow"),
+        [](QWidget *parent, const ui::WindowArgs &args) {
+            return new DocumentQueryWindow(args.get<DocumentQueryArgs>(), parent);
+        },
+        queryOptions);
     ui::RegisterWindow(WindowClass(DocumentListKind::Browser),
                        [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Browser, parent); });
     ui::RegisterWindow(WindowClass(DocumentListKind::Mine),

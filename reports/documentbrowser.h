@@ -29,9 +29,6 @@ namespace grid {
 class FlexGrid;
 }
 
-// The statement GoodsSummaryWindow lists when it is created.
-extern QString GoodsSummaryQuery;
-
 // The after-refresh look of the lists with amounts (the browsers, the
 // summaries, the partner dealings): "$" and "Currency" leave every column
 // format, 金额 shows "0#.##", 数量 has no format, the columns titled in
@@ -123,12 +120,25 @@ private:
     QMenu *m_popup = nullptr;
 };
 
+// What "DocumentQueryWindow" is opened with: the browser its query lists,
+// 1 all documents (DocumentBrowserWindow), 2 the user's own documents
+// (MyDocumentsWindow); any other mode only closes the dialog. Opened again
+// while it is loaded, the dialog takes the new mode.
+struct DocumentQueryArgs {
+    int mode = 0;
+};
+
 // The criteria dialog "单据查询" (DocumentQueryWindow) in front of both
-// browsers; DocumentQueryMode says which.
+// browsers.
 class DocumentQueryWindow : public QDialog {
 public:
-    explicit DocumentQueryWindow(QWidget *parent = nullptr);
+    explicit DocumentQueryWindow(const DocumentQueryArgs &args = DocumentQueryArgs(), QWidget *parent = nullptr);
+    int mode() const { return m_mode; }
+    void SetQueryMode(int mode) { m_mode = mode; }
     void RunDocumentQuery();
+
+private:
+    int m_mode;
 };
 
 // Registers DocumentQueryWindow, DocumentBrowserWindow and MyDocumentsWindow.

@@ -30,13 +30,6 @@
 
 namespace basedata {
 
-QString &EditedBaseItem(BaseItem item)
-{
-    static std::array<QString, kBaseItemCount + 1> keys;
-    const int i = int(item);
-    return keys[size_t(i >= 0 && i <= kBaseItemCount ? i : 0)];
-}
-
 QString BaseDataWindowClass() { return QStringLiteral("BaseDataWindow"); }
 QString CompanyDepartmentPickerClass() { return QStringLiteral("CompanyDepartmentPickerWindow"); }
 
@@ -392,12 +385,12 @@ void BaseDataWindow::EditBaseDataItem()
         return;
     if (!RequirePermission(m_kind->permission))
         return;
-    EditedBaseItem(m_kind->item) = m_grid->TextMatrix(row, kBaseListCodeColumn);
     if (m_kind->inOut && isPresetRow(row)) {
         ui::MsgBox(PresetRefusalModifyText(), QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;
     }
-    ui::OpenWindow(m_kind->editDialog.className, ui::OpenMode::Modal, this);
+    ui::OpenWindow(m_kind->editDialog.className, ui::OpenMode::Modal, this,
+                   NameDialogArgs{m_grid->TextMatrix(row, kBaseListCodeColumn)});
 }
 
 void BaseDataWindow::DeleteBaseDataItems()

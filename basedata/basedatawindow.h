@@ -39,10 +39,6 @@ class FlexGrid;
 
 namespace basedata {
 
-// The 编号 of the row a kind's modify dialog works on, one text per kind;
-// set by the window before that dialog opens.
-QString &EditedBaseItem(BaseItem item);
-
 // Registry names: the one browse window, and a picker window per request.
 QString BaseDataWindowClass();          // "BaseDataWindow"
 QString CompanyDepartmentPickerClass(); // "CompanyDepartmentPickerWindow"

@@ -218,10 +218,16 @@ void AssetMainWindow::buildMenus()
     {
         const QString p = QStringLiteral("视图");
         QMenu *m = topMenu(p);
-        addItem(m, p, QStringLiteral("设置不滚动列"), [] { SetFrozenColumns(); });
-        addItem(m, p, QStringLiteral("设置可视列"), open(QString(), QStringLiteral("VisibleColumnsWindow"), modal));
+        // The list's settings windows work on this window's list.
+        const auto settings = [this](const QString &window) {
+            return [this, window] {
+                OpenFeatureWindow(QString(), window, ui::OpenMode::Modal, this, ListGridArgs{m_list->ListGrid()});
+            };
+        };
+        addItem(m, p, QStringLiteral("设置不滚动列"), [this] { SetFrozenColumns(m_list->ListGrid(), this); });
+        addItem(m, p, QStringLiteral("设置可视列"), settings(QStringLiteral("VisibleColumnsWindow")));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("设置列表色彩"), open(QString(), QStringLiteral("ColorSettingsWindow"), modal));
+        addItem(m, p, QStringLiteral("设置列表色彩"), settings(QStringLiteral("ColorSettingsWindow")));
     }
     // 基础数据
     {
@@ -759,7 +765,11 @@ void RegisterAssetMainWindow()
     ui::RegisterWindow(QStringLiteral("StockProcedureTestWindow"),
                        [](QWidget *parent) -> QWidget * { return new StockProcedureTestWindow(parent); });
     ui::RegisterWindow(QStringLiteral("ColorSettingsWindow"),
-                       [](QWidget *parent) -> QWidget * { return new ColorSettingsWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new ColorSettingsWindow(args.get<ListGridArgs>(), parent);
+                       });
     ui::RegisterWindow(QStringLiteral("VisibleColumnsWindow"),
-                       [](QWidget *parent) -> QWidget * { return new VisibleColumnsWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new VisibleColumnsWindow(args.get<ListGridArgs>(), parent);
+                       });
 }

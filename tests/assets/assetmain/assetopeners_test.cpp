@@ -11,6 +11,7 @@
 #include "components/ui/windowregistry.h"
 #include "documents/flowsettingswindows.h"
 #include "reports/documentbrowser.h"
+#include "widgets/gridsetup.h"
 #include "services/dataaccess.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -39,7 +40,7 @@ const QStringList kTargets = {
 };
 
 // The argument a route hands to its window.
-enum class Arg { None, BaseDataStartItem, DocumentQueryMode, FlowDocumentType, AssetLogKind };
+enum class Arg { None, BaseDataStartItem, DocumentQueryMode, FlowDocumentType, AssetLogKind, TheAssetList };
 
 struct Route {
     const char *where; // "tb:caption" (工具条2) or a menu item path
@@ -91,8 +92,8 @@ const Route kRoutes[] = {
     {"系统管理/流程管理/申领单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 4},
     {"系统管理/流程管理/调拨单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 5},
     {"系统管理/修改密码", "", {"ChangePasswordWindow"}, true, Arg::None, 0},
-    {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Arg::None, 0},
-    {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Arg::None, 0},
+    {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Arg::TheAssetList, 1},
+    {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Arg::TheAssetList, 1},
     {"数据管理/数据恢复", "", {"BackupListWindow"}, true, Arg::None, 0},
     {"报表中心/报表模板设计器", "", {"ReportDesignerWindow"}, false, Arg::None, 0},
     {"测试菜单/存储过程", "", {"StockProcedureTestWindow"}, false, Arg::None, 0},
@@ -108,10 +109,15 @@ const Route kRoutes[] = {
 };
 
 // The value of the argument the window was opened with; -1 when it was
-// handed no struct of that argument's type.
-int ArgSeenBy(const OpenedWindow &o, Arg a)
+// handed no struct of that argument's type. TheAssetList: 1 when the window
+// works on `list`.
+int ArgSeenBy(const OpenedWindow &o, Arg a, grid::FlexGrid *list)
 {
     switch (a) {
+    case Arg::TheAssetList:
+        if (const auto *args = o.args.find<ListGridArgs>())
+            return args->list == list ? 1 : 0;
+        break;
     case Arg::BaseDataStartItem:
         if (const auto *args = o.args.find<basedata::BaseDataArgs>())
             return args->startItem;
@@ -200,7 +206,7 @@ TEST(AssetOpeners, EveryRouteChecksItsCodeAndOpensItsWindowWithItsArguments)
         EXPECT_EQ(windows.OpenedNames(), expected);
         for (const OpenedWindow &o : windows.Opened()) {
             EXPECT_EQ(o.modal, r.modal) << o.className.toStdString();
-            EXPECT_EQ(ArgSeenBy(o, r.arg), r.value) << o.className.toStdString();
+            EXPECT_EQ(ArgSeenBy(o, r.arg, w.List().ListGrid()), r.value) << o.className.toStdString();
         }
         for (const QString &name : kTargets)
             ui::UnloadWindow(name);

@@ -88,10 +88,10 @@ void RegisterStandInViews()
         const QString cls = ApprovalWindowClass(type);
         if (cls.isEmpty())
             continue;
-        ui::RegisterWindow(cls, [cls](QWidget *parent) {
+        ui::RegisterWindow(cls, [cls](QWidget *parent, const ui::WindowArgs &args) {
             auto *w = new QWidget(parent, Qt::Window);
             w->setObjectName(cls);
-            ShownNumbers()[cls] = ViewDocumentNumber(cls);
+            ShownNumbers()[cls] = args.get<ApprovalArgs>().number;
             return w;
         });
     }
@@ -174,7 +174,6 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     f.boxes.ExpectMessage(Q("正在查看其它单据,请处理完后再操作!"), ui::Answer::OK);
     OpenDocumentView(Q("1"), Q("N100"));
     EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("N1"));
-    EXPECT_EQ(ViewDocumentNumber(Q("StockInApprovalWindow")), Q("N1"));
     for (int type = 1; type <= 14; ++type)
         if (!ApprovalWindowClass(type).isEmpty())
             ui::UnregisterWindow(ApprovalWindowClass(type));

@@ -285,10 +285,10 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     QStringList shown;
     for (int type : {7, 10}) {
         const QString cls = ApprovalWindowClass(type);
-        ui::RegisterWindow(cls, [cls, &shown](QWidget *parent) {
+        ui::RegisterWindow(cls, [cls, &shown](QWidget *parent, const ui::WindowArgs &args) {
             auto *v = new QWidget(parent, Qt::Window);
             v->setObjectName(cls);
-            shown << ViewDocumentNumber(cls);
+            shown << args.get<ApprovalArgs>().number;
             return v;
         });
     }

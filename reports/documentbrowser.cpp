@@ -226,8 +226,8 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
 
 // ---------------------------------------------------------------------------
 
-DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
-    : DocumentListFrame(parent), m_kind(kind)
+DocumentListWindow::DocumentListWindow(DocumentListKind kind, const DocumentListCriteria &criteria, QWidget *parent)
+    : DocumentListFrame(parent), m_kind(kind), m_criteria(criteria)
 {
     const bool browser = kind == DocumentListKind::Browser;
     setObjectName(WindowClass(kind));
@@ -328,7 +328,13 @@ void DocumentListWindow::followDocumentChanges()
         }
 }
 
-void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_kind)); }
+void DocumentListWindow::SetDocumentCriteria(const DocumentListCriteria &criteria)
+{
+    m_criteria = criteria;
+    ReloadDocumentList();
+}
+
+void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_criteria, m_kind)); }
 
 void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
 {
@@ -337,7 +343,7 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
     const QString text = item->text(0);
     const int ownGroup = GroupOfText(text);
     if (ownGroup == 6 || ownGroup == 14) {
-        runList(DocumentListQuery(m_kind, ownGroup, DocumentState::Processed));
+        runList(DocumentListQuery(m_criteria, m_kind, ownGroup, DocumentState::Processed));
         return;
     }
     const int group = GroupOfText(item->parent()->text(0));
@@ -352,7 +358,7 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
         state = DocumentState::Pending;
     else
         return;
-    runList(DocumentListQuery(m_kind, group, state));
+    runList(DocumentListQuery(m_criteria, m_kind, group, state));
 }
 
 void DocumentListWindow::SearchDocumentsByNumber(const QString &text)
@@ -516,15 +522,12 @@ void DocumentQueryWindow::RunDocumentQuery()
         auto *end = findChild<QDateEdit *>(T("Time_结束时间"));
         auto *warehouse = findChild<QComboBox *>(T("CB_仓库"));
         auto *group = findChild<QComboBox *>(T("CB_单据类型"));
-        DocumentListCriteria &criteria = DocumentCriteria(kind);
+        DocumentListCriteria criteria;
         criteria.start = start->date();
         criteria.end = end->date();
         criteria.warehouse = QString::number(warehouse->currentData().toInt());
         criteria.group = group->currentData().toInt();
         const QString cls = WindowClass(kind);
-        for (QWidget *open : ui::LoadedWindows(cls))
-            if (auto *list = dynamic_cast<DocumentListWindow *>(open))
-                list->ReloadDocumentList();
         const QString from = start->date().toString(T("yyyy-MM-dd"));
         const QString to = end->date().toString(T("yyyy-MM-dd"));
         if (mode == 1)
@@ -532,7 +535,8 @@ void DocumentQueryWindow::RunDocumentQuery()
                            + to);
         else
             WriteSystemLog(T("查看私人单据:") + from + T(" 至 ") + to);
-        ui::OpenWindow(cls, ui::OpenMode::Modeless);
+        // An open list takes the criteria; otherwise it opens with them.
+        ui::OpenWindow(cls, ui::OpenMode::Modeless, nullptr, criteria);
     }
     close();
 }
@@ -550,8 +554,16 @@ void RegisterDocumentQueryWindows()
             return new DocumentQueryWindow(args.get<DocumentQueryArgs>(), parent);
         },
         queryOptions);
-    ui::RegisterWindow(WindowClass(DocumentListKind::Browser),
-                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Browser, parent); });
-    ui::RegisterWindow(WindowClass(DocumentListKind::Mine),
-                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Mine, parent); });
+    ui::WindowOptions listOptions;
+    listOptions.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        if (auto *list = dynamic_cast<DocumentListWindow *>(window))
+            list->SetDocumentCriteria(args.get<DocumentListCriteria>());
+    };
+    for (const DocumentListKind kind : {DocumentListKind::Browser, DocumentListKind::Mine})
+        ui::RegisterWindow(
+            WindowClass(kind),
+            [kind](QWidget *parent, const ui::WindowArgs &args) {
+                return new DocumentListWindow(kind, args.get<DocumentListCriteria>(), parent);
+            },
+            listOptions);
 }

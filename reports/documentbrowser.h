@@ -83,12 +83,17 @@ protected:
 
 class DocumentListWindow : public DocumentListFrame {
 public:
-    explicit DocumentListWindow(DocumentListKind kind, QWidget *parent = nullptr);
+    // Lists the documents of `criteria` (the query dialog's).
+    DocumentListWindow(DocumentListKind kind, const DocumentListCriteria &criteria = DocumentListCriteria(),
+                       QWidget *parent = nullptr);
     ~DocumentListWindow() override;
 
     DocumentListKind kind() const { return m_kind; }
+    const DocumentListCriteria &criteria() const { return m_criteria; }
 
-    // The list of the stored criteria, again (the query dialog's refresh).
+    // New criteria (the query dialog used again): their list.
+    void SetDocumentCriteria(const DocumentListCriteria &criteria);
+    // The list of the criteria, again.
     void ReloadDocumentList();
     // The tree item's list; nothing for the root or a group with states.
     void LoadDocumentListNode(QTreeWidgetItem *item);
@@ -115,6 +120,7 @@ private:
     void highlightReversedRow(int row, int col, const QString &value, bool &wantColumn);
 
     DocumentListKind m_kind;
+    DocumentListCriteria m_criteria;
     db::Recordset m_list;
     QString m_listed; // the statement of the list shown
     QMenu *m_popup = nullptr;

@@ -64,12 +64,13 @@ QStringList Listed(grid::FlexGrid *g)
 // Opens the browser of `kind` over the criteria given, as the dialog does.
 DocumentListWindow *OpenList(DocumentListKind kind, int group, const QString &warehouse = Q("-1"))
 {
-    DocumentListCriteria &c = DocumentCriteria(kind);
+    DocumentListCriteria c;
     c.start = QDate(2024, 1, 1);
     c.end = QDate(2024, 1, 31);
     c.warehouse = warehouse;
     c.group = group;
-    ui::OpenWindow(Q(kind == DocumentListKind::Browser ? "DocumentBrowserWindow" : "MyDocumentsWindow"));
+    ui::OpenWindow(Q(kind == DocumentListKind::Browser ? "DocumentBrowserWindow" : "MyDocumentsWindow"),
+                   ui::OpenMode::Modeless, nullptr, c);
     return Loaded<DocumentListWindow>(kind == DocumentListKind::Browser ? "DocumentBrowserWindow"
                                                                         : "MyDocumentsWindow");
 }
@@ -328,7 +329,9 @@ TEST(DocumentBrowser, FindFromMyDocumentsRefreshesMyDocuments)
     Click(dialog, "Button_查询");
     UiFixture::Flush();
     EXPECT_FALSE(ui::IsWindowLoaded(Q("DocumentBrowserWindow")));
-    EXPECT_EQ(DocumentCriteria(DocumentListKind::Mine).group, 2);
+    EXPECT_EQ(mine->criteria().group, 2);
+    EXPECT_EQ(mine->criteria().start, QDate(2024, 1, 1));
+    EXPECT_EQ(mine->criteria().end, QDate(2024, 1, 31));
     EXPECT_TRUE(Listed(mine->listGrid()).isEmpty()); // his own outbound: none
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")),
               QStringList{Q("查看私人单据:2024-01-01 至 2024-01-31")});

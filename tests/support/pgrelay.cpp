@@ -270,6 +270,10 @@ void PgRelay::run()
             continue;
         if (fds[0].revents)
             break;
+        // Only the pairs that were polled have events: a pair taken on
+        // below waits for the next round (reading its socket now would
+        // block the relay).
+        const size_t polled = pairs.size();
         if (fds[1].revents & POLLIN) {
             int client = ::accept(m_listener, nullptr, nullptr);
             if (client >= 0) {
@@ -287,7 +291,7 @@ void PgRelay::run()
                 }
             }
         }
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pair &p = *pairs[i];
             const short clientEvents = fds[2 + 2 * i].revents;
             const short serverEvents = fds[3 + 2 * i].revents;

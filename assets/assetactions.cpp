@@ -25,7 +25,8 @@ namespace assets {
 
 // One opener of an asset window: the permission it asks (none for ""), the
 // window, what counts as a selection, what happens while the window is
-// open, the target it hands over and whether the window is modal.
+// open, the arguments it opens the window with and whether the window is
+// modal.
 struct AssetOpener {
     enum Selection { CurrentRow, AssetNumber }; // a current list row / a non-empty 资产编号
     enum Busy { NoBusyTest, Silent, Message };  // while the window is open
@@ -34,7 +35,7 @@ struct AssetOpener {
     Selection selection;
     Busy busy;
     const char *busyText;
-    void (*handOver)(const AssetTarget &asset);
+    ui::WindowArgs (*args)(const AssetTarget &asset);
     bool modal;
 };
 
@@ -42,35 +43,26 @@ namespace {
 
 using Opener = AssetOpener;
 
-void HandToEdit(const AssetTarget &a)
-{
-    EditedAssetNumber = a.number;
-    AssetCopyMode = 0;
-}
+ui::WindowArgs EditArgs(const AssetTarget &a) { return AssetEditArgs{a.number, false}; }
+ui::WindowArgs CopyArgs(const AssetTarget &a) { return AssetEditArgs{a.number, true}; }
+// The operation windows take the asset (number and name).
+ui::WindowArgs TargetArgs(const AssetTarget &a) { return a; }
 
 const char *const kEditBusy = "正在修改或添加固定资产,请处理完后再操作!";
 
-const Opener kEditOpener = {"24", kAssetEditWindow, Opener::CurrentRow, Opener::Message, kEditBusy, HandToEdit, false};
-const Opener kListOpener = {"", kAssetEditWindow, Opener::CurrentRow, Opener::Message, kEditBusy, HandToEdit, false};
+const Opener kEditOpener = {"24", kAssetEditWindow, Opener::CurrentRow, Opener::Message, kEditBusy, EditArgs, false};
+const Opener kListOpener = {"", kAssetEditWindow, Opener::CurrentRow, Opener::Message, kEditBusy, EditArgs, false};
 const Opener kCopyOpener = {"12", kAssetEditWindow, Opener::CurrentRow, Opener::Message,
-                            "正在处理相关工作,请处理完后再操作!",
-                            [](const AssetTarget &a) {
-                                EditedAssetNumber = a.number;
-                                AssetCopyMode = 1;
-                            },
-                            false};
+                            "正在处理相关工作,请处理完后再操作!", CopyArgs, false};
 const Opener kDisposalOpener = {"12", "AssetDisposalWindow", Opener::AssetNumber, Opener::Message,
-                                "正在填写清理单,请处理完后再操作!",
-                                [](const AssetTarget &a) { ActionTargets().disposal = a; }, false};
-const Opener kDeleteOpener = {"15", "AssetDeleteWindow", Opener::AssetNumber, Opener::NoBusyTest, nullptr,
-                              [](const AssetTarget &a) { ActionTargets().deletion = a; }, true};
-const Opener kRepairOpener = {"18", "AssetRepairWindow", Opener::CurrentRow, Opener::Silent, nullptr,
-                              [](const AssetTarget &a) { ActionTargets().repair = a.number; }, false};
-const Opener kTransferOpener = {"20", "AssetTransferWindow", Opener::CurrentRow, Opener::Silent, nullptr,
-                                [](const AssetTarget &a) { ActionTargets().transfer = a.number; }, false};
+                                "正在填写清理单,请处理完后再操作!", TargetArgs, false};
+const Opener kDeleteOpener = {"15", "AssetDeleteWindow", Opener::AssetNumber, Opener::NoBusyTest, nullptr, TargetArgs,
+                              true};
+const Opener kRepairOpener = {"18", "AssetRepairWindow", Opener::CurrentRow, Opener::Silent, nullptr, TargetArgs, false};
+const Opener kTransferOpener = {"20", "AssetTransferWindow", Opener::CurrentRow, Opener::Silent, nullptr, TargetArgs,
+                                false};
 const Opener kLendOpener = {"22", "AssetLendWindow", Opener::CurrentRow, Opener::Message,
-                            "正在填写借用单,请处理完后再操作!",
-                            [](const AssetTarget &a) { ActionTargets().lend = a.number; }, false};
+                            "正在填写借用单,请处理完后再操作!", TargetArgs, false};
 
 // The toolbar buttons and the code that shows each (HideUnpermittedToolButtons).
 const std::pair<const char *, const char *> kToolButtonCodes[] = {
@@ -107,8 +99,7 @@ void AssetListView::runOpener(const AssetOpener &opener)
         ui::BringWindowForward(window);
         return;
     }
-    opener.handOver(asset);
-    ui::OpenWindow(window, opener.modal ? ui::OpenMode::Modal : ui::OpenMode::Modeless, m_window);
+    ui::OpenWindow(window, opener.modal ? ui::OpenMode::Modal : ui::OpenMode::Modeless, m_window, opener.args(asset));
 }
 
 void AssetListView::OpenAssetForEdit() { runOpener(kEditOpener); }

@@ -8,7 +8,6 @@
 #include "components/grid/flexgrid.h"
 #include "reports/reporthosting.h"
 #include "services/connectionsettings.h"
-#include "services/dataaccess.h"
 #include "services/loginrecord.h"
 
 #include <QDate>
@@ -53,14 +52,14 @@ void AssetListView::PrintAllAssetCards(int size)
 
 void AssetListView::PrintAssetCards(int size, const QString &condition)
 {
-    QueryText = AssetCardQuery(condition);
+    const QString query = AssetCardQuery(condition);
     CreateReportObject(m_cardReport);
     if (const QString file = CardTemplate(size); !file.isEmpty())
         LoadReportTemplate(*m_cardReport, ReportTemplatePath(file));
     SetReportParameter(*m_cardReport, QStringLiteral("单位名称"), 登录信息.公司.名称);
     SetReportParameter(*m_cardReport, QStringLiteral("制表人"), 登录信息.员工.名称);
     SetReportParameter(*m_cardReport, QStringLiteral("制表日期"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    SetReportConnectionAndQuery(*m_cardReport, BuildConnectionString(), QueryText);
+    SetReportConnectionAndQuery(*m_cardReport, BuildConnectionString(), query);
     PreviewReport(*m_cardReport, true);
 }
 

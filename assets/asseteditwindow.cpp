@@ -54,11 +54,6 @@
 
 namespace assets {
 
-QString EditedAssetNumber;
-int AssetCopyMode = 0;
-AssetPictureReceiver AssetPictureCallback;
-int AssetPictureMode = 1;
-QString AssetPictureCaption;
 
 namespace {
 
@@ -241,8 +236,10 @@ bool AssetDateField::eventFilter(QObject *watched, QEvent *event)
 
 // ---- the window ------------------------------------------------------------------
 
-AssetEditWindow::AssetEditWindow(QWidget *parent)
+AssetEditWindow::AssetEditWindow(const AssetEditArgs &args, QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , m_number(args.number)
+    , m_copy(args.copy)
     , m_pictureImages(std::make_unique<ImageListBuilder>())
     , m_documentImages(std::make_unique<ImageListBuilder>())
 {
@@ -277,7 +274,7 @@ AssetEditWindow::AssetEditWindow(QWidget *parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { LoadAssetEditTab(); });
 
     // Mode: a new number for an add or a copy; the locks of view/modify.
-    if (EditedAssetNumber.isEmpty() || AssetCopyMode)
+    if (m_number.isEmpty() || m_copy)
         startNewAsset();
     else
         setMode(true);
@@ -285,11 +282,7 @@ AssetEditWindow::AssetEditWindow(QWidget *parent)
     ui::DropNulCharactersIn(this);
 }
 
-AssetEditWindow::~AssetEditWindow()
-{
-    EditedAssetNumber.clear();
-    AssetCopyMode = 0;
-}
+AssetEditWindow::~AssetEditWindow() = default;
 
 QLineEdit *AssetEditWindow::Edit(const QString &name) const { return findChild<QLineEdit *>(name); }
 QComboBox *AssetEditWindow::Combo(const QString &name) const { return findChild<QComboBox *>(name); }
@@ -533,12 +526,12 @@ void AssetEditWindow::SetupAssetEditWindow()
             if (table == QString::fromUtf8(c.table))
                 RefillComboFromTable(Combo(QString::fromUtf8(c.combo)), table);
     });
-    if (EditedAssetNumber.isEmpty())
+    if (m_number.isEmpty())
         return;
-    LoadAssetForEdit(EditedAssetNumber);
-    if (AssetCopyMode) {
+    LoadAssetForEdit(m_number);
+    if (m_copy) {
         // A copy is a new asset: always saved, pages empty.
-        EditedAssetNumber.clear();
+        m_number.clear();
         return;
     }
     SnapshotAssetForm();
@@ -566,7 +559,7 @@ bool AssetEditWindow::LoadAssetForEdit(const QString &number)
     set("Edit_使用年限", a.years);
     SetTag(Edit(QStringLiteral("Edit_资产名称")), a.goods);
     set("Edit_资产名称", a.goodsName);
-    if (!AssetCopyMode)
+    if (!m_copy)
         set("Edit_资产编号", a.number);
     set("Edit_过保日期", a.warrantyDate);
     set("Edit_生产日期", a.madeDate);
@@ -601,7 +594,7 @@ void AssetEditWindow::ReceiveAssetGoods(const QStringList &texts)
     SetTag(name, texts.value(0));
     name->setText(texts.value(1));
     QLineEdit *spec = Edit(QStringLiteral("Edit_规格"));
-    if (spec->text().isEmpty() && !EditedAssetNumber.isEmpty())
+    if (spec->text().isEmpty() && !m_number.isEmpty())
         spec->setText(texts.value(2));
     Edit(QStringLiteral("Edit_单位"))->setText(texts.value(3));
     Edit(QStringLiteral("Edit_单价"))->setText(texts.value(4));
@@ -667,13 +660,13 @@ void AssetEditWindow::LoadAssetEditTab()
     m_accessories.HideDatePicker();
     const QString page = m_pages->tabText(m_pages->currentIndex());
     if (page == QStringLiteral("文档管理") && !m_documentsLoaded)
-        LoadAssetDocumentList(EditedAssetNumber);
+        LoadAssetDocumentList(m_number);
     else if (page == QStringLiteral("图片信息") && !m_picturesLoaded)
-        LoadAssetPictureList(EditedAssetNumber);
+        LoadAssetPictureList(m_number);
     else if (page == QStringLiteral("自定义信息") && !m_customItems.Loaded())
-        m_customItems.Load(EditedAssetNumber);
+        m_customItems.Load(m_number);
     else if (page == QStringLiteral("附属资产") && !m_accessories.Loaded())
-        m_accessories.Load(EditedAssetNumber);
+        m_accessories.Load(m_number);
 }
 
 // ---- saving ----------------------------------------------------------------------
@@ -718,7 +711,7 @@ bool AssetEditWindow::checkForm(QString *number) const
     *number = Edit(QStringLiteral("Edit_资产编号"))->text().trimmed();
     if (number->isEmpty())
         return warn(QStringLiteral("请设定固定资产编号！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产编号")));
-    if (EditedAssetNumber.isEmpty()) {
+    if (m_number.isEmpty()) {
         bool ok = true;
         const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), *number, &ok);
         if (!ok) {
@@ -776,7 +769,7 @@ StoredCheck AssetStoredCheck(const QString &number, const QString &registrar, co
 
 bool AssetEditWindow::SaveAsset()
 {
-    const bool modifying = !EditedAssetNumber.isEmpty();
+    const bool modifying = !m_number.isEmpty();
     if (!CheckAssetFormChanged() && m_changes.IsEmpty() && !m_customItems.HasChanges() && !m_accessories.HasChanges())
         return true;
     QString number;
@@ -830,9 +823,9 @@ bool AssetEditWindow::SaveAsset()
             ShowNumberFailure(QString::fromUtf8(kChangeRecordKind));
             return false;
         }
-        if (!MainConnection.Execute(AssetBackupStatement(EditedAssetNumber, changeRecord)))
+        if (!MainConnection.Execute(AssetBackupStatement(m_number, changeRecord)))
             return fail(QStringLiteral("主资产备份出错!请联系管理员!"), QString(), ui::Icon::Information);
-        if (!MainConnection.Execute(AccessoryBackupStatement(EditedAssetNumber, changeRecord)))
+        if (!MainConnection.Execute(AccessoryBackupStatement(m_number, changeRecord)))
             return fail(QStringLiteral("附属备份出错!请联系管理员!"), QString(), ui::Icon::Information);
         SharedCommandText = AssetUpdateStatement(v, registrar);
         QVariant affected;
@@ -887,7 +880,7 @@ bool ConfirmAssetSave(bool modifying)
 
 void AssetEditWindow::ConfirmSaveAsset()
 {
-    if (!ConfirmAssetSave(!EditedAssetNumber.isEmpty()))
+    if (!ConfirmAssetSave(!m_number.isEmpty()))
         return;
     if (SaveAsset())
         close();
@@ -895,13 +888,13 @@ void AssetEditWindow::ConfirmSaveAsset()
 
 void AssetEditWindow::SaveAssetAndAddNext()
 {
-    if (!ConfirmAssetSave(!EditedAssetNumber.isEmpty()))
+    if (!ConfirmAssetSave(!m_number.isEmpty()))
         return;
     if (!SaveAsset())
         return;
     // Wholly a new asset now: nothing of the saved one stays behind.
-    EditedAssetNumber.clear();
-    AssetCopyMode = 0;
+    m_number.clear();
+    m_copy = false;
     for (QWidget *w : m_formControls) {
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             SetTag(e, QString());
@@ -952,13 +945,14 @@ void AssetEditWindow::LoadAssetDocumentList(const QString &asset)
 void AssetEditWindow::openPictureDialog(int mode, const QString &caption)
 {
     QPointer<AssetEditWindow> self(this);
-    AssetPictureCallback = [self](const QByteArray &jpeg, const QString &text, int pictureMode) {
+    AssetPictureArgs args;
+    args.mode = mode;
+    args.caption = caption;
+    args.receiver = [self](const QByteArray &jpeg, const QString &text, int pictureMode) {
         if (self)
             self->ReceiveAssetPicture(jpeg, text, pictureMode);
     };
-    AssetPictureMode = mode;
-    AssetPictureCaption = caption;
-    ui::OpenWindow(QString::fromUtf8(kAssetPictureWindow), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QString::fromUtf8(kAssetPictureWindow), ui::OpenMode::Modal, this, args);
 }
 
 void AssetEditWindow::AddAssetPicture() { openPictureDialog(1, QString()); }
@@ -1113,21 +1107,21 @@ void AssetEditWindow::PickAccessoryGoods()
 void AssetEditWindow::OpenAssetCustomItemDialog()
 {
     QPointer<AssetEditWindow> self(this);
-    CustomItemCallback = [self](const QStringList &texts) {
-        if (self)
-            self->m_customItems.AddItem(texts);
-    };
-    ui::OpenWindow(QString::fromUtf8(kAssetCustomItemWindow), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QString::fromUtf8(kAssetCustomItemWindow), ui::OpenMode::Modal, this,
+                   CustomItemArgs{[self](const QStringList &texts) {
+                       if (self)
+                           self->m_customItems.AddItem(texts);
+                   }});
 }
 
 // ---- AssetPictureWindow ------------------------------------------------------------
 
-AssetPictureWindow::AssetPictureWindow(QWidget *parent)
-    : QWidget(parent, Qt::Dialog)
+AssetPictureWindow::AssetPictureWindow(const AssetPictureArgs &args, QWidget *parent)
+    : QWidget(parent, Qt::Dialog), m_args(args)
 {
     setObjectName(QString::fromUtf8(kAssetPictureWindow));
     setAttribute(Qt::WA_DeleteOnClose);
-    const bool adding = AssetPictureMode != 0;
+    const bool adding = args.mode != 0;
     setWindowTitle(adding ? QStringLiteral("添加资产图片") : QStringLiteral("修改资产图片"));
     auto *layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("图片路径:"), this), 0, 0);
@@ -1137,7 +1131,7 @@ AssetPictureWindow::AssetPictureWindow(QWidget *parent)
     auto *choose = NamedButton(QStringLiteral("Button_选择图片"), QStringLiteral("..."), this);
     layout->addWidget(choose, 0, 2);
     layout->addWidget(new QLabel(QStringLiteral("图片说明:"), this), 1, 0);
-    m_caption = new QLineEdit(AssetPictureCaption, this);
+    m_caption = new QLineEdit(args.caption, this);
     m_caption->setObjectName(QStringLiteral("Edit_图片说明"));
     layout->addWidget(m_caption, 1, 1, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("提示:为固定资产设置相关的图片信息"), this), 2, 0, 1, 3);
@@ -1151,13 +1145,6 @@ AssetPictureWindow::AssetPictureWindow(QWidget *parent)
     connect(choose, &QPushButton::clicked, this, [this] { ChooseAssetPictureFile(); });
     connect(ok, &QPushButton::clicked, this, [this] { ConfirmAssetPicture(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-}
-
-AssetPictureWindow::~AssetPictureWindow()
-{
-    AssetPictureCallback = nullptr;
-    AssetPictureMode = 1;
-    AssetPictureCaption.clear();
 }
 
 void AssetPictureWindow::ChooseAssetPictureFile()
@@ -1182,19 +1169,26 @@ void AssetPictureWindow::ConfirmAssetPicture()
         ui::MsgBox(QStringLiteral("图片转存失败,请重新选择图片!"), QString(), ui::Icon::Warning);
         return;
     }
-    if (AssetPictureCallback)
-        AssetPictureCallback(jpeg, m_caption->text(), AssetPictureMode);
-    close();
+    // The receiver may end this dialog's opener, and with it the dialog.
+    QPointer<AssetPictureWindow> self(this);
+    const AssetPictureReceiver receiver = m_args.receiver;
+    if (receiver)
+        receiver(jpeg, m_caption->text(), m_args.mode);
+    if (self)
+        close();
 }
 
 // ---- registration --------------------------------------------------------------------
 
 void RegisterAssetWindows()
 {
-    ui::RegisterWindow(QString::fromUtf8(kAssetEditWindow),
-                       [](QWidget *parent) -> QWidget * { return new AssetEditWindow(parent); });
+    ui::RegisterWindow(QString::fromUtf8(kAssetEditWindow), [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+        return new AssetEditWindow(args.get<AssetEditArgs>(), parent);
+    });
     ui::RegisterWindow(QString::fromUtf8(kAssetPictureWindow),
-                       [](QWidget *parent) -> QWidget * { return new AssetPictureWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new AssetPictureWindow(args.get<AssetPictureArgs>(), parent);
+                       });
     RegisterAssetReportWindows();
     RegisterCustomDefinitionWindows();
     RegisterAssetOperationWindows();

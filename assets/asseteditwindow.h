@@ -5,8 +5,7 @@
 // documents, pictures and custom items, all saved with the asset in one
 // transaction. One instance, modeless.
 //
-// The opener sets EditedAssetNumber (empty: add) and AssetCopyMode before
-// it opens the window; the window clears both when it goes.
+// The opener hands the asset and whether to copy it (AssetEditArgs).
 
 #include "assets/assetattachments.h"
 #include "assets/assetgrids.h"
@@ -30,10 +29,12 @@ class ImageListBuilder;
 
 namespace assets {
 
-// 资产编号 of the asset to show; empty for a new asset.
-extern QString EditedAssetNumber;
-// 1: prepare a copy of EditedAssetNumber as a new asset.
-extern int AssetCopyMode;
+// What "AssetEditWindow" is opened with: the 资产编号 of the asset to show
+// ("" for a new asset) and whether to prepare a copy of it as a new asset.
+struct AssetEditArgs {
+    QString number;
+    bool copy = false;
+};
 
 inline constexpr const char *kAssetEditWindow = "AssetEditWindow";
 inline constexpr const char *kAssetEditCaption = "增加固定资产";
@@ -44,8 +45,12 @@ class AssetDateField;
 class AssetEditWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AssetEditWindow(QWidget *parent = nullptr);
+    explicit AssetEditWindow(const AssetEditArgs &args = AssetEditArgs(), QWidget *parent = nullptr);
     ~AssetEditWindow() override;
+
+    // The asset shown and modified; "" while a new asset (or a copy) is
+    // entered.
+    QString assetNumber() const { return m_number; }
 
     // ---- controls (objectNames as the names)
     QLineEdit *Edit(const QString &name) const; // "Edit_资产编号"
@@ -110,6 +115,8 @@ private:
     std::vector<std::pair<QString, QString>> formValues() const;
     bool checkForm(QString *number) const;
 
+    QString m_number; // the asset shown; "" for a new one
+    bool m_copy;      // a copy of the asset it was opened with, until saved
     QTabWidget *m_pages = nullptr;
     QFrame *m_form = nullptr;
     std::vector<QWidget *> m_formControls; // the edit and combo boxes of 外形框4, in order
@@ -166,12 +173,15 @@ private:
     bool m_refusing = false;
 };
 
-// The picture dialog's hand-over: set by the opener before it opens
-// "AssetPictureWindow", cleared when the dialog goes.
+// What "AssetPictureWindow" is opened with: whether it adds (1) or
+// replaces (0) a picture, the caption it shows first and where the picture
+// goes.
 using AssetPictureReceiver = std::function<void(const QByteArray &jpeg, const QString &caption, int mode)>;
-extern AssetPictureReceiver AssetPictureCallback;
-extern int AssetPictureMode; // 1 add, 0 replace
-extern QString AssetPictureCaption;
+struct AssetPictureArgs {
+    int mode = 1;
+    QString caption;
+    AssetPictureReceiver receiver;
+};
 inline constexpr const char *kAssetPictureWindow = "AssetPictureWindow";
 
 // AssetPictureWindow "添加资产图片" / "修改资产图片": chooses a picture file
@@ -179,12 +189,12 @@ inline constexpr const char *kAssetPictureWindow = "AssetPictureWindow";
 class AssetPictureWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AssetPictureWindow(QWidget *parent = nullptr);
-    ~AssetPictureWindow() override;
+    explicit AssetPictureWindow(const AssetPictureArgs &args = AssetPictureArgs(), QWidget *parent = nullptr);
     void ChooseAssetPictureFile(); // Button_选择图片
     void ConfirmAssetPicture();    // 按钮1
 
 private:
+    const AssetPictureArgs m_args;
     QLineEdit *m_path = nullptr;
     QLineEdit *m_caption = nullptr;
 };

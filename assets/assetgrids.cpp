@@ -17,7 +17,6 @@
 
 namespace assets {
 
-PickerCallback CustomItemCallback;
 
 namespace {
 

@@ -125,10 +125,11 @@ protected:
     void MarkEdited(int row) override;
 };
 
-// Set by an opener of the custom item dialog ("AssetCustomItemWindow")
-// right before it opens it: called with (项目编号, 项目名称, 项目内容) of a
-// confirmed item. The dialog clears it when it goes.
-extern PickerCallback CustomItemCallback;
+// What the custom item dialog ("AssetCustomItemWindow") is opened with: the
+// routine called with (项目编号, 项目名称, 项目内容) of each confirmed item.
+struct CustomItemArgs {
+    PickerCallback receiver;
+};
 inline constexpr const char *kAssetCustomItemWindow = "AssetCustomItemWindow";
 
 } // namespace assets

@@ -259,21 +259,16 @@ grid::FlexGrid *AssetListView::ShapeBoxGrid(int box)
 
 void AssetListView::LoadAssetListAtRememberedNode(const QString &asset)
 {
-    ReloadAtRememberedNode() = 1;
-    LoadAssetList(asset.isEmpty() ? GetSelectedAsset().number : asset);
+    LoadAssetList(asset.isEmpty() ? GetSelectedAsset().number : asset, true);
 }
 
-void AssetListView::LoadAssetList(const QString &asset)
+void AssetListView::LoadAssetList(const QString &asset, bool atRememberedNode)
 {
-    // The saver's request is for this call alone, answered or not: with no
-    // window to reload it must not steer a later reload.
-    const bool remembered = ReloadAtRememberedNode() != 0;
-    ReloadAtRememberedNode() = 0;
     if (!m_window || !m_grid)
         return;
     QTreeWidget *tree = m_window->FilterTree();
     int index = -1;
-    if (remembered) {
+    if (atRememberedNode) {
         index = m_remembered;
     } else if (QTreeWidgetItem *selected = tree->currentItem()) {
         const std::vector<QTreeWidgetItem *> items = TreeItems(tree);

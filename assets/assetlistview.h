@@ -12,7 +12,6 @@
 
 #include "assets/assetactiontargets.h"
 #include "assets/assetgrids.h"
-#include "services/openers.h"
 #include "widgets/imagelist.h"
 
 #include <QObject>
@@ -60,11 +59,6 @@ int SelectTreeItemByInitial(QTreeWidget *tree, QChar key);
 // The shape boxes of 资产信息夹 that host a grid, in page order of creation.
 inline constexpr int kAssetShapeBoxes[6] = {4, 5, 6, 7, 8, 12};
 
-// Set by a saver before it reloads the list: reload the tree item shown
-// last instead of the current selection; the next LoadAssetList clears it.
-// One flag, AssetListReloadLast of services/openers.h.
-inline int &ReloadAtRememberedNode() { return AssetListReloadLast; }
-
 class AssetListView;
 
 // The list of the loaded asset main window; null while none is loaded.
@@ -95,12 +89,13 @@ public:
     void CreateShapeBox8Grid();
     void CreateShapeBox12Grid();
     // Selection of the filter tree 树型框1 (and the savers' reload): the
-    // list of the selected item from its first row, or at the row of
-    // 资产编号 `asset` while the list holds it.
-    void LoadAssetList(const QString &asset = QString());
+    // list of the selected item - or, `atRememberedNode`, of the tree item
+    // loaded last - from its first row, or at the row of 资产编号 `asset`
+    // while the list holds it.
+    void LoadAssetList(const QString &asset = QString(), bool atRememberedNode = false);
     // A reload after a change: the tree item loaded last again, with what
-    // the change brought (ReloadAtRememberedNode for this call), at the
-    // asset `asset` (by default the current row's).
+    // the change brought, at the asset `asset` (by default the current
+    // row's).
     void LoadAssetListAtRememberedNode(const QString &asset = QString());
     // A click on a button of 工具条1: its index among the buttons and its caption.
     void RunAssetToolbarCommand(int index, const QString &caption);

@@ -173,8 +173,8 @@ void AssetLoanRecordsWindow::OpenAssetReturn()
         ui::BringWindowForward(window);
         return;
     }
-    ActionTargets().loan = m_grid->TextMatrix(row, 1);
-    ui::OpenWindow(window, ui::OpenMode::Modeless);
+    // The return form takes the loan's 借据编号.
+    ui::OpenWindow(window, ui::OpenMode::Modeless, nullptr, AssetTarget{m_grid->TextMatrix(row, 1), QString()});
 }
 
 void AssetLoanRecordsWindow::ExportLoanList() { ExportGridReport(*m_grid, QStringLiteral("固定资产借出情况")); }

@@ -24,7 +24,6 @@
 
 namespace assets {
 
-AssetLogCriteriaValues AssetLogCriteria;
 
 namespace {
 
@@ -105,7 +104,7 @@ QString BuildAssetLogQuery(const AssetLogCriteriaValues &criteria, int kind)
 
 // ---- the criteria dialog ---------------------------------------------------
 
-AssetLogQueryWindow::AssetLogQueryWindow(QWidget *parent) : QDialog(parent)
+AssetLogQueryWindow::AssetLogQueryWindow(const AssetLogQueryArgs &args, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AssetLogQueryWindow"));
     setWindowTitle(QStringLiteral("日志查询"));
@@ -147,14 +146,14 @@ AssetLogQueryWindow::AssetLogQueryWindow(QWidget *parent) : QDialog(parent)
     connect(query, &QPushButton::clicked, this, [this] { RunAssetLogQuery(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
 
-    InitAssetLogQueryWindow();
+    InitAssetLogQueryWindow(args.kind);
 }
 
-void AssetLogQueryWindow::InitAssetLogQueryWindow()
+void AssetLogQueryWindow::InitAssetLogQueryWindow(int kind)
 {
     for (const AssetLogKindInfo &k : kKinds)
         m_kind->addItem(QString::fromUtf8(k.itemText), k.kind);
-    m_kind->setCurrentIndex(FindAssetLogKind(AssetLogKind) ? AssetLogKind - 1 : -1);
+    m_kind->setCurrentIndex(FindAssetLogKind(kind) ? kind - 1 : -1);
 
     FillComboFromTable(m_company, QStringLiteral("公司信息"));
     m_company->insertItem(0, QStringLiteral("所有公司"), -1);
@@ -169,25 +168,24 @@ void AssetLogQueryWindow::RunAssetLogQuery()
 {
     // The end takes the whole of its day: rows logged after the dialog
     // opened still fall inside the period.
-    AssetLogCriteria.start = m_start->date().toString(QStringLiteral("yyyy-MM-dd"));
-    AssetLogCriteria.end = m_end->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
-    AssetLogCriteria.company = m_company->currentIndex() >= 0
-                                   ? QString::number(m_company->currentData(kItemDataRole).toInt())
-                                   : QStringLiteral("-1");
-    AssetLogCriteria.kind = m_kind->currentIndex() >= 0 ? m_kind->currentData().toInt() : 0;
+    AssetLogCriteriaValues criteria;
+    criteria.start = m_start->date().toString(QStringLiteral("yyyy-MM-dd"));
+    criteria.end = m_end->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+    criteria.company = m_company->currentIndex() >= 0
+                           ? QString::number(m_company->currentData(kItemDataRole).toInt())
+                           : QStringLiteral("-1");
+    criteria.kind = m_kind->currentIndex() >= 0 ? m_kind->currentData().toInt() : 0;
 
-    const bool wasOpen = ui::IsWindowLoaded(QStringLiteral("AssetLogWindow"));
-    if (wasOpen)
-        if (auto *w = qobject_cast<AssetLogWindow *>(ui::LoadedWindow(QStringLiteral("AssetLogWindow"))))
-            w->RefreshAssetLogWindow();
-    ui::OpenWindow(QStringLiteral("AssetLogWindow"), ui::OpenMode::Modeless, parentWidget());
+    // An open list takes the criteria; otherwise the list opens with them.
+    ui::OpenWindow(QStringLiteral("AssetLogWindow"), ui::OpenMode::Modeless, parentWidget(), criteria);
     WriteSystemLog(QStringLiteral("查看了固定资产操作日志"));
     close();
 }
 
 // ---- the list window -------------------------------------------------------
 
-AssetLogWindow::AssetLogWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+AssetLogWindow::AssetLogWindow(const AssetLogCriteriaValues &criteria, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_criteria(criteria)
 {
     setObjectName(QStringLiteral("AssetLogWindow"));
     setWindowTitle(QStringLiteral("操作日志"));
@@ -236,12 +234,12 @@ void AssetLogWindow::InitAssetLogWindow()
     m_grid->AutoSizeMode(0);
     m_grid->ExtendLastCol(true);
     m_grid->Editable(int(grid::EditNone));
-    RefreshAssetLogWindow();
+    showKind(m_criteria.kind);
 }
 
 void AssetLogWindow::showKind(int kind)
 {
-    QueryText = BuildAssetLogQuery(AssetLogCriteria, kind);
+    QueryText = BuildAssetLogQuery(m_criteria, kind);
     m_grid->Clear();
     if (QueryText.isEmpty()) {
         // No log chosen: nothing to run, and no rows of another log stay.
@@ -257,7 +255,11 @@ void AssetLogWindow::showKind(int kind)
     m_grid->DataSource(m_recordset);
 }
 
-void AssetLogWindow::RefreshAssetLogWindow() { showKind(AssetLogCriteria.kind); }
+void AssetLogWindow::RefreshAssetLogWindow(const AssetLogCriteriaValues &criteria)
+{
+    m_criteria = criteria;
+    showKind(m_criteria.kind);
+}
 
 void AssetLogWindow::ShowAssetLog(QTreeWidgetItem *item)
 {
@@ -284,7 +286,8 @@ void AssetLogWindow::FormatAssetLogGrid()
 void AssetLogWindow::RunAssetLogToolbarCommand(const QString &caption)
 {
     if (caption == QStringLiteral("查找条件"))
-        ui::OpenWindow(QStringLiteral("AssetLogQueryWindow"), ui::OpenMode::Modal, this);
+        ui::OpenWindow(QStringLiteral("AssetLogQueryWindow"), ui::OpenMode::Modal, this,
+                       AssetLogQueryArgs{m_criteria.kind});
     else if (caption == QStringLiteral("退出"))
         close();
 }
@@ -292,9 +295,20 @@ void AssetLogWindow::RunAssetLogToolbarCommand(const QString &caption)
 void RegisterAssetLogWindows()
 {
     ui::RegisterWindow(QStringLiteral("AssetLogQueryWindow"),
-                       [](QWidget *parent) -> QWidget * { return new AssetLogQueryWindow(parent); });
-    ui::RegisterWindow(QStringLiteral("AssetLogWindow"),
-                       [](QWidget *parent) -> QWidget * { return new AssetLogWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new AssetLogQueryWindow(args.get<AssetLogQueryArgs>(), parent);
+                       });
+    ui::WindowOptions listOptions;
+    listOptions.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        if (auto *list = qobject_cast<AssetLogWindow *>(window))
+            list->RefreshAssetLogWindow(args.get<AssetLogCriteriaValues>());
+    };
+    ui::RegisterWindow(
+        QStringLiteral("AssetLogWindow"),
+        [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+            return new AssetLogWindow(args.get<AssetLogCriteriaValues>(), parent);
+        },
+        listOptions);
 }
 
 } // namespace assets

@@ -36,14 +36,20 @@ const AssetLogKindInfo *FindAssetLogKind(int kind);
 // The kind of a tree node text ("修改" ... "借还"); 0 for any other text.
 int AssetLogKindOfNode(const QString &nodeText);
 
-// What the dialog chose last.
+// What the criteria dialog chose: the list window is opened with it (and
+// takes it again when the dialog is used while the list is open).
 struct AssetLogCriteriaValues {
     QString start;                       // "yyyy-MM-dd"
     QString end;                         // "yyyy-MM-dd HH:mm:ss"
     QString company = QStringLiteral("-1"); // the company's 编号, "-1" for all
     int kind = 0;
 };
-extern AssetLogCriteriaValues AssetLogCriteria;
+
+// What "AssetLogQueryWindow" is opened with: the log kind it preselects
+// (2 调拨日志, 3 维修日志, 4 清理日志, 5 删除日志; 0 none).
+struct AssetLogQueryArgs {
+    int kind = 0;
+};
 
 // The query of one kind over the criteria's period and company; "" for a
 // kind outside 1..6. Every kind takes the company clause on the asset's
@@ -55,7 +61,7 @@ QString AssetLogCompanyFilter(const QString &company);
 class AssetLogQueryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit AssetLogQueryWindow(QWidget *parent = nullptr);
+    explicit AssetLogQueryWindow(const AssetLogQueryArgs &args = AssetLogQueryArgs(), QWidget *parent = nullptr);
 
     QComboBox *kindCombo() const { return m_kind; }
     QComboBox *companyCombo() const { return m_company; }
@@ -67,7 +73,7 @@ public:
     void RunAssetLogQuery();
 
 private:
-    void InitAssetLogQueryWindow();
+    void InitAssetLogQueryWindow(int kind);
 
     QComboBox *m_kind = nullptr;
     QComboBox *m_company = nullptr;
@@ -78,16 +84,19 @@ private:
 class AssetLogWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AssetLogWindow(QWidget *parent = nullptr);
+    explicit AssetLogWindow(const AssetLogCriteriaValues &criteria = AssetLogCriteriaValues(),
+                            QWidget *parent = nullptr);
 
+    const AssetLogCriteriaValues &criteria() const { return m_criteria; }
     QTreeWidget *tree() const { return m_tree; }
     QToolBar *toolbar() const { return m_toolbar; }
     grid::FlexGrid *grid() const { return m_grid; }
 
-    // Runs the query of the stored criteria and shows it.
-    void RefreshAssetLogWindow();
-    // A tree node chosen: the log of that node over the stored period and
-    // company; the root changes nothing.
+    // Takes new criteria (the dialog used again), runs their query and
+    // shows it.
+    void RefreshAssetLogWindow(const AssetLogCriteriaValues &criteria);
+    // A tree node chosen: the log of that node over the criteria's period
+    // and company; the root changes nothing.
     void ShowAssetLog(QTreeWidgetItem *item);
     // A toolbar button by its caption.
     void RunAssetLogToolbarCommand(const QString &caption);
@@ -97,6 +106,7 @@ private:
     void showKind(int kind);
     void FormatAssetLogGrid();
 
+    AssetLogCriteriaValues m_criteria;
     QTreeWidget *m_tree = nullptr;
     QToolBar *m_toolbar = nullptr;
     QWidget *m_host = nullptr; // 外形框1

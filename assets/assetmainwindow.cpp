@@ -1,6 +1,8 @@
 #include "assets/assetmainwindow.h"
 
 #include "assets/assetlistview.h"
+#include "assets/assetlogs.h"
+#include "basedata/basedatakinds.h"
 #include "assets/assetpictures.h"
 
 #include "components/db/sqlvalues.h"
@@ -8,7 +10,9 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "documents/documentkinds.h"
+#include "documents/flowsettingswindows.h"
 #include "documents/stockposting.h"
+#include "reports/documentbrowser.h"
 #include "services/changenotifier.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
@@ -183,8 +187,8 @@ void AssetMainWindow::buildMenus()
         return menu;
     };
     auto open = [this](const QString &code, const QString &window, ui::OpenMode mode = ui::OpenMode::Modeless,
-                       HandOverAction handOver = {}) {
-        return [=, this] { OpenFeatureWindow(code, window, mode, this, handOver); };
+                       ui::WindowArgs args = {}) {
+        return [=, this] { OpenFeatureWindow(code, window, mode, this, args); };
     };
     const auto modal = ui::OpenMode::Modal;
     const auto modeless = ui::OpenMode::Modeless;
@@ -205,7 +209,7 @@ void AssetMainWindow::buildMenus()
         for (const KindListItem &kind : KindsOnList(KindList::AssetTypeFlowMenu))
             addItem(flows, p + QStringLiteral("/流程管理"), kind.caption,
                     open(QString(), QStringLiteral("DocumentTypeFlowSettingsWindow"), modal,
-                         HandOver(CurrentFlowDocumentType, kind.code)));
+                         DocumentTypeFlowArgs{kind.code}));
         m->addSeparator();
         addItem(m, p, QStringLiteral("修改密码"), open(QString(), QStringLiteral("ChangePasswordWindow"), modal));
     }
@@ -213,10 +217,16 @@ void AssetMainWindow::buildMenus()
     {
         const QString p = QStringLiteral("视图");
         QMenu *m = topMenu(p);
-        addItem(m, p, QStringLiteral("设置不滚动列"), [] { SetFrozenColumns(); });
-        addItem(m, p, QStringLiteral("设置可视列"), open(QString(), QStringLiteral("VisibleColumnsWindow"), modal));
+        // The list's settings windows work on this window's list.
+        const auto settings = [this](const QString &window) {
+            return [this, window] {
+                OpenFeatureWindow(QString(), window, ui::OpenMode::Modal, this, ListGridArgs{m_list->ListGrid()});
+            };
+        };
+        addItem(m, p, QStringLiteral("设置不滚动列"), [this] { SetFrozenColumns(m_list->ListGrid(), this); });
+        addItem(m, p, QStringLiteral("设置可视列"), settings(QStringLiteral("VisibleColumnsWindow")));
         m->addSeparator();
-        addItem(m, p, QStringLiteral("设置列表色彩"), open(QString(), QStringLiteral("ColorSettingsWindow"), modal));
+        addItem(m, p, QStringLiteral("设置列表色彩"), settings(QStringLiteral("ColorSettingsWindow")));
     }
     // 基础数据
     {
@@ -225,7 +235,7 @@ void AssetMainWindow::buildMenus()
         addItem(m, p, QStringLiteral("部门员工"), open(QStringLiteral("39"), QStringLiteral("EmployeeWindow")));
         m->addSeparator();
         addItem(m, p, QStringLiteral("基础资料"),
-                open(QString(), QStringLiteral("BaseDataWindow"), modeless, HandOver(BaseDataStartItem, 1)));
+                open(QString(), QStringLiteral("BaseDataWindow"), modeless, basedata::BaseDataArgs{1}));
         addItem(m, p, QStringLiteral("合作伙伴"), open(QString(), QStringLiteral("PartnerWindow")));
         addItem(m, p, QStringLiteral("全局自定义"), open(QString(), QStringLiteral("GlobalDefinitionsWindow")));
     }
@@ -234,7 +244,7 @@ void AssetMainWindow::buildMenus()
         const QString p = QStringLiteral("资产管理");
         QMenu *m = topMenu(p);
         auto log = [&](int kind) {
-            return open(QString(), QStringLiteral("AssetLogQueryWindow"), modeless, HandOver(AssetLogKind, kind));
+            return open(QString(), QStringLiteral("AssetLogQueryWindow"), modeless, assets::AssetLogQueryArgs{kind});
         };
         addItem(m, p, QStringLiteral("增加资产"), open(QStringLiteral("11"), QStringLiteral("AssetEditWindow")));
         addItem(m, p, QStringLiteral("修改资产"), [this] { m_list->OpenAssetForEdit(); });
@@ -274,7 +284,7 @@ void AssetMainWindow::buildMenus()
         addItem(m, p, QStringLiteral("物品导购"), {}, false);
         m->addSeparator();
         addItem(m, p, QStringLiteral("单据查询"),
-                open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, HandOver(DocumentQueryMode, 1)));
+                open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}));
         addItem(m, p, QStringLiteral("单据汇总"), open(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow")));
     }
     // 数据管理
@@ -418,12 +428,12 @@ void AssetMainWindow::RunWarehouseToolbarCommand(const QString &caption)
         OpenFeatureWindow(QStringLiteral("36"), QStringLiteral("StocktakeWindow"), ui::OpenMode::Modeless, this);
     else if (caption == QStringLiteral("单据查询"))
         OpenFeatureWindow(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), ui::OpenMode::Modeless, this,
-                          HandOver(DocumentQueryMode, 1));
+                          DocumentQueryArgs{1});
     else if (caption == QStringLiteral("单据汇总"))
         OpenFeatureWindow(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow"), ui::OpenMode::Modeless, this);
     else if (caption == QStringLiteral("操作方式"))
         OpenFeatureWindow(QString(), QStringLiteral("BaseDataWindow"), ui::OpenMode::Modeless, this,
-                          HandOver(BaseDataStartItem, 1));
+                          basedata::BaseDataArgs{1});
     // 物品导购 and anything else: nothing.
 }
 
@@ -754,7 +764,11 @@ void RegisterAssetMainWindow()
     ui::RegisterWindow(QStringLiteral("StockProcedureTestWindow"),
                        [](QWidget *parent) -> QWidget * { return new StockProcedureTestWindow(parent); });
     ui::RegisterWindow(QStringLiteral("ColorSettingsWindow"),
-                       [](QWidget *parent) -> QWidget * { return new ColorSettingsWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new ColorSettingsWindow(args.get<ListGridArgs>(), parent);
+                       });
     ui::RegisterWindow(QStringLiteral("VisibleColumnsWindow"),
-                       [](QWidget *parent) -> QWidget * { return new VisibleColumnsWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new VisibleColumnsWindow(args.get<ListGridArgs>(), parent);
+                       });
 }

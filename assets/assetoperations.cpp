@@ -536,9 +536,10 @@ void RegisterAssetOperationWindows()
 {
     for (const AssetOperationDescription &d : Descriptions()) {
         const AssetOperationDescription *description = &d;
-        ui::RegisterWindow(QString::fromUtf8(d.registryName), [description](QWidget *parent) -> QWidget * {
-            return new AssetOperationWindow(*description, parent);
-        });
+        ui::RegisterWindow(QString::fromUtf8(d.registryName),
+                           [description](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                               return new AssetOperationWindow(*description, args.get<AssetTarget>(), parent);
+                           });
     }
     RegisterAssetLoanRecordsWindow();
 }

@@ -123,7 +123,8 @@ AssetOperationWindow *OpenOperationWindow(AssetOperationKind kind)
 
 // ---- the window ---------------------------------------------------------------------
 
-AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &description, QWidget *parent)
+AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &description, const AssetTarget &target,
+                                           QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_description(description)
 {
@@ -131,22 +132,10 @@ AssetOperationWindow::AssetOperationWindow(const AssetOperationDescription &desc
     setWindowTitle(QString::fromUtf8(description.caption));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    // The target is copied now: what an opener writes later is not ours.
-    AssetActionTargets &t = ActionTargets();
-    switch (description.kind) {
-    case AssetOperationKind::Transfer: m_target = t.transfer; break;
-    case AssetOperationKind::Lend: m_target = t.lend; break;
-    case AssetOperationKind::Repair: m_target = t.repair; break;
-    case AssetOperationKind::Return: m_target = t.loan; break;
-    case AssetOperationKind::Disposal:
-        m_target = t.disposal.number;
-        m_targetName = t.disposal.name;
-        break;
-    case AssetOperationKind::Delete:
-        m_target = t.deletion.number;
-        m_targetName = t.deletion.name;
-        break;
-    }
+    m_target = target.number;
+    // Only the disposal and the deletion show the asset's name.
+    if (description.kind == AssetOperationKind::Disposal || description.kind == AssetOperationKind::Delete)
+        m_targetName = target.name;
     m_assetNumber = description.kind == AssetOperationKind::Return ? QString() : m_target;
     OpenWindows().emplace_back(this);
 
@@ -173,17 +162,6 @@ AssetOperationWindow::~AssetOperationWindow()
     windows.erase(std::remove_if(windows.begin(), windows.end(),
                                  [this](const QPointer<AssetOperationWindow> &w) { return !w || w == this; }),
                   windows.end());
-    // Each kind forgets its target as it goes; the delete target and the
-    // loan stay until the next opening replaces them.
-    AssetActionTargets &t = ActionTargets();
-    switch (m_description.kind) {
-    case AssetOperationKind::Transfer: t.transfer.clear(); break;
-    case AssetOperationKind::Lend: t.lend.clear(); break;
-    case AssetOperationKind::Repair: t.repair.clear(); break;
-    case AssetOperationKind::Disposal: t.disposal = AssetTarget(); break;
-    case AssetOperationKind::Return:
-    case AssetOperationKind::Delete: break;
-    }
 }
 
 void AssetOperationWindow::build()

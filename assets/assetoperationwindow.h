@@ -7,14 +7,15 @@
 // display combos, whether it has the accessory page, its painted buttons,
 // its picker rows and its save and voucher routines.
 //
-// The window copies its target from ActionTargets() when it is created, so
-// a target written later never reaches an open window; an empty target
-// closes it at once. The saves (assetoperations.cpp) always act on that
+// The window is opened with its target (AssetTarget, assetactiontargets.h)
+// and keeps it: an opener never reaches an open window's target; an empty
+// target closes the window at once. The saves (assetoperations.cpp) always act on that
 // copy, never on what a field shows.
 //
 // The transaction-step runner below is shared by the saves that write in
 // one transaction (transfer, lending, return, disposal, deletion).
 
+#include "assets/assetactiontargets.h"
 #include "components/base/decimal.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -142,7 +143,10 @@ const AssetOperationDescription &OperationDescription(AssetOperationKind kind);
 class AssetOperationWindow : public QWidget {
     Q_OBJECT
 public:
-    AssetOperationWindow(const AssetOperationDescription &description, QWidget *parent = nullptr);
+    // `target`: the asset (for the return form the loan's 借据编号) the window
+    // acts on; an empty one closes the window at once.
+    AssetOperationWindow(const AssetOperationDescription &description, const AssetTarget &target = AssetTarget(),
+                         QWidget *parent = nullptr);
     ~AssetOperationWindow() override;
 
     const AssetOperationDescription &Description() const { return m_description; }

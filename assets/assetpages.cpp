@@ -338,11 +338,11 @@ void AssetListView::OpenPageCustomItemDialog()
     if (!m_window)
         return;
     QPointer<AssetMainWindow> window = m_window;
-    CustomItemCallback = [this, window](const QStringList &texts) {
-        if (window)
-            AppendPageCustomItem(texts);
-    };
-    ui::OpenWindow(QString::fromUtf8(kAssetCustomItemWindow), ui::OpenMode::Modal, m_window);
+    ui::OpenWindow(QString::fromUtf8(kAssetCustomItemWindow), ui::OpenMode::Modal, m_window,
+                   CustomItemArgs{[this, window](const QStringList &texts) {
+                       if (window)
+                           AppendPageCustomItem(texts);
+                   }});
 }
 
 void AssetListView::AppendPageCustomItem(const QStringList &texts)

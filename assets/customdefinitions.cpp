@@ -31,7 +31,6 @@ namespace assets {
 
 using db::SqlQuote;
 
-QString EditedGlobalDefinition;
 
 namespace {
 
@@ -78,8 +77,7 @@ basedata::NameDialogKind DefinitionNameDialog()
                   QStringLiteral("名称:"), QStringLiteral("提示：全局自定义信息在每个固定资产中显示"),
                   QStringLiteral("确认添加"), {}, {}, {}};
     kind.setup = [](basedata::NameDialog &dialog) {
-        QObject::connect(&dialog, &QObject::destroyed, [] { EditedGlobalDefinition.clear(); });
-        if (EditedGlobalDefinition.isEmpty())
+        if (dialog.record().isEmpty())
             return;
         dialog.setWindowTitle(QStringLiteral("修改全局定义窗口"));
         if (auto *confirm = dialog.findChild<QPushButton *>(QStringLiteral("按钮1")))
@@ -93,8 +91,8 @@ basedata::NameDialogKind DefinitionNameDialog()
         GlobalDefinitionsWindow *window = DefinitionsOpener(dialog);
         if (!window)
             return true;
-        if (!EditedGlobalDefinition.isEmpty())
-            return window->UpdateGlobalDefinition(dialog.name());
+        if (!dialog.record().isEmpty())
+            return window->UpdateGlobalDefinition(dialog.record(), dialog.name());
         const QString name = dialog.trimmedName();
         return name.isEmpty() || window->AddGlobalDefinition(name);
     };
@@ -191,7 +189,6 @@ void GlobalDefinitionsWindow::LoadGlobalDefinitions()
 
 void GlobalDefinitionsWindow::AddGlobalDefinitionDialog()
 {
-    EditedGlobalDefinition.clear();
     ui::OpenWindow(QString::fromUtf8(kGlobalDefinitionEditWindow), ui::OpenMode::Modal, this);
 }
 
@@ -199,8 +196,8 @@ void GlobalDefinitionsWindow::RenameGlobalDefinitionDialog()
 {
     if (m_grid->Row() < 1)
         return;
-    EditedGlobalDefinition = m_grid->TextMatrix(m_grid->Row(), kNumberColumn);
-    ui::OpenWindow(QString::fromUtf8(kGlobalDefinitionEditWindow), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QString::fromUtf8(kGlobalDefinitionEditWindow), ui::OpenMode::Modal, this,
+                   basedata::NameDialogArgs{m_grid->TextMatrix(m_grid->Row(), kNumberColumn)});
 }
 
 bool GlobalDefinitionsWindow::AddGlobalDefinition(const QString &name)
@@ -225,10 +222,10 @@ bool GlobalDefinitionsWindow::AddGlobalDefinition(const QString &name)
     return true;
 }
 
-bool GlobalDefinitionsWindow::UpdateGlobalDefinition(const QString &name)
+bool GlobalDefinitionsWindow::UpdateGlobalDefinition(const QString &number, const QString &name)
 {
     const QString update = QStringLiteral("UPDATE [全局定义] SET [名称] = ") + SqlQuote(name)
-                           + QStringLiteral(" WHERE [编号] = ") + SqlQuote(EditedGlobalDefinition);
+                           + QStringLiteral(" WHERE [编号] = ") + SqlQuote(number);
     if (!MainConnection.Execute(update)) {
         ui::MsgBox(QStringLiteral("修改全局定义失败！错误信息:\r\n") + MainConnection.ErrorDescription(), QString(),
                    ui::Icon::Information, ui::Buttons::OK, this);
@@ -236,7 +233,7 @@ bool GlobalDefinitionsWindow::UpdateGlobalDefinition(const QString &name)
     }
     // The row the dialog was opened on holds the renamed definition.
     for (int row = 1; row < m_grid->Rows(); ++row)
-        if (m_grid->TextMatrix(row, kNumberColumn) == EditedGlobalDefinition) {
+        if (m_grid->TextMatrix(row, kNumberColumn) == number) {
             const QString former = m_grid->TextMatrix(row, kNameColumn);
             m_grid->TextMatrix(row, kNameColumn, name);
             m_grid->AutoSize(0, 2);
@@ -286,8 +283,8 @@ void GlobalDefinitionsWindow::DeleteGlobalDefinitions()
 
 // ---- AssetCustomItemWindow ----------------------------------------------------------
 
-AssetCustomItemWindow::AssetCustomItemWindow(QWidget *parent)
-    : QDialog(parent)
+AssetCustomItemWindow::AssetCustomItemWindow(const CustomItemArgs &args, QWidget *parent)
+    : QDialog(parent), m_receiver(args.receiver)
 {
     setObjectName(QString::fromUtf8(kAssetCustomItemWindow));
     setWindowTitle(QStringLiteral("添加自定义项目"));
@@ -335,11 +332,9 @@ AssetCustomItemWindow::AssetCustomItemWindow(QWidget *parent)
     ui::DropNulCharactersIn(this);
 }
 
-AssetCustomItemWindow::~AssetCustomItemWindow() { CustomItemCallback = nullptr; }
-
 void AssetCustomItemWindow::AddAssetCustomItem(bool closeAfter)
 {
-    if (!CustomItemCallback)
+    if (!m_receiver)
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty())
@@ -347,7 +342,7 @@ void AssetCustomItemWindow::AddAssetCustomItem(bool closeAfter)
     const QString number = NextCustomItemNumber();
     if (number.isEmpty())
         return;
-    CustomItemCallback({number, name, m_content->text()});
+    m_receiver({number, name, m_content->text()});
     if (closeAfter) {
         accept();
         return;
@@ -362,7 +357,9 @@ void RegisterCustomDefinitionWindows()
     ui::RegisterWindow(QString::fromUtf8(kGlobalDefinitionsWindow),
                        [](QWidget *parent) -> QWidget * { return new GlobalDefinitionsWindow(parent); });
     ui::RegisterWindow(QString::fromUtf8(kAssetCustomItemWindow),
-                       [](QWidget *parent) -> QWidget * { return new AssetCustomItemWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new AssetCustomItemWindow(args.get<CustomItemArgs>(), parent);
+                       });
     basedata::RegisterNameDialogs({DefinitionNameDialog()});
 }
 

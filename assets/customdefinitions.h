@@ -26,10 +26,6 @@ inline constexpr const char *kGlobalDefinitionsWindow = "GlobalDefinitionsWindow
 inline constexpr const char *kGlobalDefinitionEditWindow = "GlobalDefinitionEditWindow";
 inline constexpr const char *kCustomNumberKind = "自定义";
 
-// The 编号 of the definition the name dialog renames; empty: it adds one.
-// Set by the opener, cleared when the dialog goes.
-extern QString EditedGlobalDefinition;
-
 // The next "ZDY" + 7 digits number, unique in 全局定义.编号; "" (after
 // ShowNumberFailure) when none could be drawn.
 QString NextCustomItemNumber();
@@ -51,7 +47,7 @@ public:
     // What the name dialog calls: the definition added or renamed. False
     // (the message was shown) keeps the dialog open.
     bool AddGlobalDefinition(const QString &name);
-    bool UpdateGlobalDefinition(const QString &name);
+    bool UpdateGlobalDefinition(const QString &number, const QString &name);
 
 private:
     grid::FlexGrid *m_grid = nullptr;
@@ -59,16 +55,17 @@ private:
 };
 
 // AssetCustomItemWindow "添加自定义项目": a name and a content handed to
-// CustomItemCallback (assetgrids.h) under a new number.
+// the routine it is opened with (CustomItemArgs, assetgrids.h) under a new
+// number.
 class AssetCustomItemWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit AssetCustomItemWindow(QWidget *parent = nullptr);
-    ~AssetCustomItemWindow() override;
+    explicit AssetCustomItemWindow(const CustomItemArgs &args = CustomItemArgs(), QWidget *parent = nullptr);
     // Button_确认 (close after) and Button_保存并添加 (stay for the next item).
     void AddAssetCustomItem(bool closeAfter);
 
 private:
+    const PickerCallback m_receiver;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_content = nullptr;
 };

@@ -275,19 +275,16 @@ void AssetDepreciationWindow::TakePickedClasses(const QString &codes, const QStr
 
 void AssetDepreciationWindow::pick(int mode, bool department)
 {
-    RegisterTreePickerWindow();
-    TreePickerMode = mode;
-    TreePickerSingle = 0;
     QPointer<AssetDepreciationWindow> self(this);
-    TreePickerCallback = [self, department](const QString &codes, const QString &names) {
-        if (!self)
-            return;
-        if (department)
-            self->TakePickedDepartments(codes, names);
-        else
-            self->TakePickedClasses(codes, names);
-    };
-    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, department ? m_department : m_class);
+    OpenTreePicker(department ? m_department : m_class,
+                   TreePickArgs{mode, false, [self, department](const QString &codes, const QString &names) {
+                                    if (!self)
+                                        return;
+                                    if (department)
+                                        self->TakePickedDepartments(codes, names);
+                                    else
+                                        self->TakePickedClasses(codes, names);
+                                }});
 }
 
 void RegisterAssetReportWindows()

@@ -72,12 +72,12 @@ NameDialogKind EditDialog(const BaseDataKind &kind)
         BaseDataWindow *window = OpenerList(dialog);
         if (!window)
             return true;
-        return RenameBaseListItem(*window, kind, dialog.name(), dialog.checked()) != ListSave::Kept;
+        return RenameBaseListItem(*window, kind, dialog.record(), dialog.name(), dialog.checked()) != ListSave::Kept;
     };
     if (kind.warehouse)
         d.extra = [&kind](NameDialog &dialog) {
             // The name as it stands in the box, saved or not.
-            GrantWarehouseAccess(EditedBaseItem(kind.item), dialog.name());
+            GrantWarehouseAccess(dialog.record(), dialog.name());
             return false;
         };
     return d;

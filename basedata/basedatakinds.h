@@ -15,7 +15,7 @@
 
 namespace basedata {
 
-// The items in their fixed order (the numbers BaseDataStartItem takes).
+// The items in their fixed order (the numbers BaseDataArgs::startItem takes).
 enum class BaseItem : int {
     None = 0,
     InOutMethods = 1,    // 操作方式
@@ -30,6 +30,12 @@ enum class BaseItem : int {
     EducationLevels = 10 // 学历设置
 };
 inline constexpr int kBaseItemCount = 10;
+
+// What "BaseDataWindow" is opened with: the item selected when it is
+// created (0 none).
+struct BaseDataArgs {
+    int startItem = 0;
+};
 
 // The pages of the tab control 选择夹1.
 enum class BasePage : int { Intro = 0, Tree = 1, List = 2 };

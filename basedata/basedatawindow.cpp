@@ -30,16 +30,6 @@
 
 namespace basedata {
 
-PickerCallback CompanyDepartmentPickerCallback;
-int CompanyDepartmentPickerMode = 0;
-
-QString &EditedBaseItem(BaseItem item)
-{
-    static std::array<QString, kBaseItemCount + 1> keys;
-    const int i = int(item);
-    return keys[size_t(i >= 0 && i <= kBaseItemCount ? i : 0)];
-}
-
 QString BaseDataWindowClass() { return QStringLiteral("BaseDataWindow"); }
 QString CompanyDepartmentPickerClass() { return QStringLiteral("CompanyDepartmentPickerWindow"); }
 
@@ -55,12 +45,12 @@ QFont CaptionFont()
 
 } // namespace
 
-BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
+BaseDataWindow::BaseDataWindow(const PickArgs *request, const BaseDataArgs &args, QWidget *parent)
     : QDialog(parent),
-      m_pick(mode == Mode::Picker ? PickRequest(CompanyDepartmentPickerCallback, parent) : PickRequest()),
-      m_pickerMode(mode == Mode::Picker ? CompanyDepartmentPickerMode : 0)
+      m_pick(request ? PickRequest(*request, parent) : PickRequest()),
+      m_pickerMode(request ? request->mode : 0)
 {
-    setObjectName(mode == Mode::Picker ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
+    setObjectName(request ? CompanyDepartmentPickerClass() : BaseDataWindowClass());
     setWindowTitle(QStringLiteral("基础资料"));
     MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
@@ -70,7 +60,7 @@ BaseDataWindow::BaseDataWindow(Mode mode, QWidget *parent)
     if (m_list.Open(FindBaseDataKind(int(BaseItem::InOutMethods))->listQuery))
         m_grid->DataSource(m_list);
 
-    const int start = mode == Mode::Picker ? int(BaseItem::Departments) : BaseDataStartItem;
+    const int start = request ? int(BaseItem::Departments) : args.startItem;
     if (start != 0)
         ShowItem(start);
 }
@@ -80,7 +70,6 @@ BaseDataWindow::~BaseDataWindow()
     m_list.Close();
     if (m_navigation)
         m_navigation->ClearCurrent();
-    BaseDataStartItem = 0;
 }
 
 void BaseDataWindow::buildWindow()
@@ -396,12 +385,12 @@ void BaseDataWindow::EditBaseDataItem()
         return;
     if (!RequirePermission(m_kind->permission))
         return;
-    EditedBaseItem(m_kind->item) = m_grid->TextMatrix(row, kBaseListCodeColumn);
     if (m_kind->inOut && isPresetRow(row)) {
         ui::MsgBox(PresetRefusalModifyText(), QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return;
     }
-    ui::OpenWindow(m_kind->editDialog.className, ui::OpenMode::Modal, this);
+    ui::OpenWindow(m_kind->editDialog.className, ui::OpenMode::Modal, this,
+                   NameDialogArgs{m_grid->TextMatrix(row, kBaseListCodeColumn)});
 }
 
 void BaseDataWindow::DeleteBaseDataItems()
@@ -451,16 +440,19 @@ void BaseDataWindow::PickCompanyDepartment(QTreeWidgetItem *item)
 QPointer<QWidget> OpenCompanyDepartmentPicker(QWidget *opener, int mode, PickerCallback callback)
 {
     RegisterBaseDataListWindows();
-    CompanyDepartmentPickerMode = mode;
-    return OpenPickerWindow(CompanyDepartmentPickerClass(), CompanyDepartmentPickerCallback, opener,
-                            std::move(callback));
+    return OpenPickerWindow(CompanyDepartmentPickerClass(), opener, PickArgs{std::move(callback), mode});
 }
 
 void RegisterBaseDataListWindows()
 {
-    RegisterPickerWindows(BaseDataWindowClass(), CompanyDepartmentPickerClass(), [](bool forRequest, QWidget *parent) {
-        return new BaseDataWindow(forRequest ? BaseDataWindow::Mode::Picker : BaseDataWindow::Mode::Browse, parent);
-    });
+    if (!ui::IsWindowAvailable(BaseDataWindowClass()))
+        ui::RegisterWindow(BaseDataWindowClass(), [](QWidget *parent, const ui::WindowArgs &args) {
+            return new BaseDataWindow(nullptr, args.get<BaseDataArgs>(), parent);
+        });
+    RegisterPickerWindows(BaseDataWindowClass(), CompanyDepartmentPickerClass(),
+                          [](const PickArgs *request, QWidget *parent) {
+                              return new BaseDataWindow(request, BaseDataArgs(), parent);
+                          });
     RegisterBaseListDialogs();
 }
 

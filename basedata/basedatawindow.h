@@ -39,16 +39,6 @@ class FlexGrid;
 
 namespace basedata {
 
-// The picker slots, copied by a BaseDataWindow made for a pick request when
-// it is created: the routine and the mode (1 = the node with its
-// descendants, 2 = the node alone). OpenCompanyDepartmentPicker sets them.
-extern PickerCallback CompanyDepartmentPickerCallback;
-extern int CompanyDepartmentPickerMode;
-
-// The 编号 of the row a kind's modify dialog works on, one text per kind;
-// set by the window before that dialog opens.
-QString &EditedBaseItem(BaseItem item);
-
 // Registry names: the one browse window, and a picker window per request.
 QString BaseDataWindowClass();          // "BaseDataWindow"
 QString CompanyDepartmentPickerClass(); // "CompanyDepartmentPickerWindow"
@@ -56,10 +46,11 @@ QString CompanyDepartmentPickerClass(); // "CompanyDepartmentPickerWindow"
 class BaseDataWindow : public QDialog {
     Q_OBJECT
 public:
-    enum class Mode { Browse, Picker };
-
-    // Reads BaseDataStartItem (and in picker mode the picker slots).
-    explicit BaseDataWindow(Mode mode, QWidget *parent = nullptr);
+    // `request`: the pick request the window is made for (its routine, and
+    // mode 1 = the node with its descendants, 2 = the node alone); null
+    // for the browse window. The browse window starts on `args.startItem`.
+    explicit BaseDataWindow(const PickArgs *request, const BaseDataArgs &args = BaseDataArgs(),
+                            QWidget *parent = nullptr);
     ~BaseDataWindow() override;
 
     bool isPicker() const { return m_pick.active(); }

@@ -77,11 +77,11 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
     return ListSave::Saved;
 }
 
-ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName, bool inbound)
+ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &key,
+                            const QString &typedName, bool inbound)
 {
     if (RefuseBlankName(typedName, &window))
         return ListSave::Kept;
-    const QString key = EditedBaseItem(kind.item);
     QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(typedName);
     if (kind.inOut)
         sql += QStringLiteral(",[类型]=") + (inbound ? QStringLiteral("1") : QStringLiteral("0"));

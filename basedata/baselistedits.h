@@ -32,13 +32,13 @@ enum class ListSave {
 ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName,
                          bool inbound = false, QString *number = nullptr);
 
-// Renames the row whose 编号 is the kind's EditedBaseItem to the name as
-// typed (and sets 类型 for the in/out methods; a preset is never changed).
+// Renames the row whose 编号 is `key` (the modify dialog's record) to the
+// name as typed (and sets 类型 for the in/out methods; a preset is never changed).
 // An empty name shows "名称不能为空！". Success writes the grid's current
 // row and logs the rename; a failed UPDATE, or one that found no row, shows
 // the kind's modify failure (information icon).
-ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &typedName,
-                            bool inbound = false);
+ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &key,
+                            const QString &typedName, bool inbound = false);
 
 // The delete of the window's ticked rows: the question, the preset and
 // in-use refusals, then the keys in batches of 100 in one transaction with

@@ -5,9 +5,6 @@
 
 namespace basedata {
 
-PickerCallback EmployeePickerCallback;
-PickerCallback DepartmentPickerCallback;
-
 QString EmployeeWindowClass() { return QStringLiteral("EmployeeWindow"); }
 
 QString EmployeePickerWindowClass() { return QStringLiteral("EmployeePickerWindow"); }
@@ -15,13 +12,13 @@ QString EmployeePickerWindowClass() { return QStringLiteral("EmployeePickerWindo
 QPointer<QWidget> OpenEmployeePicker(QWidget *opener, PickerCallback callback)
 {
     RegisterEmployeeWindows();
-    return OpenPickerWindow(EmployeePickerWindowClass(), EmployeePickerCallback, opener, std::move(callback));
+    return OpenPickerWindow(EmployeePickerWindowClass(), opener, PickArgs{std::move(callback)});
 }
 
 QPointer<QWidget> OpenDepartmentPicker(QWidget *opener, PickerCallback callback)
 {
     RegisterEmployeeWindows();
-    return OpenPickerWindow(EmployeePickerWindowClass(), DepartmentPickerCallback, opener, std::move(callback));
+    return OpenPickerWindow(EmployeePickerWindowClass(), opener, PickArgs{std::move(callback), kPickDepartment});
 }
 
 } // namespace basedata

@@ -26,9 +26,9 @@ namespace basedata {
 inline constexpr int kEmployeePickTexts = 4;
 inline constexpr int kDepartmentPickTexts = 2;
 
-// The picker slots, read by an employee window made for a request.
-extern PickerCallback EmployeePickerCallback;
-extern PickerCallback DepartmentPickerCallback;
+// The mode of a pick request (PickArgs) that asks the employee window for a
+// department.
+inline constexpr int kPickDepartment = 1;
 
 // Registry names: the one browse window and the picker windows.
 QString EmployeeWindowClass();       // "EmployeeWindow"

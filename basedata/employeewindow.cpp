@@ -78,10 +78,10 @@ SkinButton *NewToolButton(QWidget *parent, const QString &name, const QString &c
 
 } // namespace
 
-EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
+EmployeeWindow::EmployeeWindow(const PickArgs *request, QWidget *parent)
     : QDialog(parent),
-      m_employeePick(forRequest ? PickRequest(EmployeePickerCallback, parent) : PickRequest()),
-      m_departmentPick(forRequest ? PickRequest(DepartmentPickerCallback, parent) : PickRequest())
+      m_employeePick(request && request->mode != kPickDepartment ? PickRequest(*request, parent) : PickRequest()),
+      m_departmentPick(request && request->mode == kPickDepartment ? PickRequest(*request, parent) : PickRequest())
 {
     setObjectName(EmployeeWindowClass());
     setWindowTitle(QStringLiteral("员工管理"));
@@ -109,9 +109,6 @@ EmployeeWindow::EmployeeWindow(bool forRequest, QWidget *parent)
 
 EmployeeWindow::~EmployeeWindow()
 {
-    // Whoever opens the next window without a request gets a browse window.
-    EmployeePickerCallback = nullptr;
-    DepartmentPickerCallback = nullptr;
     m_list.Close();
 }
 
@@ -699,8 +696,8 @@ void EmployeeWindow::addEmployee()
         if (ui::MsgBox(QStringLiteral("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"),
                        QStringLiteral("提示"), ui::Icon::Question, ui::Buttons::YesNo, this)
             == ui::Answer::Yes) {
-            PermissionTargetEmployee = {m_currentNumber, m_currentName};
-            ui::OpenWindow(QStringLiteral("PermissionSettingsWindow"), ui::OpenMode::Modal, this);
+            ui::OpenWindow(QStringLiteral("PermissionSettingsWindow"), ui::OpenMode::Modal, this,
+                           PermissionSettingsArgs{{m_currentNumber, m_currentName}});
         }
     } else {
         ui::MsgBox(QStringLiteral("添加完毕,请通知管理员给新增账户分配权限！"), QStringLiteral("提示"),
@@ -734,8 +731,8 @@ void EmployeeWindow::OpenEmployeePermissions()
         return;
     if (m_currentNumber.isEmpty())
         return;
-    PermissionTargetEmployee = {m_currentNumber, m_currentName};
-    ui::OpenWindow(QStringLiteral("PermissionSettingsWindow"), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QStringLiteral("PermissionSettingsWindow"), ui::OpenMode::Modal, this,
+                   PermissionSettingsArgs{{m_currentNumber, m_currentName}});
 }
 
 void EmployeeWindow::DeleteEmployeeAccounts()

@@ -40,7 +40,9 @@ struct EmployeeForm;
 class EmployeeWindow : public QDialog {
     Q_OBJECT
 public:
-    EmployeeWindow(bool forRequest, QWidget *parent = nullptr);
+    // `request`: the pick request the window is made for (a person, or a
+    // department with mode kPickDepartment); null for the browse window.
+    EmployeeWindow(const PickArgs *request, QWidget *parent = nullptr);
     ~EmployeeWindow() override;
 
     bool isPicker() const { return m_employeePick.active() || m_departmentPick.active(); }

@@ -34,8 +34,6 @@
 
 namespace basedata {
 
-int NewCategoryParent = 0;
-QString EditedCategoryNumber;
 
 namespace {
 
@@ -134,15 +132,11 @@ GoodsCategoryDialog::GoodsCategoryDialog(const QString &caption, const QString &
 
 void GoodsCategoryDialog::PickCategoryParent()
 {
-    RegisterTreePickerWindow();
-    TreePickerMode = 3;
-    TreePickerSingle = 1;
     QPointer<GoodsCategoryDialog> self(this);
-    TreePickerCallback = [self](const QString &code, const QString &name) {
-        if (self)
-            self->SetCategoryParent(code, name);
-    };
-    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, m_parent);
+    OpenTreePicker(m_parent, TreePickArgs{3, true, [self](const QString &code, const QString &name) {
+                                              if (self)
+                                                  self->SetCategoryParent(code, name);
+                                          }});
 }
 
 void GoodsCategoryDialog::SetCategoryParent(const QString &code, const QString &name)
@@ -162,17 +156,17 @@ bool GoodsCategoryDialog::HasName() const
 
 // ---------------------------------------------------------------------------
 
-AddGoodsCategoryWindow::AddGoodsCategoryWindow(QWidget *parent)
+AddGoodsCategoryWindow::AddGoodsCategoryWindow(const GoodsCategoryArgs &args, QWidget *parent)
     : GoodsCategoryDialog(QStringLiteral("添加商品分类"), QStringLiteral("确认添加"), parent)
 {
     setObjectName(QStringLiteral("AddGoodsCategoryWindow"));
     connect(saveButton(), &QPushButton::clicked, this, [this] { AddGoodsCategory(); });
-    LoadParentCategory();
+    LoadParentCategory(args.parent);
 }
 
-void AddGoodsCategoryWindow::LoadParentCategory()
+void AddGoodsCategoryWindow::LoadParentCategory(int parentData)
 {
-    const QString parent = QString::number(NewCategoryParent);
+    const QString parent = QString::number(parentData);
     db::Recordset rs;
     NewRecordset(rs);
     if (!rs.Open("SELECT 名称 AS 分类名称, 规格 AS 前序 FROM 商品信息 WHERE (级别 = '0') and (编号="
@@ -254,9 +248,9 @@ bool AddGoodsCategoryWindow::AddGoodsCategory()
 
 // ---------------------------------------------------------------------------
 
-EditGoodsCategoryWindow::EditGoodsCategoryWindow(QWidget *parent)
+EditGoodsCategoryWindow::EditGoodsCategoryWindow(const GoodsCategoryArgs &args, QWidget *parent)
     : GoodsCategoryDialog(QStringLiteral("修改商品分类"), QStringLiteral("确认修改"), parent),
-      m_number(EditedCategoryNumber)
+      m_number(args.number)
 {
     setObjectName(QStringLiteral("EditGoodsCategoryWindow"));
     connect(saveButton(), &QPushButton::clicked, this, [this] { UpdateGoodsCategory(); });
@@ -337,10 +331,14 @@ void RegisterGoodsCategoryDialogs()
 {
     if (!ui::IsWindowAvailable(QStringLiteral("AddGoodsCategoryWindow")))
         ui::RegisterWindow(QStringLiteral("AddGoodsCategoryWindow"),
-                           [](QWidget *parent) { return new AddGoodsCategoryWindow(parent); });
+                           [](QWidget *parent, const ui::WindowArgs &args) {
+                               return new AddGoodsCategoryWindow(args.get<GoodsCategoryArgs>(), parent);
+                           });
     if (!ui::IsWindowAvailable(QStringLiteral("EditGoodsCategoryWindow")))
         ui::RegisterWindow(QStringLiteral("EditGoodsCategoryWindow"),
-                           [](QWidget *parent) { return new EditGoodsCategoryWindow(parent); });
+                           [](QWidget *parent, const ui::WindowArgs &args) {
+                               return new EditGoodsCategoryWindow(args.get<GoodsCategoryArgs>(), parent);
+                           });
 }
 
 } // namespace basedata

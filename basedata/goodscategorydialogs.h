@@ -25,12 +25,13 @@ class QPushButton;
 
 namespace basedata {
 
-
-// Hand-over of the toolbar: the parent for the add dialog (the selected
-// tree item's data, 0 for the root or no selection) and the 编号 of the
-// category the modify dialog edits.
-extern int NewCategoryParent;
-extern QString EditedCategoryNumber;
+// What the toolbar opens the dialogs with: the parent for the add dialog
+// (the selected tree item's data, 0 for the root or no selection) and the
+// 编号 of the category the modify dialog edits.
+struct GoodsCategoryArgs {
+    int parent = 0;
+    QString number;
+};
 
 // What both dialogs show and how the parent is chosen.
 class GoodsCategoryDialog : public QDialog {
@@ -68,20 +69,20 @@ private:
 
 class AddGoodsCategoryWindow : public GoodsCategoryDialog {
 public:
-    explicit AddGoodsCategoryWindow(QWidget *parent = nullptr);
+    explicit AddGoodsCategoryWindow(const GoodsCategoryArgs &args = GoodsCategoryArgs(), QWidget *parent = nullptr);
 
     // 按钮1 "确认添加". True when the category was stored.
     bool AddGoodsCategory();
 
 private:
-    void LoadParentCategory();
+    void LoadParentCategory(int parent);
 };
 
 class EditGoodsCategoryWindow : public GoodsCategoryDialog {
 public:
-    explicit EditGoodsCategoryWindow(QWidget *parent = nullptr);
+    explicit EditGoodsCategoryWindow(const GoodsCategoryArgs &args = GoodsCategoryArgs(), QWidget *parent = nullptr);
 
-    // The 编号 this dialog edits (copied from EditedCategoryNumber).
+    // The 编号 this dialog edits.
     QString categoryNumber() const { return m_number; }
     // False when the category could not be read (the dialog then closes).
     bool loaded() const { return m_loaded; }

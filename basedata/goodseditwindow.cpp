@@ -34,8 +34,8 @@ QString ValueText(const db::Recordset &row, const char *field)
 
 } // namespace
 
-GoodsEditWindow::GoodsEditWindow(QWidget *parent)
-    : GoodsFormDialog(EditedGoods, {QStringLiteral("商品名称："), QStringLiteral("商品规格："), QStringLiteral("备注：")},
+GoodsEditWindow::GoodsEditWindow(const EditedGoodsRecord &edited, QWidget *parent)
+    : GoodsFormDialog(edited, {QStringLiteral("商品名称："), QStringLiteral("商品规格："), QStringLiteral("备注：")},
                       parent)
 {
     setObjectName(QStringLiteral("GoodsEditWindow"));

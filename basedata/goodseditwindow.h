@@ -6,8 +6,8 @@
 // of processed documents in the warehouses the user may see, oldest first,
 // outgoing lines in red without their sign.
 //
-// Opened modeless by the goods window (toolbar, double click) after it set
-// EditedGoods; one dialog at a time.
+// Opened modeless by the goods window (toolbar, double click) with the
+// record it edits; one dialog at a time.
 
 #include "basedata/goodsform.h"
 #include "components/base/decimal.h"
@@ -27,7 +27,7 @@ namespace basedata {
 
 class GoodsEditWindow : public GoodsFormDialog {
 public:
-    explicit GoodsEditWindow(QWidget *parent = nullptr);
+    explicit GoodsEditWindow(const EditedGoodsRecord &edited = EditedGoodsRecord(), QWidget *parent = nullptr);
     ~GoodsEditWindow() override;
 
     QLineEdit *originEdit() const { return m_origin; }

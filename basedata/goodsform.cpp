@@ -31,8 +31,8 @@ QString SaveFailureText(const QString &caption, const QString &description)
     return caption + QStringLiteral("\r\n") + description;
 }
 
-GoodsFormDialog::GoodsFormDialog(EditedGoodsRecord &handOver, const Labels &labels, QWidget *parent)
-    : RecordEditDialog(parent), m_handOver(handOver), m_record(handOver), m_labels(labels),
+GoodsFormDialog::GoodsFormDialog(const EditedGoodsRecord &edited, const Labels &labels, QWidget *parent)
+    : RecordEditDialog(parent), m_record(edited), m_labels(labels),
       m_owner(qobject_cast<GoodsWindow *>(parent))
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -56,12 +56,6 @@ GoodsFormDialog::GoodsFormDialog(EditedGoodsRecord &handOver, const Labels &labe
 
     FillShortNameFrom(m_name, m_shortName);
     connect(m_category, &QComboBox::currentIndexChanged, this, [this](int index) { TakeCategoryChoice(index); });
-}
-
-GoodsFormDialog::~GoodsFormDialog()
-{
-    // The next opener starts from an empty hand-over.
-    m_handOver = EditedGoodsRecord();
 }
 
 int GoodsFormDialog::addSharedControls(QGridLayout *form, int row)

@@ -4,10 +4,7 @@
 // the record's load, the category choice and the emptying for the next
 // record.
 //
-// The dialog copies the hand-over record (EditedGoods or EditedPackage) when
-// it is created and works on its copy: the opener may set the hand-over
-// again for another dialog without touching this one. Destroying the dialog
-// empties the hand-over record.
+// The dialog is opened with the record it edits (EditedGoodsRecord).
 
 #include "basedata/goodsrecords.h"
 #include "basedata/goodswindow.h"
@@ -49,8 +46,7 @@ public:
         QString remark;  // "备注：" / "备    注："
     };
 
-    GoodsFormDialog(EditedGoodsRecord &handOver, const Labels &labels, QWidget *parent);
-    ~GoodsFormDialog() override;
+    GoodsFormDialog(const EditedGoodsRecord &edited, const Labels &labels, QWidget *parent);
 
     // The record the dialog edits: 编号 ("" while adding) and the category.
     const EditedGoodsRecord &record() const { return m_record; }
@@ -119,7 +115,6 @@ private:
     bool hasCategory() const;
     void LoadGoodsRecord();
 
-    EditedGoodsRecord &m_handOver;
     EditedGoodsRecord m_record;
     const Labels m_labels;
     QPointer<GoodsWindow> m_owner;

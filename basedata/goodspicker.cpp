@@ -6,9 +6,6 @@
 
 namespace basedata {
 
-PickerCallback GoodsPickerCallback;
-QString GoodsPickerWarehouse;
-
 QString StockRemarkSeparator() { return QStringLiteral("{$分隔符}"); }
 
 QString GoodsWindowClass() { return QStringLiteral("GoodsWindow"); }
@@ -19,14 +16,10 @@ QPointer<QWidget> OpenGoodsPicker(QWidget *opener, GoodsPickCallback callback, c
                                   ui::OpenMode mode)
 {
     RegisterGoodsWindows();
-    if (!callback)
-        return nullptr;
-    GoodsPickerWarehouse = warehouse;
-    QPointer<QWidget> window =
-        OpenPickerWindow(GoodsPickerWindowClass(), GoodsPickerCallback, opener, std::move(callback), mode);
-    // The window took its copy when it was made.
-    GoodsPickerWarehouse.clear();
-    return window;
+    PickArgs request;
+    request.callback = std::move(callback);
+    request.warehouse = warehouse;
+    return OpenPickerWindow(GoodsPickerWindowClass(), opener, std::move(request), mode);
 }
 
 } // namespace basedata

@@ -1,10 +1,9 @@
 #pragma once
 // Picking goods through the goods window.
 //
-// OpenGoodsPicker puts the requester's routine into GoodsPickerCallback (and,
-// when the goods must come out of a warehouse, that warehouse's 编号 into
-// GoodsPickerWarehouse) and opens a goods window of its own for the request
-// (pickerwindow.h); the window takes both when it is created. A goods window
+// OpenGoodsPicker opens a goods window of its own for the request
+// (pickerwindow.h), handing it the requester's routine and, when the goods
+// must come out of a warehouse, that warehouse's 编号. A goods window
 // opened without a request browses. A double click in the picker hands the
 // routine nine texts per picked line:
 //
@@ -38,10 +37,6 @@ namespace basedata {
 using GoodsPickCallback = PickerCallback;
 inline constexpr int kGoodsPickTexts = 9;
 
-// The picker slots, read by a goods window when it is created.
-extern PickerCallback GoodsPickerCallback;
-extern QString GoodsPickerWarehouse; // warehouse 编号 as text; "" = not bound to one
-
 // Text 9 of a stock batch: the quantity, this separator, the remark.
 QString StockRemarkSeparator(); // "{$分隔符}"
 
@@ -50,8 +45,8 @@ QString StockRemarkSeparator(); // "{$分隔符}"
 QString GoodsWindowClass();       // "GoodsWindow"
 QString GoodsPickerWindowClass(); // "GoodsPickerWindow"
 
-// Opens a goods picker for `opener`: fills the slots and opens a new goods
-// window, modal (document windows, the package dialog) or modeless (asset
+// Opens a goods picker for `opener`: a new goods window, bound to the goods
+// of `warehouse` (its 编号 as text) unless that is "", modal (document windows, the package dialog) or modeless (asset
 // windows). The picker belongs to the opener: it goes when the opener goes,
 // so the routine never writes into a window that is gone. Returns the picker
 // window while it is open (after a blocking modal open: null once it has

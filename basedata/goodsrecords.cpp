@@ -14,8 +14,6 @@
 
 namespace basedata {
 
-EditedGoodsRecord EditedGoods;
-EditedGoodsRecord EditedPackage;
 
 namespace {
 

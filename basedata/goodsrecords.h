@@ -108,16 +108,13 @@ void ApplyCategoryRights(QTreeWidget *tree);
 // category has) when none is left.
 QString BuildGoodsVisibilityFilter(QTreeWidget *tree);
 
-// ---- hand-over to the goods and package dialogs
+// ---- what the goods and package dialogs are opened with
 
 // The record a goods or package dialog edits: its 编号 ("" = a new one) and,
-// for a new one, the category it goes to. The opener sets it right before
-// opening the dialog; the dialog empties it when it is destroyed.
+// for a new one, the category it goes to.
 struct EditedGoodsRecord {
     QString 编号;
     CodeAndName 分类;
 };
-extern EditedGoodsRecord EditedGoods;   // GoodsEditWindow
-extern EditedGoodsRecord EditedPackage; // PackageEditWindow
 
 } // namespace basedata

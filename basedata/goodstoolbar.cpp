@@ -121,17 +121,16 @@ void GrantCategory(const TreeChoice &choice)
 }
 
 // 添加物品 / 添加包裹: an open dialog is only brought forward.
-void OpenNewRecordDialog(GoodsWindow &window, const TreeChoice &choice, const QString &editor,
-                         EditedGoodsRecord &handOver)
+void OpenNewRecordDialog(GoodsWindow &window, const TreeChoice &choice, const QString &editor)
 {
     if (ui::IsWindowLoaded(editor)) {
         ui::BringWindowForward(editor);
         return;
     }
-    handOver = EditedGoodsRecord();
+    EditedGoodsRecord record;
     if (choice.item)
-        handOver.分类 = {QString::number(choice.data), choice.item->text(0)};
-    ui::OpenWindow(editor, ui::OpenMode::Modeless, &window);
+        record.分类 = {QString::number(choice.data), choice.item->text(0)};
+    ui::OpenWindow(editor, ui::OpenMode::Modeless, &window, record);
 }
 
 void ModifySelectedGoods(GoodsWindow &window)
@@ -154,10 +153,9 @@ void ModifySelectedGoods(GoodsWindow &window)
             ui::BringWindowForward(editor);
         return;
     }
-    EditedGoodsRecord &handOver = goods ? EditedGoods : EditedPackage;
-    handOver = EditedGoodsRecord();
-    handOver.编号 = grid->TextMatrix(row, ListCode);
-    ui::OpenWindow(editor, ui::OpenMode::Modeless, &window);
+    EditedGoodsRecord record;
+    record.编号 = grid->TextMatrix(row, ListCode);
+    ui::OpenWindow(editor, ui::OpenMode::Modeless, &window, record);
 }
 
 void DeleteSelectedGoods(GoodsWindow &window)
@@ -209,7 +207,7 @@ void OpenGoodsMovement(GoodsWindow &window)
     if (code.isEmpty())
         return;
     OpenFeatureWindow(QString(), QStringLiteral("GoodsMovementQueryWindow"), ui::OpenMode::Modal, &window,
-                      HandOver(MovementGoodsNumber, code));
+                      GoodsMovementArgs(code));
 }
 
 } // namespace
@@ -269,8 +267,8 @@ void RunGoodsMaintenanceCommand(GoodsWindow &window, const QString &caption)
             Inform(QStringLiteral("本分类不能添加子类！"));
             return;
         }
-        NewCategoryParent = choice.data;
-        ui::OpenWindow(QStringLiteral("AddGoodsCategoryWindow"), ui::OpenMode::Modal, &window);
+        ui::OpenWindow(QStringLiteral("AddGoodsCategoryWindow"), ui::OpenMode::Modal, &window,
+                       GoodsCategoryArgs{choice.data, QString()});
     } else if (caption == QStringLiteral("修改分类")) {
         if (!RequirePermission(QStringLiteral("28")))
             return;
@@ -282,17 +280,17 @@ void RunGoodsMaintenanceCommand(GoodsWindow &window, const QString &caption)
             Inform(QStringLiteral("请先选择想修改的分类"), QStringLiteral("提示"));
             return;
         }
-        EditedCategoryNumber = QString::number(choice.data);
-        ui::OpenWindow(QStringLiteral("EditGoodsCategoryWindow"), ui::OpenMode::Modal, &window);
+        ui::OpenWindow(QStringLiteral("EditGoodsCategoryWindow"), ui::OpenMode::Modal, &window,
+                       GoodsCategoryArgs{0, QString::number(choice.data)});
     } else if (caption == QStringLiteral("删除分类")) {
         if (RequirePermission(QStringLiteral("28")))
             DeleteGoodsCategory(window, choice);
     } else if (caption == QStringLiteral("分类授权")) {
         GrantCategory(choice);
     } else if (caption == QStringLiteral("添加物品")) {
-        OpenNewRecordDialog(window, choice, kGoodsEditor, EditedGoods);
+        OpenNewRecordDialog(window, choice, kGoodsEditor);
     } else if (caption == QStringLiteral("添加包裹")) {
-        OpenNewRecordDialog(window, choice, kPackageEditor, EditedPackage);
+        OpenNewRecordDialog(window, choice, kPackageEditor);
     } else if (caption == QStringLiteral("修改物品")) {
         ModifySelectedGoods(window);
     } else if (caption == QStringLiteral("删除物品")) {
@@ -310,9 +308,13 @@ void RegisterGoodsMaintenance()
 {
     SetGoodsToolbarHandler(&RunGoodsMaintenanceCommand);
     if (!ui::IsWindowAvailable(kGoodsEditor))
-        ui::RegisterWindow(kGoodsEditor, [](QWidget *parent) { return new GoodsEditWindow(parent); });
+        ui::RegisterWindow(kGoodsEditor, [](QWidget *parent, const ui::WindowArgs &args) {
+            return new GoodsEditWindow(args.get<EditedGoodsRecord>(), parent);
+        });
     if (!ui::IsWindowAvailable(kPackageEditor))
-        ui::RegisterWindow(kPackageEditor, [](QWidget *parent) { return new PackageEditWindow(parent); });
+        ui::RegisterWindow(kPackageEditor, [](QWidget *parent, const ui::WindowArgs &args) {
+            return new PackageEditWindow(args.get<EditedGoodsRecord>(), parent);
+        });
     RegisterGoodsCategoryDialogs();
 }
 

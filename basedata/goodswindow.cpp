@@ -69,10 +69,10 @@ const QString kShadeOfPackages = QStringLiteral("#FEF5FE"); // RGB(254,245,254)
 
 void SetGoodsToolbarHandler(GoodsToolbarHandler handler) { ToolbarHandler() = std::move(handler); }
 
-GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
+GoodsWindow::GoodsWindow(const PickArgs *request, QWidget *parent)
     : QDialog(parent),
-      m_pick(mode == Mode::Picker ? PickRequest(GoodsPickerCallback, parent) : PickRequest()),
-      m_warehouse(m_pick.active() ? GoodsPickerWarehouse : QString())
+      m_pick(request ? PickRequest(*request, parent) : PickRequest()),
+      m_warehouse(m_pick.active() ? request->warehouse : QString())
 {
     setObjectName(GoodsWindowClass());
     setWindowTitle(QStringLiteral("商品信息管理"));
@@ -102,10 +102,6 @@ GoodsWindow::GoodsWindow(Mode mode, QWidget *parent)
 
 GoodsWindow::~GoodsWindow()
 {
-    // Whoever opens the next goods window without a request gets a browse
-    // window.
-    GoodsPickerCallback = nullptr;
-    GoodsPickerWarehouse.clear();
     // A search on its way finishes on the worker's thread; its rows are
     // thrown away there.
     m_searchWorker.reset();
@@ -433,13 +429,9 @@ void GoodsWindow::pickRow(int row)
         const QString editor = goods ? QStringLiteral("GoodsEditWindow") : QStringLiteral("PackageEditWindow");
         if (ui::IsWindowLoaded(editor))
             return;
-        // The key goes to the dialog only when there is one to take it.
-        if (ui::IsWindowAvailable(editor)) {
-            EditedGoodsRecord &record = goods ? EditedGoods : EditedPackage;
-            record = EditedGoodsRecord();
-            record.编号 = cell(ColCode);
-        }
-        ui::OpenWindow(editor, ui::OpenMode::Modeless, this);
+        EditedGoodsRecord record;
+        record.编号 = cell(ColCode);
+        ui::OpenWindow(editor, ui::OpenMode::Modeless, this, record);
         return;
     }
 
@@ -551,8 +543,8 @@ namespace basedata {
 
 void RegisterGoodsWindows()
 {
-    RegisterPickerWindows(GoodsWindowClass(), GoodsPickerWindowClass(), [](bool forRequest, QWidget *parent) {
-        return new GoodsWindow(forRequest ? GoodsWindow::Mode::Picker : GoodsWindow::Mode::Browse, parent);
+    RegisterPickerWindows(GoodsWindowClass(), GoodsPickerWindowClass(), [](const PickArgs *request, QWidget *parent) {
+        return new GoodsWindow(request, parent);
     });
 }
 

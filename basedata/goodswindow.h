@@ -42,12 +42,9 @@ namespace basedata {
 class GoodsWindow : public QDialog {
     Q_OBJECT
 public:
-    enum class Mode {
-        Browse,
-        Picker, // takes GoodsPickerCallback and GoodsPickerWarehouse
-    };
-
-    explicit GoodsWindow(Mode mode, QWidget *parent = nullptr);
+    // `request`: the pick request the window is made for (its routine and
+    // warehouse); null for the browse window.
+    explicit GoodsWindow(const PickArgs *request, QWidget *parent = nullptr);
     ~GoodsWindow() override;
 
     bool isPicker() const { return m_pick.active(); }

@@ -28,7 +28,8 @@ QPushButton *NewButton(QWidget *parent, const QString &name, const QString &text
 
 } // namespace
 
-NameDialog::NameDialog(const NameDialogKind &kind, QWidget *opener) : QDialog(opener), m_kind(kind)
+NameDialog::NameDialog(const NameDialogKind &kind, QWidget *opener, const NameDialogArgs &args)
+    : QDialog(opener), m_kind(kind), m_record(args.record)
 {
     setObjectName(kind.texts.windowClass);
     setWindowTitle(kind.texts.caption);
@@ -123,7 +124,9 @@ void RegisterNameDialogs(const std::vector<NameDialogKind> &kinds)
 {
     for (const NameDialogKind &kind : kinds) {
         ui::UnregisterWindow(kind.texts.windowClass);
-        ui::RegisterWindow(kind.texts.windowClass, [kind](QWidget *parent) { return new NameDialog(kind, parent); });
+        ui::RegisterWindow(kind.texts.windowClass, [kind](QWidget *parent, const ui::WindowArgs &args) {
+            return new NameDialog(kind, parent, args.get<NameDialogArgs>());
+        });
     }
 }
 

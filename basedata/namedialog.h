@@ -45,6 +45,12 @@ using NameDialogSetup = std::function<void(NameDialog &dialog)>;
 // closes; false keeps it open with what it holds (a refused or failed save).
 using NameDialogAction = std::function<bool(NameDialog &dialog)>;
 
+// What a name dialog is opened with: the 编号 of the record it renames; ""
+// when it adds one.
+struct NameDialogArgs {
+    QString record;
+};
+
 // One dialog: its texts and what it does.
 struct NameDialogKind {
     NameDialogTexts texts;
@@ -56,10 +62,12 @@ struct NameDialogKind {
 class NameDialog : public QDialog {
     Q_OBJECT
 public:
-    NameDialog(const NameDialogKind &kind, QWidget *opener);
+    NameDialog(const NameDialogKind &kind, QWidget *opener, const NameDialogArgs &args = NameDialogArgs());
 
     // The window the dialog was opened for (its parent); null when none.
     QWidget *opener() const { return parentWidget(); }
+    // The 编号 of the record renamed; "" while adding.
+    QString record() const { return m_record; }
 
     // The content of 编辑框1 as typed, and without the blank, control and
     // format characters at its ends (TrimSpaces).
@@ -82,6 +90,7 @@ private:
     void run(const NameDialogAction &action);
 
     const NameDialogKind m_kind;
+    const QString m_record;
     QLabel *m_label = nullptr;
     QLabel *m_hint = nullptr;
     QLineEdit *m_name = nullptr;
@@ -97,7 +106,8 @@ private:
 bool RefuseBlankName(const QString &name, QWidget *parent);
 
 // Registers each kind under its class name (a name already registered is
-// replaced). Open one with ui::OpenWindow(class, ui::OpenMode::Modal, opener).
+// replaced). Open one with ui::OpenWindow(class, ui::OpenMode::Modal, opener)
+// and, for a rename, NameDialogArgs.
 void RegisterNameDialogs(const std::vector<NameDialogKind> &kinds);
 
 } // namespace basedata

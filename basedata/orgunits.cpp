@@ -297,7 +297,7 @@ void EmployeeWindow::OpenCompanyList()
 void RegisterEmployeeWindows()
 {
     RegisterPickerWindows(EmployeeWindowClass(), EmployeePickerWindowClass(),
-                          [](bool forRequest, QWidget *parent) { return new EmployeeWindow(forRequest, parent); });
+                          [](const PickArgs *request, QWidget *parent) { return new EmployeeWindow(request, parent); });
     if (!ui::IsWindowAvailable(QStringLiteral("CompanyListWindow"))) {
         ui::RegisterWindow(QStringLiteral("CompanyListWindow"),
                            [](QWidget *parent) { return new CompanyListWindow(parent); });

@@ -32,8 +32,8 @@ constexpr qint64 kButtonFace = 0x00F0F0F0;
 
 } // namespace
 
-PackageEditWindow::PackageEditWindow(QWidget *parent)
-    : GoodsFormDialog(EditedPackage,
+PackageEditWindow::PackageEditWindow(const EditedGoodsRecord &edited, QWidget *parent)
+    : GoodsFormDialog(edited,
                       {QStringLiteral("包裹名称："), QStringLiteral("包裹规格："), QStringLiteral("备    注：")}, parent)
 {
     setObjectName(QStringLiteral("PackageEditWindow"));

@@ -7,7 +7,7 @@
 // package arrives as its members times the count); a goods item stands in
 // one row only; only 数量 and 摘要 can be edited.
 //
-// Opened modeless by the goods window after it set EditedPackage.
+// Opened modeless by the goods window with the record it edits.
 
 #include "basedata/goodsform.h"
 #include "components/db/recordset.h"
@@ -27,7 +27,7 @@ class SaveTransaction;
 
 class PackageEditWindow : public GoodsFormDialog {
 public:
-    explicit PackageEditWindow(QWidget *parent = nullptr);
+    explicit PackageEditWindow(const EditedGoodsRecord &edited = EditedGoodsRecord(), QWidget *parent = nullptr);
     ~PackageEditWindow() override;
 
     grid::FlexGrid *memberGrid() const { return m_members; }

@@ -46,7 +46,8 @@ using ui::Inform;
 
 } // namespace
 
-PartnerEditWindow::PartnerEditWindow(QWidget *parent) : RecordEditDialog(parent), m_key(EditedPartner)
+PartnerEditWindow::PartnerEditWindow(const PartnerEditArgs &args, QWidget *parent)
+    : RecordEditDialog(parent), m_key(args.编号)
 {
     setObjectName(PartnerEditWindowClass());
     setWindowTitle(QStringLiteral("添加供应商"));
@@ -59,7 +60,6 @@ PartnerEditWindow::PartnerEditWindow(QWidget *parent) : RecordEditDialog(parent)
     ui::DropNulCharactersIn(this); // the fields made above, before the dialog shows
 }
 
-PartnerEditWindow::~PartnerEditWindow() { EditedPartner.clear(); }
 
 void PartnerEditWindow::buildWindow()
 {
@@ -192,7 +192,6 @@ void PartnerEditWindow::ClearForNextRecord()
     for (const PartnerField &f : kFields)
         edit(T(f.edit))->clear();
     m_key.clear();
-    EditedPartner.clear();
 }
 
 } // namespace basedata

@@ -1,7 +1,6 @@
 #pragma once
 // PartnerEditWindow ("添加供应商" / "供应商信息"): adds one partner
-// (供应商信息 row with 级别 1) or modifies the partner named by EditedPartner
-// when it opens. The buttons are RecordEditDialog's: 确认, 应用 (after an
+// (供应商信息 row with 级别 1) or modifies the partner it is opened with. The buttons are RecordEditDialog's: 确认, 应用 (after an
 // add the dialog keeps the new 编号, so the next 应用 modifies it),
 // 保存并添加 (empties every field but the category for the next partner),
 // 取消. Every save reloads the partner list of the window that opened it and
@@ -16,10 +15,15 @@ class QLineEdit;
 
 namespace basedata {
 
+// What "PartnerEditWindow" is opened with: the 编号 of the partner it
+// modifies; "" adds one.
+struct PartnerEditArgs {
+    QString 编号;
+};
+
 class PartnerEditWindow : public RecordEditDialog {
 public:
-    explicit PartnerEditWindow(QWidget *parent = nullptr);
-    ~PartnerEditWindow() override;
+    explicit PartnerEditWindow(const PartnerEditArgs &args = PartnerEditArgs(), QWidget *parent = nullptr);
 
     // The 编号 the next save modifies; empty: it adds.
     QString partnerKey() const { return m_key; }

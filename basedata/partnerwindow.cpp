@@ -28,9 +28,6 @@
 
 namespace basedata {
 
-PickerCallback PartnerPickerCallback;
-QString EditedPartner;
-
 QString PartnerWindowClass() { return QStringLiteral("PartnerWindow"); }
 QString PartnerPickerWindowClass() { return QStringLiteral("PartnerPickerWindow"); }
 QString PartnerEditWindowClass() { return QStringLiteral("PartnerEditWindow"); }
@@ -83,13 +80,13 @@ int CountRows(const QString &sql)
 QPointer<QWidget> OpenPartnerPicker(QWidget *opener, PickerCallback callback)
 {
     RegisterPartnerWindows();
-    return OpenPickerWindow(PartnerPickerWindowClass(), PartnerPickerCallback, opener, std::move(callback));
+    return OpenPickerWindow(PartnerPickerWindowClass(), opener, PickArgs{std::move(callback)});
 }
 
-PartnerWindow::PartnerWindow(bool forRequest, QWidget *parent)
-    : QDialog(parent), m_pick(forRequest ? PickRequest(PartnerPickerCallback, parent) : PickRequest())
+PartnerWindow::PartnerWindow(const PickArgs *request, QWidget *parent)
+    : QDialog(parent), m_pick(request ? PickRequest(*request, parent) : PickRequest())
 {
-    setObjectName(forRequest ? PartnerPickerWindowClass() : PartnerWindowClass());
+    setObjectName(request ? PartnerPickerWindowClass() : PartnerWindowClass());
     setWindowTitle(QStringLiteral("合作伙伴资料"));
     MakeSizableWindow(this);
     m_list.ActiveConnection(&MainConnection);
@@ -211,13 +208,14 @@ void PartnerWindow::OpenOrPickPartner()
 
 void PartnerWindow::openEditor(bool withCurrentRow)
 {
+    PartnerEditArgs args;
     if (withCurrentRow) {
         if (ui::IsWindowLoaded(PartnerEditWindowClass()))
             Inform(this, QStringLiteral("正在修改或添加供应商,请处理完后再操作!"));
         else
-            EditedPartner = m_grid->TextMatrix(m_grid->Row(), 0);
+            args.编号 = m_grid->TextMatrix(m_grid->Row(), 0);
     }
-    ui::OpenWindow(PartnerEditWindowClass(), ui::OpenMode::Modeless, this);
+    ui::OpenWindow(PartnerEditWindowClass(), ui::OpenMode::Modeless, this, args);
 }
 
 void PartnerWindow::DeletePartner()
@@ -411,30 +409,23 @@ void PartnerWindow::DeleteCategory()
 
 void OpenPartnerDealings(const QString &编号, const QString &名称, int kind, QWidget *parent)
 {
-    PartnerDealingsCriteria = PartnerDealingsRequest();
-    PartnerDealingsCriteria.编号 = 编号;
-    PartnerDealingsCriteria.名称 = 名称;
-    PartnerDealingsCriteria.kind = kind;
-    MovementQueryCaption = QStringLiteral("进货日期");
-    DateRangeCallback = &ReceivePartnerDealingsRange;
-    ui::OpenWindow(QStringLiteral("GoodsMovementQueryWindow"), ui::OpenMode::Modal, parent);
-}
-
-void ReceivePartnerDealingsRange(const QString &start, const QString &end)
-{
-    PartnerDealingsCriteria.start = start;
-    PartnerDealingsCriteria.end = end;
-    QWidget *dateDialog = ui::LoadedWindow(QStringLiteral("GoodsMovementQueryWindow"));
-    QWidget *parent = dateDialog ? dateDialog->parentWidget() : nullptr;
-    if (auto *dialog = qobject_cast<QDialog *>(dateDialog))
-        dialog->done(QDialog::Accepted);
-    else if (dateDialog)
-        dateDialog->close();
-    // Opened once the date dialog's handler has returned.
-    QPointer<QWidget> owner(parent);
-    QTimer::singleShot(0, [owner] {
-        ui::OpenWindow(QStringLiteral("PartnerDealingsWindow"), ui::OpenMode::Modal, owner.data());
-    });
+    PartnerDealingsRequest request;
+    request.编号 = 编号;
+    request.名称 = 名称;
+    request.kind = kind;
+    // The date dialog and then the list belong to the opener's window.
+    QPointer<QWidget> owner(parent ? parent->window() : nullptr);
+    GoodsMovementArgs dates;
+    dates.caption = QStringLiteral("进货日期");
+    dates.onRange = [request, owner](const QString &start, const QString &end) mutable {
+        request.start = start;
+        request.end = end;
+        // Opened once the date dialog's handler has returned.
+        QTimer::singleShot(0, [request, owner] {
+            ui::OpenWindow(QStringLiteral("PartnerDealingsWindow"), ui::OpenMode::Modal, owner.data(), request);
+        });
+    };
+    ui::OpenWindow(QStringLiteral("GoodsMovementQueryWindow"), ui::OpenMode::Modal, parent, dates);
 }
 
 // ---------------------------------------------------------------- registry
@@ -442,9 +433,11 @@ void ReceivePartnerDealingsRange(const QString &start, const QString &end)
 void RegisterPartnerWindows()
 {
     if (!ui::IsWindowAvailable(PartnerEditWindowClass()))
-        ui::RegisterWindow(PartnerEditWindowClass(), [](QWidget *parent) { return new PartnerEditWindow(parent); });
+        ui::RegisterWindow(PartnerEditWindowClass(), [](QWidget *parent, const ui::WindowArgs &args) {
+            return new PartnerEditWindow(args.get<PartnerEditArgs>(), parent);
+        });
     RegisterPickerWindows(PartnerWindowClass(), PartnerPickerWindowClass(),
-                          [](bool forRequest, QWidget *parent) { return new PartnerWindow(forRequest, parent); });
+                          [](const PickArgs *request, QWidget *parent) { return new PartnerWindow(request, parent); });
 }
 
 } // namespace basedata

@@ -29,12 +29,6 @@ class FlexGrid;
 
 namespace basedata {
 
-// The picker slot (OpenPartnerPicker fills it; the picker window empties it).
-extern PickerCallback PartnerPickerCallback;
-
-// The 编号 of the partner PartnerEditWindow modifies; empty: it adds.
-extern QString EditedPartner;
-
 QString PartnerWindowClass();       // "PartnerWindow" (browse, one window)
 QString PartnerPickerWindowClass(); // "PartnerPickerWindow" (one per request)
 QString PartnerEditWindowClass();   // "PartnerEditWindow"
@@ -46,7 +40,9 @@ QPointer<QWidget> OpenPartnerPicker(QWidget *opener, PickerCallback callback);
 class PartnerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PartnerWindow(bool forRequest, QWidget *parent = nullptr);
+    // `request`: the pick request the window is made for; null for the
+    // browse window.
+    explicit PartnerWindow(const PickArgs *request, QWidget *parent = nullptr);
     ~PartnerWindow() override;
 
     bool isPicker() const { return m_pick.active(); }
@@ -86,14 +82,11 @@ private:
     db::Recordset m_list;
 };
 
-// The dealings with a partner: fills PartnerDealingsCriteria, the date
-// dialog's caption "进货日期" and DateRangeCallback, and opens
-// "GoodsMovementQueryWindow" modally. Kind 0 purchases, 1 sales.
+// The dealings with a partner (kind 0 purchases, 1 sales): opens the date
+// dialog "GoodsMovementQueryWindow" modally under the caption "进货日期";
+// its range then (after control has returned to the event loop) opens
+// "PartnerDealingsWindow" modally with the partner, the kind and the range.
 void OpenPartnerDealings(const QString &编号, const QString &名称, int kind, QWidget *parent = nullptr);
-// The date dialog's answer: stores the range, ends the date dialog and then
-// (after control has returned to the event loop) opens
-// "PartnerDealingsWindow" modally.
-void ReceivePartnerDealingsRange(const QString &start, const QString &end);
 
 // Makes the partner windows known to the window registry. Idempotent.
 void RegisterPartnerWindows();

@@ -21,7 +21,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-CodeAndName PermissionTargetEmployee;
 
 // ---------------------------------------------------------------------------
 // "Access.list"
@@ -125,17 +124,16 @@ constexpr int kCategoryUnknown = 10000;
 
 } // namespace
 
-PermissionSettingsWindow::PermissionSettingsWindow(QWidget *parent) : QDialog(parent)
+PermissionSettingsWindow::PermissionSettingsWindow(const PermissionSettingsArgs &args, QWidget *parent)
+    : QDialog(parent), m_employee(args.employee)
 {
     setObjectName(QStringLiteral("PermissionSettingsWindow"));
     resize(761, 491);
     buildWindow();
     BuildPermissionTree();
     ShowEmployeePermissions();
-    setWindowTitle(QStringLiteral("权限设置(") + PermissionTargetEmployee.名称 + QStringLiteral(")"));
+    setWindowTitle(QStringLiteral("权限设置(") + m_employee.名称 + QStringLiteral(")"));
 }
-
-PermissionSettingsWindow::~PermissionSettingsWindow() { PermissionTargetEmployee = CodeAndName(); }
 
 QTreeWidget *PermissionSettingsWindow::makeTree(const QString &name)
 {
@@ -266,7 +264,7 @@ void PermissionSettingsWindow::ShowEmployeePermissions()
 {
     db::Recordset rs;
     NewRecordset(rs);
-    if (!rs.Open(QStringLiteral("select 权限 from 员工信息 where 编号=") + db::SqlQuote(PermissionTargetEmployee.编号))
+    if (!rs.Open(QStringLiteral("select 权限 from 员工信息 where 编号=") + db::SqlQuote(m_employee.编号))
         || rs.Eof())
         return;
     std::vector<int> values;
@@ -287,7 +285,7 @@ void PermissionSettingsWindow::LoadPermissionScopes()
 {
     m_scopesLoaded = true;
     const QList<QIcon> icons = DataTreeIcons();
-    const QString employee = db::SqlQuote(PermissionTargetEmployee.编号);
+    const QString employee = db::SqlQuote(m_employee.编号);
 
     FillTreeFromQuery(kAssetRoot, m_assets,
                       QStringLiteral("select 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 "
@@ -357,7 +355,7 @@ QString PermissionSettingsWindow::CollectPermissionCodes() const
 
 bool PermissionSettingsWindow::SavePermissions()
 {
-    const QString number = PermissionTargetEmployee.编号;
+    const QString number = m_employee.编号;
     if (number.isEmpty()) {
         ui::MsgBox(QStringLiteral("出错了！"), QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return false;
@@ -427,12 +425,14 @@ bool PermissionSettingsWindow::SavePermissions()
     NotifyBaseDataChanged(QStringLiteral("资产查看权限"), this);
     NotifyBaseDataChanged(QStringLiteral("仓库查看权限"), this);
     ui::MsgBox(QStringLiteral("用户权限设置成功."), QString(), ui::Icon::Information, ui::Buttons::OK, this);
-    WriteSystemLog(QStringLiteral("设置了用户权限:") + PermissionTargetEmployee.名称);
+    WriteSystemLog(QStringLiteral("设置了用户权限:") + m_employee.名称);
     return true;
 }
 
 void RegisterPermissionSettingsWindow()
 {
     ui::RegisterWindow(QStringLiteral("PermissionSettingsWindow"),
-                       [](QWidget *parent) { return new PermissionSettingsWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) {
+                           return new PermissionSettingsWindow(args.get<PermissionSettingsArgs>(), parent);
+                       });
 }

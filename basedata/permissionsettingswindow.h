@@ -7,8 +7,7 @@
 //   - 树型框3, warehouses he sees -> 仓库查看权限;
 //   - 树型框4 and Chk_允许搜索, goods categories -> 员工信息.商品权限 ("1,2")
 //     and 可搜隐藏商品.
-// The opener stores the employee in PermissionTargetEmployee and opens the
-// window modal; the window clears it when it is destroyed.
+// The opener opens the window modal with the employee (PermissionSettingsArgs).
 
 #include "services/loginrecord.h"
 
@@ -23,7 +22,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SkinButton;
 
-extern CodeAndName PermissionTargetEmployee;
+// What "PermissionSettingsWindow" is opened with: the employee (编号, 名称).
+struct PermissionSettingsArgs {
+    CodeAndName employee;
+};
 
 // ---- "Access.list"
 //
@@ -57,8 +59,10 @@ QString AccessListPath(); // program folder + "/Access.list"
 class PermissionSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PermissionSettingsWindow(QWidget *parent = nullptr);
-    ~PermissionSettingsWindow() override;
+    explicit PermissionSettingsWindow(const PermissionSettingsArgs &args = PermissionSettingsArgs(),
+                                      QWidget *parent = nullptr);
+
+    const CodeAndName &employee() const { return m_employee; }
 
     QTreeWidget *rightsTree() const { return m_rights; }        // 树型框1
     QTreeWidget *assetScopeTree() const { return m_assets; }    // 树型框2
@@ -80,6 +84,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const CodeAndName m_employee;
     void buildWindow();
     QTreeWidget *makeTree(const QString &name);
     void tickValues(QTreeWidget *tree, const std::vector<int> &values, bool tickParentHeading);

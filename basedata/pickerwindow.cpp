@@ -4,10 +4,9 @@
 
 namespace basedata {
 
-PickRequest::PickRequest(PickerCallback &slot, QWidget *opener)
-    : m_callback(std::move(slot)), m_opener(opener), m_hadOpener(opener != nullptr)
+PickRequest::PickRequest(const PickArgs &request, QWidget *opener)
+    : m_callback(request.callback), m_opener(opener), m_hadOpener(opener != nullptr)
 {
-    slot = nullptr;
 }
 
 bool PickRequest::answerable() const { return active() && (!m_hadOpener || !m_opener.isNull()); }
@@ -24,30 +23,30 @@ bool PickRequest::Hand(QWidget *window, const QStringList &texts) const
     return !self.isNull() && self->isVisible();
 }
 
-QPointer<QWidget> OpenPickerWindow(const QString &pickerClass, PickerCallback &slot, QWidget *opener,
-                                   PickerCallback callback, ui::OpenMode mode)
+QPointer<QWidget> OpenPickerWindow(const QString &pickerClass, QWidget *opener, PickArgs request, ui::OpenMode mode)
 {
-    if (!callback)
+    if (!request.callback)
         return nullptr;
-    slot = std::move(callback);
-    // The window took its copy when it was made; the slot is emptied before
-    // it shows, so nothing opened while it is up finds a request.
     // It opens beside its opener, or over its lower part (see RegisterPickerWindows).
-    const ui::OpenResult result =
-        ui::OpenWindow(pickerClass, mode, opener, [&slot](QWidget *) { slot = nullptr; });
-    slot = nullptr;
+    const ui::OpenResult result = ui::OpenWindow(pickerClass, mode, opener, std::move(request));
     return result.status == ui::OpenStatus::Opened ? result.window : QPointer<QWidget>();
 }
 
 void RegisterPickerWindows(const QString &browseClass, const QString &pickerClass, const PickerWindowFactory &factory)
 {
     if (!ui::IsWindowAvailable(browseClass))
-        ui::RegisterWindow(browseClass, [factory](QWidget *parent) { return factory(false, parent); });
+        ui::RegisterWindow(browseClass, [factory](QWidget *parent) { return factory(nullptr, parent); });
     if (!ui::IsWindowAvailable(pickerClass)) {
         ui::WindowOptions options;
         options.singleInstance = false; // every request its own window
         options.placement = ui::Placement::Beside;
-        ui::RegisterWindow(pickerClass, [factory](QWidget *parent) { return factory(true, parent); }, options);
+        ui::RegisterWindow(
+            pickerClass,
+            [factory](QWidget *parent, const ui::WindowArgs &args) {
+                const PickArgs request = args.get<PickArgs>();
+                return factory(&request, parent);
+            },
+            options);
     }
 }
 

@@ -331,12 +331,6 @@ QString ApprovalWindowClass(int type)
     return kind ? kind->windowClass : QString();
 }
 
-QString &ViewDocumentNumber(const QString &windowClass)
-{
-    static QHash<QString, QString> numbers;
-    return numbers[windowClass];
-}
-
 QWidget *OpenApprovalWindow(int type, const QString &number)
 {
     const QString cls = ApprovalWindowClass(type);
@@ -346,10 +340,9 @@ QWidget *OpenApprovalWindow(int type, const QString &number)
         ui::BringWindowForward(cls);
         ui::MsgBox(T("正在查看其它单据,请处理完后再操作!"), QString(), ui::Icon::Information, ui::Buttons::OK,
                    ui::LoadedWindow(cls));
-    } else {
-        ViewDocumentNumber(cls) = number;
     }
-    const ui::OpenResult result = ui::OpenWindow(cls, ui::OpenMode::Modeless);
+    // An open window is brought forward and keeps its document.
+    const ui::OpenResult result = ui::OpenWindow(cls, ui::OpenMode::Modeless, nullptr, ApprovalArgs{number});
     QWidget *window = result.window.data();
     if (window) {
         window->raise();
@@ -360,9 +353,8 @@ QWidget *OpenApprovalWindow(int type, const QString &number)
 
 // ---------------------------------------------------------------------------
 
-ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, QWidget *parent)
-    : DocumentForm(kind.titleLabel, kind.numberCaption, parent), m_kind(kind),
-      m_documentNumber(ViewDocumentNumber(kind.windowClass))
+ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, const ApprovalArgs &args, QWidget *parent)
+    : DocumentForm(kind.titleLabel, kind.numberCaption, parent), m_kind(kind), m_documentNumber(args.number)
 {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
@@ -781,7 +773,9 @@ void RegisterApprovalWindows()
 {
     for (const ApprovalKind &kind : Kinds()) {
         if (!ui::IsWindowAvailable(kind.windowClass))
-            ui::RegisterWindow(kind.windowClass, [&kind](QWidget *parent) { return new ApprovalWindow(kind, parent); });
+            ui::RegisterWindow(kind.windowClass, [&kind](QWidget *parent, const ui::WindowArgs &args) {
+                return new ApprovalWindow(kind, args.get<ApprovalArgs>(), parent);
+            });
     }
     // The inbox opens the window of a listed document when its kind's row
     // says so (a loss report is listed but opens nothing there).

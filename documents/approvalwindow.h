@@ -12,8 +12,8 @@
 // transaction and leaves the window open.
 //
 // Windows are opened by OpenApprovalWindow (type, number): the inbox, the
-// document lists. Each window class has its own ViewDocumentNumber; an open
-// window keeps its document.
+// document lists. A window is opened with the number of its document
+// (ApprovalArgs); an open window keeps its document.
 
 #include "documents/documentform.h"
 
@@ -93,9 +93,11 @@ const ApprovalKind *FindApprovalKind(int type);
 // a type without one (requisitions, stocktakes).
 QString ApprovalWindowClass(int type);
 
-// The document a window class shows next: set by the opener, read by a
-// newly created window. One per class, never cleared.
-QString &ViewDocumentNumber(const QString &windowClass);
+// What an approval window is opened with: the 编号 of the stored document
+// it shows.
+struct ApprovalArgs {
+    QString number;
+};
 
 // Opens the approval window of a stored document: when the window of its
 // type is not open, it is given the number; otherwise the user reads
@@ -107,7 +109,7 @@ QWidget *OpenApprovalWindow(int type, const QString &number);
 class ApprovalWindow : public DocumentForm {
     Q_OBJECT
 public:
-    ApprovalWindow(const ApprovalKind &kind, QWidget *parent = nullptr);
+    ApprovalWindow(const ApprovalKind &kind, const ApprovalArgs &args = ApprovalArgs(), QWidget *parent = nullptr);
     ~ApprovalWindow() override;
 
     const ApprovalKind &kind() const { return m_kind; }

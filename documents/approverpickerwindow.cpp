@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
@@ -16,7 +17,6 @@
 
 #include <cmath>
 
-ApproverPickerRequestData ApproverPickerRequest;
 
 namespace {
 
@@ -80,18 +80,23 @@ void RegisterApproverPickerWindow()
         return;
     ui::WindowOptions options;
     options.placement = ui::Placement::Beside;
-    ui::RegisterWindow(name, [](QWidget *parent) { return new ApproverPickerWindow(parent); }, options);
+    ui::RegisterWindow(
+        name,
+        [](QWidget *parent, const ui::WindowArgs &args) {
+            return new ApproverPickerWindow(args.get<ApproverPickerRequestData>(), parent);
+        },
+        options);
 }
 
 void PickFlowStepApprover(ApproverPickerCallback callback, int step, QWidget *parent)
 {
     RegisterApproverPickerWindow();
-    ApproverPickerRequest.callback = std::move(callback);
-    ApproverPickerRequest.step = step;
-    ui::OpenWindow(QString::fromLatin1(kWindowClass), ui::OpenMode::Modal, parent);
+    ui::OpenWindow(QString::fromLatin1(kWindowClass), ui::OpenMode::Modal, parent,
+                   ApproverPickerRequestData{std::move(callback), step});
 }
 
-ApproverPickerWindow::ApproverPickerWindow(QWidget *parent) : QDialog(parent)
+ApproverPickerWindow::ApproverPickerWindow(const ApproverPickerRequestData &request, QWidget *parent)
+    : QDialog(parent), m_request(request)
 {
     setObjectName(QString::fromLatin1(kWindowClass));
     setWindowTitle(QStringLiteral("选择审批人员或部门"));
@@ -216,8 +221,11 @@ void ApproverPickerWindow::composeApproverSpec()
     composer.SetMayEditPurchase(m_mayEditPurchase->isChecked());
     composer.SetMayEditSales(m_mayEditSales->isChecked());
 
-    const ApproverPickerCallback callback = ApproverPickerRequest.callback;
+    // The routine may end the editor, and this picker with it.
+    QPointer<ApproverPickerWindow> self(this);
+    const ApproverPickerCallback callback = m_request.callback;
     if (callback)
-        callback(composer.Display(), composer.Spec(), ApproverPickerRequest.step);
-    close();
+        callback(composer.Display(), composer.Spec(), m_request.step);
+    if (self)
+        close();
 }

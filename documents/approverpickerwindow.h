@@ -29,16 +29,15 @@ class FlexGrid;
 using ApproverPickerCallback =
     std::function<void(const QString &display, const QString &spec, int step)>;
 
-// Set by a flow editor right before it opens the picker; stays set after the
-// picker closes and is overwritten by the next request.
+// What "ApproverPickerWindow" is opened with: the step (1..5) the approvers
+// are picked for and the editor's routine that takes them.
 struct ApproverPickerRequestData {
     ApproverPickerCallback callback;
     int step = 0; // 1..5
 };
-extern ApproverPickerRequestData ApproverPickerRequest;
 
-// The step buttons of both flow editors: sets ApproverPickerRequest and opens
-// the picker modally.
+// The step buttons of both flow editors: opens the picker modally for the
+// step.
 void PickFlowStepApprover(ApproverPickerCallback callback, int step, QWidget *parent = nullptr);
 
 // Makes the picker known to the window registry as "ApproverPickerWindow"
@@ -48,7 +47,8 @@ void RegisterApproverPickerWindow();
 class ApproverPickerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ApproverPickerWindow(QWidget *parent = nullptr);
+    explicit ApproverPickerWindow(const ApproverPickerRequestData &request = ApproverPickerRequestData(),
+                                  QWidget *parent = nullptr);
     ~ApproverPickerWindow() override;
 
 protected:
@@ -58,6 +58,7 @@ private:
     void loadApproverChoices();
     void composeApproverSpec();
 
+    const ApproverPickerRequestData m_request;
     QTreeWidget *m_tree = nullptr;
     grid::FlexGrid *m_employees = nullptr;
     grid::FlexGrid *m_positions = nullptr;

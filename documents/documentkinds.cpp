@@ -1,5 +1,6 @@
 #include "documents/documentkinds.h"
 
+#include "components/ui/windowargs.h"
 #include "database/documenttypes.h"
 #include "documents/entrykind.h"
 #include "documents/stockinwindow.h"
@@ -22,7 +23,9 @@ const std::vector<DocumentKind> &Rows()
         {.code = K::StockIn,
          .entryWindow = "StockInWindow",
          .entryKind = &StockInKind,
-         .ownEntryWindow = [](QWidget *parent) -> QWidget * { return new StockInWindow(parent); },
+         .ownEntryWindow = [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+             return new StockInWindow(args.get<EntryArgs>(), parent);
+         },
          .view = V::ApprovalWindow,
          .opensFromInbox = true,
          .typeFlowNamed = true,
@@ -34,7 +37,9 @@ const std::vector<DocumentKind> &Rows()
         {.code = K::StockOut,
          .entryWindow = "StockOutWindow",
          .entryKind = &StockOutKind,
-         .ownEntryWindow = [](QWidget *parent) -> QWidget * { return new StockOutWindow(parent); },
+         .ownEntryWindow = [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+             return new StockOutWindow(args.get<EntryArgs>(), parent);
+         },
          .view = V::ApprovalWindow,
          .opensFromInbox = true,
          .typeFlowNamed = true,
@@ -74,7 +79,7 @@ const std::vector<DocumentKind> &Rows()
          .summary = {10, "物品调拨单"}},
         {.code = K::Stocktake,
          .entryWindow = "StocktakeWindow",
-         .ownEntryWindow = [](QWidget *parent) -> QWidget * { return new StocktakeWindow(parent); },
+         .ownEntryWindow = [](QWidget *parent, const ui::WindowArgs &) -> QWidget * { return new StocktakeWindow(parent); },
          .view = V::StocktakePrint,
          .browserGroup = G::Stocktake,
          .route = {11, "超级按钮29", "仓库管理/仓库盘点", "36"}},

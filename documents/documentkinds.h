@@ -20,6 +20,9 @@
 
 class QWidget;
 struct EntryKind;
+namespace ui {
+class WindowArgs;
+}
 
 // A kind's place on a list.
 struct ListPlace {
@@ -71,7 +74,7 @@ struct DocumentKind {
     int code = 0;
     const char *entryWindow = nullptr;           // the entry window's class name
     const EntryKind &(*entryKind)() = nullptr;   // its entry description; null: none (stocktake)
-    QWidget *(*ownEntryWindow)(QWidget *parent) = nullptr; // a class of its own; null: EntryWindow
+    QWidget *(*ownEntryWindow)(QWidget *parent, const ui::WindowArgs &args) = nullptr; // a class of its own; null: EntryWindow
     StoredView view = StoredView::None;
     bool opensFromInbox = false;  // the pending-work inbox opens its approval window
     bool typeFlowNamed = false;   // the flow window of the kind (流程管理 items) names it as 发起

@@ -19,11 +19,15 @@ void RegisterDocumentWindows()
         if (kind.ownEntryWindow)
             ui::RegisterWindow(cls, kind.ownEntryWindow);
         else if (kind.entryKind)
-            ui::RegisterWindow(cls, [&kind](QWidget *parent) { return new EntryWindow(kind.entryKind(), parent); });
+            ui::RegisterWindow(cls, [&kind](QWidget *parent, const ui::WindowArgs &args) {
+                return new EntryWindow(kind.entryKind(), args.get<EntryArgs>(), parent);
+            });
     }
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))
         ui::RegisterWindow(QStringLiteral("StocktakeDifferenceWindow"),
-                           [](QWidget *parent) { return new StocktakeDifferenceWindow(parent); });
+                           [](QWidget *parent, const ui::WindowArgs &args) {
+                               return new StocktakeDifferenceWindow(args.get<StocktakeHandover>(), parent);
+                           });
     // Stocktake documents are viewed as their print-out.
     SetStocktakeViewer([](const QString &number) { PrintStocktakeHistory(number); });
     RegisterFlowSettingsWindows();

@@ -133,7 +133,6 @@ EntryKind MakeStockOutKind()
     k.methodType = 0;
     k.hasCash = true;
     k.print = PrintStyle::GridByMethod;
-    k.sourceQuery = &StockOutSourceQuery;
     k.texts.incomplete = S("请完整填写出库单据信息！");
     k.texts.confirm = S("请确认本次出库明细是否正确,继续请点击是。");
     k.texts.headerFailure = S("保存库单信息出错！");
@@ -374,7 +373,6 @@ EntryKind MakeSalesReturnKind()
 EntryKind MakeSalesKind()
 {
     EntryKind k = OutboundKind(K::Sales, "销售单", "出货仓：", "Edit_收货方", "客  户：", "请先选择出货仓库!");
-    k.sourceQuery = &SalesStockOutSourceQuery;
     k.texts.confirm = S("请确认本次销售明细是否正确,继续请点击是。");
     k.texts.success = S("销售单据保存成功！");
     k.header = ReceiverHeader(false);
@@ -385,7 +383,6 @@ EntryKind MakePurchaseReturnKind()
 {
     EntryKind k = OutboundKind(K::PurchaseReturn, "采购退货单", "退货仓：", "Edit_供货方", "供应商：", "请先选择接货仓库!");
     k.hasSourceNumber = true;
-    k.sourceQuery = &PurchaseReturnSourceQuery;
     k.header = ReceiverHeader(true);
     return k;
 }
@@ -413,7 +410,6 @@ EntryKind MakeProductionStockInKind()
 EntryKind MakeProductionIssueKind()
 {
     EntryKind k = OutboundKind(K::ProductionIssue, "生产领料单", "发货仓：", "Edit_收货方", "领料方：", "请先选择发货仓库!");
-    k.sourceQuery = &ProductionIssueSourceQuery;
     k.texts.confirm = S("请确认本次领料明细是否正确,继续请点击是。");
     k.header = ReceiverHeader(false);
     return k;

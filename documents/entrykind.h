@@ -242,10 +242,6 @@ struct EntryKind {
     QString printTitle;
     QString printTemplate; // PrintStyle::Template: the file in the program folder's Reports
 
-    // The prefill slot of the document lists (an outbound query of the
-    // eleven columns), consumed at creation, cleared when the window goes.
-    QString *sourceQuery = nullptr;
-
     EntryTexts texts;
     bool confirmFirst = false; // the question comes before the completeness check
 
@@ -254,9 +250,6 @@ struct EntryKind {
     QString lineTable; // the kind's DocumentType::lineTable
     QList<LineColumn> lineColumns = StockLineColumns(); // in statement order
 };
-
-// The prefill slot of StockOutWindow (the document lists' menu 其它出库),
-// StockOutSourceQuery, is one of the hand-over globals of services/openers.h.
 
 // Stock-in (1), stock-out (2), assembly (3), transfer (5) and goods
 // collection (13).

@@ -44,21 +44,16 @@ using linetitles::kCode;
 
 } // namespace
 
-EntryWindow::EntryWindow(const EntryKind &kind, QWidget *parent)
+EntryWindow::EntryWindow(const EntryKind &kind, const EntryArgs &args, QWidget *parent)
     : DocumentForm(kind.titleLabel, kind.numberCaption, parent), m_kind(kind)
 {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
     buildWindow();
-    InitEntryWindow();
+    InitEntryWindow(args.sourceQuery);
 }
 
-EntryWindow::~EntryWindow()
-{
-    // The prefill belongs to one window: the next one starts empty.
-    if (m_kind.sourceQuery)
-        m_kind.sourceQuery->clear();
-}
+EntryWindow::~EntryWindow() = default;
 
 void EntryWindow::buildWindow()
 {
@@ -149,7 +144,7 @@ void EntryWindow::setUpGrids()
     }
 }
 
-void EntryWindow::InitEntryWindow()
+void EntryWindow::InitEntryWindow(const QString &sourceQuery)
 {
     if (m_kind.restoreDate)
         RestoreDocumentDate(m_date);
@@ -159,8 +154,8 @@ void EntryWindow::InitEntryWindow()
     // A requisition is the user's own until another requester is picked.
     if (m_kind.party == PartyField::Requester)
         SetDocumentReceiver(ReceiverKind::Employee, 登录信息.员工.编号, 登录信息.员工.名称);
-    if (m_kind.sourceQuery && !m_kind.sourceQuery->isEmpty())
-        LoadSourceLines(*m_kind.sourceQuery);
+    if (!sourceQuery.isEmpty())
+        LoadSourceLines(sourceQuery);
     else if (m_kind.totals)
         RecalcGridTotals();
 }

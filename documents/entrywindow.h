@@ -36,17 +36,25 @@ namespace grid {
 class FlexGrid;
 }
 
+// What an entry window is opened with: the document lists' 转出库单 hands an
+// outbound query of the eleven line columns, whose rows the new document
+// starts with ("" none).
+struct EntryArgs {
+    QString sourceQuery;
+};
+
 class EntryWindow : public DocumentForm {
     Q_OBJECT
 public:
-    explicit EntryWindow(const EntryKind &kind, QWidget *parent = nullptr);
+    explicit EntryWindow(const EntryKind &kind, const EntryArgs &args = EntryArgs(), QWidget *parent = nullptr);
     ~EntryWindow() override;
 
     const EntryKind &kind() const { return m_kind; }
 
     // ---- handlers
     // Creation: remembered date, grid, number, handler, prefilled lines.
-    void InitEntryWindow();
+    // `sourceQuery`: the lines the document starts with ("" none).
+    void InitEntryWindow(const QString &sourceQuery = QString());
     // First show: the warehouses the user may see, the partners, the methods.
     void LoadDocumentChoices();
     // 添加 of a grid: the goods picker, bound to the chosen warehouse for

@@ -40,7 +40,6 @@
 #include <cmath>
 #include <functional>
 
-QString EditedFlowId;
 
 namespace {
 
@@ -214,8 +213,8 @@ void AddFlowExplanation(QWidget *window, QGridLayout *layout, int row, int colum
 // ---------------------------------------------------------------------------
 // FlowSettingsWindow
 
-FlowSettingsWindow::FlowSettingsWindow(QWidget *parent)
-    : QDialog(parent), m_layout(new QGridLayout(this)), m_steps(this, m_layout, 3)
+FlowSettingsWindow::FlowSettingsWindow(const FlowSettingsArgs &args, QWidget *parent)
+    : QDialog(parent), m_flowId(args.flowId), m_layout(new QGridLayout(this)), m_steps(this, m_layout, 3)
 {
     setObjectName(QString::fromLatin1(kFlowSettingsClass));
     setWindowTitle(T("流程设置"));
@@ -267,8 +266,6 @@ FlowSettingsWindow::FlowSettingsWindow(QWidget *parent)
     ui::DropNulCharactersIn(this);
 }
 
-FlowSettingsWindow::~FlowSettingsWindow() { EditedFlowId.clear(); }
-
 void FlowSettingsWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -312,12 +309,12 @@ void FlowSettingsWindow::LoadFlow()
     FillComboFromTable(m_kind, T("SELECT 编号, 名称 FROM  操作方式"), 1);
     m_kind->setCurrentIndex(-1);
 
-    if (EditedFlowId.isEmpty())
+    if (m_flowId.isEmpty())
         return;
     db::Recordset rs;
     NewRecordset(rs);
     // The steps in the order they were written: the order is the flow.
-    QueryText = T("SELECT [名称],[审批员名称],[审批员编号] FROM [流程控制] where [新流程类型]=") + db::SqlQuote(EditedFlowId)
+    QueryText = T("SELECT [名称],[审批员名称],[审批员编号] FROM [流程控制] where [新流程类型]=") + db::SqlQuote(m_flowId)
         + T(" ORDER BY ID");
     if (!rs.Open(QueryText)) {
         ShowQueryFailure(MainConnection);
@@ -329,7 +326,7 @@ void FlowSettingsWindow::LoadFlow()
     rs.Close();
 
     QueryText = T("SELECT [流程类型],[部门编号],[隐性绑定],[单据类型] FROM [流程绑定] where [流程类型]=")
-        + db::SqlQuote(EditedFlowId) + T(" ORDER BY ID");
+        + db::SqlQuote(m_flowId) + T(" ORDER BY ID");
     if (!rs.Open(QueryText)) {
         ShowQueryFailure(MainConnection);
         return;
@@ -406,8 +403,8 @@ bool FlowSettingsWindow::SaveFlow()
     // The pending check inside the transaction, under the lock on the
     // flow's steps: no document can start in the flow between the check
     // and the new steps.
-    if (!EditedFlowId.isEmpty()) {
-        const int pending = LockFlowsAndCountPending(MainConnection, {EditedFlowId});
+    if (!m_flowId.isEmpty()) {
+        const int pending = LockFlowsAndCountPending(MainConnection, {m_flowId});
         if (pending != 0) {
             if (pending < 0)
                 ShowQueryFailure(MainConnection);
@@ -417,21 +414,21 @@ bool FlowSettingsWindow::SaveFlow()
             return false;
         }
     }
-    WriteSystemLog((EditedFlowId.isEmpty() ? T("添加新流程:") : T("修改流程:")) + name);
+    WriteSystemLog((m_flowId.isEmpty() ? T("添加新流程:") : T("修改流程:")) + name);
 
-    if (!EditedFlowId.isEmpty()) {
-        if (!MainConnection.Execute(T("DELETE FROM [流程控制] WHERE [新流程类型]=") + db::SqlQuote(EditedFlowId))) {
+    if (!m_flowId.isEmpty()) {
+        if (!MainConnection.Execute(T("DELETE FROM [流程控制] WHERE [新流程类型]=") + db::SqlQuote(m_flowId))) {
             FailStatement(this, T("更新流程信息失败！\r\n"));
             return false;
         }
-        if (!MainConnection.Execute(T("DELETE FROM [流程绑定] WHERE 流程类型=") + db::SqlQuote(EditedFlowId))) {
+        if (!MainConnection.Execute(T("DELETE FROM [流程绑定] WHERE 流程类型=") + db::SqlQuote(m_flowId))) {
             FailStatement(this, T("更新绑定信息失败！\r\n"));
             return false;
         }
     }
 
-    const auto newFlowId = [] {
-        if (!EditedFlowId.isEmpty())
+    const auto newFlowId = [this] {
+        if (!m_flowId.isEmpty())
             return true;
         const QString id = NextDocumentNumber(QStringLiteral("新流程类型"),
                                               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), 3,
@@ -441,21 +438,21 @@ bool FlowSettingsWindow::SaveFlow()
             ShowNumberFailure(QStringLiteral("新流程类型"));
             return false;
         }
-        EditedFlowId = id;
+        m_flowId = id;
         return true;
     };
-    const auto insertStep = [&name](const QString &number, const QString &display, const QString &spec,
+    const auto insertStep = [this, &name](const QString &number, const QString &display, const QString &spec,
                                     const QString &previous) -> QString {
         return T("INSERT INTO [流程控制]([名称],[编号],[审批员名称],[审批员编号],[前审批员编号],[新流程类型]) VALUES(")
             + db::SqlQuote(name) + u',' + number + u',' + display + u',' + spec + u',' + previous + u','
-            + db::SqlQuote(EditedFlowId) + u')';
+            + db::SqlQuote(m_flowId) + u')';
     };
     if (!WriteFlowSteps(this, m_steps, newFlowId, insertStep, T("保存流程设置失败！\r\n")))
         return false;
 
     for (const QString &department : departments) {
         if (!MainConnection.Execute(T("INSERT INTO [流程绑定]([流程类型],[部门编号],[单据类型]) VALUES (")
-                                    + db::SqlQuote(EditedFlowId) + u',' + db::SqlQuote(department) + u','
+                                    + db::SqlQuote(m_flowId) + u',' + db::SqlQuote(department) + u','
                                     + QString::number(kind) + u')')) {
             FailStatement(this, T("保存绑定设置失败！\r\n"));
             return false;
@@ -502,8 +499,8 @@ bool FlowSettingsWindow::SaveFlow()
 // ---------------------------------------------------------------------------
 // DocumentTypeFlowSettingsWindow
 
-DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(QWidget *parent)
-    : QDialog(parent), m_layout(new QGridLayout(this)), m_steps(this, m_layout, 1)
+DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(const DocumentTypeFlowArgs &args, QWidget *parent)
+    : QDialog(parent), m_documentType(args.documentType), m_layout(new QGridLayout(this)), m_steps(this, m_layout, 1)
 {
     setObjectName(QString::fromLatin1(kDocumentTypeFlowClass));
     setWindowTitle(T("流程设置"));
@@ -513,7 +510,7 @@ DocumentTypeFlowSettingsWindow::DocumentTypeFlowSettingsWindow(QWidget *parent)
     start->setObjectName(QStringLiteral("Edit_发起"));
     start->setReadOnly(true);
     // The kinds the older flows were kept for; any other type shows nothing.
-    const int type = CurrentFlowDocumentType;
+    const int type = m_documentType;
     const DocumentKind *kind = FindDocumentKind(type);
     if (const DocumentType *stored = FindDocumentType(type); kind && kind->typeFlowNamed && stored)
         start->setText(stored->name);
@@ -550,7 +547,7 @@ void DocumentTypeFlowSettingsWindow::LoadDocumentTypeFlow()
     db::Recordset rs;
     NewRecordset(rs);
     QueryText = T("SELECT [审批员名称],[审批员编号] FROM [流程控制] where [流程类型]=")
-        + QString::number(CurrentFlowDocumentType) + T(" ORDER BY ID");
+        + QString::number(m_documentType) + T(" ORDER BY ID");
     if (!rs.Open(QueryText)) {
         ShowQueryFailure(MainConnection);
         return;
@@ -563,7 +560,7 @@ bool DocumentTypeFlowSettingsWindow::SaveDocumentTypeFlow()
 {
     if (!RequirePermission(T(kFlowPermission)))
         return false;
-    const QString type = QString::number(CurrentFlowDocumentType);
+    const QString type = QString::number(m_documentType);
     if (!MainConnection.BeginTrans()) {
         Inform(this, T("保存事务失败."), ui::Icon::Warning);
         return false;
@@ -651,8 +648,7 @@ void FlowControlCenterWindow::LoadFlowList()
 
 void FlowControlCenterWindow::AddFlow()
 {
-    EditedFlowId.clear();
-    ui::OpenWindow(QString::fromLatin1(kFlowSettingsClass), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QString::fromLatin1(kFlowSettingsClass), ui::OpenMode::Modal, this, FlowSettingsArgs());
 }
 
 void FlowControlCenterWindow::EditFlow()
@@ -660,8 +656,8 @@ void FlowControlCenterWindow::EditFlow()
     const int row = m_grid->Row();
     if (row < 1 || row >= m_grid->Rows())
         return;
-    EditedFlowId = m_grid->TextMatrix(row, 1);
-    ui::OpenWindow(QString::fromLatin1(kFlowSettingsClass), ui::OpenMode::Modal, this);
+    ui::OpenWindow(QString::fromLatin1(kFlowSettingsClass), ui::OpenMode::Modal, this,
+                   FlowSettingsArgs{m_grid->TextMatrix(row, 1)});
 }
 
 bool FlowControlCenterWindow::DeleteCheckedFlows()
@@ -715,11 +711,15 @@ bool FlowControlCenterWindow::DeleteCheckedFlows()
 
 void RegisterFlowSettingsWindows()
 {
-    const auto add = [](const char *name, ui::WindowFactory factory) {
+    const auto add = [](const char *name, auto factory) {
         if (!ui::IsWindowAvailable(QString::fromLatin1(name)))
             ui::RegisterWindow(QString::fromLatin1(name), std::move(factory));
     };
     add(kFlowControlCenterClass, [](QWidget *parent) { return new FlowControlCenterWindow(parent); });
-    add(kFlowSettingsClass, [](QWidget *parent) { return new FlowSettingsWindow(parent); });
-    add(kDocumentTypeFlowClass, [](QWidget *parent) { return new DocumentTypeFlowSettingsWindow(parent); });
+    add(kFlowSettingsClass, [](QWidget *parent, const ui::WindowArgs &args) {
+        return new FlowSettingsWindow(args.get<FlowSettingsArgs>(), parent);
+    });
+    add(kDocumentTypeFlowClass, [](QWidget *parent, const ui::WindowArgs &args) {
+        return new DocumentTypeFlowSettingsWindow(args.get<DocumentTypeFlowArgs>(), parent);
+    });
 }

@@ -33,10 +33,17 @@ namespace grid {
 class FlexGrid;
 }
 
-// The FlowId FlowSettingsWindow edits; "" for a new flow. Set by
-// FlowControlCenterWindow before it opens the editor, replaced by the save
-// that creates a new flow's FlowId, emptied when the editor goes away.
-extern QString EditedFlowId;
+// What "FlowSettingsWindow" is opened with: the FlowId it edits, "" for a
+// new flow (FlowControlCenterWindow opens it).
+struct FlowSettingsArgs {
+    QString flowId;
+};
+
+// What "DocumentTypeFlowSettingsWindow" is opened with: the DocumentType
+// whose flow it edits.
+struct DocumentTypeFlowArgs {
+    int documentType = 0;
+};
 
 // The edit property that holds a step's approver spec.
 inline constexpr const char *kFlowStepSpecProperty = "Tag";
@@ -69,12 +76,13 @@ void AddFlowExplanation(QWidget *window, QGridLayout *layout, int row, int colum
 class FlowSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FlowSettingsWindow(QWidget *parent = nullptr);
-    ~FlowSettingsWindow() override;
+    explicit FlowSettingsWindow(const FlowSettingsArgs &args = FlowSettingsArgs(), QWidget *parent = nullptr);
 
     FlowStepEdits &steps() { return m_steps; }
+    // The FlowId edited: the one opened, or the one a save gave the new flow.
+    QString flowId() const { return m_flowId; }
 
-    // First show: the tree, the kinds, and the stored flow of EditedFlowId.
+    // First show: the tree, the kinds, and the stored flow of flowId().
     void LoadFlow();
     // 保存: true when the flow was saved (the window then closes).
     bool SaveFlow();
@@ -89,6 +97,7 @@ protected:
 private:
     QStringList checkedDepartments() const;
 
+    QString m_flowId;
     bool m_loaded = false;
     QLineEdit *m_name = nullptr;
     QComboBox *m_kind = nullptr;
@@ -101,11 +110,12 @@ private:
 class DocumentTypeFlowSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DocumentTypeFlowSettingsWindow(QWidget *parent = nullptr);
+    explicit DocumentTypeFlowSettingsWindow(const DocumentTypeFlowArgs &args = DocumentTypeFlowArgs(),
+                                            QWidget *parent = nullptr);
 
     FlowStepEdits &steps() { return m_steps; }
 
-    // First show: the stored steps of CurrentFlowDocumentType.
+    // First show: the stored steps of the document type.
     void LoadDocumentTypeFlow();
     // 保存: true when the flow was saved; the window stays open.
     bool SaveDocumentTypeFlow();
@@ -114,6 +124,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const int m_documentType;
     bool m_loaded = false;
     QGridLayout *m_layout = nullptr;
     FlowStepEdits m_steps;

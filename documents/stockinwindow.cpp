@@ -1,5 +1,5 @@
 #include "documents/stockinwindow.h"
 
-StockInWindow::StockInWindow(QWidget *parent) : EntryWindow(StockInKind(), parent) {}
+StockInWindow::StockInWindow(const EntryArgs &args, QWidget *parent) : EntryWindow(StockInKind(), args, parent) {}
 
 bool StockInWindow::SaveStockInDocument() { return SaveEntryDocument(*this); }

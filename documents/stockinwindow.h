@@ -8,7 +8,7 @@
 class StockInWindow : public EntryWindow {
     Q_OBJECT
 public:
-    explicit StockInWindow(QWidget *parent = nullptr);
+    explicit StockInWindow(const EntryArgs &args = EntryArgs(), QWidget *parent = nullptr);
 
     // 保存
     bool SaveStockInDocument();

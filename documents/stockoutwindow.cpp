@@ -1,5 +1,5 @@
 #include "documents/stockoutwindow.h"
 
-StockOutWindow::StockOutWindow(QWidget *parent) : EntryWindow(StockOutKind(), parent) {}
+StockOutWindow::StockOutWindow(const EntryArgs &args, QWidget *parent) : EntryWindow(StockOutKind(), args, parent) {}
 
 bool StockOutWindow::SaveStockOutDocument() { return SaveEntryDocument(*this); }

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-QString StocktakeNumber;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -144,13 +145,15 @@ QString StocktakeNothingToPostText();
 QString ParkedStocktakeSavedText(const QString &park);
 QString ParkedStocktakeGoneText(const QString &park);
 
-// What 保存 of the count window hands to the difference window.
+// What 保存 of the count window hands to the difference window
+// ("StocktakeDifferenceWindow" is opened with it).
 struct StocktakeHandover {
     std::vector<int> widths; // twips of the count columns, without 数量
     QString company;         // Cb_公司's company
     QString warehouse;       // the queried warehouse ("-1": none)
     std::vector<StocktakeLine> lines;
     QString park;            // 编号 of the parked count the lines were loaded from; "" for none
+    std::function<void()> saved; // runs after a successful save
 };
 
 // ---- Parked counts (临时盘点单据 / 临时盘点明细)
@@ -169,10 +172,6 @@ QString TemporaryStocktakeLinesSql(const QString &number);
 std::optional<bool> TemporaryStocktakeExists(db::Connection &connection, const QString &number);
 
 // ---- The stocktake document
-
-// The number of the stocktake being saved; kept through failed or declined
-// saves, emptied by a successful one.
-extern QString StocktakeNumber;
 
 struct StocktakeDocument {
     QString number;

@@ -546,7 +546,7 @@ void StocktakeWindow::OpenStocktakeDifferences()
     QPointer<StocktakeWindow> self(this);
     // After a save the list shows the stock as posted, so that the same
     // differences are never posted twice; a park saved is gone.
-    const auto saved = [self] {
+    handover.saved = [self] {
         if (!self)
             return;
         if (!self->m_park.isEmpty()) {
@@ -557,17 +557,14 @@ void StocktakeWindow::OpenStocktakeDifferences()
         if (self->m_hasQuery)
             self->runQuery(self->m_lastQuery);
     };
-    ui::OpenWindow(QStringLiteral("StocktakeDifferenceWindow"), ui::OpenMode::Modal, this,
-                   [&handover, saved](QWidget *w) {
-                       if (auto *window = qobject_cast<StocktakeDifferenceWindow *>(w))
-                           window->SetHandover(handover, saved);
-                   });
+    ui::OpenWindow(QStringLiteral("StocktakeDifferenceWindow"), ui::OpenMode::Modal, this, std::move(handover));
 }
 
 // ---------------------------------------------------------------------------
 // StocktakeDifferenceWindow
 
-StocktakeDifferenceWindow::StocktakeDifferenceWindow(QWidget *parent) : QDialog(parent)
+StocktakeDifferenceWindow::StocktakeDifferenceWindow(const StocktakeHandover &handover, QWidget *parent)
+    : QDialog(parent), m_handover(handover)
 {
     setObjectName(QStringLiteral("StocktakeDifferenceWindow"));
     setWindowTitle(T("盘盈盘亏信息总汇"));
@@ -596,16 +593,15 @@ StocktakeDifferenceWindow::StocktakeDifferenceWindow(QWidget *parent) : QDialog(
     connect(print, &QPushButton::clicked, this, [this] { PrintStocktakeSummary(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(900, 520);
+    listDifferences();
 }
 
-void StocktakeDifferenceWindow::SetHandover(const StocktakeHandover &handover, std::function<void()> saved)
+void StocktakeDifferenceWindow::listDifferences()
 {
-    m_handover = handover;
-    m_saved = std::move(saved);
-    for (int c = 0; c < m_grid->Cols() && c < int(handover.widths.size()); ++c)
-        m_grid->ColWidth(c, handover.widths[size_t(c)]);
-    m_counted = CountedStocktakeLines(handover.lines);
-    m_differences = ComputeStocktakeDifferences(handover.lines);
+    for (int c = 0; c < m_grid->Cols() && c < int(m_handover.widths.size()); ++c)
+        m_grid->ColWidth(c, m_handover.widths[size_t(c)]);
+    m_counted = CountedStocktakeLines(m_handover.lines);
+    m_differences = ComputeStocktakeDifferences(m_handover.lines);
     m_grid->Rows(int(m_differences.size()) + 1);
     for (int i = 0; i < int(m_differences.size()); ++i) {
         const StocktakeDifference &d = m_differences[size_t(i)];
@@ -617,11 +613,10 @@ void StocktakeDifferenceWindow::SetHandover(const StocktakeHandover &handover, s
 
 bool StocktakeDifferenceWindow::SaveStocktakeDocument()
 {
-    if (StocktakeNumber.isEmpty()) {
+    if (m_number.isEmpty()) {
         const DocumentType &kind = *FindDocumentType(DocumentCode::Stocktake);
-        StocktakeNumber = NextDocumentNumber(kind.counterName, NumberPrefix(), kDocumentNumberWidth, kind.numberTable,
-                                             true, T("编号"));
-        if (StocktakeNumber.isEmpty()) {
+        m_number = NextDocumentNumber(kind.counterName, NumberPrefix(), kDocumentNumberWidth, kind.numberTable, true, T("编号"));
+        if (m_number.isEmpty()) {
             ShowNumberFailure(kind.counterName);
             return false;
         }
@@ -659,7 +654,7 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
         != ui::Answer::Yes)
         return false;
     StocktakeDocument document;
-    document.number = StocktakeNumber;
+    document.number = m_number;
     document.employee = 登录信息.员工.编号;
     document.applicant = m_handover.company;
     document.warehouse = m_handover.warehouse;
@@ -676,10 +671,10 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
         return false;
     }
     WriteSystemLog(T("保存盘点") + document.number);
-    StocktakeNumber.clear();
+    m_number.clear();
     Inform(this, T("盘点单据保存成功！"));
-    if (m_saved)
-        m_saved();
+    if (m_handover.saved)
+        m_handover.saved();
     accept();
     return true;
 }

@@ -101,13 +101,14 @@ private:
 class StocktakeDifferenceWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit StocktakeDifferenceWindow(QWidget *parent = nullptr);
-
-    // The count handed over; lists its differences. `saved` runs after a
-    // successful save.
-    void SetHandover(const StocktakeHandover &handover, std::function<void()> saved = {});
+    // Lists the differences of the count handed over.
+    explicit StocktakeDifferenceWindow(const StocktakeHandover &handover = StocktakeHandover(),
+                                       QWidget *parent = nullptr);
 
     grid::FlexGrid *differenceGrid() const { return m_grid; }
+    // The number of the stocktake being saved; kept through failed or
+    // declined saves, emptied by a successful one.
+    QString number() const { return m_number; }
     const std::vector<StocktakeDifference> &differences() const { return m_differences; }
 
     // ---- handlers
@@ -115,9 +116,11 @@ public:
     void PrintStocktakeSummary();
 
 private:
+    void listDifferences();
+
     grid::FlexGrid *m_grid = nullptr;
-    StocktakeHandover m_handover;
+    const StocktakeHandover m_handover;
+    QString m_number;
     std::vector<StocktakeDifference> m_counted; // every counted line: what a save posts
     std::vector<StocktakeDifference> m_differences;
-    std::function<void()> m_saved;
 };

@@ -8,7 +8,6 @@
 
 int WorkTipsPending = 0;
 QStringList WorkTipTexts;
-QStringList WorkTipTextsCopy;
 
 // ---------------------------------------------------------------------------
 // Texts

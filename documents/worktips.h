@@ -27,11 +27,9 @@ class Connection;
 // 1 once a count found something to attend to; never reset.
 extern int WorkTipsPending;
 // The last counts, right-aligned texts: [0] assets, [1] birthdays today,
-// [2] birthdays this month, [3] goods outside their limits.
+// [2] birthdays this month, [3] goods outside their limits. The start-up
+// count opens WorkTipsWindow with a copy (WorkTipsArgs).
 extern QStringList WorkTipTexts;
-// The copy handed to WorkTipsWindow by the start-up count; the window empties
-// it when it takes it.
-extern QStringList WorkTipTextsCopy;
 
 // A count as the counters show it: the number's text right-aligned in five
 // characters ("    3"). Longer numbers are kept whole ("123456"); an empty

@@ -46,7 +46,8 @@ QIcon TitleButtonIcon(bool close)
 
 } // namespace
 
-WorkTipsWindow::WorkTipsWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+WorkTipsWindow::WorkTipsWindow(const WorkTipsArgs &args, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_startupCounts(args.counts)
 {
     setObjectName(QStringLiteral("WorkTipsWindow"));
     setWindowTitle(QStringLiteral("工作提示"));
@@ -257,9 +258,9 @@ bool WorkTipsWindow::eventFilter(QObject *watched, QEvent *event)
 
 void WorkTipsWindow::StartWorkTipsRefresh()
 {
-    if (!WorkTipTextsCopy.isEmpty()) {
-        SetCounterCaptions(WorkTipTextsCopy);
-        WorkTipTextsCopy.clear();
+    if (!m_startupCounts.isEmpty()) {
+        SetCounterCaptions(m_startupCounts);
+        m_startupCounts.clear();
         return;
     }
     m_countersPending = CountWorkTipsInBackground(SignedInIdentity(), this, [this](const WorkTipCounts &counts) {
@@ -270,9 +271,9 @@ void WorkTipsWindow::StartWorkTipsRefresh()
 
 void WorkTipsWindow::ShowWorkTipCounts()
 {
-    if (!WorkTipTextsCopy.isEmpty()) {
-        SetCounterCaptions(WorkTipTextsCopy);
-        WorkTipTextsCopy.clear();
+    if (!m_startupCounts.isEmpty()) {
+        SetCounterCaptions(m_startupCounts);
+        m_startupCounts.clear();
         return;
     }
     SetCounterCaptions(CountWorkTips(MainConnection, SignedInIdentity()).Texts());
@@ -316,7 +317,9 @@ void WorkTipsWindow::RefreshAll() { RefreshPendingWork(*this, true); }
 
 void RegisterWorkTipsWindow()
 {
-    ui::RegisterWindow(QStringLiteral("WorkTipsWindow"), [](QWidget *parent) { return new WorkTipsWindow(parent); });
+    ui::RegisterWindow(QStringLiteral("WorkTipsWindow"), [](QWidget *parent, const ui::WindowArgs &args) {
+        return new WorkTipsWindow(args.get<WorkTipsArgs>(), parent);
+    });
 }
 
 void OpenWorkTipsWindow(QWidget *parent)

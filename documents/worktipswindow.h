@@ -27,10 +27,17 @@ namespace grid {
 class FlexGrid;
 }
 
+// What "WorkTipsWindow" is opened with: the start-up count's counter texts
+// (WorkTipTexts), shown at the first activation instead of a count; empty
+// when the window counts for itself.
+struct WorkTipsArgs {
+    QStringList counts;
+};
+
 class WorkTipsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit WorkTipsWindow(QWidget *parent = nullptr);
+    explicit WorkTipsWindow(const WorkTipsArgs &args = WorkTipsArgs(), QWidget *parent = nullptr);
     ~WorkTipsWindow() override;
 
     // ---- parts (the inbox and tests use them)
@@ -47,12 +54,15 @@ public:
     void SetWorkTipsListTitle(const QString &title) { m_listTitle = title; }
 
     // ---- handlers
-    // First activation: the counters from the start-up copy when there is
-    // one (taken at once), otherwise from a count on a worker thread.
+    // First activation: the counters from the start-up count's texts when
+    // the window was opened with them (used once), otherwise from a count on
+    // a worker thread.
     void StartWorkTipsRefresh();
-    // On the UI thread: the copy when there is one, otherwise a fresh count
-    // on MainConnection; then the captions.
+    // On the UI thread: the start-up texts when they are still unused,
+    // otherwise a fresh count on MainConnection; then the captions.
     void ShowWorkTipCounts();
+    // True while the start-up texts wait to be shown.
+    bool HasStartupCounts() const { return !m_startupCounts.isEmpty(); }
     // The four captions from the counter texts (assets, birthdays today,
     // this month, stock alarms).
     void SetCounterCaptions(const QStringList &texts);
@@ -76,6 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QStringList m_startupCounts; // the start-up count's texts until shown
     void buildWindow();
     SkinButton *makeCounter(const QString &name, const QString &caption);
     QLabel *makeLink(const QString &name, const QString &caption);

@@ -24,7 +24,6 @@
 
 #include <cmath>
 
-UpdateSettingsRecord UpdateSettings;
 std::atomic<bool> UpdateThreadDone{true};
 std::atomic<bool> UpdateCancelRequested{false};
 
@@ -198,9 +197,10 @@ struct OnlineUpdateWindow::Private {
     }
 };
 
-OnlineUpdateWindow::OnlineUpdateWindow(QWidget *parent) : QDialog(parent), d(std::make_unique<Private>())
+OnlineUpdateWindow::OnlineUpdateWindow(const UpdateSettingsRecord &settings, QWidget *parent)
+    : QDialog(parent), d(std::make_unique<Private>())
 {
-    d->settings = UpdateSettings;
+    d->settings = settings;
     setObjectName(QStringLiteral("OnlineUpdateWindow"));
     setWindowTitle(QStringLiteral("在线升级程序"));
     resize(503, 387);
@@ -556,13 +556,13 @@ void OpenUpdateWindow(const QString &title, const QString &installDirectory, con
     auto withSlash = [](const QString &url) {
         return url.isEmpty() || url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
     };
-    UpdateSettings = UpdateSettingsRecord();
-    UpdateSettings.productTitle = title;
-    UpdateSettings.installDirectory = installDirectory.isEmpty() ? base::ProgramFolder() : installDirectory;
-    UpdateSettings.primaryBaseUrl = withSlash(primaryBaseUrl);
-    UpdateSettings.secondaryBaseUrl = withSlash(secondaryBaseUrl);
+    UpdateSettingsRecord settings;
+    settings.productTitle = title;
+    settings.installDirectory = installDirectory.isEmpty() ? base::ProgramFolder() : installDirectory;
+    settings.primaryBaseUrl = withSlash(primaryBaseUrl);
+    settings.secondaryBaseUrl = withSlash(secondaryBaseUrl);
     PendingReplacements.clear();
-    ui::OpenWindow(QStringLiteral("OnlineUpdateWindow"), ui::OpenMode::Modal);
+    ui::OpenWindow(QStringLiteral("OnlineUpdateWindow"), ui::OpenMode::Modal, nullptr, settings);
 }
 
 void StartOnlineUpdate()
@@ -578,7 +578,9 @@ void StartOnlineUpdate()
 void RegisterUpdateWindows()
 {
     ui::RegisterWindow(QStringLiteral("OnlineUpdateWindow"),
-                       [](QWidget *parent) -> QWidget * { return new OnlineUpdateWindow(parent); });
+                       [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+                           return new OnlineUpdateWindow(args.get<UpdateSettingsRecord>(), parent);
+                       });
     RegisterRoutine(QString::fromLatin1(routines::StartOnlineUpdate), StartOnlineUpdate);
 }
 

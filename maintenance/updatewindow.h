@@ -23,8 +23,6 @@
 #include <atomic>
 #include <memory>
 
-// Filled by OpenUpdateWindow; the window takes a copy when it is created.
-extern UpdateSettingsRecord UpdateSettings;
 // True while no worker of the update window runs.
 extern std::atomic<bool> UpdateThreadDone;
 // Set when the update window goes; the worker stops at once.
@@ -33,10 +31,13 @@ extern std::atomic<bool> UpdateCancelRequested;
 inline constexpr const char *kUpdateProductTitle = "Quorvel仓库管理系统";
 inline constexpr const char *kUpdateServerPath = "/update/qvzt/";
 
+// "OnlineUpdateWindow" is opened with its UpdateSettingsRecord
+// (OpenUpdateWindow).
 class OnlineUpdateWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit OnlineUpdateWindow(QWidget *parent = nullptr);
+    explicit OnlineUpdateWindow(const UpdateSettingsRecord &settings = UpdateSettingsRecord(),
+                                QWidget *parent = nullptr);
     ~OnlineUpdateWindow() override;
 
     const UpdateSettingsRecord &Settings() const;
@@ -63,9 +64,9 @@ private:
     void DiscardStagedFiles();
 };
 
-// Fills UpdateSettings (install directory: the program folder when empty;
-// each non-empty base URL ends with "/"), empties PendingReplacements and
-// opens OnlineUpdateWindow modally.
+// Empties PendingReplacements and opens OnlineUpdateWindow modally with its
+// settings (install directory: the program folder when empty; each
+// non-empty base URL ends with "/").
 void OpenUpdateWindow(const QString &title, const QString &installDirectory, const QString &primaryBaseUrl,
                       const QString &secondaryBaseUrl);
 

@@ -6,7 +6,9 @@
 #include "components/ui/windowregistry.h"
 #include "documents/documentkinds.h"
 #include "documents/documentremoval.h"
+#include "documents/entrywindow.h"
 #include "reports/documentview.h"
+#include "reports/summaries.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
@@ -32,7 +34,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString GoodsSummaryQuery;
 
 namespace {
 
@@ -229,8 +230,8 @@ void DocumentListFrame::buildFrame(const QStringList &captions, bool withGrid)
 
 // ---------------------------------------------------------------------------
 
-DocumentListWindow::DocumentListWindow(DocumentListKind kind, QWidget *parent)
-    : DocumentListFrame(parent), m_kind(kind)
+DocumentListWindow::DocumentListWindow(DocumentListKind kind, const DocumentListCriteria &criteria, QWidget *parent)
+    : DocumentListFrame(parent), m_kind(kind), m_criteria(criteria)
 {
     const bool browser = kind == DocumentListKind::Browser;
     setObjectName(WindowClass(kind));
@@ -331,7 +332,13 @@ void DocumentListWindow::followDocumentChanges()
         }
 }
 
-void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_kind)); }
+void DocumentListWindow::SetDocumentCriteria(const DocumentListCriteria &criteria)
+{
+    m_criteria = criteria;
+    ReloadDocumentList();
+}
+
+void DocumentListWindow::ReloadDocumentList() { runList(DocumentListQuery(m_criteria, m_kind)); }
 
 void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
 {
@@ -340,7 +347,7 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
     const QString text = item->text(0);
     const int ownGroup = GroupOfText(text);
     if (ownGroup != 0 && !DocumentGroupHasStates(ownGroup)) {
-        runList(DocumentListQuery(m_kind, ownGroup, DocumentState::Processed));
+        runList(DocumentListQuery(m_criteria, m_kind, ownGroup, DocumentState::Processed));
         return;
     }
     const int group = GroupOfText(item->parent()->text(0));
@@ -355,7 +362,7 @@ void DocumentListWindow::LoadDocumentListNode(QTreeWidgetItem *item)
         state = DocumentState::Pending;
     else
         return;
-    runList(DocumentListQuery(m_kind, group, state));
+    runList(DocumentListQuery(m_criteria, m_kind, group, state));
 }
 
 void DocumentListWindow::SearchDocumentsByNumber(const QString &text)
@@ -416,8 +423,8 @@ void DocumentListWindow::RunDocumentListCommand(const QString &caption)
         close();
     } else if (caption == T("查找单据")) {
         // The dialog queries the browser it was opened from.
-        DocumentQueryMode = browser ? 1 : 2;
-        OpenFeatureWindow(QString(), T("DocumentQueryWindow"), ui::OpenMode::Modal, this);
+        OpenFeatureWindow(QString(), T("DocumentQueryWindow"), ui::OpenMode::Modal, this,
+                          DocumentQueryArgs{browser ? 1 : 2});
     } else if (caption == T("查看明细")) {
         const int row = m_grid->Row();
         if (row >= 1 && row < m_grid->Rows())
@@ -434,8 +441,9 @@ void DocumentListWindow::SummarizeDocumentGoods(bool selectedOnly)
     const QStringList numbers = listedNumbers(selectedOnly);
     if (numbers.isEmpty())
         return;
-    QueryText = GoodsSummaryQuery = DocumentGoodsSummaryQuery(numbers);
-    OpenFeatureWindow(QString(), T("GoodsSummaryWindow"));
+    QueryText = DocumentGoodsSummaryQuery(numbers);
+    OpenFeatureWindow(QString(), T("GoodsSummaryWindow"), ui::OpenMode::Modeless, nullptr,
+                      GoodsSummaryArgs{QueryText});
 }
 
 void DocumentListWindow::IssueSelectedLines(int target)
@@ -443,28 +451,24 @@ void DocumentListWindow::IssueSelectedLines(int target)
     struct Target {
         const char *permission;
         const char *windowClass;
-        QString *prefill;
     };
-    const Target targets[] = {{"56", "SalesStockOutWindow", &SalesStockOutSourceQuery},
-                              {"57", "PurchaseReturnWindow", &PurchaseReturnSourceQuery},
-                              {"58", "ProductionIssueWindow", &ProductionIssueSourceQuery},
-                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow", &StockOutSourceQuery}};
+    const Target targets[] = {{"56", "SalesStockOutWindow"},
+                              {"57", "PurchaseReturnWindow"},
+                              {"58", "ProductionIssueWindow"},
+                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow"}};
     if (target < 0 || target > 3)
         return;
     const Target &t = targets[target];
     const QStringList numbers = listedNumbers(true);
     const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
-    QString *prefill = t.prefill;
     OpenFeatureWindow(T(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
-                      [prefill, sql] {
-                          QueryText = sql;
-                          *prefill = sql;
-                      });
+                      EntryArgs{sql});
 }
 
 // ---------------------------------------------------------------------------
 
-DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
+DocumentQueryWindow::DocumentQueryWindow(const DocumentQueryArgs &args, QWidget *parent)
+    : QDialog(parent), m_mode(args.mode)
 {
     setObjectName(T("DocumentQueryWindow"));
     setWindowTitle(T("单据查询"));
@@ -517,22 +521,19 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget *parent) : QDialog(parent)
 
 void DocumentQueryWindow::RunDocumentQuery()
 {
-    const int mode = DocumentQueryMode;
+    const int mode = m_mode;
     if (mode == 1 || mode == 2) {
         const auto kind = mode == 1 ? DocumentListKind::Browser : DocumentListKind::Mine;
         auto *start = findChild<QDateEdit *>(T("Time_开始时间"));
         auto *end = findChild<QDateEdit *>(T("Time_结束时间"));
         auto *warehouse = findChild<QComboBox *>(T("CB_仓库"));
         auto *group = findChild<QComboBox *>(T("CB_单据类型"));
-        DocumentListCriteria &criteria = DocumentCriteria(kind);
+        DocumentListCriteria criteria;
         criteria.start = start->date();
         criteria.end = end->date();
         criteria.warehouse = QString::number(warehouse->currentData().toInt());
         criteria.group = group->currentData().toInt();
         const QString cls = WindowClass(kind);
-        for (QWidget *open : ui::LoadedWindows(cls))
-            if (auto *list = dynamic_cast<DocumentListWindow *>(open))
-                list->ReloadDocumentList();
         const QString from = start->date().toString(T("yyyy-MM-dd"));
         const QString to = end->date().toString(T("yyyy-MM-dd"));
         if (mode == 1)
@@ -540,16 +541,35 @@ void DocumentQueryWindow::RunDocumentQuery()
                            + to);
         else
             WriteSystemLog(T("查看私人单据:") + from + T(" 至 ") + to);
-        ui::OpenWindow(cls, ui::OpenMode::Modeless);
+        // An open list takes the criteria; otherwise it opens with them.
+        ui::OpenWindow(cls, ui::OpenMode::Modeless, nullptr, criteria);
     }
     close();
 }
 
 void RegisterDocumentQueryWindows()
 {
-    ui::RegisterWindow(T("DocumentQueryWindow"), [](QWidget *parent) { return new DocumentQueryWindow(parent); });
-    ui::RegisterWindow(WindowClass(DocumentListKind::Browser),
-                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Browser, parent); });
-    ui::RegisterWindow(WindowClass(DocumentListKind::Mine),
-                       [](QWidget *parent) { return new DocumentListWindow(DocumentListKind::Mine, parent); });
+    ui::WindowOptions queryOptions;
+    queryOptions.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        if (auto *query = dynamic_cast<DocumentQueryWindow *>(window))
+            query->SetQueryMode(args.get<DocumentQueryArgs>().mode);
+    };
+    ui::RegisterWindow(
+        T("DocumentQueryWindow"),
+        [](QWidget *parent, const ui::WindowArgs &args) {
+            return new DocumentQueryWindow(args.get<DocumentQueryArgs>(), parent);
+        },
+        queryOptions);
+    ui::WindowOptions listOptions;
+    listOptions.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        if (auto *list = dynamic_cast<DocumentListWindow *>(window))
+            list->SetDocumentCriteria(args.get<DocumentListCriteria>());
+    };
+    for (const DocumentListKind kind : {DocumentListKind::Browser, DocumentListKind::Mine})
+        ui::RegisterWindow(
+            WindowClass(kind),
+            [kind](QWidget *parent, const ui::WindowArgs &args) {
+                return new DocumentListWindow(kind, args.get<DocumentListCriteria>(), parent);
+            },
+            listOptions);
 }

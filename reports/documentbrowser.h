@@ -29,9 +29,6 @@ namespace grid {
 class FlexGrid;
 }
 
-// The statement GoodsSummaryWindow lists when it is created.
-extern QString GoodsSummaryQuery;
-
 // The after-refresh look of the lists with amounts (the browsers, the
 // summaries, the partner dealings): "$" and "Currency" leave every column
 // format, 金额 shows "0#.##", 数量 has no format, the columns titled in
@@ -86,12 +83,17 @@ protected:
 
 class DocumentListWindow : public DocumentListFrame {
 public:
-    explicit DocumentListWindow(DocumentListKind kind, QWidget *parent = nullptr);
+    // Lists the documents of `criteria` (the query dialog's).
+    DocumentListWindow(DocumentListKind kind, const DocumentListCriteria &criteria = DocumentListCriteria(),
+                       QWidget *parent = nullptr);
     ~DocumentListWindow() override;
 
     DocumentListKind kind() const { return m_kind; }
+    const DocumentListCriteria &criteria() const { return m_criteria; }
 
-    // The list of the stored criteria, again (the query dialog's refresh).
+    // New criteria (the query dialog used again): their list.
+    void SetDocumentCriteria(const DocumentListCriteria &criteria);
+    // The list of the criteria, again.
     void ReloadDocumentList();
     // The tree item's list; nothing for the root or a group with states.
     void LoadDocumentListNode(QTreeWidgetItem *item);
@@ -118,17 +120,31 @@ private:
     void highlightReversedRow(int row, int col, const QString &value, bool &wantColumn);
 
     DocumentListKind m_kind;
+    DocumentListCriteria m_criteria;
     db::Recordset m_list;
     QString m_listed; // the statement of the list shown
     QMenu *m_popup = nullptr;
 };
 
+// What "DocumentQueryWindow" is opened with: the browser its query lists,
+// 1 all documents (DocumentBrowserWindow), 2 the user's own documents
+// (MyDocumentsWindow); any other mode only closes the dialog. Opened again
+// while it is loaded, the dialog takes the new mode.
+struct DocumentQueryArgs {
+    int mode = 0;
+};
+
 // The criteria dialog "单据查询" (DocumentQueryWindow) in front of both
-// browsers; DocumentQueryMode says which.
+// browsers.
 class DocumentQueryWindow : public QDialog {
 public:
-    explicit DocumentQueryWindow(QWidget *parent = nullptr);
+    explicit DocumentQueryWindow(const DocumentQueryArgs &args = DocumentQueryArgs(), QWidget *parent = nullptr);
+    int mode() const { return m_mode; }
+    void SetQueryMode(int mode) { m_mode = mode; }
     void RunDocumentQuery();
+
+private:
+    int m_mode;
 };
 
 // Registers DocumentQueryWindow, DocumentBrowserWindow and MyDocumentsWindow.

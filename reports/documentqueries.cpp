@@ -94,12 +94,6 @@ bool SeeOthers() { return HasPermission(登录信息.员工.编号, QStringLiter
 
 } // namespace
 
-DocumentListCriteria &DocumentCriteria(DocumentListKind kind)
-{
-    static DocumentListCriteria browser, mine;
-    return kind == DocumentListKind::Browser ? browser : mine;
-}
-
 QString DocumentListBase(int group, DocumentState state)
 {
     for (const GroupList &g : Groups()) {
@@ -142,19 +136,18 @@ QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind
     return where;
 }
 
-QString DocumentListQuery(DocumentListKind kind, int group, DocumentState state)
+QString DocumentListQuery(const DocumentListCriteria &criteria, DocumentListKind kind, int group, DocumentState state)
 {
     const QString base = DocumentListBase(group, state);
     if (base.isEmpty())
         return QString();
     return base
-        + DocumentListWhere(DocumentCriteria(kind), kind, 登录信息.员工.编号,
-                            kind == DocumentListKind::Browser && SeeOthers());
+        + DocumentListWhere(criteria, kind, 登录信息.员工.编号, kind == DocumentListKind::Browser && SeeOthers());
 }
 
-QString DocumentListQuery(DocumentListKind kind)
+QString DocumentListQuery(const DocumentListCriteria &criteria, DocumentListKind kind)
 {
-    return DocumentListQuery(kind, DocumentCriteria(kind).group, DocumentState::Processed);
+    return DocumentListQuery(criteria, kind, criteria.group, DocumentState::Processed);
 }
 
 QString DocumentSearchQuery(DocumentListKind kind, const QString &text)

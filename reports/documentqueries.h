@@ -1,6 +1,6 @@
 #pragma once
 // The statements of the document lists: one base statement per document
-// group and state, the criteria the query dialog stored, and the number
+// group and state, the criteria the query dialog chose, and the number
 // searches. The dialog, the browsers' lists and their trees all build their
 // statements here.
 //
@@ -20,16 +20,14 @@ enum class DocumentState { Processed, Rejected, Pending }; // 状态 in (1,3), =
 // rights; MyDocumentsWindow the user's own, pending ones included.
 enum class DocumentListKind { Browser, Mine };
 
+// What the query dialog chose; a browser is opened with it (and takes it
+// again when the dialog is used while the browser is open).
 struct DocumentListCriteria {
     QDate start;                       // null: no date range
     QDate end;                         // the whole end day counts
     QString warehouse = QStringLiteral("-1"); // 编号; "-1" all warehouses
     int group = 1; // a BrowserGroup: 入库单据
 };
-
-// The criteria of each browser, written by the query dialog, read by the
-// browser at every list and tree click.
-DocumentListCriteria &DocumentCriteria(DocumentListKind kind);
 
 // The base statement of a group in a state; "" for a group or state that
 // has no list.
@@ -43,11 +41,12 @@ bool DocumentGroupHasStates(int group);
 QString DocumentListWhere(const DocumentListCriteria &criteria, DocumentListKind kind, const QString &user,
                           bool seeOthers);
 
-// A whole list statement for the signed-in user: base + extension; ""
-// when the group or state has no list. Reads permission 37 once.
-QString DocumentListQuery(DocumentListKind kind, int group, DocumentState state);
-// The list of the stored criteria (processed documents of their group).
-QString DocumentListQuery(DocumentListKind kind);
+// A whole list statement of a browser over its criteria for the signed-in
+// user: base + extension; "" when the group or state has no list. Reads
+// permission 37 once.
+QString DocumentListQuery(const DocumentListCriteria &criteria, DocumentListKind kind, int group, DocumentState state);
+// The list of the criteria themselves (processed documents of their group).
+QString DocumentListQuery(const DocumentListCriteria &criteria, DocumentListKind kind);
 
 // The number search of a browser for the signed-in user; "" when the text
 // is shorter than 3 bytes in GBK (one Chinese character is 2). The text is

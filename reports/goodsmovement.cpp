@@ -22,9 +22,6 @@
 
 #include <algorithm>
 
-QString MovementReportQuery;
-QString MovementDateText;
-
 namespace {
 
 using sourcetext::T;
@@ -86,10 +83,11 @@ void RefitMovementColumns(std::vector<double> &widths, double &paperWidth, doubl
 
 // ---------------------------------------------------------------------------
 
-GoodsMovementQueryWindow::GoodsMovementQueryWindow(QWidget *parent) : QDialog(parent)
+GoodsMovementQueryWindow::GoodsMovementQueryWindow(const GoodsMovementArgs &args, QWidget *parent)
+    : QDialog(parent), m_args(args)
 {
     setObjectName(T(kQueryClass));
-    setWindowTitle(MovementQueryCaption.isEmpty() ? T("物品流动明细查询") : MovementQueryCaption);
+    setWindowTitle(m_args.caption.isEmpty() ? T("物品流动明细查询") : m_args.caption);
 
     auto *layout = new QGridLayout(this);
     m_start = new QDateEdit(this);
@@ -119,23 +117,20 @@ GoodsMovementQueryWindow::GoodsMovementQueryWindow(QWidget *parent) : QDialog(pa
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-GoodsMovementQueryWindow::~GoodsMovementQueryWindow()
-{
-    MovementGoodsNumber.clear();
-    MovementQueryCaption.clear();
-    DateRangeCallback = nullptr;
-}
-
 void GoodsMovementQueryWindow::QueryGoodsMovement()
 {
-    if (DateRangeCallback) {
-        // The routine ends this dialog itself.
-        const DateRangeRoutine callback = DateRangeCallback;
-        callback(Day(m_start->date()), Day(m_end->date()) + T(" 23:59:59"));
+    if (m_args.onRange) {
+        // The dialog may be gone once it has ended: what the routine needs
+        // is on the stack.
+        const DateRangeRoutine onRange = m_args.onRange;
+        const QString start = Day(m_start->date());
+        const QString end = Day(m_end->date()) + T(" 23:59:59");
+        done(QDialog::Accepted);
+        onRange(start, end);
         return;
     }
     const QString user = 登录信息.员工.编号;
-    QueryText = GoodsMovementQuery(MovementGoodsNumber, m_start->date(), m_end->date(), user, T("{$top}"));
+    QueryText = GoodsMovementQuery(m_args.goodsNumber, m_start->date(), m_end->date(), user, T("{$top}"));
     db::Recordset probe;
     NewRecordset(probe);
     QString probeText = QueryText;
@@ -151,19 +146,21 @@ void GoodsMovementQueryWindow::QueryGoodsMovement()
     }
     const QString name = probe.Fields(T("名称")).ToText();
     probe.Close();
-    MovementReportQuery = QueryText;
-    MovementReportQuery.replace(T("{$top} "), QString());
-    MovementReportQuery.replace(T("{$top}"), QString());
-    MovementDateText = Day(m_start->date()) + T(" ～ ") + Day(m_end->date());
+    GoodsMovementReportArgs report;
+    report.query = QueryText;
+    report.query.replace(T("{$top} "), QString());
+    report.query.replace(T("{$top}"), QString());
+    report.dateText = Day(m_start->date()) + T(" ～ ") + Day(m_end->date());
     WriteSystemLog(T("查看物品流动明细:") + name);
     done(QDialog::Accepted);
     // Opened once this handler has returned.
-    QTimer::singleShot(0, [] { ui::OpenWindow(T(kReportClass), ui::OpenMode::Modeless); });
+    QTimer::singleShot(0, [report] { ui::OpenWindow(T(kReportClass), ui::OpenMode::Modeless, nullptr, report); });
 }
 
 // ---------------------------------------------------------------------------
 
-GoodsMovementReportWindow::GoodsMovementReportWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+GoodsMovementReportWindow::GoodsMovementReportWindow(const GoodsMovementReportArgs &args, QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(T(kReportClass));
     setWindowTitle(T("流动明细"));
@@ -186,25 +183,23 @@ GoodsMovementReportWindow::GoodsMovementReportWindow(QWidget *parent) : QWidget(
     connect(m_ok, &QAbstractButton::clicked, this, &QWidget::close);
     connect(m_print, &QAbstractButton::clicked, this, [this] { PreviewReport(*m_report, true); });
 
-    InitGoodsMovementReport();
+    InitGoodsMovementReport(args);
 }
 
 GoodsMovementReportWindow::~GoodsMovementReportWindow()
 {
     // The viewer (a child widget) holds the report; let it go first.
     delete m_viewer.viewer.data();
-    MovementReportQuery.clear();
-    MovementDateText.clear();
 }
 
-void GoodsMovementReportWindow::InitGoodsMovementReport()
+void GoodsMovementReportWindow::InitGoodsMovementReport(const GoodsMovementReportArgs &args)
 {
     CreateReportViewer(m_viewer, this, 0, kBand, width(), std::max(0, height() - 2 * kBand));
     CreateReportObject(m_report);
     connect(m_report.get(), &report::Report::ProcessEnd, this, [this] { RefitMovementReportColumns(); });
     LoadReportTemplate(*m_report, ReportTemplatePath(T("mx.grf")));
-    SetReportConnectionAndQuery(*m_report, BuildConnectionString(), MovementReportQuery);
-    SetReportParameter(*m_report, T("参数"), MovementDateText);
+    SetReportConnectionAndQuery(*m_report, BuildConnectionString(), args.query);
+    SetReportParameter(*m_report, T("参数"), args.dateText);
     report::DisplayViewer *v = viewer();
     if (!v)
         return;
@@ -254,6 +249,10 @@ void GoodsMovementReportWindow::RefitMovementReportColumns()
 
 void RegisterGoodsMovementWindows()
 {
-    ui::RegisterWindow(T(kQueryClass), [](QWidget *parent) { return new GoodsMovementQueryWindow(parent); });
-    ui::RegisterWindow(T(kReportClass), [](QWidget *parent) { return new GoodsMovementReportWindow(parent); });
+    ui::RegisterWindow(T(kQueryClass), [](QWidget *parent, const ui::WindowArgs &args) {
+        return new GoodsMovementQueryWindow(args.get<GoodsMovementArgs>(), parent);
+    });
+    ui::RegisterWindow(T(kReportClass), [](QWidget *parent, const ui::WindowArgs &args) {
+        return new GoodsMovementReportWindow(args.get<GoodsMovementReportArgs>(), parent);
+    });
 }

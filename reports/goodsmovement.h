@@ -2,14 +2,15 @@
 // The movements of one goods in and out of the warehouses in a date range.
 //
 // GoodsMovementQueryWindow ("物品流动明细查询") asks for the range of the
-// goods in MovementGoodsNumber (services/openers.h), tests whether it moved and
-// then opens GoodsMovementReportWindow ("流动明细"), which shows the
-// movements through the template "mx.grf" with the range as the parameter
-// "参数" and fits the report's columns to the window. With DateRangeCallback
-// set (the partner window), the query window is a plain date dialog: it
-// hands the range over without touching the database.
+// goods it is opened with (GoodsMovementArgs, services/openers.h), tests
+// whether it moved and then opens GoodsMovementReportWindow ("流动明细"),
+// which shows the movements through the template "mx.grf" with the range as
+// the parameter "参数" and fits the report's columns to the window. Opened
+// with a routine for the range (the partner window), the query window is a
+// plain date dialog: it hands the range over without touching the database.
 
 #include "reports/reporthosting.h"
+#include "services/openers.h"
 
 #include <QDate>
 #include <QDialog>
@@ -23,10 +24,12 @@ class QDateEdit;
 class QLabel;
 class SkinButton;
 
-// The movement statement the report window runs, and the range it shows
-// ("yyyy-MM-dd ～ yyyy-MM-dd"); cleared when the report window goes.
-extern QString MovementReportQuery;
-extern QString MovementDateText;
+// What "GoodsMovementReportWindow" is opened with: the movement statement
+// it runs, and the range it shows ("yyyy-MM-dd ～ yyyy-MM-dd").
+struct GoodsMovementReportArgs {
+    QString query;
+    QString dateText;
+};
 
 // The movements of `goods` between the two days (the end day whole), of
 // processed documents in the warehouses `user` may see, in the order they
@@ -44,20 +47,23 @@ void RefitMovementColumns(std::vector<double> &widths, double &paperWidth, doubl
 
 class GoodsMovementQueryWindow : public QDialog {
 public:
-    explicit GoodsMovementQueryWindow(QWidget *parent = nullptr);
-    ~GoodsMovementQueryWindow() override;
+    explicit GoodsMovementQueryWindow(const GoodsMovementArgs &args = GoodsMovementArgs(), QWidget *parent = nullptr);
+
+    QString goodsNumber() const { return m_args.goodsNumber; }
 
     // 查询.
     void QueryGoodsMovement();
 
 private:
+    const GoodsMovementArgs m_args;
     QDateEdit *m_start = nullptr;
     QDateEdit *m_end = nullptr;
 };
 
 class GoodsMovementReportWindow : public QWidget {
 public:
-    explicit GoodsMovementReportWindow(QWidget *parent = nullptr);
+    explicit GoodsMovementReportWindow(const GoodsMovementReportArgs &args = GoodsMovementReportArgs(),
+                                       QWidget *parent = nullptr);
     ~GoodsMovementReportWindow() override;
 
     report::Report *reportObject() const { return m_report.get(); }
@@ -70,7 +76,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void InitGoodsMovementReport();
+    void InitGoodsMovementReport(const GoodsMovementReportArgs &args);
     void layOut();
 
     std::unique_ptr<report::Report> m_report;

@@ -47,7 +47,8 @@ QString PartnerDealingsQuery(const PartnerDealingsRequest &request, const QStrin
            + db::SqlQuote(user) + T(")");
 }
 
-PartnerDealingsWindow::PartnerDealingsWindow(QWidget *parent) : QDialog(parent)
+PartnerDealingsWindow::PartnerDealingsWindow(const PartnerDealingsRequest &request, QWidget *parent)
+    : QDialog(parent), m_request(request)
 {
     setObjectName(T(kDealingsClass));
     setWindowTitle(T("与{$合作伙伴}来往明细"));
@@ -88,20 +89,14 @@ PartnerDealingsWindow::PartnerDealingsWindow(QWidget *parent) : QDialog(parent)
     LoadPartnerDealings();
 }
 
-PartnerDealingsWindow::~PartnerDealingsWindow()
-{
-    PartnerDealingsCriteria.start.clear();
-    PartnerDealingsCriteria.end.clear();
-    m_list.Close();
-    PartnerDealingsCriteria.kind = 0;
-}
+PartnerDealingsWindow::~PartnerDealingsWindow() { m_list.Close(); }
 
 void PartnerDealingsWindow::LoadPartnerDealings()
 {
-    setWindowTitle(windowTitle().replace(T("{$合作伙伴}"), T("[") + PartnerDealingsCriteria.名称 + T("]")));
+    setWindowTitle(windowTitle().replace(T("{$合作伙伴}"), T("[") + m_request.名称 + T("]")));
     m_list.ActiveConnection(&MainConnection);
     m_grid->Clear();
-    QueryText = PartnerDealingsQuery(PartnerDealingsCriteria, 登录信息.员工.编号);
+    QueryText = PartnerDealingsQuery(m_request, 登录信息.员工.编号);
     if (!m_list.Open(QueryText)) {
         ShowQueryFailure(MainConnection);
         return;
@@ -119,12 +114,14 @@ void PartnerDealingsWindow::OpenCurrentDocument()
 
 void PartnerDealingsWindow::ExportDealings()
 {
-    WriteSystemLog(T("导出来往明细表:") + PartnerDealingsCriteria.名称 + PartnerDealingsCriteria.start + T(" - ")
-                   + PartnerDealingsCriteria.end);
+    WriteSystemLog(T("导出来往明细表:") + m_request.名称 + m_request.start + T(" - ")
+                   + m_request.end);
     ExportGridReport(*m_grid, T("来往明细表"));
 }
 
 void RegisterPartnerDealingsWindow()
 {
-    ui::RegisterWindow(T(kDealingsClass), [](QWidget *parent) { return new PartnerDealingsWindow(parent); });
+    ui::RegisterWindow(T(kDealingsClass), [](QWidget *parent, const ui::WindowArgs &args) {
+        return new PartnerDealingsWindow(args.get<PartnerDealingsRequest>(), parent);
+    });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // PartnerDealingsWindow ("与[name]来往明细"): the processed documents
-// exchanged with one partner in a date range, as PartnerDealingsCriteria
-// (services/openers.h) asks: purchase receipts and returns (kind 0) or sales
+// exchanged with one partner in a date range, as the window is opened with
+// (PartnerDealingsRequest, services/openers.h): purchase receipts and returns (kind 0) or sales
 // issues and returns (any other kind), in the warehouses the user may see.
 // A document opens from the list; the list exports as "来往明细表".
 
@@ -20,7 +20,10 @@ QString PartnerDealingsQuery(const PartnerDealingsRequest &request, const QStrin
 
 class PartnerDealingsWindow : public QDialog {
 public:
-    explicit PartnerDealingsWindow(QWidget *parent = nullptr);
+    explicit PartnerDealingsWindow(const PartnerDealingsRequest &request = PartnerDealingsRequest(),
+                                   QWidget *parent = nullptr);
+
+    const PartnerDealingsRequest &request() const { return m_request; }
     ~PartnerDealingsWindow() override;
 
     grid::FlexGrid *dealingsGrid() const { return m_grid; }
@@ -33,6 +36,7 @@ public:
 private:
     void LoadPartnerDealings();
 
+    const PartnerDealingsRequest m_request;
     db::Recordset m_list;
     grid::FlexGrid *m_grid = nullptr;
 };

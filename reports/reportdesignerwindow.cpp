@@ -7,8 +7,6 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
-bool TemplateOpened = false;
-
 ReportDesignerWindow::ReportDesignerWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QString::fromLatin1(kReportDesignerWindow));
@@ -17,14 +15,11 @@ ReportDesignerWindow::ReportDesignerWindow(QWidget *parent) : QWidget(parent, Qt
     CreateReportDesigner(m_host, this, 0, 0, width(), height());
     if (report::ReportDesigner *designer = Designer()) {
         connect(designer, &report::ReportDesigner::SaveReport, this, [this] { SaveReportTemplate(); });
-        connect(designer, &report::ReportDesigner::OpenReport, this, [] { TemplateOpened = true; });
+        connect(designer, &report::ReportDesigner::OpenReport, this, [this] { m_templateOpened = true; });
     }
 }
 
-ReportDesignerWindow::~ReportDesignerWindow()
-{
-    TemplateOpened = false;
-}
+ReportDesignerWindow::~ReportDesignerWindow() = default;
 
 void ReportDesignerWindow::resizeEvent(QResizeEvent *event)
 {
@@ -52,7 +47,7 @@ void ReportDesignerWindow::closeEvent(QCloseEvent *event)
 void ReportDesignerWindow::SaveReportTemplate()
 {
     report::ReportDesigner *designer = Designer();
-    if (!designer || !designer->Dirty() || !TemplateOpened)
+    if (!designer || !designer->Dirty() || !m_templateOpened)
         return; // the designer saves as it would by itself
     if (ui::MsgBox(QStringLiteral("报表已经更新,是否覆盖保存?"), QString(), ui::Icon::Question, ui::Buttons::YesNo,
                    this)

@@ -13,9 +13,6 @@
 
 #include <memory>
 
-// Set when the designer opened a template file; cleared when the window goes.
-extern bool TemplateOpened;
-
 inline constexpr const char *kReportDesignerWindow = "ReportDesignerWindow";
 
 class ReportDesignerWindow : public QWidget {
@@ -25,6 +22,8 @@ public:
     ~ReportDesignerWindow() override;
 
     report::ReportDesigner *Designer() const { return GetDesignerControl(m_host); }
+    // True once the designer has opened a template file.
+    bool templateOpened() const { return m_templateOpened; }
 
     // The designer's SaveReport: with unsaved changes to an opened template
     // the user either overwrites it (the designer's own save goes on) or
@@ -39,6 +38,7 @@ protected:
 private:
     ReportDesignerHost m_host;
     std::unique_ptr<report::Report> m_saveReport;
+    bool m_templateOpened = false;
 };
 
 // Registers "ReportDesignerWindow" (one instance).

@@ -181,7 +181,7 @@ void StockStatusWindow::OpenGoodsMovementQuery(const QString &code)
     if (code.isEmpty())
         return;
     OpenFeatureWindow(QString(), T("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
-                      HandOver(MovementGoodsNumber, code));
+                      GoodsMovementArgs(code));
 }
 
 void StockStatusWindow::RunStockStatusCommand(const QString &caption)

@@ -31,7 +31,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-QString SummaryDateCaption;
 
 namespace {
 
@@ -341,7 +340,7 @@ DocumentSummaryCriteria DocumentSummaryWindow::currentCriteria() const
 void DocumentSummaryWindow::BuildDocumentSummaryQuery()
 {
     const DocumentSummaryCriteria c = currentCriteria();
-    SummaryDateCaption = DocumentSummaryDateCaption(c);
+    m_dateCaption = DocumentSummaryDateCaption(c);
     QueryText = DocumentSummaryQuery(c, 登录信息.员工.编号);
     if (!m_list.Open(QueryText)) {
         ShowQueryFailure(MainConnection);
@@ -353,7 +352,7 @@ void DocumentSummaryWindow::BuildDocumentSummaryQuery()
 
 void DocumentSummaryWindow::PrintDocumentSummary(bool preview)
 {
-    ExportGridReport(*m_grid, T("单据汇总"), SummaryDateCaption, false, preview);
+    ExportGridReport(*m_grid, T("单据汇总"), m_dateCaption, false, preview);
 }
 
 void DocumentSummaryWindow::OpenMovementFromSummary()
@@ -364,7 +363,7 @@ void DocumentSummaryWindow::OpenMovementFromSummary()
     if (code.isEmpty())
         return;
     OpenFeatureWindow(QString(), T("GoodsMovementQueryWindow"), ui::OpenMode::Modal, this,
-                      HandOver(MovementGoodsNumber, code));
+                      GoodsMovementArgs(code));
 }
 
 void DocumentSummaryWindow::TakePick(QLineEdit *edit, const QString &key, const QString &name)
@@ -377,21 +376,18 @@ void DocumentSummaryWindow::TakePick(QLineEdit *edit, const QString &key, const 
 
 void DocumentSummaryWindow::pickTree(int mode, QLineEdit *edit)
 {
-    RegisterTreePickerWindow();
-    TreePickerMode = mode;
-    TreePickerSingle = 0;
     QPointer<DocumentSummaryWindow> self(this);
     QPointer<QLineEdit> target(edit);
-    TreePickerCallback = [self, target](const QString &keys, const QString &names) {
-        if (self && target)
-            self->TakePick(target, keys, names);
-    };
-    ui::OpenWindow(T("TreePickerWindow"), ui::OpenMode::Modal, edit ? static_cast<QWidget *>(edit) : this);
+    OpenTreePicker(edit ? static_cast<QWidget *>(edit) : this,
+                   TreePickArgs{mode, false, [self, target](const QString &keys, const QString &names) {
+                                    if (self && target)
+                                        self->TakePick(target, keys, names);
+                                }});
 }
 
 // ---------------------------------------------------------------------------
 
-GoodsSummaryWindow::GoodsSummaryWindow(QWidget *parent) : QDialog(parent)
+GoodsSummaryWindow::GoodsSummaryWindow(const GoodsSummaryArgs &args, QWidget *parent) : QDialog(parent)
 {
     setObjectName(T(kGoodsSummaryClass));
     setWindowTitle(T("物品汇总"));
@@ -421,20 +417,16 @@ GoodsSummaryWindow::GoodsSummaryWindow(QWidget *parent) : QDialog(parent)
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this,
             [this] { FormatAmountListGrid(*m_grid, m_status, kSummaryLook); }, Qt::DirectConnection);
     m_grid->Clear();
-    if (GoodsSummaryQuery.isEmpty())
+    if (args.query.isEmpty())
         return;
-    if (!m_list.Open(GoodsSummaryQuery)) {
+    if (!m_list.Open(args.query)) {
         ShowQueryFailure(MainConnection);
         return;
     }
     m_grid->DataSource(m_list);
 }
 
-GoodsSummaryWindow::~GoodsSummaryWindow()
-{
-    GoodsSummaryQuery.clear();
-    m_list.Close();
-}
+GoodsSummaryWindow::~GoodsSummaryWindow() { m_list.Close(); }
 
 QString GoodsSummaryWindow::statusText() const { return m_status->text(); }
 
@@ -443,5 +435,7 @@ void GoodsSummaryWindow::ExportGoodsSummary() { ExportGridReport(*m_grid, T("单
 void RegisterSummaryWindows()
 {
     ui::RegisterWindow(T(kDocumentSummaryClass), [](QWidget *parent) { return new DocumentSummaryWindow(parent); });
-    ui::RegisterWindow(T(kGoodsSummaryClass), [](QWidget *parent) { return new GoodsSummaryWindow(parent); });
+    ui::RegisterWindow(T(kGoodsSummaryClass), [](QWidget *parent, const ui::WindowArgs &args) {
+        return new GoodsSummaryWindow(args.get<GoodsSummaryArgs>(), parent);
+    });
 }

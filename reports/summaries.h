@@ -5,7 +5,7 @@
 // document that matches the ticked criteria, per goods, category and
 // document type; 部门, 经手人, 仓库 and 供应商 also add a grouping column.
 // GoodsSummaryWindow ("物品汇总") lists the statement a document browser
-// stored in GoodsSummaryQuery. Both show "总金额:" and export their grid; a
+// opens it with. Both show "总金额:" and export their grid; a
 // double click on a goods of the document summary opens its movements.
 
 #include "components/db/recordset.h"
@@ -24,10 +24,6 @@ class QLineEdit;
 namespace grid {
 class FlexGrid;
 }
-
-// The date range of the last summary ("yyyy-MM-dd ~ yyyy-MM-dd"), empty when
-// it had no date criterion; the subtitle of its print and export.
-extern QString SummaryDateCaption;
 
 // What the criteria of "单据总汇" hold. A ticked criterion without a value
 // adds its grouping column only.
@@ -66,6 +62,9 @@ public:
 
     // 查询.
     void BuildDocumentSummaryQuery();
+    // The date range of the last summary ("yyyy-MM-dd ~ yyyy-MM-dd"), empty
+    // when it had no date criterion; the subtitle of its print and export.
+    QString dateCaption() const { return m_dateCaption; }
     // 打印 (preview) and 导出.
     void PrintDocumentSummary(bool preview);
     // The double click on a goods.
@@ -80,6 +79,7 @@ private:
     void pickTree(int mode, QLineEdit *edit);
 
     db::Recordset m_list;
+    QString m_dateCaption;
     grid::FlexGrid *m_grid = nullptr;
     QFrame *m_gridFrame = nullptr;
     QLabel *m_status = nullptr;
@@ -87,9 +87,14 @@ private:
     bool m_warehousesFilled = false;
 };
 
+// What "GoodsSummaryWindow" is opened with: the statement it lists.
+struct GoodsSummaryArgs {
+    QString query;
+};
+
 class GoodsSummaryWindow : public QDialog {
 public:
-    explicit GoodsSummaryWindow(QWidget *parent = nullptr);
+    explicit GoodsSummaryWindow(const GoodsSummaryArgs &args = GoodsSummaryArgs(), QWidget *parent = nullptr);
     ~GoodsSummaryWindow() override;
 
     grid::FlexGrid *summaryGrid() const { return m_grid; }

@@ -9,32 +9,15 @@
 #include <QHash>
 #include <QLibrary>
 
-int BaseDataStartItem = 0;
-int DocumentQueryMode = 0;
-int CurrentFlowDocumentType = 0;
-int AssetLogKind = 0;
-int AssetListReloadLast = 0;
-QString StockOutSourceQuery;
-QString SalesStockOutSourceQuery;
-QString PurchaseReturnSourceQuery;
-QString ProductionIssueSourceQuery;
-QString MovementGoodsNumber;
-QString MovementQueryCaption;
-DateRangeRoutine DateRangeCallback;
-PartnerDealingsRequest PartnerDealingsCriteria;
-
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
-                                    ui::OpenMode mode, QWidget *parent,
-                                    const HandOverAction &handOver)
+                                    ui::OpenMode mode, QWidget *parent, const ui::WindowArgs &args)
 {
     FeatureOpenResult result;
     if (!permissionCode.isEmpty() && !RequirePermission(permissionCode)) {
         result.refused = true;
         return result;
     }
-    if (handOver)
-        handOver();
-    result.open = ui::OpenWindow(windowClass, mode, parent);
+    result.open = ui::OpenWindow(windowClass, mode, parent, args);
     return result;
 }
 

@@ -1,22 +1,22 @@
 #pragma once
-// Opening feature windows from the main windows, the hand-over globals the
-// opened windows read when they are created, and the named routines of other
-// parts of the program.
+// Opening feature windows from the main windows with their arguments, the
+// arguments of windows opened by name from a room below theirs, and the named
+// routines of other parts of the program.
 //
 // Every button and menu item of both main windows that opens a window goes
 // through OpenFeatureWindow:
 //
 //     OpenFeatureWindow("43", "CompanyListWindow");
 //     OpenFeatureWindow("", "BaseDataWindow", ui::OpenMode::Modeless, nullptr,
-//                       HandOver(BaseDataStartItem, 6));
+//                       basedata::BaseDataArgs{6});
 //
 // 1. A permission code (not empty) is checked for the signed-in user; a
 //    refusal shows "权限不足,如工作需要,请联系管理员进行分配！" and ends the
-//    route: no global is touched, nothing opens.
-// 2. The hand-over runs (sets the global the window reads at creation).
-// 3. The window is opened through the window registry by its class name,
-//    modal or modeless. A window that is not registered yet opens nothing
-//    and shows nothing.
+//    route: nothing opens.
+// 2. The window is opened through the window registry by its class name,
+//    modal or modeless, with its arguments (the window's argument struct,
+//    components/ui/windowargs.h). A window that is not registered yet opens
+//    nothing and shows nothing.
 //
 // Routines of other parts (backup, data initialisation, home panel timer,
 // ...) are registered by name at start and called through CallRoutine; an
@@ -30,52 +30,29 @@
 #include <functional>
 
 // ---------------------------------------------------------------------------
-// Hand-over globals. Set by an opener just before the window is loaded; the
-// window reads (and where it says so, resets) them when it is created.
+// Arguments of windows that rooms below theirs open by name (each window's
+// argument struct, components/ui/windowargs.h; the others are declared
+// beside their windows).
 
-// 1-based item of BaseDataWindow's list selected at creation (0 none):
-// 1 操作方式, 2 资产类别, 3 资产来源, 4 使用部门, 5 使用情况, 6 存放地点,
-// 7 物品单位, 8 职务设置, 9 籍贯设置, 10 学历设置. BaseDataWindow resets it
-// to 0 when it is destroyed.
-extern int BaseDataStartItem;
-
-// DocumentQueryWindow: 1 all documents (DocumentBrowserWindow), 2 the user's
-// own documents (MyDocumentsWindow).
-extern int DocumentQueryMode;
-
-// The DocumentType whose flow DocumentTypeFlowSettingsWindow edits.
-extern int CurrentFlowDocumentType;
-
-// The log kind AssetLogQueryWindow preselects: 2 调拨日志, 3 维修日志,
-// 4 清理日志, 5 删除日志.
-extern int AssetLogKind;
-
-// 1: the next LoadAssetList reloads the node shown last (and resets it to 0).
-extern int AssetListReloadLast;
-
-// Queries that the document lists hand to an outbound entry window; the
-// window runs a non-empty one once at creation and clears it when destroyed.
-extern QString StockOutSourceQuery;
-extern QString SalesStockOutSourceQuery;
-extern QString PurchaseReturnSourceQuery;
-extern QString ProductionIssueSourceQuery;
-
-// The goods 编号 whose movements GoodsMovementQueryWindow lists; set by the
-// goods window ("流动明细") and the other openers of the movement query.
-extern QString MovementGoodsNumber;
-
-// The goods movement query window ("GoodsMovementQueryWindow") asks for a
-// date range. Its caption is MovementQueryCaption when that is not empty;
-// when DateRangeCallback is set, a query hands (start, end) to it instead of
-// listing goods movements. The partner window sets both before opening it
-// modally for the dealings with one partner.
-extern QString MovementQueryCaption;
+// "GoodsMovementQueryWindow" (reports/): the goods 编号 whose movements it
+// lists (the goods window's "流动明细", the stock status, the summaries).
+// With `onRange` set it is a plain date dialog under `caption` ("" keeps
+// "物品流动明细查询"): 查询 ends the dialog and hands the range, start
+// "yyyy-MM-dd" and end "yyyy-MM-dd 23:59:59", to `onRange` without touching
+// the database.
 using DateRangeRoutine = std::function<void(const QString &start, const QString &end)>;
-extern DateRangeRoutine DateRangeCallback;
+struct GoodsMovementArgs {
+    GoodsMovementArgs() = default;
+    explicit GoodsMovementArgs(const QString &goods) : goodsNumber(goods) {}
 
-// What "PartnerDealingsWindow" lists when it is created: the purchases
-// (kind 0) or the sales (kind 1) of one partner between two dates (texts as
-// the date dialog gave them).
+    QString goodsNumber;
+    QString caption;
+    DateRangeRoutine onRange;
+};
+
+// "PartnerDealingsWindow" (reports/): the purchases (kind 0) or the sales
+// (kind 1) of one partner between two dates (texts as the date dialog gave
+// them). The partner window opens it.
 struct PartnerDealingsRequest {
     QString 编号;
     QString 名称;
@@ -83,19 +60,9 @@ struct PartnerDealingsRequest {
     QString start;
     QString end;
 };
-extern PartnerDealingsRequest PartnerDealingsCriteria;
 
 // ---------------------------------------------------------------------------
 // Opening a feature window.
-
-using HandOverAction = std::function<void()>;
-
-// A hand-over that stores `value` in `global` (when the route gets that far).
-template <typename T, typename V>
-HandOverAction HandOver(T &global, V value)
-{
-    return [&global, value] { global = value; };
-}
 
 struct FeatureOpenResult {
     bool refused = false; // the permission check said no (the refusal was shown)
@@ -104,11 +71,12 @@ struct FeatureOpenResult {
     bool opened() const { return !refused && open.available(); }
 };
 
-// Permission check (empty code: none), hand-over, open by class name.
+// Permission check (empty code: none), then open by class name with the
+// window's arguments.
 FeatureOpenResult OpenFeatureWindow(const QString &permissionCode, const QString &windowClass,
                                     ui::OpenMode mode = ui::OpenMode::Modeless,
                                     QWidget *parent = nullptr,
-                                    const HandOverAction &handOver = {});
+                                    const ui::WindowArgs &args = ui::WindowArgs());
 
 // 库存状况: permission 34, then StockStatusWindow modeless. With
 // `pleaseWaitFirst` (the picture buttons, the asset toolbar) PleaseWaitWindow

@@ -53,16 +53,8 @@ void ApplyStartupCounts(const WorkTipCounts &counts)
         WorkTipsPending = 1;
     else
         return;
-    const QString windowClass = QStringLiteral("WorkTipsWindow");
-    if (ui::IsWindowLoaded(windowClass)) {
-        // No copy: it would be left over and put stale counts on the next
-        // opening.
-        ui::BringWindowForward(windowClass);
-        return;
-    }
-    WorkTipTextsCopy = WorkTipTexts;
-    if (!ui::OpenWindow(windowClass, ui::OpenMode::Modeless).available())
-        WorkTipTextsCopy.clear();
+    // An open window is only brought forward: it keeps its counters.
+    ui::OpenWindow(QStringLiteral("WorkTipsWindow"), ui::OpenMode::Modeless, nullptr, WorkTipsArgs{WorkTipTexts});
 }
 
 void RegisterHomePanel()

@@ -18,8 +18,8 @@ void StartHomePanelTimer();
 void OnHomePanelTimer();
 // The count's result on the UI thread: sets WorkTipTexts (and
 // WorkTipsPending), then, when something calls for attention, opens
-// WorkTipsWindow with WorkTipTextsCopy - or, when it is already open, brings
-// it to the front without making a copy.
+// WorkTipsWindow with those texts - or, when it is already open, brings it
+// to the front as it is.
 void ApplyStartupCounts(const WorkTipCounts &counts);
 // True from StartHomePanelTimer until the start-up count has been applied.
 bool HomePanelCountRunning();

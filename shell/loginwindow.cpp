@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-bool LoginSucceeded = false;
 
 LoginCheck CheckLogin(const QString &userName, QString &password, QString *number, bool fillNumber)
 {
@@ -238,9 +237,9 @@ void LoginWindow::PerformLogin()
     登录信息 = LoginRecord();
     QString password = d->password->text();
     const LoginCheck check = CheckLogin(d->userName->text(), password, &登录信息.员工.编号, true);
-    LoginSucceeded = check == LoginCheck::Valid;
+    m_signedIn = check == LoginCheck::Valid;
     SystemMode = d->systemChoice->isChecked() ? WarehouseSystem : AssetSystem;
-    if (!LoginSucceeded) {
+    if (!m_signedIn) {
         // The window stays with its texts. A refusal says so (a query that
         // failed has said why already); the password is ready to be typed
         // again.
@@ -266,7 +265,7 @@ void LoginWindow::PerformLogin()
         // Going on would sign the user in without company, department or
         // rights.
         ShowQueryFailure(MainConnection);
-        LoginSucceeded = false;
+        m_signedIn = false;
         登录信息 = LoginRecord();
         return;
     }

@@ -14,10 +14,6 @@
 
 #include <memory>
 
-// True once PerformLogin signed a user in. Start-up clears it before the
-// window opens and ends the program when it is still false afterwards.
-extern bool LoginSucceeded;
-
 // Looks the user up with the MD5 digest of `password` (which replaces the
 // caller's text) and 允许登录 1. True when the name found equals `userName`
 // exactly (the database may compare otherwise) and is not blank. With
@@ -39,8 +35,11 @@ public:
     explicit LoginWindow(QWidget *parent = nullptr);
     ~LoginWindow() override;
 
-    // 图形按钮1 and Enter in Edit_密码.
+    // 图形按钮1 and Enter in Edit_密码. A user signed in ends the window
+    // with QDialog::Accepted (the start-up goes on only then).
     void PerformLogin();
+    // True once PerformLogin signed a user in.
+    bool signedIn() const { return m_signedIn; }
     // Moves (or adds) the name to the end of Config/User and saves
     // "config.dat".
     void RememberUserName(const QString &userName);
@@ -63,4 +62,5 @@ private:
 
     struct Private;
     std::unique_ptr<Private> d;
+    bool m_signedIn = false;
 };

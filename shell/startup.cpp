@@ -203,9 +203,9 @@ void RunStartup()
     // A backup or restore killed half way left files or databases behind.
     CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
 
-    LoginSucceeded = false;
-    ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);
-    if (!LoginSucceeded) {
+    // The sign-in window ends with Accepted once a user signed in.
+    const ui::OpenResult login = ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);
+    if (login.code != QDialog::Accepted) {
         EndProgram(0);
         return;
     }

@@ -2,7 +2,10 @@
 
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
+#include "basedata/basedatakinds.h"
 #include "documents/documentkinds.h"
+#include "documents/flowsettingswindows.h"
+#include "reports/documentbrowser.h"
 #include "services/loginrecord.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -667,9 +670,9 @@ void WarehouseMainWindow::route(const QStringList &objectNames, const std::funct
 void WarehouseMainWindow::WireRoutes()
 {
     const auto open = [this](const QString &code, const QString &window,
-                             ui::OpenMode mode = ui::OpenMode::Modeless, HandOverAction handOver = {}) {
-        return [this, code, window, mode, handOver] {
-            OpenFeatureWindow(code, window, mode, mode == ui::OpenMode::Modal ? this : nullptr, handOver);
+                             ui::OpenMode mode = ui::OpenMode::Modeless, ui::WindowArgs args = {}) {
+        return [this, code, window, mode, args] {
+            OpenFeatureWindow(code, window, mode, mode == ui::OpenMode::Modal ? this : nullptr, args);
         };
     };
     const auto btn = [](int n) -> QString { return QStringLiteral("超级按钮") + QString::number(n); };
@@ -693,10 +696,10 @@ void WarehouseMainWindow::WireRoutes()
     // Queries.
     route({btn(47), s("仓库管理/单据总汇"), s("报表中心/单据总汇")}, open(s("38"), s("DocumentSummaryWindow")));
     route({s("仓库管理/单据查询")},
-          open(s("37"), s("DocumentQueryWindow"), modeless, HandOver(DocumentQueryMode, 1)));
+          open(s("37"), s("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}));
     route({btn(46), s("报表中心/单据查询"), s("入库报表/单据查询"), s("出库报表/单据查询")},
-          open(QString(), s("DocumentQueryWindow"), modeless, HandOver(DocumentQueryMode, 1)));
-    route({btn(48)}, open(QString(), s("DocumentQueryWindow"), modeless, HandOver(DocumentQueryMode, 2)));
+          open(QString(), s("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}));
+    route({btn(48)}, open(QString(), s("DocumentQueryWindow"), modeless, DocumentQueryArgs{2}));
 
     // Base data. The three picture buttons 商品分类, 公司信息 and 员工信息 ask
     // for the same codes as every other route to their windows.
@@ -705,10 +708,10 @@ void WarehouseMainWindow::WireRoutes()
     route({btn(17)}, open(s("43"), s("CompanyListWindow")));
     route({btn(18), s("基础数据/部门员工"), s("系统管理/用户管理")}, open(s("39"), s("EmployeeWindow")));
     route({btn(12), btn(36), s("基础数据/基础资料")},
-          open(QString(), s("BaseDataWindow"), modeless, HandOver(BaseDataStartItem, 1)));
+          open(QString(), s("BaseDataWindow"), modeless, basedata::BaseDataArgs{1}));
     const std::pair<int, int> baseDataButtons[] = {{14, 6}, {16, 7}, {21, 8}, {20, 9}, {19, 10}};
     for (const auto &[number, startItem] : baseDataButtons)
-        route({btn(number)}, open(QString(), s("BaseDataWindow"), modeless, HandOver(BaseDataStartItem, startItem)));
+        route({btn(number)}, open(QString(), s("BaseDataWindow"), modeless, basedata::BaseDataArgs{startItem}));
 
     // System.
     route({btn(37), s("系统管理/修改密码")}, open(QString(), s("ChangePasswordWindow")));
@@ -719,7 +722,7 @@ void WarehouseMainWindow::WireRoutes()
     for (const KindListItem &kind : KindsOnList(KindList::TypeFlowMenu))
         route({s("系统管理/流程管理/") + kind.caption, s("R流程管理/") + kind.caption},
               open(QString(), s("DocumentTypeFlowSettingsWindow"), modal,
-                   HandOver(CurrentFlowDocumentType, kind.code)));
+                   DocumentTypeFlowArgs{kind.code}));
 
     // Maintenance: the operations test their codes themselves.
     route({btn(39), s("系统维护/数据备份")}, [] { CallRoutine(routines::RequestDatabaseBackup); });

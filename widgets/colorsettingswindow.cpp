@@ -53,8 +53,9 @@ const char *const kPickerCaptions[4] = {"字体颜色", "背景颜色", "交替�
 
 } // namespace
 
-ColorSettingsWindow::ColorSettingsWindow(QWidget *parent)
+ColorSettingsWindow::ColorSettingsWindow(const ListGridArgs &args, QWidget *parent)
     : QDialog(parent)
+    , m_list(args.list)
 {
     setObjectName(QStringLiteral("ColorSettingsWindow"));
     setWindowTitle(QStringLiteral("颜色设置"));
@@ -125,7 +126,7 @@ void ColorSettingsWindow::SaveColorSettings()
             && stored;
         ListColors[size_t(i)] = value;
     }
-    if (grid::FlexGrid *list = LoadedAssetListGrid()) {
+    if (grid::FlexGrid *list = m_list.data()) {
         list->BackColorSel(ListColors[3]);
         list->BackColorAlternate(ListColors[2]);
     }

@@ -4,7 +4,6 @@
 #include "components/ui/messagebox.h"
 #include "services/listcolors.h"
 #include "services/xmlsettings.h"
-#include "widgets/gridsetup.h"
 
 #include <QDir>
 
@@ -31,7 +30,7 @@ void ShowSettingsNotSaved(QWidget *parent)
                parent);
 }
 
-void SetFrozenColumns(QWidget *parent)
+void SetFrozenColumns(grid::FlexGrid *list, QWidget *parent)
 {
     QString proposal = FrozenColumnsText;
     int count = 0;
@@ -48,6 +47,6 @@ void SetFrozenColumns(QWidget *parent)
     if (!WriteXmlSettingChecked(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("FixedCols"), text))
         ShowSettingsNotSaved(parent);
     FrozenColumnsText = text;
-    if (grid::FlexGrid *list = LoadedAssetListGrid())
+    if (list)
         list->FrozenCols(count);
 }

@@ -4,7 +4,6 @@
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
 #include "components/ui/numberformat.h"
-#include "components/ui/windowregistry.h"
 #include "services/loginrecord.h"
 
 #include <QDate>
@@ -299,8 +298,3 @@ void ExportGridReport(grid::FlexGrid &grid, const QString &title, const QString 
     report::ReleaseSharedGridSource();
 }
 
-grid::FlexGrid *GridOfLoadedWindow(const QString &windowClass, const QString &gridName)
-{
-    QWidget *window = ui::LoadedWindow(windowClass);
-    return window ? window->findChild<grid::FlexGrid *>(gridName) : nullptr;
-}

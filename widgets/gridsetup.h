@@ -23,16 +23,13 @@ class FlexGrid;
 // `parent` over the placeholder's rectangle. A null parent creates nothing.
 void SetUpGrid(QWidget *parent, grid::FlexGrid &grid, QWidget *placeholder, int fixedCols);
 
-// The grid with the objectName `gridName` in the loaded window registered
-// as `windowClass` (the last one opened); null while no such window is
-// loaded or it holds no such grid. Shared windows reach the list of a window
-// of a subsystem above them so.
-grid::FlexGrid *GridOfLoadedWindow(const QString &windowClass, const QString &gridName);
-// The asset list (AssetListGrid) of the loaded fixed-asset main window.
-inline grid::FlexGrid *LoadedAssetListGrid()
-{
-    return GridOfLoadedWindow(QStringLiteral("AssetMainWindow"), QStringLiteral("AssetListGrid"));
-}
+// What the settings windows of a list ("VisibleColumnsWindow",
+// "ColorSettingsWindow") are opened with: the list they set up; null when
+// there is none (the settings are still kept in "config.dat" where they say
+// so).
+struct ListGridArgs {
+    QPointer<grid::FlexGrid> list;
+};
 
 // SetUpGrid inside the placeholder without fixed columns, plus the
 // check-list look (pale alternate rows, last column extended, editable).

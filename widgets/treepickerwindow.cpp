@@ -15,9 +15,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-int TreePickerMode = 0;
-int TreePickerSingle = 0;
-TreePickCallback TreePickerCallback;
 
 namespace {
 
@@ -139,21 +136,14 @@ void SetCheckStateBelow(QTreeWidgetItem *item, Qt::CheckState state)
         tree->viewport()->update();
 }
 
-TreePickerWindow::TreePickerWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TreePickerWindow::TreePickerWindow(const TreePickArgs &args, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_callback(args.callback), m_single(args.single)
 {
     setObjectName(QStringLiteral("TreePickerWindow"));
     setWindowTitle(QStringLiteral("物品分类"));
     setFixedSize(230, 262);
     buildWindow();
-    InitTreePicker();
-}
-
-TreePickerWindow::~TreePickerWindow()
-{
-    TreePickerCallback = nullptr;
-    TreePickerMode = 0;
-    TreePickerSingle = 0;
+    InitTreePicker(args.mode);
 }
 
 void TreePickerWindow::buildWindow()
@@ -224,13 +214,12 @@ void TreePickerWindow::buildWindow()
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) { PickTreeItem(item); });
 }
 
-void TreePickerWindow::InitTreePicker()
+void TreePickerWindow::InitTreePicker(int mode)
 {
-    m_single = TreePickerSingle == 1;
     const QList<QIcon> icons = DataTreeIcons();
     const QString categories = QStringLiteral("select 编号,上级,名称 from 商品信息 where 级别=0 order by ID");
     QString title;
-    switch (TreePickerMode) {
+    switch (mode) {
     case 1:
         title = QStringLiteral("资产类别");
         FillTreeFromQuery(title, m_tree, categories, 10000, 1, 3, 7, icons);
@@ -276,7 +265,7 @@ void TreePickerWindow::InitTreePicker()
 
 void TreePickerWindow::PickTreeItem(QTreeWidgetItem *item)
 {
-    if (!TreePickerCallback)
+    if (!m_callback)
         return;
     QString key = QStringLiteral("0");
     QString name = QStringLiteral("[系统大类]");
@@ -284,14 +273,15 @@ void TreePickerWindow::PickTreeItem(QTreeWidgetItem *item)
         key = QString::number(item->data(0, kItemDataRole).toInt());
         name = item->text(0);
     }
-    const TreePickCallback callback = TreePickerCallback;
+    // The callback may end this window.
+    const TreePickCallback callback = m_callback;
     callback(key, name);
     close();
 }
 
 void TreePickerWindow::ConfirmTreePick()
 {
-    const TreePickCallback callback = TreePickerCallback;
+    const TreePickCallback callback = m_callback;
     if (!m_single) {
         QString keys;
         QString names;
@@ -333,8 +323,20 @@ void TreePickerWindow::paintEvent(QPaintEvent *event) { QDialog::paintEvent(even
 
 void RegisterTreePickerWindow()
 {
+    if (ui::IsWindowAvailable(QStringLiteral("TreePickerWindow")))
+        return;
     ui::WindowOptions options;
     options.placement = ui::Placement::Beside;
-    ui::RegisterWindow(QStringLiteral("TreePickerWindow"), [](QWidget *parent) { return new TreePickerWindow(parent); },
-                       options);
+    ui::RegisterWindow(
+        QStringLiteral("TreePickerWindow"),
+        [](QWidget *parent, const ui::WindowArgs &args) {
+            return new TreePickerWindow(args.get<TreePickArgs>(), parent);
+        },
+        options);
+}
+
+void OpenTreePicker(QWidget *opener, TreePickArgs request)
+{
+    RegisterTreePickerWindow();
+    ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, opener, std::move(request));
 }

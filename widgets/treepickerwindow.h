@@ -3,14 +3,14 @@
 // companies with their departments, or goods categories from a tree, one
 // item or several ticked ones.
 //
-// The opener sets the three request globals and opens the window modal
-// ("TreePickerWindow" in the window registry); the picker hands the result
-// to the callback as two texts (keys, names) and closes. The globals are
-// reset to 0 when the window is destroyed.
+// The opener calls OpenTreePicker with its request (TreePickArgs), which
+// opens the window modal ("TreePickerWindow" in the window registry); the
+// picker hands the result to the request's callback as two texts (keys,
+// names) and closes.
 //
 //   mode 1 资产类别, 2 公司部门, 3 物品类别 (any other: an empty tree)
-//   single 0: ticked items, keys "'12','15'", names "a,b"
-//   single 1: one item, key "12", name "a"; the root gives "0"
+//   single false: ticked items, keys "'12','15'", names "a,b"
+//   single true: one item, key "12", name "a"; the root gives "0"
 //
 // Choosing an item means a click on its text, a double click or Enter; a
 // click on a check box only ticks it, and a change of the current item made
@@ -31,9 +31,12 @@ class SkinButton;
 
 using TreePickCallback = std::function<void(const QString &keys, const QString &names)>;
 
-extern int TreePickerMode;
-extern int TreePickerSingle;
-extern TreePickCallback TreePickerCallback;
+// What "TreePickerWindow" is opened with.
+struct TreePickArgs {
+    int mode = 0;
+    bool single = false;
+    TreePickCallback callback;
+};
 
 // Icons of the data trees by image number (folders, companies,
 // departments, the 未知 node...), drawn in code.
@@ -48,8 +51,7 @@ void SetCheckStateBelow(QTreeWidgetItem *item, Qt::CheckState state);
 class TreePickerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TreePickerWindow(QWidget *parent = nullptr);
-    ~TreePickerWindow() override;
+    explicit TreePickerWindow(const TreePickArgs &args = TreePickArgs(), QWidget *parent = nullptr);
 
     QTreeWidget *tree() const { return m_tree; }
     QLabel *header() const { return m_header; }
@@ -66,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void InitTreePicker();
+    void InitTreePicker(int mode);
     void buildWindow();
 
     QFrame *m_frame = nullptr;
@@ -74,8 +76,13 @@ private:
     QTreeWidget *m_tree = nullptr;
     SkinButton *m_confirm = nullptr;
     SkinButton *m_close = nullptr;
+    const TreePickCallback m_callback;
     bool m_single = false;
     bool m_checkToggledByClick = false;
 };
 
+// Makes "TreePickerWindow" known to the window registry (idempotent).
 void RegisterTreePickerWindow();
+// Registers the window when needed and opens it modal for `opener` (the
+// field the pick goes to, or its window).
+void OpenTreePicker(QWidget *opener, TreePickArgs request);

@@ -17,8 +17,9 @@ bool Ticked(const QString &text) { return text == QStringLiteral("-1"); }
 
 } // namespace
 
-VisibleColumnsWindow::VisibleColumnsWindow(QWidget *parent)
+VisibleColumnsWindow::VisibleColumnsWindow(const ListGridArgs &args, QWidget *parent)
     : QDialog(parent)
+    , m_list(args.list)
     , m_grid(std::make_unique<grid::FlexGrid>())
 {
     setObjectName(QStringLiteral("VisibleColumnsWindow"));
@@ -63,7 +64,7 @@ void VisibleColumnsWindow::LoadVisibleColumns()
     g.Editable(grid::EditKeyboardMouse);
     g.Rows(1);
 
-    grid::FlexGrid *list = LoadedAssetListGrid();
+    grid::FlexGrid *list = m_list.data();
     if (!list)
         return;
     for (int col = 1; col < list->Cols(); ++col) {
@@ -89,7 +90,7 @@ QString VisibleColumnsWindow::VisibleText() const
 
 void VisibleColumnsWindow::SaveVisibleColumns()
 {
-    grid::FlexGrid *list = LoadedAssetListGrid();
+    grid::FlexGrid *list = m_list.data();
     if (list) {
         for (int row = 1; row < m_grid->Rows(); ++row) {
             const int col = m_grid->RowData(row).toInt();

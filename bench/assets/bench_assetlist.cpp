@@ -52,8 +52,7 @@ int main(int argc, char **argv)
                     rs.Open(sql, &MainConnection);
                 },
                 [&] {
-                    assets::ReloadAtRememberedNode() = 1;
-                    list.LoadAssetList();
+                    list.LoadAssetList(QString(), true);
                 });
             std::printf("%s: %d assets listed, status \"%s\"\n", testsupport::BackendName(d).c_str(),
                         list.ListGrid()->Rows() - 1, qPrintable(window.StatusPart(1)->text()));

@@ -129,7 +129,7 @@ void Measure(db::Dialect dialect, int people)
         grid.DataSource(rs);
     });
     const double tWindow = Best([] {
-        basedata::EmployeeWindow window(false);
+        basedata::EmployeeWindow window(nullptr);
         QCoreApplication::processEvents();
     });
     std::printf("%s, %d people, 50 departments\n", name, people);

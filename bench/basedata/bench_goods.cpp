@@ -114,7 +114,7 @@ int main(int argc, char **argv)
         const bench::Paired open = bench::RunPaired(
             7, [&] { bench::BareQueryKept(c, listSql, 8, bareValues); },
             [&] {
-                window = std::make_unique<basedata::GoodsWindow>(basedata::GoodsWindow::Mode::Browse);
+                window = std::make_unique<basedata::GoodsWindow>(nullptr);
                 window->show();
                 window->goodsGrid()->grab();
             },
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         std::vector<double> freeValues, closeWindow;
         for (int i = 0; i < 7; ++i) {
             bench::BareQueryKept(c, listSql, 8, bareValues);
-            window = std::make_unique<basedata::GoodsWindow>(basedata::GoodsWindow::Mode::Browse);
+            window = std::make_unique<basedata::GoodsWindow>(nullptr);
             window->show();
             window->goodsGrid()->grab();
             freeValues.push_back(bench::TimeMs([&] { std::vector<QVariant>().swap(bareValues); }));
@@ -136,7 +136,7 @@ int main(int argc, char **argv)
                     qPrintable(QStringLiteral("%1, closing the goods window").arg(QLatin1String(name))),
                     bench::Median(closeWindow), bench::Median(freeValues));
 
-        basedata::GoodsWindow w(basedata::GoodsWindow::Mode::Browse);
+        basedata::GoodsWindow w(nullptr);
         w.show();
         QLineEdit *box = w.searchBox();
         bool listed = false;

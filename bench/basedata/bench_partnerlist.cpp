@@ -87,14 +87,14 @@ void Run(db::Dialect dialect, int partners)
         };
     };
     const qint64 tBare = Best(bare(list));
-    const qint64 tBrowse = Best([] { basedata::PartnerWindow w(false); });
+    const qint64 tBrowse = Best([] { basedata::PartnerWindow w(nullptr); });
     const qint64 tPicker = Best([] {
         QWidget opener;
-        basedata::PartnerPickerCallback = [](const QStringList &) {};
-        basedata::PartnerWindow w(true, &opener);
+        const basedata::PickArgs request{[](const QStringList &) {}};
+        basedata::PartnerWindow w(&request, &opener);
     });
     const qint64 tBareCategory = Best(bare(category));
-    basedata::PartnerWindow window(false);
+    basedata::PartnerWindow window(nullptr);
     QTreeWidgetItem *item = nullptr;
     for (int i = 0; i < window.categoryTree()->topLevelItem(0)->childCount(); ++i)
         if (window.categoryTree()->topLevelItem(0)->child(i)->text(0) == QStringLiteral("分类25"))

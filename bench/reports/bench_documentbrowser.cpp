@@ -55,27 +55,27 @@ void Run(db::Dialect dialect, int documents)
     }
     登录信息.员工 = {QStringLiteral("1000001"), QStringLiteral("张三")};
     登录信息.公司 = {QStringLiteral("20001"), QStringLiteral("总公司")};
-    DocumentListCriteria &criteria = DocumentCriteria(DocumentListKind::Browser);
+    DocumentListCriteria criteria;
     criteria.start = QDate(2024, 1, 1);
     criteria.end = QDate(2024, 12, 31);
     criteria.warehouse = QStringLiteral("-1");
     criteria.group = 1;
 
     // Each list against its bare open + bind, in paired rounds (medians).
-    const QString list = DocumentListQuery(DocumentListKind::Browser);
-    const bench::Paired open = bench::RunPaired(kRounds, bench::BareOpenRun(MainConnection, list), [] {
-        DocumentListWindow w(DocumentListKind::Browser);
+    const QString list = DocumentListQuery(criteria, DocumentListKind::Browser);
+    const bench::Paired open = bench::RunPaired(kRounds, bench::BareOpenRun(MainConnection, list), [&criteria] {
+        DocumentListWindow w(DocumentListKind::Browser, criteria);
         w.show();
         w.grab();
     });
 
-    DocumentListWindow window(DocumentListKind::Browser);
+    DocumentListWindow window(DocumentListKind::Browser, criteria);
     window.show();
     window.grab();
     const int listed = window.listGrid()->Rows() - 1;
     QTreeWidgetItem *outbound = window.tree()->topLevelItem(0)->child(2)->child(0); // 出库单据 › 已处理
     bench::BareTable table;
-    const QString processed = DocumentListQuery(DocumentListKind::Browser, 2, DocumentState::Processed);
+    const QString processed = DocumentListQuery(criteria, DocumentListKind::Browser, 2, DocumentState::Processed);
     const bench::Paired tree = bench::RunPaired(kRounds, bench::BareRelistRun(table, MainConnection, processed), [&] {
         window.LoadDocumentListNode(outbound);
         window.grab();

@@ -114,6 +114,19 @@ void RegisterWindow(const QString &className, WindowFactory factory, WindowOptio
     state().factories.insert(className, Registration{std::move(factory), options});
 }
 
+void RegisterWindow(const QString &className, PlainWindowFactory factory, WindowOptions options)
+{
+    WindowFactory withArgs;
+    if (factory)
+        withArgs = [factory = std::move(factory)](QWidget *parent, const WindowArgs &) { return factory(parent); };
+    RegisterWindow(className, std::move(withArgs), options);
+}
+
+void WindowArgs::reportOtherType(const std::type_info &wanted) const
+{
+    qCWarning(lcWindows, "a window wants arguments of type %s but was handed %s", wanted.name(), m_args.type().name());
+}
+
 void UnregisterWindow(const QString &className)
 {
     state().factories.remove(className);
@@ -187,8 +200,7 @@ void UnloadWindow(const QString &className)
     }
 }
 
-OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
-                      const std::function<void(QWidget *)> &setup)
+OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent, const WindowArgs &args)
 {
     OpenResult result;
     auto it = state().factories.constFind(className);
@@ -204,10 +216,12 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
         BringWindowForward(className);
         result.status = OpenStatus::BroughtForward;
         result.window = LoadedWindow(className);
+        if (registration.options.reopen && !args.empty())
+            registration.options.reopen(result.window, args);
         return result;
     }
 
-    QWidget *window = registration.factory ? registration.factory(parent ? parent->window() : nullptr) : nullptr;
+    QWidget *window = registration.factory ? registration.factory(parent ? parent->window() : nullptr, args) : nullptr;
     if (!window) {
         result.status = OpenStatus::Failed;
         return result;
@@ -217,8 +231,6 @@ OpenResult OpenWindow(const QString &className, OpenMode mode, QWidget *parent,
     track(className, window);
     result.status = OpenStatus::Opened;
     result.window = window;
-    if (setup)
-        setup(window);
     PlaceOverOpener(window, parent ? parent : QApplication::activeWindow(), registration.options.placement);
 
     if (mode == OpenMode::Modeless) {

@@ -11,6 +11,10 @@
 // window is deleted when it is closed (WA_DeleteOnClose), so closing unloads
 // it; the registry forgets every window when it is destroyed.
 //
+// A window that needs something from its opener (a record, a mode, the
+// routine it answers) gets it as its argument struct (windowargs.h): the
+// opener hands it to OpenWindow and the registry to the window's factory.
+//
 // Modal windows: in the program a modal open blocks until the window closes
 // (QDialog::exec, or a local event loop for a plain QWidget). Tests either
 // close the window from a QTimer while it blocks, or switch to
@@ -18,6 +22,7 @@
 // and OpenWindow returns at once.
 
 #include "components/ui/placement.h"
+#include "components/ui/windowargs.h"
 
 #include <QList>
 #include <QObject>
@@ -46,29 +51,37 @@ struct OpenResult {
     bool available() const { return status == OpenStatus::Opened || status == OpenStatus::BroughtForward; }
 };
 
-// Creates the window; `parent` is the caller's parent (may be null).
-using WindowFactory = std::function<QWidget *(QWidget *parent)>;
+// Creates the window; `parent` is the caller's parent (may be null), `args`
+// what the opener handed over (empty when it handed nothing).
+using WindowFactory = std::function<QWidget *(QWidget *parent, const WindowArgs &args)>;
+// A window that takes no arguments.
+using PlainWindowFactory = std::function<QWidget *(QWidget *parent)>;
 
 struct WindowOptions {
     bool singleInstance = true;            // opening a loaded one brings it forward
     bool deleteOnClose = true;             // closing the window unloads it
     Placement placement = Placement::Over; // Beside for a picker
+    // A loaded one-instance window brought forward by an open that hands
+    // arguments gets them through this routine; without one it keeps what
+    // it was opened with.
+    std::function<void(QWidget *window, const WindowArgs &args)> reopen;
 };
 
 void RegisterWindow(const QString &className, WindowFactory factory,
                     WindowOptions options = WindowOptions());
+void RegisterWindow(const QString &className, PlainWindowFactory factory,
+                    WindowOptions options = WindowOptions());
 void UnregisterWindow(const QString &className);
 bool IsWindowAvailable(const QString &className); // a factory is registered
 
-// Opens a window by class name. `setup` runs after the window is created and
-// before it is shown (not when a loaded one-instance window is brought forward).
-// `parent` is the opener: a window, or a field or list inside one (the line a
+// Opens a window by class name. `args` go to the window's factory when a
+// new window is made, and to the registration's `reopen` routine when a
+// loaded one-instance window is brought forward. `parent` is the opener: a window, or a field or list inside one (the line a
 // picker leaves in view). The new window is made a child of the opener's
 // window and shown over it (see placement.h), over the active window when no
 // opener is named, whole on the screen.
 OpenResult OpenWindow(const QString &className, OpenMode mode = OpenMode::Modeless,
-                      QWidget *parent = nullptr,
-                      const std::function<void(QWidget *)> &setup = {});
+                      QWidget *parent = nullptr, const WindowArgs &args = WindowArgs());
 
 // Makes a window created elsewhere known under a class name (e.g. the main
 // window that the start-up builds itself).

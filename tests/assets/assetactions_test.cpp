@@ -34,19 +34,19 @@ const QStringList kWindows = {"AssetEditWindow",     "AssetDisposalWindow",    "
                               "AssetRepairWindow",   "AssetTransferWindow",    "AssetLendWindow",
                               "AssetLoanRecordsWindow", "AssetDepreciationWindow"};
 
-// What an opener handed over, as one text.
-QString EditTarget() { return assets::EditedAssetNumber + Q("/") + QString::number(assets::AssetCopyMode); }
-QString DisposalTarget() { return assets::ActionTargets().disposal.number + Q("/") + assets::ActionTargets().disposal.name; }
-QString DeletionTarget() { return assets::ActionTargets().deletion.number + Q("/") + assets::ActionTargets().deletion.name; }
-
-void SetTargets(const QString &text)
+// What the loaded window of that name was opened with, as one text:
+// "number/copy" for the edit window, "number/name" for an operation
+// window; "-" when none is loaded.
+QString Handed(const QString &window)
 {
-    assets::EditedAssetNumber = text;
-    assets::AssetCopyMode = 7;
-    assets::AssetActionTargets &t = assets::ActionTargets();
-    t.repair = t.transfer = t.lend = text;
-    t.disposal = {text, text};
-    t.deletion = {text, text};
+    auto *w = dynamic_cast<testsupport::RecordingWindow *>(ui::LoadedWindow(window));
+    if (!w)
+        return Q("-");
+    if (const auto *edit = w->args.find<assets::AssetEditArgs>())
+        return edit->number + Q("/") + (edit->copy ? Q("1") : Q("0"));
+    if (const auto *target = w->args.find<assets::AssetTarget>())
+        return target->number + Q("/") + target->name;
+    return Q("?");
 }
 
 struct Action {
@@ -54,28 +54,24 @@ struct Action {
     const char *code;
     const char *window;
     const char *busy;    // the busy message; "" none; nullptr: no busy test
-    std::function<QString()> target;
-    const char *handed;  // the target after an open on A1 (笔记本)
+    const char *handed;  // what the window is opened with after an open on A1 (笔记本)
     bool modal;
 };
 
 const Action kActions[] = {
-    {"工具条1/修改", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", EditTarget, "A1/0", false},
-    {"资产管理/修改资产", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", EditTarget, "A1/0", false},
-    {"工具条1/复制", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", EditTarget, "A1/1", false},
-    {"资产管理/复制资产", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", EditTarget, "A1/1", false},
-    {"工具条1/清理", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", DisposalTarget, "A1/笔记本", false},
-    {"资产管理/清理资产", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", DisposalTarget, "A1/笔记本",
-     false},
-    {"工具条1/删除", "15", "AssetDeleteWindow", nullptr, DeletionTarget, "A1/笔记本", true},
-    {"工具条1/维修", "18", "AssetRepairWindow", "", [] { return assets::ActionTargets().repair; }, "A1", false},
-    {"资产管理/资产维修", "18", "AssetRepairWindow", "", [] { return assets::ActionTargets().repair; }, "A1", false},
-    {"工具条1/调拨", "20", "AssetTransferWindow", "", [] { return assets::ActionTargets().transfer; }, "A1", false},
-    {"资产管理/资产调拨", "20", "AssetTransferWindow", "", [] { return assets::ActionTargets().transfer; }, "A1", false},
-    {"工具条1/借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!", [] { return assets::ActionTargets().lend; },
-     "A1", false},
-    {"资产管理/资产借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!",
-     [] { return assets::ActionTargets().lend; }, "A1", false},
+    {"工具条1/修改", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", "A1/0", false},
+    {"资产管理/修改资产", "24", "AssetEditWindow", "正在修改或添加固定资产,请处理完后再操作!", "A1/0", false},
+    {"工具条1/复制", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", "A1/1", false},
+    {"资产管理/复制资产", "12", "AssetEditWindow", "正在处理相关工作,请处理完后再操作!", "A1/1", false},
+    {"工具条1/清理", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", "A1/笔记本", false},
+    {"资产管理/清理资产", "12", "AssetDisposalWindow", "正在填写清理单,请处理完后再操作!", "A1/笔记本", false},
+    {"工具条1/删除", "15", "AssetDeleteWindow", nullptr, "A1/笔记本", true},
+    {"工具条1/维修", "18", "AssetRepairWindow", "", "A1/笔记本", false},
+    {"资产管理/资产维修", "18", "AssetRepairWindow", "", "A1/笔记本", false},
+    {"工具条1/调拨", "20", "AssetTransferWindow", "", "A1/笔记本", false},
+    {"资产管理/资产调拨", "20", "AssetTransferWindow", "", "A1/笔记本", false},
+    {"工具条1/借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!", "A1/笔记本", false},
+    {"资产管理/资产借出", "22", "AssetLendWindow", "正在填写借用单,请处理完后再操作!", "A1/笔记本", false},
 };
 
 QAction *Trigger(ListWindow &lw, const char *path)
@@ -86,10 +82,10 @@ QAction *Trigger(ListWindow &lw, const char *path)
 
 } // namespace
 
-// Each opener: refused without its code (nothing handed over, nothing
-// opened); silent without a row; with a row, the target handed over and the
-// window opened; with its window open, the busy message (or none), the
-// target kept and the window brought forward.
+// Each opener: refused without its code (nothing opened); silent without a
+// row; with a row, the window opened with its asset; with its window open,
+// the busy message (or none), the open window keeping its asset and brought
+// forward.
 TEST(AssetActions, OpenerTable)
 {
     AssetWorld w(db::Dialect::SQLite);
@@ -108,7 +104,6 @@ TEST(AssetActions, OpenerTable)
 
         // Without the code.
         w.setPermissions(Q("11$13$14$99"));
-        SetTargets(Q("-"));
         windows.Clear();
         {
             ui::DialogRecorder boxes;
@@ -117,7 +112,7 @@ TEST(AssetActions, OpenerTable)
             EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
         }
         EXPECT_TRUE(windows.Opened().empty());
-        EXPECT_TRUE(a.target().startsWith(Q("-"))) << a.target().toStdString(); // unchanged
+        EXPECT_EQ(Handed(window), Q("-"));
 
         // With it.
         w.setPermissions(Q(a.code));
@@ -127,7 +122,7 @@ TEST(AssetActions, OpenerTable)
             EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
         }
         EXPECT_EQ(windows.OpenedNames(), QStringList{window});
-        EXPECT_EQ(a.target(), Q(a.handed));
+        EXPECT_EQ(Handed(window), Q(a.handed));
         if (!windows.Opened().empty())
             EXPECT_EQ(windows.Opened().front().modal, a.modal);
 
@@ -144,20 +139,19 @@ TEST(AssetActions, OpenerTable)
                 EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Information);
             EXPECT_TRUE(windows.Opened().empty());
             EXPECT_EQ(ui::LoadedWindows(window).size(), 1);
-            EXPECT_EQ(a.target(), Q(a.handed)); // still A1
+            EXPECT_EQ(Handed(window), Q(a.handed)); // still A1
         }
         ui::UnloadWindow(window);
 
         // No row: nothing at all.
         lw.choose(lw.item(Q("存放地点"), Q("三号库")));
         ASSERT_EQ(lw.grid().Rows(), 1);
-        SetTargets(Q("-"));
         windows.Clear();
         ui::DialogRecorder boxes;
         trigger->trigger();
         EXPECT_TRUE(boxes.Messages().empty());
         EXPECT_TRUE(windows.Opened().empty());
-        EXPECT_TRUE(a.target().startsWith(Q("-")));
+        EXPECT_EQ(Handed(window), Q("-"));
     }
 }
 
@@ -202,7 +196,6 @@ TEST(AssetActions, DoubleClickOnTheList)
     QTableView *view = lw.grid().view();
     const int r = lw.rowOf(Q("A2"));
     ASSERT_GT(r, 0);
-    SetTargets(Q("-"));
     ui::DialogRecorder boxes;
 
     // The title row.
@@ -212,19 +205,19 @@ TEST(AssetActions, DoubleClickOnTheList)
     // Below the last row.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 3));
     EXPECT_TRUE(windows.Opened().empty());
-    EXPECT_EQ(EditTarget(), Q("-/7"));
+    EXPECT_EQ(Handed(Q("AssetEditWindow")), Q("-"));
 
     const QRect cell = view->visualRect(view->model()->index(r - 1, 2));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(windows.OpenedNames(), QStringList{"AssetEditWindow"});
-    EXPECT_EQ(EditTarget(), Q("A2/0"));
+    EXPECT_EQ(Handed(Q("AssetEditWindow")), Q("A2/0"));
     // Open already: the busy message, the window keeps A2.
     const QRect other = view->visualRect(view->model()->index(lw.rowOf(Q("A1")) - 1, 2));
     boxes.ExpectMessage(Q("正在修改或添加固定资产,请处理完后再操作!"), ui::Answer::OK);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, other.center());
-    EXPECT_EQ(EditTarget(), Q("A2/0"));
+    EXPECT_EQ(Handed(Q("AssetEditWindow")), Q("A2/0"));
     EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
     lw.window->hide();
 }
@@ -272,8 +265,9 @@ TEST(AssetActions, ModifyOpensTheEditWindowOnTheSelectedAsset)
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
     w.setPermissions(Q("24$12"));
-    ui::RegisterWindow(Q(assets::kAssetEditWindow),
-                       [](QWidget *parent) -> QWidget * { return new assets::AssetEditWindow(parent); });
+    ui::RegisterWindow(Q(assets::kAssetEditWindow), [](QWidget *parent, const ui::WindowArgs &args) -> QWidget * {
+        return new assets::AssetEditWindow(args.get<assets::AssetEditArgs>(), parent);
+    });
     ui::DialogRecorder boxes;
     {
         ListWindow lw;

@@ -145,13 +145,14 @@ TEST(AssetAttachments, PictureDialogStoresJpeg)
         if (!path.isEmpty())
             ASSERT_TRUE(WriteFile(path, c.bytes));
         QByteArray received;
-        assets::AssetPictureMode = 1;
-        assets::AssetPictureCallback = [&](const QByteArray &jpeg, const QString &caption, int mode) {
+        assets::AssetPictureArgs args;
+        args.mode = 1;
+        args.receiver = [&](const QByteArray &jpeg, const QString &caption, int mode) {
             received = jpeg;
             EXPECT_EQ(caption, QStringLiteral("正面"));
             EXPECT_EQ(mode, 1);
         };
-        auto *dialog = new assets::AssetPictureWindow;
+        auto *dialog = new assets::AssetPictureWindow(args);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("添加资产图片"));
         dialog->findChild<QLineEdit *>(QStringLiteral("Edit_图片路径"))->setText(path);
         dialog->findChild<QLineEdit *>(QStringLiteral("Edit_图片说明"))->setText(QStringLiteral("正面"));
@@ -173,7 +174,6 @@ TEST(AssetAttachments, PictureDialogStoresJpeg)
             EXPECT_TRUE(dialog->isVisible());
         }
         delete dialog;
-        EXPECT_FALSE(assets::AssetPictureCallback);
     }
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }

@@ -109,7 +109,11 @@ TEST(AssetCards, SelectedRows)
 
         previews.seen.clear();
         g.view()->selectAll();
+        // The print hands its statement to the report itself: the shared
+        // statement text of the program is not its way.
+        QueryText = Q("SELECT 'untouched'");
         lw.window->MenuItem(Q("报表中心/打印选中的资产卡片(大)"))->trigger();
+        EXPECT_EQ(QueryText, Q("SELECT 'untouched'"));
         ASSERT_EQ(previews.seen.size(), 1u);
         const Previews::Seen &big = previews.seen[0];
         EXPECT_TRUE(big.file.endsWith(Q("/Reports/Card.grf"))) << big.file.toStdString();

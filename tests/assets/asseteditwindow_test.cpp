@@ -147,7 +147,7 @@ TEST(AssetEditWindow, Modes)
         EXPECT_EQ(e->findChild<QPushButton *>(QStringLiteral("Button_选择人员"))->isHidden(), c.locked);
         EXPECT_EQ(e.combo("CB_存放地点")->isEnabled(), !c.locked);
         EXPECT_EQ(e.text("Edit_入账日期"), c.booked ? QString::fromUtf8(c.booked) : today);
-        EXPECT_EQ(assets::EditedAssetNumber, QString::fromUtf8(c.editedAfter));
+        EXPECT_EQ(e->assetNumber(), QString::fromUtf8(c.editedAfter));
         if (*c.number) {
             EXPECT_EQ(e.text("Edit_资产名称"), QStringLiteral("笔记本"));
             EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_资产名称")), QStringLiteral("101"));
@@ -157,8 +157,6 @@ TEST(AssetEditWindow, Modes)
             EXPECT_EQ(e.combo("CB_来源")->currentText(), QStringLiteral("购置"));
         }
     }
-    EXPECT_EQ(assets::EditedAssetNumber, QString());
-    EXPECT_EQ(assets::AssetCopyMode, 0);
     {
         // The three buttons of 画板1 wear the painter's faces, drawn at their
         // own size, normal and hover.

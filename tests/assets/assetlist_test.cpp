@@ -144,7 +144,6 @@ TEST(AssetList, StatusColoursColumnsAndReload)
         lw.choose(lw.item(QStringLiteral("公司部门")));
         ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 资产来源='2' WHERE 资产编号='A1'")));
         assets::ReloadAssetListAtRememberedNode();
-        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
         EXPECT_EQ(Sorted(lw.numbers()), (QStringList{"A1", "A2", "A7"}));
 
         // Config/Visible lists the columns to show.
@@ -207,12 +206,9 @@ TEST(AssetList, AReloadRequestWithoutAWindowLeavesNoTrace)
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
     ASSERT_EQ(assets::LoadedAssetList(), nullptr);
     assets::ReloadAssetListAtRememberedNode();
-    EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
     {
         assets::AssetListView windowless;
-        assets::ReloadAtRememberedNode() = 1;
-        windowless.LoadAssetList();
-        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
+        windowless.LoadAssetListAtRememberedNode();
     }
     ListWindow lw;
     EXPECT_EQ(assets::LoadedAssetList(), &lw.list);
@@ -234,8 +230,7 @@ TEST(AssetList, SavedViewRightsReloadTheOpenList)
         ASSERT_TRUE(lw.numbers().contains(QStringLiteral("A1")));
         const QStringList before = lw.numbers();
 
-        PermissionTargetEmployee = {QStringLiteral("1000009"), QStringLiteral("张三")};
-        PermissionSettingsWindow rights;
+        PermissionSettingsWindow rights(PermissionSettingsArgs{{QStringLiteral("1000009"), QStringLiteral("张三")}});
         rights.LoadPermissionScopes();
         QTreeWidgetItem *finance = nullptr;
         for (QTreeWidgetItemIterator it(rights.assetScopeTree()); *it; ++it)
@@ -252,7 +247,5 @@ TEST(AssetList, SavedViewRightsReloadTheOpenList)
         QStringList after = before;
         after.removeAll(QStringLiteral("A1")); // 财务部's
         EXPECT_EQ(lw.numbers(), after);
-        EXPECT_EQ(assets::ReloadAtRememberedNode(), 0);
-        PermissionTargetEmployee = {};
     }
 }

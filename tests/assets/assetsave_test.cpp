@@ -79,7 +79,7 @@ TEST(AssetSave, NewAssetStoresNullsAndTheCompanyOfItsDepartment)
                       1);
         }
         EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='添加新的固定资产打印机'")), 1);
-        EXPECT_EQ(assets::EditedAssetNumber, QString());
+        EXPECT_EQ(e->assetNumber(), QString());
     }
 }
 
@@ -255,7 +255,7 @@ TEST(AssetSave, UnchangedAssetsCopiesAndRights)
         ASSERT_TRUE(w.exec(QStringLiteral("UPDATE 固定资产 SET 入帐日期='2020-02-03', 资产规格='S' WHERE 资产编号='A1'")));
         EditWindow e(QStringLiteral("A1"), 1);
         EXPECT_EQ(e->windowTitle(), QStringLiteral("增加固定资产"));
-        EXPECT_EQ(assets::EditedAssetNumber, QString());
+        EXPECT_EQ(e->assetNumber(), QString());
         const QString number = e.text("Edit_资产编号");
         EXPECT_NE(number, QStringLiteral("A1"));
         EXPECT_EQ(e.text("Edit_入账日期"), QStringLiteral("2020-02-03"));
@@ -312,7 +312,7 @@ TEST(AssetSave, SaveAndAddStartsAWhollyNewAsset)
     EXPECT_TRUE(number.startsWith(QLatin1String("GDZC")));
     EXPECT_EQ(e.text("Edit_资产名称"), QString());
     EXPECT_EQ(assets::AssetEditWindow::Tag(e.edit("Edit_使用部门")), QString());
-    EXPECT_EQ(assets::EditedAssetNumber, QString());
+    EXPECT_EQ(e->assetNumber(), QString());
     // The next save writes nothing of A1's.
     e.fillMinimal();
     {

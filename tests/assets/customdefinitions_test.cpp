@@ -179,7 +179,6 @@ TEST(CustomDefinitions, RenameEmptyAddAndTheItemDialog)
         EXPECT_EQ(w.column(Q("SELECT 名称 FROM 全局定义")), QStringList{Q("外观颜色")});
         EXPECT_EQ(GridNames(g), QStringList{Q("外观颜色")});
         EXPECT_EQ(Log(w), QStringList{Q("修改全局定义名称:颜色->外观颜色")});
-        EXPECT_TRUE(assets::EditedGlobalDefinition.isEmpty());
 
         // An empty name closes the add dialog and stores nothing.
         WhenOpen("GlobalDefinitionEditWindow", [](QWidget *dialog) {
@@ -193,7 +192,6 @@ TEST(CustomDefinitions, RenameEmptyAddAndTheItemDialog)
         // The item dialog: 保存并添加 stays with empty boxes, each item with
         // its own number; an empty name does nothing; 确认 closes.
         QStringList got;
-        assets::CustomItemCallback = [&got](const QStringList &t) { got << t.join('|'); };
         WhenOpen("AssetCustomItemWindow", [](QWidget *dialog) {
             EXPECT_EQ(dialog->windowTitle(), Q("添加自定义项目"));
             Press(dialog, "Button_确认"); // no name: nothing
@@ -205,12 +203,20 @@ TEST(CustomDefinitions, RenameEmptyAddAndTheItemDialog)
             Type(dialog, "Edit_项目名称", Q("产地"));
             Press(dialog, "Button_确认");
         });
-        ui::OpenWindow(Q("AssetCustomItemWindow"), ui::OpenMode::Modal);
+        ui::OpenWindow(Q("AssetCustomItemWindow"), ui::OpenMode::Modal, nullptr,
+                       assets::CustomItemArgs{[&got](const QStringList &t) { got << t.join('|'); }});
         ASSERT_EQ(got.size(), 2);
         EXPECT_TRUE(got[0].endsWith(Q("|序列号|SN-1")));
         EXPECT_TRUE(got[1].endsWith(Q("|产地|")));
         EXPECT_NE(got[0].section('|', 0, 0), got[1].section('|', 0, 0));
-        EXPECT_FALSE(assets::CustomItemCallback); // the dialog cleared it
+        // Opened without a routine, the dialog hands nothing anywhere.
+        WhenOpen("AssetCustomItemWindow", [](QWidget *dialog) {
+            Type(dialog, "Edit_项目名称", Q("颜色"));
+            Press(dialog, "Button_确认");
+            dialog->close();
+        });
+        ui::OpenWindow(Q("AssetCustomItemWindow"), ui::OpenMode::Modal);
+        EXPECT_EQ(got.size(), 2);
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
     }
 }

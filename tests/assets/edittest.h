@@ -24,9 +24,7 @@ struct EditWindow {
 
     explicit EditWindow(const QString &number = QString(), int copy = 0)
     {
-        assets::EditedAssetNumber = number;
-        assets::AssetCopyMode = copy;
-        w = new assets::AssetEditWindow;
+        w = new assets::AssetEditWindow(assets::AssetEditArgs{number, copy != 0});
         w->show();
     }
     ~EditWindow() { delete w.data(); }

@@ -1,8 +1,8 @@
 #pragma once
 // Recording windows for the tests of the main windows and their openers: a
 // plain window registered under each class name a route opens, and a record
-// of every opening - with whether it was modal and the start-up globals the
-// openers set for the window (read when the window is opened).
+// of every opening - with whether it was modal and the arguments the opener
+// handed to the window.
 //
 // Header only: the test programs that use it link the window registry and
 // the openers of services/.
@@ -24,10 +24,14 @@ namespace testsupport {
 struct OpenedWindow {
     QString className;
     bool modal = false;
-    int baseDataStartItem = 0;
-    int documentQueryMode = 0;
-    int currentFlowDocumentType = 0;
-    int assetLogKind = 0;
+    ui::WindowArgs args; // what its factory was handed
+};
+
+// A recording window keeps the arguments it was made with.
+class RecordingWindow : public QWidget {
+public:
+    RecordingWindow(const ui::WindowArgs &made) : QWidget(nullptr, Qt::Window), args(made) {}
+    const ui::WindowArgs args;
 };
 
 // Registers a plain window under each name and records every opening (in
@@ -47,10 +51,8 @@ public:
                                             OpenedWindow o;
                                             o.className = className;
                                             o.modal = window->windowModality() != Qt::NonModal;
-                                            o.baseDataStartItem = BaseDataStartItem;
-                                            o.documentQueryMode = DocumentQueryMode;
-                                            o.currentFlowDocumentType = CurrentFlowDocumentType;
-                                            o.assetLogKind = AssetLogKind;
+                                            if (auto *recording = dynamic_cast<RecordingWindow *>(window))
+                                                o.args = recording->args;
                                             opened->push_back(o);
                                         });
         Record(classNames);
@@ -71,8 +73,8 @@ public:
     {
         for (const QString &name : classNames) {
             m_names->append(name);
-            ui::RegisterWindow(name, [name](QWidget *) -> QWidget * {
-                auto *w = new QWidget(nullptr, Qt::Window);
+            ui::RegisterWindow(name, [name](QWidget *, const ui::WindowArgs &args) -> QWidget * {
+                auto *w = new RecordingWindow(args);
                 w->setObjectName(name);
                 w->resize(200, 100);
                 return w;

@@ -3,10 +3,15 @@
 
 #include "assetmaintest.h"
 
+#include "assets/assetlogs.h"
 #include "assets/assetmainwindow.h"
+#include "basedata/basedatakinds.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/process.h"
 #include "components/ui/windowregistry.h"
+#include "documents/flowsettingswindows.h"
+#include "reports/documentbrowser.h"
+#include "widgets/gridsetup.h"
 #include "services/dataaccess.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -34,89 +39,105 @@ const QStringList kTargets = {
     "WarehouseMainWindow",
 };
 
-enum class Global { None, BaseDataStartItem, DocumentQueryMode, CurrentFlowDocumentType, AssetLogKind };
+// The argument a route hands to its window.
+enum class Arg { None, BaseDataStartItem, DocumentQueryMode, FlowDocumentType, AssetLogKind, TheAssetList };
 
 struct Route {
     const char *where; // "tb:caption" (工具条2) or a menu item path
     const char *code;  // "" none
     QStringList opens; // in order
     bool modal;
-    Global global;
+    Arg arg;
     int value;
 };
 
 const Route kRoutes[] = {
-    {"tb:物品入库", "29", {"StockInWindow"}, false, Global::None, 0},
-    {"仓库管理/物品入库", "29", {"StockInWindow"}, false, Global::None, 0},
-    {"tb:物品出库", "30", {"StockOutWindow"}, false, Global::None, 0},
-    {"仓库管理/物品出库", "30", {"StockOutWindow"}, false, Global::None, 0},
-    {"tb:物品申领", "31", {"RequisitionWindow"}, false, Global::None, 0},
-    {"仓库管理/物品申领", "31", {"RequisitionWindow"}, false, Global::None, 0},
-    {"tb:物品装拆", "32", {"AssemblyWindow"}, false, Global::None, 0},
-    {"仓库管理/物品装拆", "32", {"AssemblyWindow"}, false, Global::None, 0},
-    {"tb:物品调拨", "33", {"TransferWindow"}, false, Global::None, 0},
-    {"仓库管理/物品调拨", "33", {"TransferWindow"}, false, Global::None, 0},
-    {"tb:查看库存", "34", {"PleaseWaitWindow", "StockStatusWindow"}, false, Global::None, 0},
-    {"仓库管理/查看库存", "34", {"StockStatusWindow"}, false, Global::None, 0},
-    {"tb:仓库盘点", "36", {"StocktakeWindow"}, false, Global::None, 0},
-    {"仓库管理/仓库盘点", "36", {"StocktakeWindow"}, false, Global::None, 0},
-    {"tb:单据查询", "37", {"DocumentQueryWindow"}, false, Global::DocumentQueryMode, 1},
-    {"仓库管理/单据查询", "37", {"DocumentQueryWindow"}, false, Global::DocumentQueryMode, 1},
-    {"tb:单据汇总", "38", {"DocumentSummaryWindow"}, false, Global::None, 0},
-    {"仓库管理/单据汇总", "38", {"DocumentSummaryWindow"}, false, Global::None, 0},
-    {"tb:物品信息", "27", {"GoodsWindow"}, false, Global::None, 0},
-    {"仓库管理/物品信息", "27", {"GoodsWindow"}, false, Global::None, 0},
-    {"tb:操作方式", "", {"BaseDataWindow"}, false, Global::BaseDataStartItem, 1},
-    {"基础数据/基础资料", "", {"BaseDataWindow"}, false, Global::BaseDataStartItem, 1},
-    {"基础数据/部门员工", "39", {"EmployeeWindow"}, false, Global::None, 0},
-    {"基础数据/合作伙伴", "", {"PartnerWindow"}, false, Global::None, 0},
-    {"基础数据/全局自定义", "", {"GlobalDefinitionsWindow"}, false, Global::None, 0},
-    {"资产管理/增加资产", "11", {"AssetEditWindow"}, false, Global::None, 0},
-    {"资产管理/折旧明细", "25", {"AssetDepreciationWindow"}, false, Global::None, 0},
-    {"资产管理/资产归还", "23", {"AssetLoanRecordsWindow"}, false, Global::None, 0},
-    {"资产管理/调拨日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 2},
-    {"资产管理/维修日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 3},
-    {"资产管理/清理日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 4},
-    {"资产管理/删除日志", "", {"AssetLogQueryWindow"}, false, Global::AssetLogKind, 5},
-    {"系统管理/我的工作", "", {"WorkTipsWindow"}, false, Global::None, 0},
-    {"系统管理/流程管理", "", {"FlowSettingsWindow"}, true, Global::None, 0},
-    {"系统管理/流程管理/入库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 1},
-    {"系统管理/流程管理/出库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 2},
-    {"系统管理/流程管理/装拆单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 3},
-    {"系统管理/流程管理/申领单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 4},
-    {"系统管理/流程管理/调拨单", "", {"DocumentTypeFlowSettingsWindow"}, true, Global::CurrentFlowDocumentType, 5},
-    {"系统管理/修改密码", "", {"ChangePasswordWindow"}, true, Global::None, 0},
-    {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Global::None, 0},
-    {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Global::None, 0},
-    {"数据管理/数据恢复", "", {"BackupListWindow"}, true, Global::None, 0},
-    {"报表中心/报表模板设计器", "", {"ReportDesignerWindow"}, false, Global::None, 0},
-    {"测试菜单/存储过程", "", {"StockProcedureTestWindow"}, false, Global::None, 0},
-    {"测试菜单/仓库软件", "", {"WarehouseMainWindow"}, false, Global::None, 0},
+    {"tb:物品入库", "29", {"StockInWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品入库", "29", {"StockInWindow"}, false, Arg::None, 0},
+    {"tb:物品出库", "30", {"StockOutWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品出库", "30", {"StockOutWindow"}, false, Arg::None, 0},
+    {"tb:物品申领", "31", {"RequisitionWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品申领", "31", {"RequisitionWindow"}, false, Arg::None, 0},
+    {"tb:物品装拆", "32", {"AssemblyWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品装拆", "32", {"AssemblyWindow"}, false, Arg::None, 0},
+    {"tb:物品调拨", "33", {"TransferWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品调拨", "33", {"TransferWindow"}, false, Arg::None, 0},
+    {"tb:查看库存", "34", {"PleaseWaitWindow", "StockStatusWindow"}, false, Arg::None, 0},
+    {"仓库管理/查看库存", "34", {"StockStatusWindow"}, false, Arg::None, 0},
+    {"tb:仓库盘点", "36", {"StocktakeWindow"}, false, Arg::None, 0},
+    {"仓库管理/仓库盘点", "36", {"StocktakeWindow"}, false, Arg::None, 0},
+    {"tb:单据查询", "37", {"DocumentQueryWindow"}, false, Arg::DocumentQueryMode, 1},
+    {"仓库管理/单据查询", "37", {"DocumentQueryWindow"}, false, Arg::DocumentQueryMode, 1},
+    {"tb:单据汇总", "38", {"DocumentSummaryWindow"}, false, Arg::None, 0},
+    {"仓库管理/单据汇总", "38", {"DocumentSummaryWindow"}, false, Arg::None, 0},
+    {"tb:物品信息", "27", {"GoodsWindow"}, false, Arg::None, 0},
+    {"仓库管理/物品信息", "27", {"GoodsWindow"}, false, Arg::None, 0},
+    {"tb:操作方式", "", {"BaseDataWindow"}, false, Arg::BaseDataStartItem, 1},
+    {"基础数据/基础资料", "", {"BaseDataWindow"}, false, Arg::BaseDataStartItem, 1},
+    {"基础数据/部门员工", "39", {"EmployeeWindow"}, false, Arg::None, 0},
+    {"基础数据/合作伙伴", "", {"PartnerWindow"}, false, Arg::None, 0},
+    {"基础数据/全局自定义", "", {"GlobalDefinitionsWindow"}, false, Arg::None, 0},
+    {"资产管理/增加资产", "11", {"AssetEditWindow"}, false, Arg::None, 0},
+    {"资产管理/折旧明细", "25", {"AssetDepreciationWindow"}, false, Arg::None, 0},
+    {"资产管理/资产归还", "23", {"AssetLoanRecordsWindow"}, false, Arg::None, 0},
+    {"资产管理/调拨日志", "", {"AssetLogQueryWindow"}, false, Arg::AssetLogKind, 2},
+    {"资产管理/维修日志", "", {"AssetLogQueryWindow"}, false, Arg::AssetLogKind, 3},
+    {"资产管理/清理日志", "", {"AssetLogQueryWindow"}, false, Arg::AssetLogKind, 4},
+    {"资产管理/删除日志", "", {"AssetLogQueryWindow"}, false, Arg::AssetLogKind, 5},
+    {"系统管理/我的工作", "", {"WorkTipsWindow"}, false, Arg::None, 0},
+    {"系统管理/流程管理", "", {"FlowSettingsWindow"}, true, Arg::None, 0},
+    {"系统管理/流程管理/入库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 1},
+    {"系统管理/流程管理/出库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 2},
+    {"系统管理/流程管理/装拆单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 3},
+    {"系统管理/流程管理/申领单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 4},
+    {"系统管理/流程管理/调拨单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 5},
+    {"系统管理/修改密码", "", {"ChangePasswordWindow"}, true, Arg::None, 0},
+    {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Arg::TheAssetList, 1},
+    {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Arg::TheAssetList, 1},
+    {"数据管理/数据恢复", "", {"BackupListWindow"}, true, Arg::None, 0},
+    {"报表中心/报表模板设计器", "", {"ReportDesignerWindow"}, false, Arg::None, 0},
+    {"测试菜单/存储过程", "", {"StockProcedureTestWindow"}, false, Arg::None, 0},
+    {"测试菜单/仓库软件", "", {"WarehouseMainWindow"}, false, Arg::None, 0},
     // Routes that do nothing.
-    {"tb:物品导购", "", {}, false, Global::None, 0},
-    {"系统管理/用户管理", "", {}, false, Global::None, 0},
-    {"资产管理/拆分资产", "", {}, false, Global::None, 0},
-    {"资产管理/删除资产", "", {}, false, Global::None, 0},
-    {"帮助/用户指南", "", {}, false, Global::None, 0},
-    {"帮助/关于软件", "", {}, false, Global::None, 0},
-    {"测试菜单/通用接口", "", {}, false, Global::None, 0},
+    {"tb:物品导购", "", {}, false, Arg::None, 0},
+    {"系统管理/用户管理", "", {}, false, Arg::None, 0},
+    {"资产管理/拆分资产", "", {}, false, Arg::None, 0},
+    {"资产管理/删除资产", "", {}, false, Arg::None, 0},
+    {"帮助/用户指南", "", {}, false, Arg::None, 0},
+    {"帮助/关于软件", "", {}, false, Arg::None, 0},
+    {"测试菜单/通用接口", "", {}, false, Arg::None, 0},
 };
 
-int GlobalValue(Global g)
+// The value of the argument the window was opened with; -1 when it was
+// handed no struct of that argument's type. TheAssetList: 1 when the window
+// works on `list`.
+int ArgSeenBy(const OpenedWindow &o, Arg a, grid::FlexGrid *list)
 {
-    switch (g) {
-    case Global::BaseDataStartItem: return BaseDataStartItem;
-    case Global::DocumentQueryMode: return DocumentQueryMode;
-    case Global::CurrentFlowDocumentType: return CurrentFlowDocumentType;
-    case Global::AssetLogKind: return AssetLogKind;
-    case Global::None: return 0;
+    switch (a) {
+    case Arg::TheAssetList:
+        if (const auto *args = o.args.find<ListGridArgs>())
+            return args->list == list ? 1 : 0;
+        break;
+    case Arg::BaseDataStartItem:
+        if (const auto *args = o.args.find<basedata::BaseDataArgs>())
+            return args->startItem;
+        break;
+    case Arg::DocumentQueryMode:
+        if (const auto *args = o.args.find<DocumentQueryArgs>())
+            return args->mode;
+        break;
+    case Arg::FlowDocumentType:
+        if (const auto *args = o.args.find<DocumentTypeFlowArgs>())
+            return args->documentType;
+        break;
+    case Arg::AssetLogKind:
+        if (const auto *args = o.args.find<assets::AssetLogQueryArgs>())
+            return args->kind;
+        break;
+    case Arg::None:
+        return o.args.empty() ? 0 : -1;
     }
-    return 0;
-}
-
-void SetGlobals(int value)
-{
-    BaseDataStartItem = DocumentQueryMode = CurrentFlowDocumentType = AssetLogKind = value;
+    return -1;
 }
 
 void Follow(AssetMainWindow &w, const QString &where)
@@ -148,7 +169,7 @@ struct ModalStyleGuard {
 
 } // namespace
 
-TEST(AssetOpeners, EveryRouteChecksItsCodeSetsItsGlobalAndOpensItsWindow)
+TEST(AssetOpeners, EveryRouteChecksItsCodeAndOpensItsWindowWithItsArguments)
 {
     SignedIn s(db::Dialect::SQLite);
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
@@ -165,7 +186,6 @@ TEST(AssetOpeners, EveryRouteChecksItsCodeSetsItsGlobalAndOpensItsWindow)
             QStringList others = QStringLiteral("1$11$23$25$27$29$30$31$32$33$34$36$37$38$39$99").split(u'$');
             others.removeAll(code);
             s.setPermissions(others.join(u'$'));
-            SetGlobals(-7);
             windows.Clear();
             ui::DialogRecorder boxes;
             boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
@@ -173,11 +193,9 @@ TEST(AssetOpeners, EveryRouteChecksItsCodeSetsItsGlobalAndOpensItsWindow)
             EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char(';')).toStdString();
             EXPECT_EQ(boxes.LastMessage() ? boxes.LastMessage()->request.icon : ui::Icon::None, ui::Icon::Information);
             EXPECT_TRUE(windows.Opened().empty());
-            EXPECT_EQ(BaseDataStartItem + DocumentQueryMode + CurrentFlowDocumentType + AssetLogKind, -28);
         }
         // With exactly this code (or none at all for the unguarded routes).
         s.setPermissions(code);
-        SetGlobals(-7);
         windows.Clear();
         ui::DialogRecorder boxes;
         Follow(w, where);
@@ -188,16 +206,8 @@ TEST(AssetOpeners, EveryRouteChecksItsCodeSetsItsGlobalAndOpensItsWindow)
         EXPECT_EQ(windows.OpenedNames(), expected);
         for (const OpenedWindow &o : windows.Opened()) {
             EXPECT_EQ(o.modal, r.modal) << o.className.toStdString();
-            if (r.global != Global::None) {
-                const int seen = r.global == Global::BaseDataStartItem ? o.baseDataStartItem
-                    : r.global == Global::DocumentQueryMode         ? o.documentQueryMode
-                    : r.global == Global::CurrentFlowDocumentType   ? o.currentFlowDocumentType
-                                                                    : o.assetLogKind;
-                EXPECT_EQ(seen, r.value);
-            }
+            EXPECT_EQ(ArgSeenBy(o, r.arg, w.List().ListGrid()), r.value) << o.className.toStdString();
         }
-        if (r.global != Global::None)
-            EXPECT_EQ(GlobalValue(r.global), r.value);
         for (const QString &name : kTargets)
             ui::UnloadWindow(name);
     }

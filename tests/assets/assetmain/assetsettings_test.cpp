@@ -99,7 +99,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     EXPECT_TRUE(g.ColHidden(22)); // 状态
     g.ColHidden(5, true); // 使用人
 
-    VisibleColumnsWindow v;
+    VisibleColumnsWindow v(ListGridArgs{&g});
     EXPECT_EQ(v.windowTitle(), QStringLiteral("设定可视列"));
     EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("按钮1"))->text(), QStringLiteral("确定"));
     EXPECT_EQ(v.SaveSetting()->text(), QStringLiteral("保存设置"));
@@ -122,7 +122,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     EXPECT_FALSE(QFile::exists(services::ConfigFilePath()));
 
     // With 保存设置: exactly the ticked titles, in order.
-    VisibleColumnsWindow again;
+    VisibleColumnsWindow again(ListGridArgs{&g});
     again.SaveSetting()->setChecked(true);
     again.SaveVisibleColumns();
     QString text;
@@ -137,7 +137,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     before.close();
 
     // Without 保存设置 an existing file is left as it was.
-    VisibleColumnsWindow third;
+    VisibleColumnsWindow third(ListGridArgs{&g});
     third.ColumnGrid().TextMatrix(1, 0, QStringLiteral("0"));
     third.SaveVisibleColumns();
     QFile after(services::ConfigFilePath());
@@ -146,7 +146,7 @@ TEST(AssetSettings, VisibleColumnsMirrorTheListAndSaveTheTicked)
     EXPECT_TRUE(g.ColHidden(1));
 
     // All unticked: an empty Col element.
-    VisibleColumnsWindow none;
+    VisibleColumnsWindow none(ListGridArgs{&g});
     for (int r = 1; r < none.ColumnGrid().Rows(); ++r)
         none.ColumnGrid().TextMatrix(r, 0, QStringLiteral("0"));
     none.SaveSetting()->setChecked(true);
@@ -170,7 +170,7 @@ TEST(AssetSettings, VisibleColumnsKeepEachRowsColumnWhenStatusIsNotLast)
     for (int c = 0; c < titles.size(); ++c)
         g.TextMatrix(0, c + 1, titles[c]);
 
-    VisibleColumnsWindow v;
+    VisibleColumnsWindow v(ListGridArgs{&g});
     EXPECT_EQ(Rows(v), (QStringList{"-1:资产编号", "-1:资产名称", "-1:备注"}));
     v.ColumnGrid().TextMatrix(RowOf(v, QStringLiteral("备注")), 0, QStringLiteral("0"));
     v.SaveVisibleColumns();
@@ -179,10 +179,9 @@ TEST(AssetSettings, VisibleColumnsKeepEachRowsColumnWhenStatusIsNotLast)
     EXPECT_FALSE(g.ColHidden(2)); // 状态 is not this window's business
 }
 
-TEST(AssetSettings, VisibleColumnsWithoutTheAssetWindowShowNothingAndWriteNothing)
+TEST(AssetSettings, VisibleColumnsWithoutAListShowNothingAndWriteNothing)
 {
     TempHome home;
-    ASSERT_FALSE(ui::IsWindowLoaded(QString::fromUtf8(kAssetMainWindowClass)));
     VisibleColumnsWindow v;
     EXPECT_EQ(v.ColumnGrid().Rows(), 1);
     v.SaveSetting()->setChecked(true);
@@ -197,7 +196,7 @@ TEST(AssetSettings, ColoursLoadDefaultsResetWithoutWritingAndSaveWindowsValues)
     ASSERT_TRUE(s.ok()) << s.error().toStdString();
     AssetMainWindow w;
     grid::FlexGrid &list = *w.List().ListGrid();
-    ColorSettingsWindow c;
+    ColorSettingsWindow c(ListGridArgs{&list});
     EXPECT_EQ(c.windowTitle(), QStringLiteral("颜色设置"));
     const struct {
         const char *name;
@@ -270,7 +269,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
     {
         ui::DialogRecorder boxes;
         boxes.ExpectInputCancel();
-        SetFrozenColumns();
+        SetFrozenColumns(&list);
         EXPECT_TRUE(boxes.Clean());
         ASSERT_EQ(boxes.Inputs().size(), 1u);
         EXPECT_EQ(boxes.Inputs()[0].request.prompt, QString::fromUtf8(kFrozenColumnsPrompt));
@@ -284,7 +283,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
     {
         ui::DialogRecorder boxes;
         boxes.ExpectInput(QStringLiteral("0"));
-        SetFrozenColumns();
+        SetFrozenColumns(&list);
         EXPECT_TRUE(boxes.Clean());
         EXPECT_EQ(FrozenColumnsText, QStringLiteral("0"));
         EXPECT_EQ(list.FrozenCols(), 0);
@@ -298,7 +297,7 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
         ui::DialogRecorder boxes;
         boxes.ExpectInput(QStringLiteral("-1"));
         boxes.ExpectInput(QStringLiteral(" 3 "));
-        SetFrozenColumns();
+        SetFrozenColumns(&list);
         EXPECT_TRUE(boxes.Clean());
         ASSERT_EQ(boxes.Inputs().size(), 2u);
         EXPECT_EQ(boxes.Inputs()[1].request.defaultText, QStringLiteral("-1"));
@@ -308,14 +307,52 @@ TEST(AssetSettings, FrozenColumnsPromptStoreCancelAndNewFile)
     }
 }
 
-TEST(AssetSettings, FrozenColumnsWithoutTheAssetWindowStillStoreTheSetting)
+TEST(AssetSettings, FrozenColumnsWithoutAListStillStoreTheSetting)
 {
     TempHome home;
     FrozenColumnsText = QStringLiteral("1");
     ui::DialogRecorder boxes;
     boxes.ExpectInput(QStringLiteral("4"));
-    SetFrozenColumns();
+    SetFrozenColumns(nullptr);
     EXPECT_TRUE(boxes.Clean());
     EXPECT_EQ(FrozenColumnsText, QStringLiteral("4"));
     EXPECT_EQ(Setting(QStringLiteral("Config"), QStringLiteral("FixedCols")), QStringLiteral("4"));
+}
+
+// 视图 › 设置可视列, 设置列表色彩 and 设置不滚动列 of the main window: each
+// works on the list of the window it was chosen in, handed to it.
+TEST(AssetSettings, TheViewMenuSetsUpThisWindowsList)
+{
+    TempHome home;
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    RegisterAssetMainWindow();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    AssetMainWindow w;
+    grid::FlexGrid &list = *w.List().ListGrid();
+    ASSERT_FALSE(list.ColHidden(2));
+
+    w.MenuItem(QStringLiteral("视图/设置可视列"))->trigger();
+    auto *v = qobject_cast<VisibleColumnsWindow *>(ui::LoadedWindow(QStringLiteral("VisibleColumnsWindow")));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->ColumnGrid().Rows() - 1, 21);
+    v->ColumnGrid().TextMatrix(RowOf(*v, QStringLiteral("资产名称")), 0, QStringLiteral("0"));
+    v->findChild<QPushButton *>(QStringLiteral("按钮1"))->click();
+    EXPECT_TRUE(list.ColHidden(2));
+
+    w.MenuItem(QStringLiteral("视图/设置列表色彩"))->trigger();
+    auto *c = qobject_cast<ColorSettingsWindow *>(ui::LoadedWindow(QStringLiteral("ColorSettingsWindow")));
+    ASSERT_NE(c, nullptr);
+    c->Picker(3)->setColor(QColor(10, 20, 30));
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(QString::fromUtf8(kColorsSavedText), ui::Answer::OK);
+    c->findChild<QPushButton *>(QStringLiteral("按钮2"))->click();
+    EXPECT_EQ(list.BackColorSel(), 10 | (20 << 8) | (30 << 16));
+    c->close();
+
+    boxes.ExpectInput(QStringLiteral("3"));
+    w.MenuItem(QStringLiteral("视图/设置不滚动列"))->trigger();
+    EXPECT_EQ(list.FrozenCols(), 3);
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char(';')).toStdString();
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
 }

@@ -71,14 +71,12 @@ TEST(AssetOperationForm, KeepsTheTargetItWasOpenedOnAndGoesWithoutOne)
     auto repair = Open(AssetOperationKind::Repair, QStringLiteral("A1"));
     ASSERT_TRUE(repair);
     // A later opener's target never reaches the open window.
-    assets::ActionTargets().repair = QStringLiteral("A2");
+    EXPECT_EQ(Open(AssetOperationKind::Repair, QStringLiteral("A2")), repair);
     EXPECT_EQ(repair->TargetNumber(), QStringLiteral("A1"));
     t.boxes.ExpectMessage(QStringLiteral("是否确定本次维修信息？"), ui::Answer::Yes);
     ASSERT_TRUE(Click(repair, "Button_保存"));
     EXPECT_EQ(t.rows(QStringLiteral("SELECT 资产编号 FROM 维修信息")), QStringList{QStringLiteral("A1")});
     EXPECT_TRUE(Gone(repair));
-    // The repair window forgets its target as it goes.
-    EXPECT_EQ(assets::ActionTargets().repair, QString());
 
     for (AssetOperationKind kind : {AssetOperationKind::Transfer, AssetOperationKind::Lend, AssetOperationKind::Return,
                                     AssetOperationKind::Repair, AssetOperationKind::Disposal,
@@ -545,8 +543,6 @@ TEST(AssetReturnForm, RefusalsAndTheProceduresAnswers)
     EXPECT_EQ(t.boxes.MessageTexts(), QStringList{QStringLiteral("该资产已经归还,本操作自动撤销！")});
     EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 归还日志")), "0");
     EXPECT_TRUE(Gone(w));
-    // The loan number stays for the next opening; the asset number goes.
-    EXPECT_EQ(assets::ActionTargets().loan, QStringLiteral("L1"));
 }
 
 // A commit that fails (the server refuses at the end of the transaction)

@@ -246,8 +246,6 @@ TEST(AssetOperationRoads, DeletionFromTheToolbarIsModalAndRemovesTheRow)
     EXPECT_EQ(road.lw.status(), QStringLiteral("当前显示资产数量:4/4.5"));
     EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件='删除固定资产:笔记本'")), "1");
     EXPECT_TRUE(Gone(w));
-    // The delete target stays until the next opening replaces it.
-    EXPECT_EQ(assets::ActionTargets().deletion.number, QStringLiteral("A1"));
 }
 
 // Another workstation deleted the asset while the form was open: the
@@ -419,7 +417,6 @@ TEST(AssetLoanRecords, ReturnsOnlyOpenLoansOneAtATimeAndExports)
     t.boxes.ExpectMessage(QStringLiteral("正在归还处理,请处理完后再操作!"), ui::Answer::OK);
     ASSERT_TRUE(Click(w, "Cbutton_归还"));
     EXPECT_EQ(back->TargetNumber(), QStringLiteral("L02"));
-    EXPECT_EQ(assets::ActionTargets().loan, QStringLiteral("L02"));
 
     ASSERT_TRUE(Click(w, "Cbutton_导出"));
     EXPECT_TRUE(QFile::exists(t.database().folder() + QStringLiteral("/固定资产借出情况.xlsx")));

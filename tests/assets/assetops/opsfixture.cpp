@@ -35,7 +35,6 @@ Ops::~Ops()
                              "AssetDisposalWindow", "AssetDeleteWindow", "AssetLoanRecordsWindow"})
         ui::UnloadWindow(QString::fromUtf8(name));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    assets::ActionTargets() = assets::AssetActionTargets();
 }
 
 bool Ops::copyTemplate(const QString &name)
@@ -49,17 +48,8 @@ QStringList Ops::rows(const QString &sql) { return testsupport::QueryRows(MainCo
 
 QPointer<AssetOperationWindow> Open(AssetOperationKind kind, const QString &target, const QString &name)
 {
-    assets::AssetActionTargets &t = assets::ActionTargets();
-    switch (kind) {
-    case AssetOperationKind::Transfer: t.transfer = target; break;
-    case AssetOperationKind::Lend: t.lend = target; break;
-    case AssetOperationKind::Repair: t.repair = target; break;
-    case AssetOperationKind::Return: t.loan = target; break;
-    case AssetOperationKind::Disposal: t.disposal = {target, name}; break;
-    case AssetOperationKind::Delete: t.deletion = {target, name}; break;
-    }
-    const ui::OpenResult r =
-        ui::OpenWindow(QString::fromUtf8(assets::OperationDescription(kind).registryName), ui::OpenMode::Modeless);
+    const ui::OpenResult r = ui::OpenWindow(QString::fromUtf8(assets::OperationDescription(kind).registryName),
+                                            ui::OpenMode::Modeless, nullptr, assets::AssetTarget{target, name});
     return qobject_cast<AssetOperationWindow *>(r.window.data());
 }
 

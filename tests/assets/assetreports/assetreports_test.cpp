@@ -443,14 +443,19 @@ TEST(AssetLogWindows, FromTheMenuTheDialogOpensTheListAndTheTreeKeepsThePeriod)
     EXPECT_EQ(list->grid()->Rows() - 1, 1);
     list->ShowAssetLog(root->child(0)); // 修改: BAH1, BAH2, not the next day's BAH3
     EXPECT_EQ(list->grid()->Rows() - 1, 2);
-    EXPECT_EQ(assets::AssetLogCriteria.kind, 4);
+    EXPECT_EQ(list->criteria().kind, 4);
+    EXPECT_EQ(list->criteria().start, QStringLiteral("2026-03-01"));
+    EXPECT_EQ(list->criteria().end, QStringLiteral("2026-03-05 23:59:59"));
+    EXPECT_EQ(list->criteria().company, QStringLiteral("-1"));
 
-    // 查找条件 asks again and refreshes the open list.
+    // 查找条件 asks again, on the log the list was asked for, and refreshes
+    // the open list.
     QAction *find = list->toolbar()->findChild<QAction *>(QStringLiteral("查找条件"));
     ASSERT_NE(find, nullptr);
     find->trigger();
     dialog = qobject_cast<assets::AssetLogQueryWindow *>(ui::LoadedWindow(QStringLiteral("AssetLogQueryWindow")));
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->kindCombo()->currentText(), QStringLiteral("清理日志"));
     dialog->kindCombo()->setCurrentIndex(1); // 调拨日志
     dialog->companyCombo()->setCurrentIndex(dialog->companyCombo()->findText(QStringLiteral("分公司")));
     dialog->startDate()->setDate(D("2026-03-01"));
@@ -460,6 +465,7 @@ TEST(AssetLogWindows, FromTheMenuTheDialogOpensTheListAndTheTreeKeepsThePeriod)
     EXPECT_EQ(ui::LoadedWindows(QStringLiteral("AssetLogWindow")).size(), 1);
     EXPECT_EQ(list->grid()->Rows() - 1, 1);
     EXPECT_EQ(list->grid()->TextMatrix(1, 0), QStringLiteral("A2"));
+    EXPECT_EQ(list->criteria().kind, 2);
 
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
 

@@ -136,15 +136,14 @@ TEST(BaseLists, AddAndRenameEveryList)
             // Rename: the dialog shows the name; the new one is stored as typed.
             basedata::NameDialog *edit = nullptr;
             if (c.item == 2) {
-                basedata::EditedBaseItem(basedata::BaseItem::AssetClasses) = code;
-                ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w);
+                ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
             } else {
                 g->Row(row);
                 Button(w, "Button_修改")->click();
-                EXPECT_EQ(basedata::EditedBaseItem(basedata::BaseItem(c.item)), code);
             }
             edit = OpenDialog(Q(c.editClass));
             ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->record(), code) << "the dialog renames the row it was opened on";
             EXPECT_EQ(edit->windowTitle(), Q(c.editCaption));
             EXPECT_EQ(Button(edit, "按钮1")->text(), Q("确认修改"));
             if (c.item != 2)
@@ -259,8 +258,7 @@ TEST(BaseLists, BlankRenamesAreRefusedAndNulIsDroppedInEveryList)
 
             const auto openEdit = [&] {
                 if (c.item == 2) {
-                    basedata::EditedBaseItem(basedata::BaseItem::AssetClasses) = code;
-                    ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w);
+                    ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
                 } else {
                     g->Row(row);
                     Button(w, "Button_修改")->click();

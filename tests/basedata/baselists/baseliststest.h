@@ -102,7 +102,7 @@ public:
         return values;
     }
 
-    // A new browse window on `item` (BaseDataStartItem).
+    // A new browse window on `item` (its BaseDataArgs).
     basedata::BaseDataWindow *OpenList(int item);
 
     ui::DialogRecorder boxes;
@@ -114,8 +114,8 @@ private:
 
 inline basedata::BaseDataWindow *ListFixture::OpenList(int item)
 {
-    BaseDataStartItem = item;
-    const ui::OpenResult r = ui::OpenWindow(basedata::BaseDataWindowClass(), ui::OpenMode::Modeless);
+    const ui::OpenResult r = ui::OpenWindow(basedata::BaseDataWindowClass(), ui::OpenMode::Modeless, nullptr,
+                                            basedata::BaseDataArgs{item});
     auto *w = qobject_cast<basedata::BaseDataWindow *>(r.window.data());
     EXPECT_NE(w, nullptr) << "BaseDataWindow did not open";
     return w;

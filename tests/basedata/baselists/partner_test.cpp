@@ -320,7 +320,14 @@ TEST(Partners, EditDialog)
         EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 供应商信息 WHERE 名称 = '第三方'")).toInt(), 1);
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(basedata::EditedPartner.isEmpty());
+        // The next 添加 adds: nothing of the closed dialog's partner carries over.
+        w->toolBarButton(Q("添加"))->trigger();
+        d = Editor();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->partnerKey().isEmpty());
+        EXPECT_EQ(d->windowTitle(), Q("添加供应商"));
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Modify: the stored short name survives the load; no category -> "-1".
         Exec(f.c(), Q("UPDATE 供应商信息 SET 简称 = 'ob' WHERE 编号 = ?"), {code});
@@ -344,24 +351,28 @@ TEST(Partners, EditDialog)
 }
 
 // 进货记录 / 销售记录: the log line, the date dialog captioned "进货日期", and
-// after its answer the dealings window on kind 0 / 1 (stand-ins).
+// after its answer the dealings window on kind 0 / 1 (stand-ins that show
+// what they are opened with).
 TEST(Partners, DealingsHandOver)
 {
     ListFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
     AddPartners(f.c());
     QStringList opened;
-    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [&](QWidget *parent) {
+    GoodsMovementArgs dates;
+    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [&](QWidget *parent, const ui::WindowArgs &args) {
+        dates = args.get<GoodsMovementArgs>();
         auto *d = new QDialog(parent);
-        d->setWindowTitle(MovementQueryCaption);
-        opened << Q("query:") + MovementQueryCaption;
+        d->setWindowTitle(dates.caption);
+        opened << Q("query:") + dates.caption + Q(":") + dates.goodsNumber;
         return d;
     });
-    ui::RegisterWindow(Q("PartnerDealingsWindow"), [&](QWidget *parent) {
-        opened << Q("dealings:%1:%2:%3-%4")
-                      .arg(PartnerDealingsCriteria.编号)
-                      .arg(PartnerDealingsCriteria.kind)
-                      .arg(PartnerDealingsCriteria.start, PartnerDealingsCriteria.end);
+    ui::RegisterWindow(Q("PartnerDealingsWindow"), [&](QWidget *parent, const ui::WindowArgs &args) {
+        const PartnerDealingsRequest request = args.get<PartnerDealingsRequest>();
+        opened << Q("dealings:%1:%2:%3:%4-%5")
+                      .arg(request.编号, request.名称)
+                      .arg(request.kind)
+                      .arg(request.start, request.end);
         return new QDialog(parent);
     });
     PartnerWindow *w = OpenBrowse();
@@ -374,15 +385,18 @@ TEST(Partners, DealingsHandOver)
         w->toolBarButton(kind == 0 ? Q("进货记录") : Q("销售记录"))->trigger();
         QPointer<QWidget> query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
         ASSERT_TRUE(query);
-        ASSERT_TRUE(DateRangeCallback);
-        DateRangeCallback(Q("2024-01-01"), Q("2024-01-31"));
+        ASSERT_TRUE(dates.onRange);
+        // The date dialog ends itself before it hands the range over.
+        query->close();
+        dates.onRange(Q("2024-01-01"), Q("2024-01-31"));
+        EXPECT_FALSE(ui::IsWindowLoaded(Q("PartnerDealingsWindow"))) << "opened once the dialog's handler returned";
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(query.isNull() || !query->isVisible());
+        EXPECT_TRUE(ui::IsWindowLoaded(Q("PartnerDealingsWindow")));
         ui::UnloadWindow(Q("PartnerDealingsWindow"));
     }
-    EXPECT_EQ(opened, (QStringList{Q("query:进货日期"), Q("dealings:150004:0:2024-01-01-2024-01-31"),
-                                   Q("query:进货日期"), Q("dealings:150004:1:2024-01-01-2024-01-31")}));
+    EXPECT_EQ(opened, (QStringList{Q("query:进货日期:"), Q("dealings:150004:远方公司:0:2024-01-01-2024-01-31"),
+                                   Q("query:进货日期:"), Q("dealings:150004:远方公司:1:2024-01-01-2024-01-31")}));
     EXPECT_EQ(f.LogLines(), (QStringList{Q("查看远方公司的进货记录"), Q("查看销售给远方公司的记录")}));
     ui::UnregisterWindow(Q("GoodsMovementQueryWindow"));
     ui::UnregisterWindow(Q("PartnerDealingsWindow"));

@@ -87,6 +87,19 @@ public:
         const ui::OpenResult r = ui::OpenWindow(basedata::GoodsWindowClass());
         return Shown(qobject_cast<GoodsWindow *>(r.window.data()));
     }
+    // Nothing of an earlier request reaches a window opened later: one made
+    // under the picker name without a request neither picks nor is bound
+    // to a warehouse.
+    static void ExpectNoRequestLeft()
+    {
+        QPointer<QWidget> later = ui::OpenWindow(basedata::GoodsPickerWindowClass()).window;
+        auto *goods = qobject_cast<GoodsWindow *>(later.data());
+        ASSERT_NE(goods, nullptr);
+        EXPECT_FALSE(goods->isPicker());
+        EXPECT_TRUE(goods->warehouse().isEmpty());
+        later->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     static GoodsWindow *Shown(GoodsWindow *w)
     {
         if (w)
@@ -320,9 +333,7 @@ TEST(GoodsPicker, KeepOpenOrClose)
     ASSERT_EQ(f.picked.size(), 2u);
     Flush();
     EXPECT_TRUE(w.isNull());
-    // The slots are empty again.
-    EXPECT_FALSE(bool(basedata::GoodsPickerCallback));
-    EXPECT_TRUE(basedata::GoodsPickerWarehouse.isEmpty());
+    WindowFixture::ExpectNoRequestLeft();
 }
 
 TEST(GoodsPicker, QuantityColumnNeedsPermission34)
@@ -527,12 +538,12 @@ TEST(GoodsWindowModes, PickerGoesWithItsOpener)
     EXPECT_EQ(f.picked.size(), 1u);
     delete opener;
     EXPECT_TRUE(w.isNull());
-    EXPECT_FALSE(bool(basedata::GoodsPickerCallback));
+    WindowFixture::ExpectNoRequestLeft();
 }
 
 // Browse mode: a double click opens the goods or package dialog with the
 // row's number, unless that dialog is open already; without the dialog in
-// this build nothing happens and nothing is handed over.
+// this build nothing happens.
 TEST(GoodsWindowModes, BrowseDoubleClickOpensTheDialogs)
 {
     WindowFixture f(db::Dialect::SQLite);
@@ -544,19 +555,17 @@ TEST(GoodsWindowModes, BrowseDoubleClickOpensTheDialogs)
     // nothing and hands nothing over.
     ui::UnregisterWindow(Q("GoodsEditWindow"));
     ui::UnregisterWindow(Q("PackageEditWindow"));
-    basedata::EditedGoods = {};
     DoubleClickRow(w, RowOf(g, Q("红茶")));
     EXPECT_FALSE(ui::IsWindowLoaded(Q("GoodsEditWindow")));
-    EXPECT_TRUE(basedata::EditedGoods.编号.isEmpty());
 
     std::vector<QString> goodsOpened;
     std::vector<QString> packagesOpened;
-    ui::RegisterWindow(Q("GoodsEditWindow"), [&](QWidget *) {
-        goodsOpened.push_back(basedata::EditedGoods.编号);
+    ui::RegisterWindow(Q("GoodsEditWindow"), [&](QWidget *, const ui::WindowArgs &args) {
+        goodsOpened.push_back(args.get<basedata::EditedGoodsRecord>().编号);
         return new QWidget;
     });
-    ui::RegisterWindow(Q("PackageEditWindow"), [&](QWidget *) {
-        packagesOpened.push_back(basedata::EditedPackage.编号);
+    ui::RegisterWindow(Q("PackageEditWindow"), [&](QWidget *, const ui::WindowArgs &args) {
+        packagesOpened.push_back(args.get<basedata::EditedGoodsRecord>().编号);
         return new QWidget;
     });
     DoubleClickRow(w, RowOf(g, Q("红茶")));
@@ -564,13 +573,10 @@ TEST(GoodsWindowModes, BrowseDoubleClickOpensTheDialogs)
     DoubleClickRow(w, RowOf(g, Q("礼盒")));
     EXPECT_EQ(goodsOpened, std::vector<QString>({Q("YL13000010")}));
     EXPECT_EQ(packagesOpened, std::vector<QString>({Q("13000020")}));
-    EXPECT_EQ(basedata::EditedGoods.编号, Q("YL13000010"));
     ui::UnloadWindow(Q("GoodsEditWindow"));
     ui::UnloadWindow(Q("PackageEditWindow"));
     ui::UnregisterWindow(Q("GoodsEditWindow"));
     ui::UnregisterWindow(Q("PackageEditWindow"));
-    basedata::EditedGoods = {};
-    basedata::EditedPackage = {};
 }
 
 // The list look: packages shaded, 级别 hidden, prices formatted for display

@@ -313,13 +313,10 @@ TEST(GoodsDialogHandOver, AnEmptyNumberIsRefusedWhenModifying)
     for (const char *dialogClass : {"GoodsEditWindow", "PackageEditWindow"}) {
         for (const QString &number : numbers) {
             SCOPED_TRACE(std::string(dialogClass) + " " + std::to_string(number.size()));
-            basedata::EditedGoodsRecord &handOver = QByteArray(dialogClass) == "GoodsEditWindow"
-                                                        ? basedata::EditedGoods
-                                                        : basedata::EditedPackage;
-            handOver = basedata::EditedGoodsRecord();
-            handOver.编号 = number;
+            basedata::EditedGoodsRecord record;
+            record.编号 = number;
             QPointer<basedata::GoodsFormDialog> dialog = dynamic_cast<basedata::GoodsFormDialog *>(
-                ui::OpenWindow(QString::fromLatin1(dialogClass), ui::OpenMode::Modeless, w).window.data());
+                ui::OpenWindow(QString::fromLatin1(dialogClass), ui::OpenMode::Modeless, w, record).window.data());
             ASSERT_FALSE(dialog.isNull());
             dialog->nameEdit()->setText(Q("新名称"));
             for (const char *button : {"Button_应用", "Button_保存并添加", "Button_确认"}) {
@@ -382,14 +379,13 @@ TEST(GoodsDialogHandOver, AnOpenDialogKeepsItsRecord)
     EXPECT_EQ(f.GoodsValue(Q("YL13000010"), "上级").toString(), Q("13000003"));
     EXPECT_EQ(f.GoodsValue(Q("13000012"), "名称").toString(), Q("饼干"));
     Flush();
-    // The hand-over is empty again for the next opener.
-    EXPECT_TRUE(basedata::EditedGoods.编号.isEmpty());
-    EXPECT_TRUE(basedata::EditedGoods.分类.编号.isEmpty());
 
-    // Goods added under 未知分类 keep that number and get no prefix.
+    // Goods added under 未知分类 keep that number and get no prefix; nothing
+    // of the goods modified before reaches the new dialog.
     ClickTree(w, Q("未知分类"));
     Toolbar(w, "添加物品");
     dialog = Loaded<GoodsEditWindow>("GoodsEditWindow");
+    EXPECT_TRUE(dialog->record().编号.isEmpty());
     EXPECT_EQ(dialog->record().分类.编号, Q("10000"));
     Type(dialog, "Edit_商品名称", Q("杂项"));
     f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);

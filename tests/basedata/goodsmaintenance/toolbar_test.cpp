@@ -282,8 +282,8 @@ TEST(GoodsMovement, OpensTheQueryWithTheGoodsNumber)
     ASSERT_TRUE(f.ok()) << f.d.error();
     QString handed;
     bool modal = false;
-    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [&](QWidget *parent) {
-        handed = MovementGoodsNumber;
+    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [&](QWidget *parent, const ui::WindowArgs &args) {
+        handed = args.get<GoodsMovementArgs>().goodsNumber;
         auto *window = new QDialog(parent);
         return window;
     });
@@ -302,7 +302,6 @@ TEST(GoodsMovement, OpensTheQueryWithTheGoodsNumber)
     QObject::disconnect(opened);
     ui::UnloadWindow(Q("GoodsMovementQueryWindow"));
     ui::UnregisterWindow(Q("GoodsMovementQueryWindow"));
-    MovementGoodsNumber.clear();
 }
 
 // The category buttons refuse 未知分类 and what lies below it, and ask for

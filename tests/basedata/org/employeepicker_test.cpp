@@ -205,8 +205,6 @@ TEST(EmployeePicker, BrowseWindowAndOpenersKeepApart)
     c->close();
     Flush();
     EXPECT_EQ(pickedA.size(), 1u);
-    EXPECT_FALSE(bool(basedata::EmployeePickerCallback));
-    EXPECT_FALSE(bool(basedata::DepartmentPickerCallback));
     browse->close();
     Flush();
     browse = qobject_cast<EmployeeWindow *>(ui::OpenWindow(basedata::EmployeeWindowClass()).window);

@@ -706,9 +706,10 @@ TEST(EmployeeForm, PermissionsOfThePerson)
         Toolbar(w, "添加员工");
         ClickRow(w, Q("李四"));
         Click(w, "Button_权限设置");
-        EXPECT_NE(ui::LoadedWindow(Q("PermissionSettingsWindow")), nullptr);
-        EXPECT_EQ(PermissionTargetEmployee.编号, Q("1000010"));
-        EXPECT_EQ(PermissionTargetEmployee.名称, Q("李四"));
+        auto *rights = qobject_cast<PermissionSettingsWindow *>(ui::LoadedWindow(Q("PermissionSettingsWindow")));
+        ASSERT_NE(rights, nullptr);
+        EXPECT_EQ(rights->employee().编号, Q("1000010"));
+        EXPECT_EQ(rights->employee().名称, Q("李四"));
         ui::UnloadWindow(Q("PermissionSettingsWindow"));
     }
     {

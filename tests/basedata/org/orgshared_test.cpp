@@ -70,14 +70,12 @@ TEST(OrgTree, PlacesEveryLevelAndTheLeftOvers)
 
 namespace {
 
-PickerCallback TestPickerCallback;
-
 // A stand-in picker window: "picks" its title when asked.
 class TestPicker : public QWidget {
 public:
-    TestPicker(bool forRequest, QWidget *parent)
+    TestPicker(const basedata::PickArgs *request, QWidget *parent)
         : QWidget(parent, Qt::Window),
-          m_pick(forRequest ? basedata::PickRequest(TestPickerCallback, parent) : basedata::PickRequest())
+          m_pick(request ? basedata::PickRequest(*request, parent) : basedata::PickRequest())
     {
     }
     bool Pick(const QString &text)
@@ -95,8 +93,8 @@ const QString kPicker = QStringLiteral("TestPickerWindow");
 struct SharedPickerFixture {
     SharedPickerFixture()
     {
-        basedata::RegisterPickerWindows(kBrowse, kPicker, [](bool forRequest, QWidget *parent) {
-            return new TestPicker(forRequest, parent);
+        basedata::RegisterPickerWindows(kBrowse, kPicker, [](const basedata::PickArgs *request, QWidget *parent) {
+            return new TestPicker(request, parent);
         });
     }
     ~SharedPickerFixture()
@@ -110,7 +108,7 @@ struct SharedPickerFixture {
     TestPicker *Open(QWidget *opener, QStringList *into)
     {
         QPointer<QWidget> w = basedata::OpenPickerWindow(
-            kPicker, TestPickerCallback, opener, [into](const QStringList &texts) { *into << texts; });
+            kPicker, opener, basedata::PickArgs([into](const QStringList &texts) { *into << texts; }));
         return static_cast<TestPicker *>(w.data());
     }
 };
@@ -118,8 +116,8 @@ struct SharedPickerFixture {
 } // namespace
 
 // Each request has its own window, parented to its opener, and answers that
-// opener only; the browse window never picks; the slot is empty once the
-// picker is up.
+// opener only; the browse window, and a window opened under the picker name
+// without a request, never pick.
 TEST(PickerWindows, EachRequestAnswersItsOwnOpener)
 {
     SharedPickerFixture f;
@@ -133,18 +131,22 @@ TEST(PickerWindows, EachRequestAnswersItsOwnOpener)
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(a->parentWidget(), &openerA);
-    EXPECT_FALSE(bool(TestPickerCallback));
 
-    // A browse window opened meanwhile finds no request and picks nothing.
+    // A browse window opened meanwhile finds no request and picks nothing;
+    // neither does a window opened under the picker name without one.
     QPointer<QWidget> browse = ui::OpenWindow(kBrowse).window;
     ASSERT_NE(browse, nullptr);
     EXPECT_FALSE(static_cast<TestPicker *>(browse.data())->Pick(Q("浏览")));
+    QPointer<QWidget> unasked = ui::OpenWindow(kPicker).window;
+    ASSERT_NE(unasked, nullptr);
+    EXPECT_FALSE(static_cast<TestPicker *>(unasked.data())->Pick(Q("无请求")));
 
     QPointer<TestPicker> pb = b;
     b->Pick(Q("乙"));
     a->Pick(Q("甲"));
     EXPECT_EQ(pickedA, QStringList({Q("甲")}));
     EXPECT_EQ(pickedB, QStringList({Q("乙")}));
+    EXPECT_FALSE(unasked.isNull()) << "a window without a request stays, having handed nothing";
     Flush();
     EXPECT_TRUE(pb.isNull()); // a pick closes the picker
     EXPECT_FALSE(browse.isNull());
@@ -176,11 +178,10 @@ TEST(PickerWindows, AbandonedRequestsCallNothing)
     p->Pick(Q("无主"));
     EXPECT_EQ(picked, QStringList({Q("无主")}));
 
-    EXPECT_EQ(basedata::OpenPickerWindow(kPicker, TestPickerCallback, &other, PickerCallback()), nullptr);
-    EXPECT_EQ(basedata::OpenPickerWindow(Q("NoSuchPickerWindow"), TestPickerCallback, &other,
-                                         [](const QStringList &) {}),
+    EXPECT_EQ(basedata::OpenPickerWindow(kPicker, &other, basedata::PickArgs()), nullptr);
+    EXPECT_EQ(basedata::OpenPickerWindow(Q("NoSuchPickerWindow"), &other,
+                                         basedata::PickArgs([](const QStringList &) {})),
               nullptr);
-    EXPECT_FALSE(bool(TestPickerCallback));
 }
 
 // ---- The name dialog

@@ -90,15 +90,9 @@ TEST_F(RegistryTest, ModelessOpenLoadedAndForgottenOnDestroy)
 {
     const QString name = QStringLiteral("TestSingleWindow");
     EXPECT_FALSE(ui::IsWindowLoaded(name));
-    QWidget *seenInSetup = nullptr;
-    const ui::OpenResult r = ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr,
-                                            [&](QWidget *w) {
-                                                seenInSetup = w;
-                                                EXPECT_FALSE(w->isVisible());
-                                            });
+    const ui::OpenResult r = ui::OpenWindow(name, ui::OpenMode::Modeless);
     EXPECT_EQ(r.status, ui::OpenStatus::Opened);
     ASSERT_FALSE(r.window.isNull());
-    EXPECT_EQ(seenInSetup, r.window.data());
     EXPECT_TRUE(r.window->isVisible());
     EXPECT_EQ(r.window->objectName(), name);
     EXPECT_TRUE(ui::IsWindowLoaded(name));
@@ -147,13 +141,10 @@ TEST_F(RegistryTest, OneInstanceIsBroughtForward)
     const QString name = QStringLiteral("TestSingleWindow");
     const ui::OpenResult first = ui::OpenWindow(name);
     first.window->showMinimized();
-    bool setupRan = false;
-    const ui::OpenResult second =
-        ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr, [&](QWidget *) { setupRan = true; });
+    const ui::OpenResult second = ui::OpenWindow(name, ui::OpenMode::Modeless);
     EXPECT_EQ(second.status, ui::OpenStatus::BroughtForward);
     EXPECT_TRUE(second.available());
     EXPECT_EQ(second.window.data(), first.window.data());
-    EXPECT_FALSE(setupRan);
     EXPECT_FALSE(first.window->isMinimized());
     EXPECT_EQ(g_created, 1);
     EXPECT_EQ(ui::LoadedWindows(name).size(), 1);
@@ -259,4 +250,88 @@ TEST_F(RegistryTest, TrackedWindowsCreatedElsewhere)
     EXPECT_TRUE(main->isVisible());
     delete main;
     EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("WarehouseMainWindow")));
+}
+
+namespace {
+
+// A window's argument struct, and the window that shows what it was made with.
+struct ProbeArgs {
+    int record = 0;
+    QString caption = QStringLiteral("默认");
+};
+struct OtherArgs {
+    int record = 99;
+};
+
+class ProbeWindow : public QWidget {
+public:
+    ProbeWindow(const ProbeArgs &args, QWidget *parent) : QWidget(parent, Qt::Window), args(args) {}
+    ProbeArgs args;
+};
+
+ProbeArgs ShownArgs(const ui::OpenResult &r)
+{
+    auto *w = dynamic_cast<ProbeWindow *>(r.window.data());
+    return w ? w->args : ProbeArgs{-1, QStringLiteral("none")};
+}
+
+} // namespace
+
+TEST_F(RegistryTest, ArgumentsReachTheWindowMadeForThem)
+{
+    const QString each = QStringLiteral("TestArgsEach");
+    const QString one = QStringLiteral("TestArgsOne");
+    const QString fixed = QStringLiteral("TestArgsFixed");
+    const auto factory = [](QWidget *parent, const ui::WindowArgs &args) {
+        return new ProbeWindow(args.get<ProbeArgs>(), parent);
+    };
+    ui::RegisterWindow(each, factory, ui::WindowOptions{false, true});
+    ui::WindowOptions reopening;
+    reopening.reopen = [](QWidget *window, const ui::WindowArgs &args) {
+        static_cast<ProbeWindow *>(window)->args = args.get<ProbeArgs>();
+    };
+    ui::RegisterWindow(one, factory, reopening);
+    ui::RegisterWindow(fixed, factory);
+
+    // Each window gets what its own open handed; nothing carries over to the
+    // next open, and a struct of another type gives the defaults.
+    struct Case {
+        const char *name;
+        ui::WindowArgs args;
+        int record;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"handed", ProbeArgs{7, QStringLiteral("调拨")}, 7, "调拨"},
+        {"none after one", ui::WindowArgs(), 0, "默认"},
+        {"another type", OtherArgs{}, 0, "默认"},
+        {"handed again", ProbeArgs{8, QStringLiteral("O'Brien")}, 8, "O'Brien"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::OpenResult r = ui::OpenWindow(each, ui::OpenMode::Modeless, nullptr, c.args);
+        ASSERT_EQ(r.status, ui::OpenStatus::Opened);
+        EXPECT_EQ(ShownArgs(r).record, c.record);
+        EXPECT_EQ(ShownArgs(r).caption, QString::fromUtf8(c.caption));
+    }
+    EXPECT_EQ(ui::LoadedWindows(each).size(), 4);
+
+    // A loaded one-instance window: with a reopen routine it takes the new
+    // arguments (an open without arguments leaves them), without one it keeps
+    // what it was made with.
+    ui::OpenWindow(one, ui::OpenMode::Modeless, nullptr, ProbeArgs{1, QStringLiteral("一")});
+    ui::OpenWindow(fixed, ui::OpenMode::Modeless, nullptr, ProbeArgs{1, QStringLiteral("一")});
+    const ui::OpenResult reopened = ui::OpenWindow(one, ui::OpenMode::Modeless, nullptr, ProbeArgs{2});
+    EXPECT_EQ(reopened.status, ui::OpenStatus::BroughtForward);
+    EXPECT_EQ(ShownArgs(reopened).record, 2);
+    EXPECT_EQ(ShownArgs(ui::OpenWindow(one)).record, 2);
+    const ui::OpenResult kept = ui::OpenWindow(fixed, ui::OpenMode::Modeless, nullptr, ProbeArgs{2});
+    EXPECT_EQ(kept.status, ui::OpenStatus::BroughtForward);
+    EXPECT_EQ(ShownArgs(kept).record, 1);
+    EXPECT_EQ(ShownArgs(kept).caption, QStringLiteral("一"));
+
+    for (const QString &name : {each, one, fixed}) {
+        ui::UnloadWindow(name);
+        ui::UnregisterWindow(name);
+    }
 }

@@ -51,9 +51,9 @@ void ChooseKind(QWidget *editor, int kind)
 
 FlowSettingsWindow *OpenEditor(const QString &flowId)
 {
-    EditedFlowId = flowId;
     auto *w = qobject_cast<FlowSettingsWindow *>(
-        ui::OpenWindow(QStringLiteral("FlowSettingsWindow"), ui::OpenMode::Modal).window.data());
+        ui::OpenWindow(QStringLiteral("FlowSettingsWindow"), ui::OpenMode::Modal, nullptr, FlowSettingsArgs{flowId})
+            .window.data());
     EXPECT_TRUE(w);
     return w;
 }
@@ -72,7 +72,7 @@ QString SaveNewFlow(UiFixture &f, const QString &name, const std::vector<std::tu
         w->steps().SetFlowStepApprover(display, spec, step);
     f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
     EXPECT_TRUE(w->SaveFlow());
-    return EditedFlowId;
+    return w->flowId();
 }
 
 } // namespace
@@ -131,7 +131,13 @@ TEST(FlowSettings, MainWindowRoadToTheStoredFlow)
         Click(editor, "Button_保存");
         UiFixture::Flush();
         EXPECT_FALSE(Loaded("FlowSettingsWindow"));
-        EXPECT_TRUE(EditedFlowId.isEmpty());
+        // The next 增加 edits a new flow, not the one just saved.
+        Click(center, "Button_增加");
+        auto *next = qobject_cast<FlowSettingsWindow *>(Loaded("FlowSettingsWindow"));
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next->flowId().isEmpty());
+        next->close();
+        UiFixture::Flush();
 
         const QStringList steps = f.Rows(Q("SELECT 编号, 名称, 审批员名称, 审批员编号, 前审批员编号, 新流程类型, 流程类型 "
                                             "FROM 流程控制 ORDER BY ID"));
@@ -249,7 +255,7 @@ TEST(FlowSettings, DuplicateBindingQuestion)
         EXPECT_EQ(f.boxes.Messages().front().request.buttons, ui::Buttons::YesNoCancel);
 
         QStringList bindings = f.Rows(Q("SELECT 流程类型 FROM 流程绑定 WHERE 部门编号 = '30001' AND 单据类型 = 7"));
-        bindings.replaceInStrings(EditedFlowId.isEmpty() ? Q("-") : EditedFlowId, Q("NEW"));
+        bindings.replaceInStrings(w->flowId().isEmpty() ? Q("-") : w->flowId(), Q("NEW"));
         if (!k.saved)
             EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 流程控制")), QStringList{"0"});
         EXPECT_EQ(bindings, k.bindings);
@@ -296,9 +302,13 @@ TEST(FlowSettings, DocumentTypeFlow)
 {
     UiFixture f;
     ASSERT_TRUE(f.ok()) << f.error();
-    CurrentFlowDocumentType = 1;
-    auto *w = qobject_cast<DocumentTypeFlowSettingsWindow *>(
-        ui::OpenWindow(QStringLiteral("DocumentTypeFlowSettingsWindow"), ui::OpenMode::Modal).window.data());
+    const auto open = [](int type) {
+        return qobject_cast<DocumentTypeFlowSettingsWindow *>(
+            ui::OpenWindow(QStringLiteral("DocumentTypeFlowSettingsWindow"), ui::OpenMode::Modal, nullptr,
+                           DocumentTypeFlowArgs{type})
+                .window.data());
+    };
+    auto *w = open(1);
     ASSERT_TRUE(w);
     EXPECT_EQ(Edit(w, "Edit_发起")->text(), Q("入库单"));
     w->steps().SetFlowStepApprover(Q("[赵六]"), Q("{1000004$}"), 2);
@@ -315,8 +325,7 @@ TEST(FlowSettings, DocumentTypeFlow)
     w->close();
     UiFixture::Flush();
 
-    w = qobject_cast<DocumentTypeFlowSettingsWindow *>(
-        ui::OpenWindow(QStringLiteral("DocumentTypeFlowSettingsWindow"), ui::OpenMode::Modal).window.data());
+    w = open(1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->steps().Spec(1), Q("{1000004$}"));
     EXPECT_EQ(w->steps().Spec(2), Q("{1000003$}"));
@@ -327,13 +336,10 @@ TEST(FlowSettings, DocumentTypeFlow)
     w->close();
     UiFixture::Flush();
 
-    CurrentFlowDocumentType = 14;
-    w = qobject_cast<DocumentTypeFlowSettingsWindow *>(
-        ui::OpenWindow(QStringLiteral("DocumentTypeFlowSettingsWindow"), ui::OpenMode::Modal).window.data());
+    w = open(14);
     ASSERT_TRUE(w);
     EXPECT_EQ(Edit(w, "Edit_发起")->text(), QString());
     w->close();
-    CurrentFlowDocumentType = 0;
 }
 
 namespace {

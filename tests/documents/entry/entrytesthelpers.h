@@ -100,15 +100,15 @@ public:
 
     // Opens an entry window through the registry and shows it (which loads
     // its choices).
-    EntryWindow *Open(const QString &className)
+    EntryWindow *Open(const QString &className, const EntryArgs &args = EntryArgs())
     {
-        const ui::OpenResult r = ui::OpenWindow(className);
+        const ui::OpenResult r = ui::OpenWindow(className, ui::OpenMode::Modeless, nullptr, args);
         auto *w = qobject_cast<EntryWindow *>(r.window.data());
         EXPECT_TRUE(w) << S(className);
         return w;
     }
     EntryWindow *OpenIn() { return Open(QStringLiteral("StockInWindow")); }
-    EntryWindow *OpenOut() { return Open(QStringLiteral("StockOutWindow")); }
+    EntryWindow *OpenOut(const EntryArgs &args = EntryArgs()) { return Open(QStringLiteral("StockOutWindow"), args); }
 
     // Rows of a query, fields joined by "|", NULL as "NULL", numbers in
     // the access layer's form ("12.5").

@@ -422,19 +422,19 @@ TEST(EntryWindow, OutboundLines)
 }
 
 // The document lists' prefill: lines, numbers, totals, hidden columns, no
-// currency formats; closing clears the slot.
+// currency formats; the next window opened without it starts empty.
 TEST(EntryWindow, StockOutSourceQuery)
 {
     FOR_EACH_BACKEND(dialect)
     {
         EntryFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        StockOutSourceQuery =
+        const QString source =
             Q("SELECT 9 AS 行号, 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 2 AS 数量, 库存信息.单价, "
               "库存信息.单价 * 2 AS 金额, 库存信息.发票号, 商品信息.备注 AS 摘要, 库存信息.数量 AS 库存数量 "
               "FROM 库存信息 INNER JOIN 商品信息 ON 库存信息.商品编号 = 商品信息.编号 "
               "WHERE 库存信息.商品编号 = '13000010' ORDER BY 库存信息.发票号");
-        EntryWindow *w = f.OpenOut();
+        EntryWindow *w = f.OpenOut(EntryArgs{source});
         ASSERT_TRUE(w);
         EXPECT_EQ(Column(w, "行号"), (QStringList{Q("1"), Q("2")}));
         EXPECT_EQ(Column(w, "发票号"), (QStringList{Q("B1"), Q("B2")}));
@@ -448,10 +448,8 @@ TEST(EntryWindow, StockOutSourceQuery)
             EXPECT_FALSE(Grid(w)->ColFormat(c).contains(QLatin1Char('$')));
             EXPECT_FALSE(Grid(w)->ColFormat(c).contains(Q("Currency")));
         }
-        EXPECT_FALSE(StockOutSourceQuery.isEmpty()); // consumed when the window goes
         w->close();
         f.Flush();
-        EXPECT_TRUE(StockOutSourceQuery.isEmpty());
         w = f.OpenOut();
         ASSERT_TRUE(w);
         EXPECT_EQ(Grid(w)->Rows(), 1);

@@ -480,7 +480,7 @@ TEST(TradeEntry, SupplierPicks)
 }
 
 // The prefilled outbound windows: the document lists' lines, numbered, with
-// totals; closing the window clears the slot, so the next one starts empty.
+// totals; the next one opened without them starts empty.
 TEST(TradeEntry, PrefilledOutboundWindows)
 {
     EntryFixture f(db::Dialect::SQLite);
@@ -488,13 +488,9 @@ TEST(TradeEntry, PrefilledOutboundWindows)
     const QString query =
         Q("SELECT 0 AS 行号, 编号, 名称, 规格, 单位, 2 AS 数量, 单价, 2 * 单价 AS 金额, 'B1' AS 发票号, NULL AS 摘要, 10 AS "
           "库存数量 FROM 商品信息 WHERE 编号 IN ('13000010', '13000011') ORDER BY 编号");
-    const std::pair<const char *, QString *> slots[] = {{"SalesStockOutWindow", &SalesStockOutSourceQuery},
-                                                        {"PurchaseReturnWindow", &PurchaseReturnSourceQuery},
-                                                        {"ProductionIssueWindow", &ProductionIssueSourceQuery}};
-    for (const auto &[cls, slot] : slots) {
+    for (const char *cls : {"SalesStockOutWindow", "PurchaseReturnWindow", "ProductionIssueWindow"}) {
         SCOPED_TRACE(cls);
-        *slot = query;
-        EntryWindow *w = f.Open(Q(cls));
+        EntryWindow *w = f.Open(Q(cls), EntryArgs{query});
         ASSERT_TRUE(w);
         EXPECT_EQ(Column(w, "行号"), (QStringList{Q("1"), Q("2")}));
         EXPECT_EQ(Column(w, "名称"), (QStringList{Q("红茶"), Q("绿茶")}));
@@ -502,7 +498,6 @@ TEST(TradeEntry, PrefilledOutboundWindows)
         EXPECT_EQ(Edit(w, "Edit_记账")->text(), Q("41"));
         w->close();
         f.Flush();
-        EXPECT_TRUE(slot->isEmpty());
         w = f.Open(Q(cls));
         ASSERT_TRUE(w);
         EXPECT_EQ(Grid(w)->Rows(), 1);

@@ -84,7 +84,6 @@ public:
         EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
         MainConnection.Close();
         登录信息 = LoginRecord();
-        StocktakeNumber.clear();
     }
     Fixture(const Fixture &) = delete;
     Fixture &operator=(const Fixture &) = delete;

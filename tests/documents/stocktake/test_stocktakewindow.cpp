@@ -127,6 +127,7 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
         f.boxes.ExpectMessage(ui::Answer::Yes);
         f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
         Click(d, "Button_保存");
+        EXPECT_TRUE(d->number().isEmpty()) << "a successful save keeps no number";
         Fixture::Flush();
 
         const QStringList headers =
@@ -143,7 +144,6 @@ TEST(StocktakeRoad, FromTheMenuToTheStoredStocktakeAndThePostedStock)
                                           Q("20001|13000011||6"), Q("20001|13000012|Z|0"),
                                           Q("20002|13000010|B1|99")}));
         EXPECT_EQ(f.Rows(Q("SELECT 1 FROM 系统日志 WHERE 操作事件 = '保存盘点") + number + Q("'")).size(), 1);
-        EXPECT_TRUE(StocktakeNumber.isEmpty());
 
         // The count window lists the stock as posted: a second 保存 finds
         // nothing to post.
@@ -219,7 +219,7 @@ TEST(StocktakeSave, BatchesMovedSinceTheQueryAreNamedAndEndAtTheirCount)
         f.boxes.ExpectMessage(ui::Answer::No);
         Click(d, "Button_保存");
         EXPECT_EQ(questionLines(), question);
-        const QString kept = StocktakeNumber;
+        const QString kept = d->number();
         EXPECT_FALSE(kept.isEmpty());
         EXPECT_EQ(f.Count("库单信息"), 0);
         EXPECT_EQ(f.Count("库房明细"), 0);
@@ -278,6 +278,9 @@ TEST(StocktakeSave, SaveCutOffSaysWhyOrWhatIsStored)
         f.boxes.ExpectMessage(ui::Answer::Yes);
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(d, "Button_保存");
+        // A save that is not known to be stored keeps its number for the
+        // next 保存; a stored one keeps none.
+        EXPECT_EQ(d->number().isEmpty(), k.saved);
         Fixture::Flush();
         EXPECT_TRUE(relay.CutDone());
         const QString said = f.boxes.LastMessageText();
@@ -288,7 +291,6 @@ TEST(StocktakeSave, SaveCutOffSaysWhyOrWhatIsStored)
             EXPECT_EQ(said, kSaved);
             EXPECT_EQ(stored.size(), 1);
             EXPECT_EQ(stock, QStringList{Q("12")});
-            EXPECT_TRUE(StocktakeNumber.isEmpty());
             continue;
         }
         EXPECT_TRUE(said.startsWith(notSaved)) << S(said);
@@ -296,7 +298,7 @@ TEST(StocktakeSave, SaveCutOffSaysWhyOrWhatIsStored)
         EXPECT_TRUE(stored.isEmpty());
         EXPECT_EQ(stock, QStringList{Q("10")});
         EXPECT_EQ(DifferenceWindow(), d);
-        EXPECT_FALSE(StocktakeNumber.isEmpty());
+        EXPECT_FALSE(d->number().isEmpty());
     }
 }
 

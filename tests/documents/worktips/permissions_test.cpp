@@ -77,8 +77,7 @@ public:
     std::unique_ptr<PermissionSettingsWindow> Open(const QString &code = QStringLiteral("1000002"),
                                                    const QString &name = QStringLiteral("张三"))
     {
-        PermissionTargetEmployee = {code, name};
-        auto window = std::make_unique<PermissionSettingsWindow>();
+        auto window = std::make_unique<PermissionSettingsWindow>(PermissionSettingsArgs{{code, name}});
         window->LoadPermissionScopes();
         return window;
     }
@@ -366,8 +365,6 @@ TEST(PermissionSettings, RefusedSaves)
             EXPECT_FALSE(w->SavePermissions());
             EXPECT_TRUE(boxes.Clean());
         }
-        // The window clears the employee when it goes.
-        EXPECT_TRUE(PermissionTargetEmployee.编号.isEmpty());
         {
             // Without "Access.list" the rights stay; the rest is saved.
             QFile::remove(f.m.database().folder() + QStringLiteral("/Access.list"));

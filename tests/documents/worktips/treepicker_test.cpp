@@ -54,10 +54,8 @@ public:
 
     QPointer<TreePickerWindow> Open(int mode, int single, TreePickCallback callback)
     {
-        TreePickerMode = mode;
-        TreePickerSingle = single;
-        TreePickerCallback = std::move(callback);
-        const ui::OpenResult r = ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal);
+        const ui::OpenResult r = ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal, nullptr,
+                                                TreePickArgs{mode, single == 1, std::move(callback)});
         return qobject_cast<TreePickerWindow *>(r.window.data());
     }
 
@@ -140,9 +138,15 @@ TEST(TreePicker, ResultsOfEachWayOfPicking)
             ASSERT_EQ(picks.calls.size(), 1);
             EXPECT_EQ(picks.calls.at(0), k.result);
             EXPECT_TRUE(IsGone(w));
-            EXPECT_EQ(TreePickerMode, 0);
-            EXPECT_EQ(TreePickerSingle, 0);
-            EXPECT_FALSE(TreePickerCallback);
+            // A picker opened afterwards without a request shows an empty
+            // tree and hands nothing to the earlier routine.
+            QPointer<TreePickerWindow> unasked = qobject_cast<TreePickerWindow *>(
+                ui::OpenWindow(QStringLiteral("TreePickerWindow"), ui::OpenMode::Modal).window.data());
+            ASSERT_FALSE(unasked.isNull());
+            EXPECT_EQ(unasked->tree()->topLevelItemCount(), 0);
+            unasked->ConfirmTreePick();
+            EXPECT_EQ(picks.calls.size(), 1);
+            EXPECT_TRUE(IsGone(unasked));
         }
     }
 }

@@ -31,14 +31,12 @@ public:
         RegisterHomePanel();
         WorkTipsPending = 0;
         WorkTipTexts.clear();
-        WorkTipTextsCopy.clear();
     }
     ~StartupCount()
     {
         ui::UnloadWindow(QStringLiteral("WorkTipsWindow"));
         FlushDeletes();
         WaitForWorkerThreads();
-        WorkTipTextsCopy.clear();
     }
     // Starts the count the way a main window does and waits for its result.
     static bool Run()
@@ -85,7 +83,6 @@ TEST(HomePanel, NoWindowWhenOnlyAssetsAreCounted)
                                              QStringLiteral("    0")}));
         EXPECT_EQ(WorkTipsPending, 0);
         EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("WorkTipsWindow")));
-        EXPECT_TRUE(WorkTipTextsCopy.isEmpty());
     }
 }
 
@@ -102,8 +99,8 @@ TEST(HomePanel, BirthdayOpensWindowWithStartupCopyUntilRecounted)
         WorkTipsWindow *w = StartupCount::Window();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("工作提示"));
-        // The window took the copy at once.
-        EXPECT_TRUE(WorkTipTextsCopy.isEmpty());
+        // The window showed the start-up texts at once, without a count.
+        EXPECT_FALSE(w->HasStartupCounts());
         EXPECT_FALSE(w->CountersPending());
         EXPECT_EQ(CounterText(w, QStringLiteral("Cbutton_本日生日员工")), QStringLiteral("本日生日的员工：    1个"));
         EXPECT_EQ(w->assetCounter()->text(), QStringLiteral("已录固定资产数：    0条"));
@@ -144,8 +141,19 @@ TEST(HomePanel, OpenWindowIsBroughtForwardWithoutACopy)
     ASSERT_TRUE(StartupCount::Run());
     EXPECT_EQ(StartupCount::Window(), w);
     EXPECT_EQ(ui::LoadedWindows(QStringLiteral("WorkTipsWindow")).size(), 1);
-    // A copy left over would show stale counts at the next opening.
-    EXPECT_TRUE(WorkTipTextsCopy.isEmpty());
+    // The open window keeps its counters; nothing of the start-up count
+    // waits in it.
+    EXPECT_FALSE(w->HasStartupCounts());
+    // Nothing of the start-up count reaches the next opening either: it
+    // counts afresh.
+    w->close();
+    FlushDeletes();
+    OpenWorkTipsWindow();
+    w = StartupCount::Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->HasStartupCounts());
+    ASSERT_TRUE(WaitFor([w] { return !w->CountersPending(); }));
+    EXPECT_EQ(CounterText(w, QStringLiteral("Cbutton_本日生日员工")), QStringLiteral("本日生日的员工：    1个"));
 }
 
 TEST(HomePanel, CountFinishesWhileMainConnectionHoldsAWriteTransaction)

@@ -7,6 +7,7 @@
 #include "documents/approvalwindow.h"
 #include "documents/documentkinds.h"
 #include "documents/documentremoval.h"
+#include "documents/entrywindow.h"
 #include "documents/stockposting.h"
 #include "documents/stocktakeprint.h"
 #include "reports/documentbrowser.h"
@@ -66,12 +67,13 @@ QStringList Listed(grid::FlexGrid *g)
 // Opens the browser of `kind` over the criteria given, as the dialog does.
 DocumentListWindow *OpenList(DocumentListKind kind, int group, const QString &warehouse = Q("-1"))
 {
-    DocumentListCriteria &c = DocumentCriteria(kind);
+    DocumentListCriteria c;
     c.start = QDate(2024, 1, 1);
     c.end = QDate(2024, 1, 31);
     c.warehouse = warehouse;
     c.group = group;
-    ui::OpenWindow(Q(kind == DocumentListKind::Browser ? "DocumentBrowserWindow" : "MyDocumentsWindow"));
+    ui::OpenWindow(Q(kind == DocumentListKind::Browser ? "DocumentBrowserWindow" : "MyDocumentsWindow"),
+                   ui::OpenMode::Modeless, nullptr, c);
     return Loaded<DocumentListWindow>(kind == DocumentListKind::Browser ? "DocumentBrowserWindow"
                                                                         : "MyDocumentsWindow");
 }
@@ -90,10 +92,10 @@ void RegisterStandInViews()
         const QString cls = ApprovalWindowClass(kind.code);
         if (cls.isEmpty())
             continue;
-        ui::RegisterWindow(cls, [cls](QWidget *parent) {
+        ui::RegisterWindow(cls, [cls](QWidget *parent, const ui::WindowArgs &args) {
             auto *w = new QWidget(parent, Qt::Window);
             w->setObjectName(cls);
-            ShownNumbers()[cls] = ViewDocumentNumber(cls);
+            ShownNumbers()[cls] = args.get<ApprovalArgs>().number;
             return w;
         });
     }
@@ -178,7 +180,6 @@ TEST(DocumentView, OpensTheWindowOfTheTypeAndNothingElse)
     f.boxes.ExpectMessage(Q("正在查看其它单据,请处理完后再操作!"), ui::Answer::OK);
     OpenDocumentView(Q("1"), Q("N100"));
     EXPECT_EQ(ShownNumbers().value(Q("StockInApprovalWindow")), Q("N1"));
-    EXPECT_EQ(ViewDocumentNumber(Q("StockInApprovalWindow")), Q("N1"));
     for (const DocumentKind &kind : DocumentKinds())
         if (!ApprovalWindowClass(kind.code).isEmpty())
             ui::UnregisterWindow(ApprovalWindowClass(kind.code));
@@ -258,8 +259,8 @@ TEST(DocumentBrowser, MergedOutboundLines)
         EXPECT_EQ(fields[7].toDouble(), 18);
         EXPECT_EQ(fields[10].toDouble(), 9);
 
-        // 转出库单 › 其它出库 over the selected rows hands the statement on.
-        StockOutSourceQuery.clear();
+        // 转出库单 › 其它出库 over the selected rows opens the stock-out with
+        // the merged lines of those rows only.
         DocumentListWindow *w = OpenList(DocumentListKind::Browser, 2, Q("80001"));
         ASSERT_NE(w, nullptr);
         grid::FlexGrid *g = w->listGrid();
@@ -267,15 +268,20 @@ TEST(DocumentBrowser, MergedOutboundLines)
         g->view()->selectionModel()->select(g->view()->model()->index(0, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Trigger(w, Q("Menu_其它出库"));
-        EXPECT_TRUE(StockOutSourceQuery.contains(Q("'CKD100'")) != StockOutSourceQuery.contains(Q("'CKD101'")));
-        StockOutSourceQuery.clear();
+        auto *out = Loaded<EntryWindow>("StockOutWindow");
+        ASSERT_NE(out, nullptr);
+        grid::FlexGrid *lines = out->lineGrid(0);
+        ASSERT_EQ(lines->Rows(), 2) << "one merged line";
+        EXPECT_EQ(lines->TextMatrix(1, out->ColumnByTitle(Q("编号"))), Q("13000010"));
+        const QString quantity = lines->TextMatrix(1, out->ColumnByTitle(Q("数量")));
+        EXPECT_TRUE(quantity == Q("3") || quantity == Q("4")) << S(quantity); // one document's, not both
         ui::UnloadWindow(Q("StockOutWindow"));
         w->close();
         UiFixture::Flush();
     }
 }
 
-TEST(DocumentBrowser, RefusalsLeaveTheHandOverAlone)
+TEST(DocumentBrowser, RefusalsOpenNothing)
 {
     BrowserFixture f(db::Dialect::SQLite, {Q("37")});
     ASSERT_TRUE(f.ok()) << f.error();
@@ -284,26 +290,17 @@ TEST(DocumentBrowser, RefusalsLeaveTheHandOverAlone)
     w->listGrid()->Row(1);
     struct Refusal {
         const char *action;
-        QString *prefill;
+        const char *window;
     };
-    const Refusal refusals[] = {{"Menu_销售出库", &SalesStockOutSourceQuery},
-                                {"Menu_采购退货", &PurchaseReturnSourceQuery},
-                                {"Menu_生产资料", &ProductionIssueSourceQuery},
-                                {"Menu_其它出库", &StockOutSourceQuery},
-                                {"Button_物品调拨", nullptr},
-                                {"Button_仓库盘点", nullptr}};
+    const Refusal refusals[] = {{"Menu_销售出库", "SalesStockOutWindow"},  {"Menu_采购退货", "PurchaseReturnWindow"},
+                                {"Menu_生产资料", "ProductionIssueWindow"}, {"Menu_其它出库", "StockOutWindow"},
+                                {"Button_物品调拨", "TransferWindow"},      {"Button_仓库盘点", "StocktakeWindow"}};
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.action);
-        if (r.prefill)
-            *r.prefill = Q("before");
         f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
         Trigger(w, Q(r.action));
-        if (r.prefill)
-            EXPECT_EQ(*r.prefill, Q("before"));
+        EXPECT_FALSE(ui::IsWindowLoaded(Q(r.window)));
     }
-    for (const Refusal &r : refusals)
-        if (r.prefill)
-            r.prefill->clear();
 
     // Without 94 and 95: the refusal and no question.
     f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
@@ -317,15 +314,19 @@ TEST(DocumentBrowser, FindFromMyDocumentsRefreshesMyDocuments)
 {
     BrowserFixture f;
     ASSERT_TRUE(f.ok()) << f.error();
-    DocumentQueryMode = 1; // the all-documents query was used last
     DocumentListWindow *mine = OpenList(DocumentListKind::Mine, 1);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->windowTitle(), Q("我的单据"));
     EXPECT_EQ(mine->tree()->topLevelItem(0)->child(1)->childCount(), 3);
     EXPECT_EQ(Listed(mine->listGrid()), (QStringList{Q("RKD006"), Q("RKD123"), Q("中文001")}));
+    // The all-documents query dialog is still open from the menu: 查找单据
+    // brings it forward on my documents.
+    ui::OpenWindow(Q("DocumentQueryWindow"), ui::OpenMode::Modeless, nullptr, DocumentQueryArgs{1});
     Trigger(mine, Q("Button_查找单据"));
+    ASSERT_EQ(ui::LoadedWindows(Q("DocumentQueryWindow")).size(), 1);
     auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->mode(), 2);
     auto *group = dialog->findChild<QComboBox *>(Q("CB_单据类型"));
     group->setCurrentIndex(group->findText(Q("出库单据")));
     dialog->findChild<QDateEdit *>(Q("Time_开始时间"))->setDate(QDate(2024, 1, 1));
@@ -333,7 +334,9 @@ TEST(DocumentBrowser, FindFromMyDocumentsRefreshesMyDocuments)
     Click(dialog, "Button_查询");
     UiFixture::Flush();
     EXPECT_FALSE(ui::IsWindowLoaded(Q("DocumentBrowserWindow")));
-    EXPECT_EQ(DocumentCriteria(DocumentListKind::Mine).group, 2);
+    EXPECT_EQ(mine->criteria().group, 2);
+    EXPECT_EQ(mine->criteria().start, QDate(2024, 1, 1));
+    EXPECT_EQ(mine->criteria().end, QDate(2024, 1, 31));
     EXPECT_TRUE(Listed(mine->listGrid()).isEmpty()); // his own outbound: none
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")),
               QStringList{Q("查看私人单据:2024-01-01 至 2024-01-31")});
@@ -345,8 +348,7 @@ TEST(DocumentBrowser, WithoutWarehouseRightsOnlyAllWarehousesAndNothingListed)
     BrowserFixture f;
     ASSERT_TRUE(f.ok()) << f.error();
     Exec(f.c(), Q("DELETE FROM 仓库查看权限"));
-    DocumentQueryMode = 1;
-    ui::OpenWindow(Q("DocumentQueryWindow"), ui::OpenMode::Modal);
+    ui::OpenWindow(Q("DocumentQueryWindow"), ui::OpenMode::Modal, nullptr, DocumentQueryArgs{1});
     auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
     ASSERT_NE(dialog, nullptr);
     auto *warehouse = dialog->findChild<QComboBox *>(Q("CB_仓库"));

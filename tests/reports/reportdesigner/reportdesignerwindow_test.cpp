@@ -1,5 +1,5 @@
 // The report designer window: who saves (the designer itself, an overwrite,
-// or the window under a new name) by the designer's Dirty, TemplateOpened
+// or the window under a new name) by the designer's Dirty, whether it opened a template
 // and the user's answer; the close question; and the road from the main
 // window's menu to a template saved under a new name.
 
@@ -97,7 +97,7 @@ TEST(ReportDesignerWindow, HostsTheDesignerOverTheWholeWindow)
     EXPECT_EQ(d.designer()->geometry(), QRect(0, 0, 812, 533));
 }
 
-// Dirty x TemplateOpened x answer: the designer's own save, an overwrite of
+// Dirty x template opened x answer: the designer's own save, an overwrite of
 // the opened file, or a new file written by the window.
 TEST(ReportDesignerWindow, SaveGoesToTheDesignerTheOpenedFileOrANewName)
 {
@@ -131,15 +131,15 @@ TEST(ReportDesignerWindow, SaveGoesToTheDesignerTheOpenedFileOrANewName)
         SCOPED_TRACE(c.what);
         QFile::remove(opened);
         ASSERT_FALSE(MakeTemplate(opened, Q("原标题")).isEmpty());
-        EXPECT_FALSE(TemplateOpened); // the last window took it with it
         DesignerWindow d;
+        EXPECT_FALSE(d.w->templateOpened()); // nothing of the last window's template
         ui::DialogRecorder boxes;
         boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << p.toStdString(); });
         ui::FileDialogRecorder files;
         if (c.open) {
             files.Answer(opened);
             PressToolbarButton(d.designer(), Q("打开"));
-            ASSERT_TRUE(TemplateOpened);
+            ASSERT_TRUE(d.w->templateOpened());
         }
         if (c.edit)
             TypeTitle(d.designer(), Q("新标题"));
@@ -208,7 +208,7 @@ TEST(ReportDesignerWindow, ANewReportAfterAnOpenedOneIsAskedToo)
     files.Answer(opened);
     PressToolbarButton(d.designer(), Q("打开"));
     PressToolbarButton(d.designer(), Q("新建"));
-    EXPECT_TRUE(TemplateOpened);
+    EXPECT_TRUE(d.w->templateOpened());
     TypeTitle(d.designer(), Q("另一张"));
     boxes.ExpectMessage(Q("报表已经更新,是否覆盖保存?"), ui::Answer::Yes);
     files.Answer(dir.filePath(QStringLiteral("other")));
@@ -240,7 +240,6 @@ TEST(ReportDesignerWindow, ClosingAsksOnlyWithUnsavedChanges)
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<ReportDesignerWindow> guard(w);
         w->show();
-        TemplateOpened = true;
         TypeTitle(w->Designer(), Q("改过"));
         // No keeps the window open.
         boxes.ExpectMessage(Q("报表还没保存,是否退出?"), ui::Answer::No);
@@ -250,12 +249,11 @@ TEST(ReportDesignerWindow, ClosingAsksOnlyWithUnsavedChanges)
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Question);
         EXPECT_EQ(boxes.LastMessage()->request.buttons, ui::Buttons::YesNo);
-        // Yes closes, and the window forgets the opened template.
+        // Yes closes.
         boxes.ExpectMessage(Q("报表还没保存,是否退出?"), ui::Answer::Yes);
         EXPECT_TRUE(w->close());
         Flush();
         EXPECT_TRUE(guard.isNull());
-        EXPECT_FALSE(TemplateOpened);
     }
     EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
 }

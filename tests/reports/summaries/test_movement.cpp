@@ -75,8 +75,7 @@ TEST(GoodsMovement, NoMovementMessageThenTheReportWithItsRange)
     World f;
     ASSERT_TRUE(f.ok()) << f.error();
     RegisterReportWindows();
-    MovementGoodsNumber = Q("13000012");
-    ui::OpenWindow(Q("GoodsMovementQueryWindow"), ui::OpenMode::Modal);
+    ui::OpenWindow(Q("GoodsMovementQueryWindow"), ui::OpenMode::Modal, nullptr, GoodsMovementArgs(Q("13000012")));
     QPointer<QWidget> query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
     ASSERT_TRUE(query);
     EXPECT_EQ(query->windowTitle(), Q("物品流动明细查询"));
@@ -95,7 +94,6 @@ TEST(GoodsMovement, NoMovementMessageThenTheReportWithItsRange)
     Click(query, "Button_查询");
     Settle();
     EXPECT_FALSE(query);
-    EXPECT_TRUE(MovementGoodsNumber.isEmpty());
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")), QStringList{Q("查看物品流动明细:饼干")});
     auto *report = dynamic_cast<GoodsMovementReportWindow *>(ui::LoadedWindow(Q("GoodsMovementReportWindow")));
     ASSERT_NE(report, nullptr);
@@ -115,8 +113,7 @@ TEST(GoodsMovement, NoMovementMessageThenTheReportWithItsRange)
     EXPECT_LE(r->DesignPaperWidth(), 21.0);
     Click(report, "Button_确定");
     Settle();
-    EXPECT_TRUE(MovementReportQuery.isEmpty());
-    EXPECT_TRUE(MovementDateText.isEmpty());
+    EXPECT_FALSE(ui::IsWindowLoaded(Q("GoodsMovementReportWindow")));
 }
 
 TEST(GoodsMovement, AsTheDateDialogItHandsTheRangeOverWithoutQuerying)
@@ -125,9 +122,15 @@ TEST(GoodsMovement, AsTheDateDialogItHandsTheRangeOverWithoutQuerying)
     ASSERT_TRUE(f.ok()) << f.error();
     RegisterReportWindows();
     QStringList got;
-    MovementQueryCaption = Q("进货日期");
-    DateRangeCallback = [&got](const QString &start, const QString &end) { got << start << end; };
-    ui::OpenWindow(Q("GoodsMovementQueryWindow"), ui::OpenMode::Modal);
+    bool dialogShownAtTheAnswer = true;
+    GoodsMovementArgs dates;
+    dates.caption = Q("进货日期");
+    dates.onRange = [&got, &dialogShownAtTheAnswer](const QString &start, const QString &end) {
+        got << start << end;
+        QWidget *dialog = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
+        dialogShownAtTheAnswer = dialog && dialog->isVisible();
+    };
+    ui::OpenWindow(Q("GoodsMovementQueryWindow"), ui::OpenMode::Modal, nullptr, dates);
     QPointer<QWidget> query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
     ASSERT_TRUE(query);
     EXPECT_EQ(query->windowTitle(), Q("进货日期"));
@@ -135,11 +138,20 @@ TEST(GoodsMovement, AsTheDateDialogItHandsTheRangeOverWithoutQuerying)
     Control<QDateEdit>(query, "Time_结束时间")->setDate(QDate(2024, 1, 31));
     Click(query, "Button_查询");
     EXPECT_EQ(got, (QStringList{Q("2024-01-01"), Q("2024-01-31 23:59:59")}));
+    EXPECT_FALSE(dialogShownAtTheAnswer) << "the dialog ends itself before it hands the range over";
     EXPECT_TRUE(f.Rows(Q("SELECT 操作事件 FROM 系统日志")).isEmpty());
+    Settle();
+    EXPECT_FALSE(query);
+    EXPECT_FALSE(ui::IsWindowLoaded(Q("GoodsMovementReportWindow")));
+
+    // Opened next without a routine, the window is the movement query again.
+    ui::OpenWindow(Q("GoodsMovementQueryWindow"), ui::OpenMode::Modal, nullptr, GoodsMovementArgs(Q("13000012")));
+    query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->windowTitle(), Q("物品流动明细查询"));
     query->close();
     Settle();
-    EXPECT_FALSE(DateRangeCallback);
-    EXPECT_TRUE(MovementQueryCaption.isEmpty());
+    EXPECT_TRUE(got.size() == 2);
 }
 
 TEST(GoodsMovement, RefitTable)
@@ -219,13 +231,13 @@ TEST(PartnerDealings, KindsRangeRightsLogAndReset)
                               {"P2", 0, {}}};
         for (const Case &k : cases) {
             SCOPED_TRACE(std::string(k.partner) + " kind " + std::to_string(k.kind));
-            PartnerDealingsCriteria = PartnerDealingsRequest();
-            PartnerDealingsCriteria.编号 = Q(k.partner);
-            PartnerDealingsCriteria.名称 = Q("O'Brien 商行");
-            PartnerDealingsCriteria.kind = k.kind;
-            PartnerDealingsCriteria.start = Q("2024-01-01");
-            PartnerDealingsCriteria.end = Q("2024-01-31 23:59:59");
-            ui::OpenWindow(Q("PartnerDealingsWindow"), ui::OpenMode::Modal);
+            PartnerDealingsRequest request;
+            request.编号 = Q(k.partner);
+            request.名称 = Q("O'Brien 商行");
+            request.kind = k.kind;
+            request.start = Q("2024-01-01");
+            request.end = Q("2024-01-31 23:59:59");
+            ui::OpenWindow(Q("PartnerDealingsWindow"), ui::OpenMode::Modal, nullptr, request);
             auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->windowTitle(), Q("与[O'Brien 商行]来往明细"));
@@ -237,9 +249,7 @@ TEST(PartnerDealings, KindsRangeRightsLogAndReset)
                 EXPECT_EQ(g->TextMatrix(1, 5), Q("15"));
             w->close();
             Settle();
-            EXPECT_EQ(PartnerDealingsCriteria.kind, 0);
-            EXPECT_TRUE(PartnerDealingsCriteria.start.isEmpty());
-            EXPECT_TRUE(PartnerDealingsCriteria.end.isEmpty());
+            EXPECT_FALSE(ui::IsWindowLoaded(Q("PartnerDealingsWindow")));
         }
     }
 }
@@ -249,12 +259,12 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     World f;
     ASSERT_TRUE(f.ok()) << f.error();
     RegisterReportWindows();
-    PartnerDealingsCriteria = PartnerDealingsRequest();
-    PartnerDealingsCriteria.编号 = Q("P1");
-    PartnerDealingsCriteria.名称 = Q("O'Brien 商行");
-    PartnerDealingsCriteria.start = Q("2024-01-01");
-    PartnerDealingsCriteria.end = Q("2024-01-31 23:59:59");
-    ui::OpenWindow(Q("PartnerDealingsWindow"), ui::OpenMode::Modal);
+    PartnerDealingsRequest request;
+    request.编号 = Q("P1");
+    request.名称 = Q("O'Brien 商行");
+    request.start = Q("2024-01-01");
+    request.end = Q("2024-01-31 23:59:59");
+    ui::OpenWindow(Q("PartnerDealingsWindow"), ui::OpenMode::Modal, nullptr, request);
     auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
     ASSERT_NE(w, nullptr);
     // The log line comes first: an export that cannot write still leaves it.
@@ -275,10 +285,10 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     QStringList shown;
     for (int type : {7, 10}) {
         const QString cls = ApprovalWindowClass(type);
-        ui::RegisterWindow(cls, [cls, &shown](QWidget *parent) {
+        ui::RegisterWindow(cls, [cls, &shown](QWidget *parent, const ui::WindowArgs &args) {
             auto *v = new QWidget(parent, Qt::Window);
             v->setObjectName(cls);
-            shown << ViewDocumentNumber(cls);
+            shown << args.get<ApprovalArgs>().number;
             return v;
         });
     }
@@ -296,8 +306,9 @@ TEST(PartnerDealings, ExportWritesTheLogLineFirstAndViewOpensTheDocument)
     Settle();
 }
 
-// 基础数据 › 合作伙伴 › 进货记录: the date dialog "进货日期", then the
-// purchases of the partner in the range.
+// 基础数据 › 合作伙伴 › 进货记录 / 销售记录: the date dialog "进货日期", then
+// the purchases or the sales of the partner in the range, the list opened
+// with the partner, the kind and the range (no global between the windows).
 TEST(PartnerDealings, FromTheMenuThroughTheDateDialog)
 {
     World f;
@@ -316,21 +327,34 @@ TEST(PartnerDealings, FromTheMenuThroughTheDateDialog)
         if (list->TextMatrix(r, 0) == Q("P1"))
             row = r;
     ASSERT_GT(row, 0);
-    list->Row(row);
-    partners->toolBarButton(Q("进货记录"))->trigger();
-    QPointer<QWidget> dates = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
-    ASSERT_TRUE(dates);
-    EXPECT_EQ(dates->windowTitle(), Q("进货日期"));
-    Control<QDateEdit>(dates, "Time_开始时间")->setDate(QDate(2024, 1, 1));
-    Control<QDateEdit>(dates, "Time_结束时间")->setDate(QDate(2024, 1, 31));
-    Click(dates, "Button_查询");
-    Settle();
-    EXPECT_FALSE(dates);
-    auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), Q("与[O'Brien 商行]来往明细"));
-    EXPECT_EQ(DealingNumbers(w->dealingsGrid()), (QStringList{Q("D1"), Q("D9")}));
-    w->close();
-    Settle();
-    EXPECT_EQ(PartnerDealingsCriteria.kind, 0);
+    struct Case {
+        const char *button;
+        int kind;
+        QStringList numbers;
+    };
+    const Case cases[] = {{"进货记录", 0, {Q("D1"), Q("D9")}}, {"销售记录", 1, {Q("D10")}}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.button);
+        list->Row(row);
+        partners->toolBarButton(Q(k.button))->trigger();
+        QPointer<QWidget> dates = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
+        ASSERT_TRUE(dates);
+        EXPECT_EQ(dates->windowTitle(), Q("进货日期"));
+        Control<QDateEdit>(dates, "Time_开始时间")->setDate(QDate(2024, 1, 1));
+        Control<QDateEdit>(dates, "Time_结束时间")->setDate(QDate(2024, 1, 31));
+        Click(dates, "Button_查询");
+        Settle();
+        EXPECT_FALSE(dates);
+        auto *w = dynamic_cast<PartnerDealingsWindow *>(ui::LoadedWindow(Q("PartnerDealingsWindow")));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), Q("与[O'Brien 商行]来往明细"));
+        EXPECT_EQ(w->request().编号, Q("P1"));
+        EXPECT_EQ(w->request().kind, k.kind);
+        EXPECT_EQ(w->request().start, Q("2024-01-01"));
+        EXPECT_EQ(w->request().end, Q("2024-01-31 23:59:59"));
+        EXPECT_EQ(DealingNumbers(w->dealingsGrid()), k.numbers);
+        w->close();
+        Settle();
+        EXPECT_FALSE(ui::IsWindowLoaded(Q("PartnerDealingsWindow")));
+    }
 }

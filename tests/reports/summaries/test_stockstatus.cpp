@@ -7,6 +7,7 @@
 #include "components/report/preview.h"
 #include "components/report/report.h"
 #include "components/report/viewer.h"
+#include "reports/goodsmovement.h"
 #include "reports/reportwindows.h"
 #include "reports/stockstatus.h"
 #include "services/openers.h"
@@ -199,9 +200,9 @@ TEST(StockStatus, FromTheMenuWithTheWaitWindowTreeSearchAndDoubleClick)
     ASSERT_EQ(table->model()->rowCount(), 1);
     Q_EMIT v->ContentCellDblClick();
     SettleStockStatus();
-    QWidget *query = ui::LoadedWindow(Q("GoodsMovementQueryWindow"));
+    auto *query = dynamic_cast<GoodsMovementQueryWindow *>(ui::LoadedWindow(Q("GoodsMovementQueryWindow")));
     ASSERT_NE(query, nullptr);
-    EXPECT_EQ(MovementGoodsNumber, Q("13000010"));
+    EXPECT_EQ(query->goodsNumber(), Q("13000010"));
     query->close();
     SettleStockStatus();
     // An empty 编号 opens nothing.

@@ -245,7 +245,7 @@ TEST(DocumentSummary, FromTheMenuToTotalsPrintExportAndTheMovementQuery)
     Click(w, "Cbutton_查询");
     EXPECT_EQ(g->Rows(), 6);
     EXPECT_EQ(w->statusText(), Q("总金额:39"));
-    EXPECT_EQ(SummaryDateCaption, Q("2024-01-01 ~ 2024-01-31"));
+    EXPECT_EQ(w->dateCaption(), Q("2024-01-01 ~ 2024-01-31"));
     EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")), QStringList{Q("单据总汇查询")});
     for (int col = 0; col < g->Cols(); ++col)
         if (g->TextMatrix(0, col) == Q("平均单价") || g->TextMatrix(0, col) == Q("金额"))
@@ -286,10 +286,10 @@ TEST(DocumentSummary, FromTheMenuToTotalsPrintExportAndTheMovementQuery)
     }
 
     // A double click on the title row opens nothing; on a goods its query.
-    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [](QWidget *parent) {
+    ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [](QWidget *parent, const ui::WindowArgs &args) {
         auto *d = new QDialog(parent);
         d->setObjectName(Q("GoodsMovementQueryWindow"));
-        d->setProperty("goods", MovementGoodsNumber);
+        d->setProperty("goods", args.get<GoodsMovementArgs>().goodsNumber);
         return d;
     });
     QTableView *view = g->view();
@@ -315,10 +315,18 @@ TEST(DocumentSummary, APickAnsweredAfterTheWindowClosedChangesNothing)
     QPointer<DocumentSummaryWindow> w =
         dynamic_cast<DocumentSummaryWindow *>(ui::LoadedWindow(Q("DocumentSummaryWindow")));
     ASSERT_TRUE(w);
+    // A stand-in tree picker keeps the request it is opened with.
+    TreePickArgs request;
+    ui::RegisterWindow(Q("TreePickerWindow"), [&request](QWidget *parent, const ui::WindowArgs &args) {
+        request = args.get<TreePickArgs>();
+        return new QDialog(parent);
+    });
     // The category picker: the tree picker's answer lands in the edit.
     Click(w, "Button_选择类别");
-    ASSERT_TRUE(TreePickerCallback);
-    TreePickCallback answer = TreePickerCallback;
+    ASSERT_TRUE(request.callback);
+    EXPECT_EQ(request.mode, 3);
+    EXPECT_FALSE(request.single);
+    TreePickCallback answer = request.callback;
     answer(Q("'15'"), Q("食品"));
     QLineEdit *edit = Edit(w, "Edit_物品类别");
     EXPECT_EQ(edit->text(), Q("食品"));
@@ -329,14 +337,17 @@ TEST(DocumentSummary, APickAnsweredAfterTheWindowClosedChangesNothing)
     EXPECT_EQ(w->summaryGrid()->Rows(), 3);
     EXPECT_EQ(w->statusText(), Q("总金额:4"));
 
+    request = TreePickArgs();
     Click(w, "Button_选择部门");
-    answer = TreePickerCallback;
+    answer = request.callback;
     ASSERT_TRUE(answer);
+    EXPECT_EQ(request.mode, 2);
     ui::UnloadWindow(Q("TreePickerWindow"));
     w->close();
     UiFixture::Flush();
     ASSERT_FALSE(w);
     answer(Q("'30001'"), Q("仓储部")); // no crash, nothing to change
+    ui::UnregisterWindow(Q("TreePickerWindow"));
 }
 
 TEST(GoodsSummary, TwoTypesZeroLinesAndTheTotalFromTheBrowser)
@@ -347,8 +358,8 @@ TEST(GoodsSummary, TwoTypesZeroLinesAndTheTotalFromTheBrowser)
         ASSERT_TRUE(f.ok()) << f.error();
         RegisterReportWindows();
         RegisterDocumentQueryWindows();
-        GoodsSummaryQuery = DocumentGoodsSummaryQuery({Q("D1"), Q("D2")});
-        ui::OpenWindow(Q("GoodsSummaryWindow"));
+        ui::OpenWindow(Q("GoodsSummaryWindow"), ui::OpenMode::Modeless, nullptr,
+                       GoodsSummaryArgs{DocumentGoodsSummaryQuery({Q("D1"), Q("D2")})});
         auto *w = dynamic_cast<GoodsSummaryWindow *>(ui::LoadedWindow(Q("GoodsSummaryWindow")));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->windowTitle(), Q("物品汇总"));
@@ -365,7 +376,13 @@ TEST(GoodsSummary, TwoTypesZeroLinesAndTheTotalFromTheBrowser)
         EXPECT_TRUE(QFileInfo::exists(f.folder() + Q("/单据物品汇总.xlsx")));
         w->close();
         UiFixture::Flush();
-        EXPECT_TRUE(GoodsSummaryQuery.isEmpty());
+        // Opened again without a statement, it lists nothing.
+        ui::OpenWindow(Q("GoodsSummaryWindow"));
+        w = dynamic_cast<GoodsSummaryWindow *>(ui::LoadedWindow(Q("GoodsSummaryWindow")));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->summaryGrid()->Rows(), 1);
+        w->close();
+        UiFixture::Flush();
     }
 }
 

@@ -183,7 +183,7 @@ TEST(EmbeddedDatabaseLocks, TheDesignersOpenOnTheProgramFolderKeepsTheLocks)
         testsupport::PressToolbarButton(w->Designer(), QStringLiteral("打开"));
         EXPECT_TRUE(driver.Listed());
         EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
-        EXPECT_TRUE(TemplateOpened);
+        EXPECT_TRUE(w->templateOpened());
         EXPECT_EQ(w->Designer()->Report()->Title(), QStringLiteral("库存状况"));
         w->close();
         Flush();
@@ -218,7 +218,7 @@ TEST(EmbeddedDatabaseLocks, TheDesignerRefusesTheDatabaseTypedIntoItsOpenDialog)
         testsupport::PressToolbarButton(w->Designer(), QStringLiteral("打开"));
         EXPECT_TRUE(driver.Listed());
         EXPECT_TRUE(driver.Problems().isEmpty()) << S(driver.Problems().join(QLatin1Char('\n')));
-        EXPECT_FALSE(TemplateOpened);
+        EXPECT_FALSE(w->templateOpened());
         EXPECT_TRUE(w->Designer()->Report()->FilePath().isEmpty());
         w->close();
         Flush();

@@ -154,8 +154,6 @@ QStringList DocumentAdded(const QString &pick)
     RefusalBoxes refusal(pick);
     ui::FileDialogRecorder files;
     files.Answer(pick);
-    assets::EditedAssetNumber.clear();
-    assets::AssetCopyMode = 0;
     QPointer<assets::AssetEditWindow> w = new assets::AssetEditWindow;
     w->show();
     w->Pages()->setCurrentIndex(2); // 文档管理
@@ -206,9 +204,9 @@ QStringList PictureTyped(const QString &pick)
     QStringList problems;
     RefusalBoxes refusal(pick, {QStringLiteral("请确认操作,是否继续执行?")});
     bool received = false;
-    assets::AssetPictureMode = 1;
-    assets::AssetPictureCallback = [&received](const QByteArray &, const QString &, int) { received = true; };
-    QPointer<assets::AssetPictureWindow> w = new assets::AssetPictureWindow;
+    assets::AssetPictureArgs args;
+    args.receiver = [&received](const QByteArray &, const QString &, int) { received = true; };
+    QPointer<assets::AssetPictureWindow> w = new assets::AssetPictureWindow(args);
     w->findChild<QLineEdit *>(QStringLiteral("Edit_图片路径"))->setText(pick);
     w->show();
     w->ConfirmAssetPicture();

@@ -62,7 +62,6 @@ class SignIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoginSucceeded = false;
         登录信息 = LoginRecord();
         SystemMode = WarehouseSystem;
     }
@@ -129,7 +128,7 @@ TEST_F(SignIn, WhoGetsIn)
                 boxes->ExpectMessage(QString::fromUtf8(kLoginRefusedText), ui::Answer::OK);
             auto window = NewWindow();
             Submit(*window, name, password);
-            EXPECT_EQ(LoginSucceeded, c.signsIn);
+            EXPECT_EQ(window->signedIn(), c.signsIn);
             EXPECT_EQ(window->isVisible(), !c.signsIn);
             if (c.signsIn) {
                 EXPECT_EQ(window->result(), QDialog::Accepted);
@@ -173,7 +172,7 @@ TEST_F(SignIn, LoginRecordAndLogLine)
 
         auto first = NewWindow();
         Submit(*first, QStringLiteral("李四"), QStringLiteral("1"));
-        ASSERT_TRUE(LoginSucceeded);
+        ASSERT_TRUE(first->signedIn());
         EXPECT_EQ(登录信息.员工.编号, QStringLiteral("1000002"));
         EXPECT_EQ(登录信息.员工.名称, QStringLiteral("李四"));
         EXPECT_EQ(登录信息.公司.编号, QStringLiteral("20001"));
@@ -187,7 +186,7 @@ TEST_F(SignIn, LoginRecordAndLogLine)
         auto second = NewWindow();
         Control<QCheckBox>(second.get(), "选择框1")->setChecked(false);
         Submit(*second, QStringLiteral("王五"), QStringLiteral("1"));
-        ASSERT_TRUE(LoginSucceeded);
+        ASSERT_TRUE(second->signedIn());
         EXPECT_EQ(登录信息.部门.编号, QStringLiteral("30001"));
         EXPECT_EQ(登录信息.部门.名称, QStringLiteral("综合部"));
         EXPECT_EQ(登录信息.公司.名称, QStringLiteral("总公司"));
@@ -222,7 +221,7 @@ TEST_F(SignIn, FailedLoginRecordQueryKeepsTheWindow)
         auto window = NewWindow();
         Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
         const QString description = MainConnection.ErrorDescription();
-        EXPECT_FALSE(LoginSucceeded);
+        EXPECT_FALSE(window->signedIn());
         EXPECT_TRUE(window->isVisible());
         ASSERT_EQ(boxes->Messages().size(), 1u);
         EXPECT_FALSE(description.isEmpty());
@@ -253,7 +252,7 @@ TEST_F(SignIn, LogTimeIsLocalServerTime)
         ASSERT_TRUE(f.OpenMainConnection());
         auto window = NewWindow();
         Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
-        ASSERT_TRUE(LoginSucceeded);
+        ASSERT_TRUE(window->signedIn());
         const QStringList times = f.Column(QStringLiteral("SELECT 时间 FROM 系统日志"));
         ASSERT_EQ(times.size(), 1);
         char expected[32];
@@ -287,7 +286,7 @@ TEST_F(SignIn, FailedLogInsertWarnsAndSignInCompletes)
         boxes->ExpectMessage(ui::Answer::OK);
         auto window = NewWindow();
         Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
-        EXPECT_TRUE(LoginSucceeded);
+        EXPECT_TRUE(window->signedIn());
         EXPECT_FALSE(window->isVisible());
         ASSERT_EQ(boxes->Messages().size(), 1u);
         const ui::MessageRequest &box = boxes->Messages().front().request;
@@ -336,11 +335,11 @@ TEST_F(SignIn, EnterSignsInFromThePasswordBoxOnly)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_FALSE(LoginSucceeded);
+    EXPECT_FALSE(window->signedIn());
     EXPECT_TRUE(window->isVisible());
 
     QTest::keyClick(password, Qt::Key_Return);
-    EXPECT_TRUE(LoginSucceeded);
+    EXPECT_TRUE(window->signedIn());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(f.Count(QStringLiteral("系统日志")), 1); // once, not once more by a default button
     EXPECT_TRUE(boxes->Messages().empty());
@@ -359,7 +358,7 @@ TEST_F(SignIn, RememberedUsers)
     EXPECT_EQ(Control<QComboBox>(window.get(), "CB_登录记录")->count(), 0);
     EXPECT_TRUE(Control<QLineEdit>(window.get(), "Edit_用户名")->text().isEmpty());
     Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
-    ASSERT_TRUE(LoginSucceeded);
+    ASSERT_TRUE(window->signedIn());
     EXPECT_EQ(UserNamesInConfig(), QStringList{QStringLiteral("Name=admin")});
 
     window = NewWindow();
@@ -394,7 +393,7 @@ TEST_F(SignIn, Gb2312ConfigKeepsChineseNames)
     EXPECT_EQ(Control<QLineEdit>(window.get(), "Edit_用户名")->text(), QStringLiteral("欧阳修"));
     EXPECT_EQ(FrozenColumnsText, QStringLiteral("4"));
     Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
-    ASSERT_TRUE(LoginSucceeded);
+    ASSERT_TRUE(window->signedIn());
     // The sign-in loads the list colours: the one set, the others' defaults.
     EXPECT_EQ(ListColors, (std::array<qint64, 4>{255, 16709118, 16772829, 65280}));
     EXPECT_EQ(UserNamesInConfig(), (QStringList{QStringLiteral("Name=欧阳修"), QStringLiteral("Name=admin")}));

@@ -53,6 +53,8 @@ public:
                 auto *login = qobject_cast<LoginWindow *>(window);
                 ASSERT_NE(login, nullptr);
                 tickedAtOpening = login->findChild<QCheckBox *>(QStringLiteral("选择框1"))->isChecked();
+                QObject::connect(login, &QDialog::finished, login,
+                                 [this, login](int result) { signedIn = result == QDialog::Accepted && login->signedIn(); });
                 QTimer::singleShot(20000, login, [login] {
                     ADD_FAILURE() << "the sign-in window was left open";
                     login->close();
@@ -64,6 +66,7 @@ public:
 
     int opened = 0;
     bool tickedAtOpening = false;
+    bool signedIn = false; // the window ended having signed a user in
 
 private:
     std::function<void(LoginWindow *)> m_action;
@@ -242,7 +245,7 @@ TEST_F(Startup, CancelledSignInEndsTheProgram)
 
             RunStartup();
             EXPECT_EQ(driver.opened, 1);
-            EXPECT_FALSE(LoginSucceeded);
+            EXPECT_FALSE(driver.signedIn);
             EXPECT_TRUE(ProgramEnded());
             EXPECT_EQ(ProgramExitCode(), 0);
             EXPECT_EQ(ReadFile(load), PendingUnits());
@@ -277,7 +280,7 @@ TEST_F(Startup, SignInOpensTheChosenSystem)
             RunStartup();
             EXPECT_EQ(driver.opened, 1);
             EXPECT_TRUE(driver.tickedAtOpening);
-            EXPECT_TRUE(LoginSucceeded);
+            EXPECT_TRUE(driver.signedIn);
             EXPECT_FALSE(ProgramEnded());
             ProbeWindow &chosen = ticked ? warehouse : assets;
             ProbeWindow &other = ticked ? assets : warehouse;
@@ -341,7 +344,7 @@ TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)
     LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
 
     RunStartup();
-    EXPECT_TRUE(LoginSucceeded);
+    EXPECT_TRUE(driver.signedIn);
     EXPECT_TRUE(ProgramEnded());
     EXPECT_EQ(ProgramExitCode(), 0);
     EXPECT_EQ(f.Column(QStringLiteral("SELECT 名称 FROM 单位信息 ORDER BY 编号")),

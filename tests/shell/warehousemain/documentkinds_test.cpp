@@ -93,9 +93,9 @@ QString PathBelow(QMenu *menu, QAction *action)
 int HandedFlowKind(Fixture &f, QAction *action)
 {
     f.openings().clear();
-    CurrentFlowDocumentType = -7;
     action->trigger();
-    const int code = f.openings().empty() ? -1 : f.openings().back().currentFlowDocumentType;
+    const DocumentTypeFlowArgs *args = f.openings().empty() ? nullptr : f.openings().back().args.find<DocumentTypeFlowArgs>();
+    const int code = args ? args->documentType : -1;
     f.UnloadRecorded();
     return code;
 }
@@ -286,8 +286,7 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
          [] {
              Items items;
              for (const DocumentKind &kind : DocumentKinds()) {
-                 CurrentFlowDocumentType = kind.code;
-                 DocumentTypeFlowSettingsWindow w;
+                 DocumentTypeFlowSettingsWindow w(DocumentTypeFlowArgs{kind.code});
                  const QString shown = w.findChild<QLineEdit *>(U("Edit_发起"))->text();
                  if (!shown.isEmpty())
                      items.emplace_back(kind.code, shown);

@@ -1,6 +1,10 @@
 // The openers of the warehouse main window: every route of its table, with
 // and without its permission code; the one opener routine; named routines.
 
+#include "assets/assetlogs.h"
+#include "basedata/basedatakinds.h"
+#include "documents/flowsettingswindows.h"
+#include "reports/documentbrowser.h"
 #include "services/openers.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
@@ -38,14 +42,15 @@ const QStringList kTargets = {
     "DocumentTypeFlowSettingsWindow", "PleaseWaitWindow",
 };
 
-enum class Global { None, BaseDataStartItem, DocumentQueryMode, CurrentFlowDocumentType };
+// The argument a route hands to its window.
+enum class Arg { None, BaseDataStartItem, DocumentQueryMode, FlowDocumentType };
 
 struct Route {
     const char *where;      // objectName of the button or menu item
     const char *code;       // "" = opens without a check
     QStringList opens;      // in order
     bool modal = false;     // of the last window
-    Global global = Global::None;
+    Arg arg = Arg::None;
     int value = 0;
 };
 
@@ -89,12 +94,12 @@ std::vector<Route> WarehouseRoutes()
         {"超级按钮47", "38", w({"DocumentSummaryWindow"})},
         {"仓库管理/单据总汇", "38", w({"DocumentSummaryWindow"})},
         {"报表中心/单据总汇", "38", w({"DocumentSummaryWindow"})},
-        {"仓库管理/单据查询", "37", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
-        {"超级按钮46", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
-        {"报表中心/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
-        {"入库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
-        {"出库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 1},
-        {"超级按钮48", "", w({"DocumentQueryWindow"}), false, Global::DocumentQueryMode, 2},
+        {"仓库管理/单据查询", "37", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 1},
+        {"超级按钮46", "", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 1},
+        {"报表中心/单据查询", "", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 1},
+        {"入库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 1},
+        {"出库报表/单据查询", "", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 1},
+        {"超级按钮48", "", w({"DocumentQueryWindow"}), false, Arg::DocumentQueryMode, 2},
         {"基础数据/物品信息", "27", w({"GoodsWindow"})},
         {"仓库管理/物品信息", "27", w({"GoodsWindow"})},
         // The three picture buttons check the codes every other route to
@@ -106,14 +111,14 @@ std::vector<Route> WarehouseRoutes()
         {"基础数据/合作伙伴", "", w({"PartnerWindow"})},
         {"基础数据/部门员工", "39", w({"EmployeeWindow"})},
         {"系统管理/用户管理", "39", w({"EmployeeWindow"})},
-        {"超级按钮12", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
-        {"超级按钮36", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
-        {"基础数据/基础资料", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 1},
-        {"超级按钮14", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 6},
-        {"超级按钮16", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 7},
-        {"超级按钮21", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 8},
-        {"超级按钮20", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 9},
-        {"超级按钮19", "", w({"BaseDataWindow"}), false, Global::BaseDataStartItem, 10},
+        {"超级按钮12", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 1},
+        {"超级按钮36", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 1},
+        {"基础数据/基础资料", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 1},
+        {"超级按钮14", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 6},
+        {"超级按钮16", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 7},
+        {"超级按钮21", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 8},
+        {"超级按钮20", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 9},
+        {"超级按钮19", "", w({"BaseDataWindow"}), false, Arg::BaseDataStartItem, 10},
         {"超级按钮37", "", w({"ChangePasswordWindow"})},
         {"系统管理/修改密码", "", w({"ChangePasswordWindow"})},
         {"超级按钮38", "", w({"FlowControlCenterWindow"}), true},
@@ -135,26 +140,33 @@ std::vector<Route> WarehouseRoutes()
         for (const char *menu : {"系统管理/流程管理/", "R流程管理/"}) {
             names.push_back(std::string(menu) + path);
             routes.push_back({names.back().c_str(), "", w({"DocumentTypeFlowSettingsWindow"}), true,
-                              Global::CurrentFlowDocumentType, type});
+                              Arg::FlowDocumentType, type});
         }
     }
     return routes;
 }
 
-int GlobalSeenBy(const Opening &o, Global g)
+// The value of the argument the window was opened with; -1 when it was
+// handed no struct of that argument's type.
+int ArgSeenBy(const Opening &o, Arg a)
 {
-    switch (g) {
-    case Global::BaseDataStartItem: return o.baseDataStartItem;
-    case Global::DocumentQueryMode: return o.documentQueryMode;
-    case Global::CurrentFlowDocumentType: return o.currentFlowDocumentType;
-    case Global::None: break;
+    switch (a) {
+    case Arg::BaseDataStartItem:
+        if (const auto *args = o.args.find<basedata::BaseDataArgs>())
+            return args->startItem;
+        break;
+    case Arg::DocumentQueryMode:
+        if (const auto *args = o.args.find<DocumentQueryArgs>())
+            return args->mode;
+        break;
+    case Arg::FlowDocumentType:
+        if (const auto *args = o.args.find<DocumentTypeFlowArgs>())
+            return args->documentType;
+        break;
+    case Arg::None:
+        return o.args.empty() ? 0 : -1;
     }
-    return 0;
-}
-
-void ResetGlobals(int sentinel)
-{
-    BaseDataStartItem = DocumentQueryMode = CurrentFlowDocumentType = AssetLogKind = sentinel;
+    return -1;
 }
 
 } // namespace
@@ -175,24 +187,19 @@ TEST(WarehouseOpeners, EveryRouteOfTheTableWithAndWithoutItsCode)
         SCOPED_TRACE(S(where));
 
         if (!code.isEmpty()) {
-            // Every other code: the refusal, nothing opens, no global moves.
+            // Every other code: the refusal, nothing opens.
             f.SetPermissions(AllCodesExcept(code));
-            ResetGlobals(-7);
             f.openings().clear();
             boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
             ASSERT_TRUE(Activate(window, where));
             EXPECT_TRUE(f.OpenedClasses().isEmpty()) << S(f.OpenedClasses().join(","));
             EXPECT_FALSE(ui::IsWindowLoaded(QStringLiteral("PleaseWaitWindow")));
-            EXPECT_EQ(BaseDataStartItem, -7);
-            EXPECT_EQ(DocumentQueryMode, -7);
-            EXPECT_EQ(CurrentFlowDocumentType, -7);
             ASSERT_NE(boxes.LastMessage(), nullptr);
             EXPECT_EQ(boxes.LastMessage()->request.icon, ui::Icon::Information);
         }
 
         // Only this code (none for an unchecked route): the window opens.
         f.SetPermissions(code.isEmpty() ? QStringList() : QStringList{code});
-        ResetGlobals(-7);
         f.openings().clear();
         const int messagesBefore = int(boxes.Messages().size());
         ASSERT_TRUE(Activate(window, where));
@@ -207,8 +214,7 @@ TEST(WarehouseOpeners, EveryRouteOfTheTableWithAndWithoutItsCode)
         if (!f.openings().empty()) {
             const Opening &last = f.openings().back();
             EXPECT_EQ(last.modal, r.modal);
-            if (r.global != Global::None)
-                EXPECT_EQ(GlobalSeenBy(last, r.global), r.value);
+            EXPECT_EQ(ArgSeenBy(last, r.arg), r.value);
         }
         f.UnloadRecorded();
         ui::UnloadWindow(QStringLiteral("PleaseWaitWindow"));
@@ -247,28 +253,28 @@ TEST(WarehouseOpeners, RoutesToWindowsNotBuiltDoNothingVisible)
     EXPECT_EQ(visible, 0) << "the window itself is not shown; nothing else may be";
 }
 
-TEST(Openers, RefusalLeavesTheGlobalAndOpensNothing)
+TEST(Openers, RefusalOpensNothingAndAnOpenHandsItsArguments)
 {
     Fixture f;
     ASSERT_TRUE(f.ok()) << f.error();
     f.Record({QStringLiteral("AssetLogQueryWindow")});
     ui::DialogRecorder boxes;
-    AssetLogKind = 9;
 
     boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
     FeatureOpenResult refused = OpenFeatureWindow(QStringLiteral("23"), QStringLiteral("AssetLogQueryWindow"),
-                                                  ui::OpenMode::Modeless, nullptr, HandOver(AssetLogKind, 4));
+                                                  ui::OpenMode::Modeless, nullptr, assets::AssetLogQueryArgs{4});
     EXPECT_TRUE(refused.refused);
     EXPECT_FALSE(refused.opened());
-    EXPECT_EQ(AssetLogKind, 9);
     EXPECT_TRUE(f.openings().empty());
 
     f.SetPermissions({QStringLiteral("23")});
     FeatureOpenResult opened = OpenFeatureWindow(QStringLiteral("23"), QStringLiteral("AssetLogQueryWindow"),
-                                                 ui::OpenMode::Modal, nullptr, HandOver(AssetLogKind, 4));
+                                                 ui::OpenMode::Modal, nullptr, assets::AssetLogQueryArgs{4});
     EXPECT_TRUE(opened.opened());
     ASSERT_EQ(f.openings().size(), 1u);
-    EXPECT_EQ(f.openings()[0].assetLogKind, 4) << "the global is set before the window is created";
+    const auto *args = f.openings()[0].args.find<assets::AssetLogQueryArgs>();
+    ASSERT_NE(args, nullptr) << "the window is made with the arguments of its open";
+    EXPECT_EQ(args->kind, 4);
     EXPECT_TRUE(f.openings()[0].modal);
     EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join("\n"));
 }

@@ -363,14 +363,13 @@ TEST(EmbeddedDatabaseLocks, ThePrintDialogsFileBrowserKeepsTheLocks)
                                QStringLiteral("李四"));
 }
 
-// The program lists its folder in a file dialog; another program opens and
-// closes the database; the program saves a stock-in and is killed. The
-// stock-in is there afterwards.
-TEST(EmbeddedDatabaseLocks, AStockInSavedAfterTheFileDialogSurvivesAKill)
+namespace {
+
+// A world the other program can save a stock-in in: 张三 signed in, his
+// warehouse, a supplier, a method and 红茶. The connection is closed after:
+// the other program is the only one at work on the database.
+void SeedStockInWorld(db::Connection &c)
 {
-    testsupport::TestDatabase t(db::Dialect::SQLite);
-    ASSERT_TRUE(t.ok()) << S(t.error());
-    db::Connection &c = t.connection();
     Exec(c, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录) VALUES ('1000002', '张三', 0, 1)"));
     Exec(c, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓')"));
     Exec(c, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000002')"));
@@ -379,47 +378,80 @@ TEST(EmbeddedDatabaseLocks, AStockInSavedAfterTheFileDialogSurvivesAKill)
     Exec(c, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
     Exec(c, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 级别, 隐藏) VALUES "
                            "('13000010', '红茶', '500g', '盒', 12.5, 1, 0)"));
-    // The program is the other process alone.
     c.Close();
+}
 
-    const QString database = t.target().database;
-    QProcess program;
-    program.start(QStringLiteral(DBLOCKS_CHILD), {QStringLiteral("save"), database, t.folder()});
-    ASSERT_TRUE(program.waitForStarted(kChildGuardMs));
-    const auto nextLine = [&program]() -> QString {
-        while (!program.canReadLine())
-            if (!program.waitForReadyRead(kChildGuardMs))
-                return QStringLiteral("failed: no answer; ") + QString::fromUtf8(program.readAllStandardError());
-        return QString::fromUtf8(program.readLine()).trimmed();
-    };
-    struct Killer {
-        QProcess &p;
-        ~Killer()
-        {
-            p.kill();
-            p.waitForFinished();
-        }
-    } killer{program};
+// The other program at work, answering line by line; killed when the test
+// ends, whatever happened.
+class ChildAtWork {
+public:
+    explicit ChildAtWork(const QStringList &arguments) { m_program.start(QStringLiteral(DBLOCKS_CHILD), arguments); }
+    ~ChildAtWork()
+    {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
 
-    ASSERT_EQ(nextLine(), QStringLiteral("listed"));
+    bool started() { return m_program.waitForStarted(kChildGuardMs); }
+
+    QString nextLine()
+    {
+        while (!m_program.canReadLine())
+            if (!m_program.waitForReadyRead(kChildGuardMs))
+                return QStringLiteral("failed: no answer; ") + QString::fromUtf8(m_program.readAllStandardError());
+        return QString::fromUtf8(m_program.readLine()).trimmed();
+    }
+
+    // Has it save a stock-in of 5 红茶, kills it (SIGKILL) once it says
+    // so, and checks that the stock-in is stored whole afterwards.
+    void SaveKillAndFindTheStockIn(const db::ConnectionTarget &target)
+    {
+        m_program.write("save\n");
+        const QString saved = nextLine();
+        ASSERT_TRUE(saved.startsWith(QStringLiteral("saved "))) << S(saved);
+        const QString number = saved.mid(6);
+        m_program.kill();
+        ASSERT_TRUE(m_program.waitForFinished(kChildGuardMs));
+
+        db::Connection after;
+        ASSERT_TRUE(after.OpenTarget(target)) << S(after.ErrorDescription());
+        EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
+        EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '")
+                                                    + number + QStringLiteral("'")),
+                  QStringList{QStringLiteral("13000010|5")});
+        EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010'")),
+                  QStringList{QStringLiteral("5")});
+    }
+
+private:
+    QProcess m_program;
+};
+
+// Nothing is stored yet, and a second program opening and closing the
+// database left the write-ahead log of the one at work in place.
+void ExpectNothingStoredAndTheLogKept(const QString &database)
+{
     EXPECT_EQ(QueryFromOtherProgram(database, QStringLiteral("SELECT COUNT(*) FROM 库单信息")), QStringLiteral("0"));
     EXPECT_TRUE(QFile::exists(database + QStringLiteral("-wal"))) << "the other program removed the write-ahead log";
+}
 
-    program.write("save\n");
-    const QString saved = nextLine();
-    ASSERT_TRUE(saved.startsWith(QStringLiteral("saved "))) << S(saved);
-    const QString number = saved.mid(6);
-    program.kill(); // SIGKILL
-    ASSERT_TRUE(program.waitForFinished(kChildGuardMs));
+} // namespace
 
-    db::Connection after;
-    ASSERT_TRUE(after.OpenTarget(t.target())) << S(after.ErrorDescription());
-    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
-    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 商品编号, 数量 FROM 库房明细 WHERE 单据编号 = '")
-                                                + number + QStringLiteral("'")),
-              QStringList{QStringLiteral("13000010|5")});
-    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010'")),
-              QStringList{QStringLiteral("5")});
+// The program lists its folder in a file dialog; another program opens and
+// closes the database; the program saves a stock-in and is killed. The
+// stock-in is there afterwards.
+TEST(EmbeddedDatabaseLocks, AStockInSavedAfterTheFileDialogSurvivesAKill)
+{
+    testsupport::TestDatabase t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    SeedStockInWorld(t.connection());
+
+    const QString database = t.target().database;
+    ChildAtWork program({QStringLiteral("save"), database, t.folder()});
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.nextLine(), QStringLiteral("listed"));
+    ExpectNothingStoredAndTheLogKept(database);
+    program.SaveKillAndFindTheStockIn(t.target());
 }
 
 // The program is given the database's files on every road, another program
@@ -429,52 +461,14 @@ TEST(EmbeddedDatabaseLocks, AStockInSavedAfterEveryRoadSurvivesAKill)
 {
     testsupport::TestDatabase t(db::Dialect::SQLite);
     ASSERT_TRUE(t.ok()) << S(t.error());
-    db::Connection &c = t.connection();
-    Exec(c, QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 离职, 允许登录) VALUES ('1000002', '张三', 0, 1)"));
-    Exec(c, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '主仓')"));
-    Exec(c, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000002')"));
-    Exec(c, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150000', '供货商', 0, '0'), "
-                           "('150001', 'O''Brien 商行', 1, '150000')"));
-    Exec(c, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
-    Exec(c, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 规格, 单位, 单价, 级别, 隐藏) VALUES "
-                           "('13000010', '红茶', '500g', '盒', 12.5, 1, 0)"));
-    c.Close();
+    SeedStockInWorld(t.connection());
 
     const QString database = t.target().database;
-    QProcess program;
-    program.start(QStringLiteral(DBLOCKS_CHILD), {QStringLiteral("roads"), database});
-    ASSERT_TRUE(program.waitForStarted(kChildGuardMs));
-    const auto nextLine = [&program]() -> QString {
-        while (!program.canReadLine())
-            if (!program.waitForReadyRead(kChildGuardMs))
-                return QStringLiteral("failed: no answer; ") + QString::fromUtf8(program.readAllStandardError());
-        return QString::fromUtf8(program.readLine()).trimmed();
-    };
-    struct Killer {
-        QProcess &p;
-        ~Killer()
-        {
-            p.kill();
-            p.waitForFinished();
-        }
-    } killer{program};
-
+    ChildAtWork program({QStringLiteral("roads"), database});
+    ASSERT_TRUE(program.started());
     for (const dblocks::Road &road : dblocks::Roads())
-        EXPECT_EQ(nextLine(), QStringLiteral("road ") + road.name + QStringLiteral(": ok"));
-    ASSERT_EQ(nextLine(), QStringLiteral("roads done"));
-    EXPECT_EQ(QueryFromOtherProgram(database, QStringLiteral("SELECT COUNT(*) FROM 库单信息")), QStringLiteral("0"));
-    EXPECT_TRUE(QFile::exists(database + QStringLiteral("-wal"))) << "the other program removed the write-ahead log";
-
-    program.write("save\n");
-    const QString saved = nextLine();
-    ASSERT_TRUE(saved.startsWith(QStringLiteral("saved "))) << S(saved);
-    const QString number = saved.mid(6);
-    program.kill(); // SIGKILL
-    ASSERT_TRUE(program.waitForFinished(kChildGuardMs));
-
-    db::Connection after;
-    ASSERT_TRUE(after.OpenTarget(t.target())) << S(after.ErrorDescription());
-    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
-    EXPECT_EQ(testsupport::QueryRows(after, QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010'")),
-              QStringList{QStringLiteral("5")});
+        EXPECT_EQ(program.nextLine(), QStringLiteral("road ") + road.name + QStringLiteral(": ok"));
+    ASSERT_EQ(program.nextLine(), QStringLiteral("roads done"));
+    ExpectNothingStoredAndTheLogKept(database);
+    program.SaveKillAndFindTheStockIn(t.target());
 }

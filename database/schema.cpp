@@ -13,7 +13,7 @@ namespace {
 
 // The version a new database is created with. Raise it together with a new
 // step in MigrationSteps() and the change in schemasource.cpp.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 5;
 
 using errortext::SetError;
 
@@ -85,6 +85,18 @@ const std::vector<MigrationStep> &MigrationSteps()
         {3, QStringLiteral("f_GetPy: one lookup per character"),
          QStringLiteral("-- the same function, quick enough for a search per keystroke\n"
                         "{PINYIN_FUNCTION};")},
+        {4, QStringLiteral("提交令牌"),
+         QStringLiteral("-- the tokens that tell whether a COMMIT whose answer was lost took effect\n"
+                        "CREATE TABLE 提交令牌 (\n"
+                        "    令牌 TEXT NOT NULL PRIMARY KEY,\n"
+                        "    时间 {DATETIME} NOT NULL\n"
+                        ");\n"
+                        "CREATE INDEX IX_提交令牌_时间 ON 提交令牌 (时间);")},
+        {5, QStringLiteral("库房明细: 过账前数量, 过账前单价, 过账后单价"),
+         QStringLiteral("-- an arrival line's batch before and after its posting, for an exact take-back\n"
+                        "ALTER TABLE 库房明细 ADD COLUMN 过账前数量 {MONEY};\n"
+                        "ALTER TABLE 库房明细 ADD COLUMN 过账前单价 {MONEY};\n"
+                        "ALTER TABLE 库房明细 ADD COLUMN 过账后单价 {MONEY};")},
     };
     return steps;
 }

@@ -217,7 +217,14 @@ CREATE TABLE 库房明细 (
     状态 INTEGER NOT NULL DEFAULT 0,
     单据类型 INTEGER NOT NULL,
     操作日期 {DATETIME},
-    发票号 TEXT
+    发票号 TEXT,
+    -- An arrival line's batch as its posting found and left it: 数量 and
+    -- 单价 before, 单价 after. A take-back that finds the batch as the
+    -- posting left it puts the price back exactly; NULL on outbound lines,
+    -- lines that are no arrival, and lines posted before the columns existed.
+    过账前数量 {MONEY},
+    过账前单价 {MONEY},
+    过账后单价 {MONEY}
 );
 CREATE INDEX IX_库房明细_单据仓库 ON 库房明细 (单据编号, 仓库编号);
 CREATE INDEX IX_库房明细_商品编号 ON 库房明细 (商品编号);
@@ -641,6 +648,16 @@ CREATE TABLE 编号计数 (
     当前值 INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (编号类型, 编号序列)
 );
+
+-- Commit tokens (ours): every writing transaction on a database server
+-- stores a random token just before its COMMIT, so that a COMMIT whose
+-- answer was lost can be looked up on a new session. Old tokens are
+-- deleted at sign-in.
+CREATE TABLE 提交令牌 (
+    令牌 TEXT NOT NULL PRIMARY KEY,
+    时间 {DATETIME} NOT NULL
+);
+CREATE INDEX IX_提交令牌_时间 ON 提交令牌 (时间);
 
 -- The schema version (ours): one row per version the database went
 -- through; the highest is the current one.

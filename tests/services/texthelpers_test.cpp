@@ -140,6 +140,10 @@ TEST(PinyinInitials, MigrationAddsTheFunction)
                                                         "IMMUTABLE STRICT AS $f$ SELECT translate($1, '中', 'z') $f$"));
             }
             Exec(MainConnection, QStringLiteral("UPDATE 数据库版本 SET 版本 = ?"), {from});
+            // What the later steps add goes too, so that they can run again.
+            Exec(MainConnection, QStringLiteral("DROP TABLE 提交令牌"));
+            for (const char *column : {"过账前数量", "过账前单价", "过账后单价"})
+                Exec(MainConnection, QStringLiteral("ALTER TABLE 库房明细 DROP COLUMN %1").arg(QString::fromUtf8(column)));
             QString error;
             ASSERT_TRUE(database::MigrateSchema(MainConnection, &error)) << S(error);
             EXPECT_EQ(database::StoredSchemaVersion(MainConnection, &error), database::SchemaVersion());

@@ -361,32 +361,33 @@ void DocumentListWindow::followDocumentChanges()
     m_grid->TopRow(qMax(1, now - fromTop));
 }
 
-void DocumentListWindow::reverseCurrentDocument()
+void DocumentListWindow::actOnCurrentDocument(DocumentAction act, const std::function<void(int row)> &change)
 {
     const int row = m_grid->Row();
     const QString number = currentNumber();
-    ReverseDocument(number, this, [this, row, number] {
+    act(number, this, [this, row, number, &change] {
         const int at = rowOfNumber(number, row);
-        if (at < 1)
-            return;
+        if (at >= 1)
+            change(at);
+    });
+}
+
+void DocumentListWindow::reverseCurrentDocument()
+{
+    actOnCurrentDocument(&ReverseDocument, [this](int row) {
         const int status = m_grid->ColIndex(T("状态"));
         if (status >= 0)
-            m_grid->TextMatrix(at, status, T("3"));
-        m_grid->Cell(grid::CellProperty::ForeColor, at, 0, at, m_grid->Cols() - 1, 255);
+            m_grid->TextMatrix(row, status, T("3"));
+        m_grid->Cell(grid::CellProperty::ForeColor, row, 0, row, m_grid->Cols() - 1, 255);
     });
 }
 
 void DocumentListWindow::deleteCurrentDocument()
 {
-    const int row = m_grid->Row();
-    const QString number = currentNumber();
-    DeleteDocument(number, this, [this, row, number] {
-        const int at = rowOfNumber(number, row);
-        if (at < 1)
-            return;
-        m_grid->RemoveItem(at);
+    actOnCurrentDocument(&DeleteDocument, [this](int row) {
+        m_grid->RemoveItem(row);
         if (m_grid->Rows() > 1) {
-            const int next = qMin(at, m_grid->Rows() - 1);
+            const int next = qMin(row, m_grid->Rows() - 1);
             m_grid->Row(next);
             m_grid->ShowCell(next, 1);
         }

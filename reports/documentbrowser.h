@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -121,6 +122,10 @@ private:
     // is not queried again.
     void reverseCurrentDocument();
     void deleteCurrentDocument();
+    // `act` (ReverseDocument, DeleteDocument) on the current row's document;
+    // once it is done, `change` shows it on the document's row.
+    using DocumentAction = bool (*)(const QString &, QWidget *, const std::function<void()> &);
+    void actOnCurrentDocument(DocumentAction act, const std::function<void(int row)> &change);
     // The row listing `number`: `hint` when it still does, else the first.
     int rowOfNumber(const QString &number, int hint = 0) const;
     QString currentNumber() const;

@@ -131,6 +131,20 @@ DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
     return Loaded<DocumentListWindow>("DocumentBrowserWindow");
 }
 
+// The main window's button 我的单据 → 查询 (this month's documents): my
+// documents.
+DocumentListWindow *MyDocumentsFromTheButton(WarehouseMainWindow &main)
+{
+    Click(&main, "超级按钮48");
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    return Loaded<DocumentListWindow>("MyDocumentsWindow");
+}
+
 // The numbers listed, in row order.
 QStringList InOrder(grid::FlexGrid *g)
 {
@@ -666,12 +680,7 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         const QStringList before = f.Rows(waiting);
 
         WarehouseMainWindow main;
-        Click(&main, "超级按钮48");
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+        DocumentListWindow *mine = MyDocumentsFromTheButton(main);
         ASSERT_NE(mine, nullptr);
         const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
             Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
@@ -702,7 +711,6 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         UiFixture::Flush();
     }
 }
-
 
 // 仓库管理 › 单据查询 → 查询, the list sorted by 金额: 单据反冲 and 删除单据,
 // from the toolbar and from the pop-up menu of a right click on the row,
@@ -811,12 +819,7 @@ TEST(DocumentBrowserRoad, AChangeInAnotherWindowKeepsTheCurrentDocument)
         StoreFiveStockInsOfToday(f);
 
         WarehouseMainWindow main;
-        Click(&main, "超级按钮48");
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+        DocumentListWindow *mine = MyDocumentsFromTheButton(main);
         ASSERT_NE(mine, nullptr);
         mine->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mine));

@@ -438,6 +438,39 @@ TEST_F(Startup, ANewerDatabaseEndsTheProgramBeforeTheSignIn)
     }
 }
 
+// A version that cannot be read (here: a login without the right to read
+// 数据库版本) is a failed connection: the start-up's text with the server's
+// reason, and the program ends before the sign-in.
+TEST_F(Startup, AVersionThatCannotBeReadEndsTheProgramWithTheServersReason)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server";
+    SignInDatabase f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    const QString role = QStringLiteral("vt_nobody_") + QString::number(QCoreApplication::applicationPid());
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    ASSERT_TRUE(admin->ExecNative(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role))) << admin->ErrorDescription().toStdString();
+    const db::ConnectionTarget &t = f.database().target();
+    QString error;
+    ASSERT_TRUE(services::WriteClientDat(QDir(f.folder()).filePath(QStringLiteral("Client.dat")),
+                                         {t.host + QLatin1Char(',') + QString::number(t.port), role, QString(), t.database},
+                                         &error))
+        << error.toStdString();
+    auto boxes = startuptest::StrictBoxes();
+    boxes->ExpectMessage(ui::Answer::OK);
+    LoginDriver driver([](LoginWindow *w) { w->close(); });
+    RunStartup();
+    MainConnection.Close();
+    admin->ExecNative(QStringLiteral("DROP ROLE %1").arg(role));
+    EXPECT_TRUE(boxes->Clean());
+    ASSERT_EQ(boxes->Messages().size(), 1u);
+    const QString text = boxes->Messages().front().request.text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("连接服务器失败!重检查服务是否启动!\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("permission denied for table 数据库版本"))) << text.toStdString();
+    EXPECT_EQ(driver.opened, 0);
+    EXPECT_TRUE(ProgramEnded());
+}
+
 TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)
 {
     SignInDatabase f(db::Dialect::SQLite);

@@ -394,7 +394,7 @@ TEST(Migration, OlderDatabasesComeUpAtStartUpWithTheirRows)
             for (int v = 1; v <= database::SchemaVersion(); ++v)
                 steps << QString::number(v);
             EXPECT_EQ(Versions(c), steps);
-            EXPECT_EQ(testsupport::SchemaDescription(c), current);
+            EXPECT_EQ(testsupport::SchemaDifference(testsupport::SchemaDescription(c), current), QStringList());
 
             QMap<QString, QStringList> expected = before;
             for (QString &line : expected[QStringLiteral("库房明细")])

@@ -1,11 +1,10 @@
 #include "tests/support/olderdatabase.h"
 
 #include "database/dialectsql.h"
+#include "tests/support/testdb.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace testsupport {
 
@@ -33,21 +32,6 @@ bool Run(db::Connection &connection, const QString &neutral, QString *error)
         }
     }
     return true;
-}
-
-QStringList Lines(db::Connection &connection, const QString &sql)
-{
-    QStringList lines;
-    QSqlQuery query;
-    if (!connection.ExecNative(sql, {}, &query))
-        return {QStringLiteral("query failed: ") + connection.ErrorDescription()};
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
-        lines << fields.join(QLatin1Char('|'));
-    }
-    return lines;
 }
 
 } // namespace
@@ -106,31 +90,43 @@ QStringList SchemaDescription(db::Connection &connection)
         // ALTER TABLE ... ADD COLUMN writes the column into the stored text
         // with blanks of its own: the text is compared without blanks.
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        for (QString line : Lines(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+        for (QString line : QueryRows(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
                                                              "WHERE name NOT LIKE 'sqlite_%'")))
             lines << line.remove(blanks);
     } else {
-        lines << Lines(connection,
+        lines << QueryRows(connection,
                        QStringLiteral("SELECT 'column', table_name, column_name, data_type, numeric_precision, "
                                       "numeric_scale, is_nullable, column_default, is_identity, "
                                       "rank() OVER (PARTITION BY table_name ORDER BY ordinal_position) "
                                       "FROM information_schema.columns WHERE table_schema = 'public'"))
-              << Lines(connection,
+              << QueryRows(connection,
                        QStringLiteral("SELECT 'constraint', t.relname, c.conname, c.contype, "
                                       "pg_get_constraintdef(c.oid) FROM pg_constraint c JOIN pg_class t "
                                       "ON t.oid = c.conrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
                                       "WHERE n.nspname = 'public'"))
-              << Lines(connection,
+              << QueryRows(connection,
                        QStringLiteral("SELECT 'index', tablename, indexname, indexdef FROM pg_indexes "
                                       "WHERE schemaname = 'public'"))
-              << Lines(connection,
+              << QueryRows(connection,
                        QStringLiteral("SELECT 'view', viewname, definition FROM pg_views WHERE schemaname = 'public'"))
-              << Lines(connection,
+              << QueryRows(connection,
                        QStringLiteral("SELECT 'function', p.proname, pg_get_functiondef(p.oid) FROM pg_proc p "
                                       "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"));
     }
     lines.sort();
     return lines;
+}
+
+QStringList SchemaDifference(const QStringList &actual, const QStringList &expected)
+{
+    QStringList difference;
+    for (const QString &line : expected)
+        if (!actual.contains(line))
+            difference << QStringLiteral("- ") + line;
+    for (const QString &line : actual)
+        if (!expected.contains(line))
+            difference << QStringLiteral("+ ") + line;
+    return difference;
 }
 
 } // namespace testsupport

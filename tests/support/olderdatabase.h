@@ -32,4 +32,8 @@ QStringList FixtureTables();
 // with the same description have the same schema.
 QStringList SchemaDescription(db::Connection &connection);
 
+// What two descriptions do not share: "- line" only in `expected`, "+ line"
+// only in `actual`; empty when they are the same.
+QStringList SchemaDifference(const QStringList &actual, const QStringList &expected);
+
 } // namespace testsupport

@@ -466,6 +466,62 @@ TEST(ReportLayout, FittedLinesAreDrawnInsideTheirBoxAtAnyResolution)
     }
 }
 
+// The card and loan voucher templates as shipped fit the text of every
+// field and reference box: each field filled with a long value, every text
+// still lies inside its box; a template without the property (the document
+// templates) prints as before.
+TEST(ReportLayout, ShippedCardAndVoucherTemplatesKeepEveryValueInItsBox)
+{
+    const QString value = QStringLiteral("高强度不锈钢外壳（防水防尘型）SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
+    for (const char *file : {"Card.grf", "Cardmini.grf", "借出凭证.grf", "cg.grf"}) {
+        SCOPED_TRACE(file);
+        report::Report r;
+        ASSERT_TRUE(r.LoadFromFile(QStringLiteral(VEDARUD_TEMPLATE_DIR "/") + QString::fromUtf8(file)));
+        const bool fitting = QString::fromUtf8(file) != QStringLiteral("cg.grf");
+        const report::ReportModel model = r.Model();
+        std::vector<std::pair<const report::BoxModel *, double>> boxes; // box, top of its band
+        const double top = model.page.topMargin + model.pageHeader.height;
+        for (const report::BoxModel &b : model.reportHeader.boxes)
+            boxes.emplace_back(&b, top);
+        for (const report::BoxModel &b : model.form.boxes)
+            boxes.emplace_back(&b, top + model.reportHeader.height);
+        for (const auto &[b, bandTop] : boxes)
+            EXPECT_EQ(b->fitText, fitting && b->kind != report::BoxKind::Static) << b->field.toStdString();
+        if (!fitting)
+            continue;
+        QStringList fields, record;
+        for (const report::FieldModel &f : model.recordset.fields) {
+            fields << f.name;
+            record << value;
+        }
+        r.Model().recordset.fields.clear();
+        for (report::ParameterModel &p : r.Model().parameters)
+            p.value = value;
+        FillOnFetch(r, fields, {record});
+        ASSERT_TRUE(r.Generate());
+        ASSERT_EQ(r.Pages().size(), 1u);
+        const report::LaidOutPage &page = r.Pages().front();
+        int fitted = 0;
+        for (const report::PageItem &item : page.items) {
+            if (item.kind != report::PageItem::Kind::Text || item.text.isEmpty())
+                continue;
+            SCOPED_TRACE(item.text.toStdString());
+            const std::vector<report::BoxModel> &band = item.band == QStringLiteral("form") ? model.form.boxes
+                                                                                             : model.reportHeader.boxes;
+            ASSERT_GE(item.box, 0);
+            const report::BoxModel &b = band[size_t(item.box)];
+            const double bandTop = item.band == QStringLiteral("form") ? top + model.reportHeader.height : top;
+            const double left = b.centred ? model.page.leftMargin + (model.PrintableWidth() - b.width) / 2.0
+                                          : model.page.leftMargin + b.left;
+            const QRectF place(left, bandTop + b.top, b.width, b.height);
+            EXPECT_TRUE(place.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(item.rect));
+            EXPECT_LE(report::TextWidth(item.text.trimmed(), item.font), item.rect.width() + 1e-9);
+            fitted += b.fitText;
+        }
+        EXPECT_GT(fitted, 8);
+    }
+}
+
 // A column title wider than its column stays inside it: on the lines the
 // title row holds, else in a smaller font; one that fits is left alone.
 TEST(ReportLayout, ColumnTitlesStayInsideTheirColumns)

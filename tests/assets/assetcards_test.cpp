@@ -375,12 +375,9 @@ TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
     {
         CardWorld w(d);
         ASSERT_TRUE(w.ok()) << w.error().toStdString();
-        const QString run = Q("SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
-        ASSERT_EQ(run.size(), 60);
-        const QString spec = Q("高强度不锈钢外壳（防水防尘型）") + run;
-        const QString note = Q("屏幕有划痕，电池需要更换，下次维修时一并处理。") + run + Q(" 附说明书两本");
-        ASSERT_TRUE(w.exec(Q("UPDATE 固定资产 SET 资产规格 = '") + spec + Q("', 备注 = '") + note
-                           + Q("' WHERE 资产编号 = 'A1'")));
+        ASSERT_EQ(kLongRun.size(), 60);
+        const QString spec = LongSpec(), note = LongNote();
+        ASSERT_TRUE(w.setSpecAndNote(Q("A1"), spec, note)) << w.error().toStdString();
         ui::DialogRecorder boxes;
         Previews previews;
         ListWindow lw;
@@ -407,7 +404,7 @@ TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
 
         // Four times as long: more than either 规格型号 box holds at 6 pt.
         const QString longer = QString(spec).repeated(4);
-        ASSERT_TRUE(w.exec(Q("UPDATE 固定资产 SET 资产规格 = '") + longer + Q("' WHERE 资产编号 = 'A1'")));
+        ASSERT_TRUE(w.setSpecAndNote(Q("A1"), longer, note)) << w.error().toStdString();
         for (const char *item : {"报表中心/打印选中的资产卡片(大)", "报表中心/打印选中的资产卡片(小)"}) {
             SCOPED_TRACE(item);
             const Previews::Seen card = print(item);

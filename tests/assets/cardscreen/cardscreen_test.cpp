@@ -37,19 +37,14 @@ void Settle()
         QCoreApplication::processEvents();
 }
 
-const QString kRun = QStringLiteral("SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
-
 } // namespace
 
 TEST(AssetCardOnScreen, EveryRowHoldsItsWrappedValueAtDesignSizeAndMaximised)
 {
-    ASSERT_EQ(kRun.size(), 60);
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
-    const QString spec = Q("高强度不锈钢外壳（防水防尘型）") + kRun;
-    const QString note = Q("屏幕有划痕，电池需要更换，下次维修时一并处理。") + kRun + Q(" 附说明书两本");
-    ASSERT_TRUE(w.exec(Q("UPDATE 固定资产 SET 资产规格 = '") + spec + Q("', 备注 = '") + note
-                       + Q("' WHERE 资产编号 = 'A1'")));
+    const QString spec = LongSpec(), note = LongNote();
+    ASSERT_TRUE(w.setSpecAndNote(Q("A1"), spec, note)) << w.error().toStdString();
     ui::DialogRecorder boxes;
     ListWindow lw;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -102,8 +97,8 @@ TEST(AssetCardOnScreen, ARowTallerThanTheCardScrollsThroughItsWholeValue)
 {
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
-    const QString note = QString(Q("屏幕有划痕，电池需要更换。") + kRun + QLatin1Char(' ')).repeated(16) + Q("完");
-    ASSERT_TRUE(w.exec(Q("UPDATE 固定资产 SET 备注 = '") + note + Q("' WHERE 资产编号 = 'A1'")));
+    const QString note = QString(LongNote() + QLatin1Char(' ')).repeated(12) + Q("完");
+    ASSERT_TRUE(w.setSpecAndNote(Q("A1"), QString(), note)) << w.error().toStdString();
     ui::DialogRecorder boxes;
     ListWindow lw;
     lw.window->resize(1024, 700);

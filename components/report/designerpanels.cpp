@@ -281,6 +281,7 @@ BoxModel BoxFromRow(const QStringList &row, const BoxModel &base)
     BoxModel b = base;
     auto at = [&row](int i) { return i < row.size() ? row.at(i) : QString(); };
     b.kind = BoxKindFromName(at(0));
+    b.fitText = at(10) == QLatin1String("1");
     b.text.clear();
     b.field.clear();
     b.parameter.clear();
@@ -298,7 +299,6 @@ BoxModel BoxFromRow(const QStringList &row, const BoxModel &base)
     b.font.size = ToDouble(at(7), b.font.size);
     b.font.bold = at(8) == QLatin1String("1");
     b.align = ToInt(at(9), b.align);
-    b.fitText = at(10) == QLatin1String("1");
     return b;
 }
 

@@ -376,8 +376,8 @@ TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
         CardWorld w(d);
         ASSERT_TRUE(w.ok()) << w.error().toStdString();
         ASSERT_EQ(kLongRun.size(), 60);
-        const QString spec = LongSpec(), note = LongNote();
-        ASSERT_TRUE(w.setSpecAndNote(Q("A1"), spec, note)) << w.error().toStdString();
+        const QString typeModel = LongTypeModel(), remark = LongRemark();
+        ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), typeModel, remark)) << w.error().toStdString();
         ui::DialogRecorder boxes;
         Previews previews;
         ListWindow lw;
@@ -397,14 +397,14 @@ TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
         for (const Previews::Seen *card : {&big, &small}) {
             SCOPED_TRACE(card->file.toStdString());
             ExpectEveryTextInside(*card);
-            EXPECT_EQ(BoxText(*card, Q("规格型号")), spec);
+            EXPECT_EQ(BoxText(*card, Q("规格型号")), typeModel);
         }
-        EXPECT_EQ(BoxText(big, Q("备注")), note);
+        EXPECT_EQ(BoxText(big, Q("备注")), remark);
         EXPECT_TRUE(BoxText(small, Q("备注")).isEmpty()); // the small card has none
 
         // Four times as long: more than either 规格型号 box holds at 6 pt.
-        const QString longer = QString(spec).repeated(4);
-        ASSERT_TRUE(w.setSpecAndNote(Q("A1"), longer, note)) << w.error().toStdString();
+        const QString longer = QString(typeModel).repeated(4);
+        ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), longer, remark)) << w.error().toStdString();
         for (const char *item : {"报表中心/打印选中的资产卡片(大)", "报表中心/打印选中的资产卡片(小)"}) {
             SCOPED_TRACE(item);
             const Previews::Seen card = print(item);
@@ -412,7 +412,7 @@ TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
             const QString shown = BoxText(card, Q("规格型号"));
             ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
             EXPECT_TRUE(longer.startsWith(shown.chopped(1)));
-            EXPECT_GT(shown.size(), spec.size());
+            EXPECT_GT(shown.size(), typeModel.size());
         }
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
     }

@@ -60,10 +60,10 @@ AssetWorld::AssetWorld(db::Dialect dialect, bool withAssets)
     m_seeded = true;
 }
 
-bool AssetWorld::setSpecAndNote(const QString &number, const QString &spec, const QString &note)
+bool AssetWorld::setTypeModelAndRemark(const QString &number, const QString &typeModel, const QString &remark)
 {
     return exec(QStringLiteral("UPDATE 固定资产 SET 资产规格 = %1, 备注 = %2 WHERE 资产编号 = %3")
-                    .arg(db::SqlQuote(spec), db::SqlQuote(note), db::SqlQuote(number)));
+                    .arg(db::SqlQuote(typeModel), db::SqlQuote(remark), db::SqlQuote(number)));
 }
 
 QString AssetWorld::value(const QString &sql)

@@ -43,8 +43,8 @@ TEST(AssetCardOnScreen, EveryRowHoldsItsWrappedValueAtDesignSizeAndMaximised)
 {
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
-    const QString spec = LongSpec(), note = LongNote();
-    ASSERT_TRUE(w.setSpecAndNote(Q("A1"), spec, note)) << w.error().toStdString();
+    const QString typeModel = LongTypeModel(), remark = LongRemark();
+    ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), typeModel, remark)) << w.error().toStdString();
     ui::DialogRecorder boxes;
     ListWindow lw;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -68,8 +68,8 @@ TEST(AssetCardOnScreen, EveryRowHoldsItsWrappedValueAtDesignSizeAndMaximised)
 
         grid::FlexGrid *card = lw.list.CardGrid();
         QTableView *view = card->view();
-        ASSERT_EQ(card->TextMatrix(6, 1), spec);
-        ASSERT_EQ(card->TextMatrix(21, 1), note);
+        ASSERT_EQ(card->TextMatrix(6, 1), typeModel);
+        ASSERT_EQ(card->TextMatrix(21, 1), remark);
         const QFontMetrics metrics(view->font());
         // A value is drawn 4 pixels in from each side of its column.
         const int width = view->columnWidth(1) - 8;
@@ -80,8 +80,8 @@ TEST(AssetCardOnScreen, EveryRowHoldsItsWrappedValueAtDesignSizeAndMaximised)
             EXPECT_LE(needed, view->rowHeight(r - 1)) << "cut at the top and the bottom";
             rows += view->rowHeight(r - 1);
         }
-        EXPECT_GT(WrappedHeight(metrics, width, spec), 3 * metrics.height());
-        EXPECT_GT(WrappedHeight(metrics, width, note), 3 * metrics.height());
+        EXPECT_GT(WrappedHeight(metrics, width, typeModel), 3 * metrics.height());
+        EXPECT_GT(WrappedHeight(metrics, width, remark), 3 * metrics.height());
         // The value column ends where the card's area does.
         EXPECT_LE(view->columnViewportPosition(1) + view->columnWidth(1), view->viewport()->width());
         if (rows > view->viewport()->height() + view->horizontalHeader()->height())
@@ -97,8 +97,8 @@ TEST(AssetCardOnScreen, ARowTallerThanTheCardScrollsThroughItsWholeValue)
 {
     AssetWorld w(db::Dialect::SQLite);
     ASSERT_TRUE(w.ok()) << w.error().toStdString();
-    const QString note = QString(LongNote() + QLatin1Char(' ')).repeated(12) + Q("完");
-    ASSERT_TRUE(w.setSpecAndNote(Q("A1"), QString(), note)) << w.error().toStdString();
+    const QString remark = QString(LongRemark() + QLatin1Char(' ')).repeated(12) + Q("完");
+    ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), QString(), remark)) << w.error().toStdString();
     ui::DialogRecorder boxes;
     ListWindow lw;
     lw.window->resize(1024, 700);
@@ -110,7 +110,7 @@ TEST(AssetCardOnScreen, ARowTallerThanTheCardScrollsThroughItsWholeValue)
     grid::FlexGrid *card = lw.list.CardGrid();
     QTableView *view = card->view();
     const int last = card->Rows() - 2; // the view's row of 备注
-    ASSERT_EQ(card->TextMatrix(last + 1, 1), note);
+    ASSERT_EQ(card->TextMatrix(last + 1, 1), remark);
     const int height = view->rowHeight(last);
     const int area = view->viewport()->height();
     ASSERT_GT(height, 2 * area);

@@ -96,6 +96,13 @@ struct GoodsWindowUnloaded {
     }
 };
 
+// 基础数据 › 物品信息.
+QPointer<basedata::GoodsWindow> OpenGoodsWindow(WarehouseMainWindow &main)
+{
+    main.findChild<QAction *>(QStringLiteral("基础数据/物品信息"))->trigger();
+    return qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(QStringLiteral("GoodsWindow")));
+}
+
 QStringList GoodsNames(basedata::GoodsWindow *w)
 {
     QStringList names;
@@ -169,9 +176,7 @@ TEST(Restore, AnotherWorkstationsRestoreIsToldOnceByTheFirstConnectionThatMeetsI
         Boxes boxes;
         GoodsWindowUnloaded unloaded;
         WarehouseMainWindow main;
-        main.findChild<QAction *>(QStringLiteral("基础数据/物品信息"))->trigger();
-        QPointer<basedata::GoodsWindow> goods =
-            qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(QStringLiteral("GoodsWindow")));
+        QPointer<basedata::GoodsWindow> goods = OpenGoodsWindow(main);
         ASSERT_TRUE(goods);
         // A worker connection as the goods search opens it, and a report
         // that stays open (as in 库存状况).
@@ -259,9 +264,7 @@ TEST(Restore, ThisWorkstationsOwnRestoreTellsNothing)
         Boxes boxes;
         GoodsWindowUnloaded unloaded;
         WarehouseMainWindow main;
-        main.findChild<QAction *>(QStringLiteral("基础数据/物品信息"))->trigger();
-        QPointer<basedata::GoodsWindow> goods =
-            qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(QStringLiteral("GoodsWindow")));
+        QPointer<basedata::GoodsWindow> goods = OpenGoodsWindow(main);
         ASSERT_TRUE(goods);
         EXPECT_EQ(SearchGoods(goods, QStringLiteral("b")), kAllGoods);
         report::Report report;

@@ -657,3 +657,106 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         UiFixture::Flush();
     }
 }
+
+// 我的单据 → 查询 → 入库单据 › 未处理 → 查看明细: a step's approval, a final
+// approval and a rejection whose COMMIT answer (the rejection's one
+// conditional write) is lost in each way of testsupport::LostWay: told as
+// done, as not done with nothing stored, or as not known naming the action.
+TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using testsupport::LostWay;
+    BrowserFixture f(db::Dialect::PostgreSQL, {Q("37")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QString twoSteps = Q("20240105002");
+    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+    AddFlow(f.c(), twoSteps, {Q("{1000002$}"), Q("{1000003$}")});
+    const struct {
+        const char *button;
+        bool asks;
+        const char *done;
+        const char *failed;
+        WriteKind kind;
+        const char *status; // 状态 and 当前步骤 once done
+    } actions[] = {
+        {"Button_保存", false, "审核完毕", "入库单审核出错！请联系管理员", WriteKind::DocumentApprove, "0|20240105002-2"},
+        {"Button_保存", false, "更新库存信息成功！", "入库单审核出错！请联系管理员", WriteKind::DocumentApprove, "1|NULL"},
+        {"Button_拒批", true, "拒批成功，单据已作废！", "单据拒批出错！请联系管理员", WriteKind::DocumentReject,
+         "2|20240105001-1"},
+    };
+    const auto numberOf = [](int action, LostWay way) { return Q("RKD8%1%2").arg(action).arg(int(way)); };
+    for (int a = 0; a < 3; ++a)
+        for (const LostWay way : testsupport::kLostWays) {
+            StoreDocument(f.c(), numberOf(a, way), 1, a == 0 ? twoSteps : kFlow, 1, Q("{1000002$}"),
+                          {{Q("13000010"), 5, 2, Q("B") + numberOf(a, way)}}, 0, QString(), Q("1000002"));
+            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ? WHERE 编号 = ?"),
+                 {QDate::currentDate().toString(Q("yyyy-MM-dd")), numberOf(a, way)});
+        }
+    testsupport::PgRelay relay(f.t.target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+
+    WarehouseMainWindow main;
+    Click(&main, "超级按钮48");
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+    ASSERT_NE(mine, nullptr);
+    auto *tree = mine->findChild<QTreeWidget *>();
+    const QList<QTreeWidgetItem *> groups = tree->findItems(Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(groups.size(), 1);
+    QTreeWidgetItem *pending = nullptr;
+    for (int i = 0; i < groups.front()->childCount(); ++i)
+        if (groups.front()->child(i)->text(0) == Q("未处理"))
+            pending = groups.front()->child(i);
+    ASSERT_TRUE(pending);
+    const QString reason = Q("server closed the connection unexpectedly");
+    for (int a = 0; a < 3; ++a) {
+        for (const LostWay way : testsupport::kLostWays) {
+            SCOPED_TRACE(std::string(actions[a].done) + ", " + testsupport::LostWayName(way));
+            const QString number = numberOf(a, way);
+            tree->setCurrentItem(nullptr);
+            tree->setCurrentItem(pending);
+            grid::FlexGrid *g = mine->listGrid();
+            ASSERT_GT(RowOf(g, number), 0);
+            g->Row(RowOf(g, number));
+            Trigger(mine, Q("Button_查看明细"));
+            auto *approval = Loaded<ApprovalWindow>("StockInApprovalWindow");
+            ASSERT_NE(approval, nullptr);
+            ASSERT_EQ(Edit(approval, "Edit_单号")->text(), number);
+            if (actions[a].asks)
+                f.boxes.ExpectMessage(ui::Answer::Yes);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            {
+                // The rejection commits its one write as it runs.
+                const testsupport::LostWayScope lost(relay, way, a == 2 ? QByteArray("'1000002', '") + number.toUtf8()
+                                                                        : QByteArray());
+                Click(approval, actions[a].button);
+                UiFixture::Flush();
+                EXPECT_TRUE(relay.CutDone());
+                const QString said = f.boxes.LastMessageText();
+                const QStringList status = testsupport::QueryRows(
+                    f.c(), Q("SELECT 状态, 当前步骤 FROM 库单信息 WHERE 编号 = '%1'").arg(number));
+                EXPECT_EQ(status, QStringList{lost.Stored() ? Q(actions[a].status) : Q("0|20240105001-1").replace(
+                                                                                      Q("20240105001"), a == 0 ? twoSteps : kFlow)});
+                if (lost.Succeeds()) {
+                    EXPECT_EQ(said, Q(actions[a].done));
+                } else {
+                    const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{actions[a].kind, number}, QString())
+                                                        : LostSessionLine();
+                    EXPECT_TRUE(said.startsWith(Q(actions[a].failed) + Q("\r\n") + line + Q("\r\n"))) << S(said);
+                    EXPECT_TRUE(said.contains(reason)) << S(said);
+                }
+            }
+            EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+            if (ui::LoadedWindow(Q("StockInApprovalWindow")))
+                approval->close();
+            UiFixture::Flush();
+        }
+    }
+    mine->close();
+    UiFixture::Flush();
+}

@@ -695,7 +695,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
 }
 
 bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected,
-                           qint64 *firstValue)
+                           QVariant *firstField)
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
@@ -709,8 +709,8 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
     const auto done = [&](QSqlQuery &query) {
         if (affected)
             *affected = query.numRowsAffected();
-        if (firstValue)
-            *firstValue = query.next() ? query.value(0).toLongLong() : 0;
+        if (firstField)
+            *firstField = query.next() ? query.value(0) : QVariant();
         // Keeps the statement prepared but lets go of its result (and on
         // SQLite of its read lock).
         query.finish();
@@ -930,31 +930,31 @@ bool Connection::storeCommitToken(const QString &token, bool *stored)
 bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected)
 {
     // The write and its token in one statement, one round trip: the token
-    // holds the number of rows the write changed, for the look-up after a
-    // lost answer. The write's own count is the statement's answer.
-    const QString token = NewToken();
+    // ("<token>:<rows>") holds the number of rows the write changed, which
+    // the statement returns and the look-up after a lost answer reads.
+    const QString token = NewToken() + QLatin1Char(':');
     QString write = sql.trimmed();
     while (write.endsWith(QLatin1Char(';')))
         write.chop(1);
     const bool bound = !values.isEmpty();
-    const QString wrapped =
-        QStringLiteral("WITH vedarud_w AS (") + write
-        + QStringLiteral("\nRETURNING 1), vedarud_t AS (INSERT INTO 提交令牌 (令牌, 时间) SELECT ")
+    const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
+        + QStringLiteral("\nRETURNING 1) INSERT INTO 提交令牌 (令牌, 时间) SELECT ")
         + (bound ? QStringLiteral("?") : SqlQuote(token))
-        + QStringLiteral(" || ':' || (SELECT count(*) FROM vedarud_w), now()) SELECT count(*) FROM vedarud_w");
-    qint64 written = 0;
+        + QStringLiteral(" || count(*), now() FROM vedarud_w RETURNING 令牌");
+    QVariant stored;
     bool ok = false;
     if (bound) {
         QVariantList all = values;
         all << token;
-        ok = runCached(wrapped, all, nullptr, &written);
+        ok = runCached(wrapped, all, nullptr, &stored);
     } else {
         QSqlQuery q(database());
         q.setForwardOnly(true);
         ok = runStatement(q, wrapped, {}, false);
-        if (ok)
-            written = q.next() ? q.value(0).toLongLong() : 0;
+        if (ok && q.next())
+            stored = q.value(0);
     }
+    qint64 written = stored.toString().section(QLatin1Char(':'), 1).toLongLong();
     if (!ok) {
         if (!d->errorEndedSession)
             return false;
@@ -1035,8 +1035,8 @@ Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool l
         // 3. The token decides.
         QSqlQuery found;
         const bool read = loneWrite
-            ? ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 LIKE ?"), QVariantList{QString(token + QStringLiteral(":%"))},
-                         &found)
+            ? ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 LIKE ?"),
+                         QVariantList{QString(token + QLatin1Char('%'))}, &found)
             : ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 = ?"), QVariantList{token}, &found);
         if (!read) {
             if (d->lost && waitMore(kReconnectPauseMs))

@@ -222,7 +222,7 @@ private:
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
     bool runCached(const QString &sql, const QVariantList &values, qint64 *affected,
-                   qint64 *firstValue = nullptr);
+                   QVariant *firstField = nullptr);
     bool readSessionFacts();
     bool storeCommitToken(const QString &token, bool *stored);
     bool runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected);

@@ -68,18 +68,6 @@ bool ReadsOnly(const QString &sql)
         || text.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive);
 }
 
-// A write that may be sent on its own with its commit token in the same
-// statement: an INSERT, UPDATE or DELETE that returns nothing yet (its
-// RETURNING feeds the token's statement).
-bool CarriesToken(const QString &sql)
-{
-    const QStringView text = QStringView(sql).trimmed();
-    const bool writes = text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
-    return writes && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
-}
-
 // A random 128-bit token as 32 hex digits.
 QString NewToken()
 {
@@ -802,7 +790,8 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     // A statement that may write, sent on its own, commits as it runs: when
     // its session ends before the answer, it may have taken effect.
     const bool alone = d->transactionDepth == 0;
-    if (alone && d->tokens && !result && CarriesToken(sql))
+    // One that returns nothing yet carries its token in the same statement.
+    if (alone && d->tokens && !result && KeepsNoRows(sql))
         return runLoneWrite(sql, values, affected);
     const auto judged = [&](bool ok) {
         if (!ok && alone && d->errorEndedSession && !ReadsOnly(sql))

@@ -602,6 +602,29 @@ TEST(DocumentBrowserRoad, TakingBackTwoReceiptsRestoresTheBatchPrice)
     }
 }
 
+namespace {
+
+// 我的单据 (the main window's button) → 查询: the list of the user's
+// documents and its item 入库单据 › 未处理.
+void OpenMyPendingStockIns(WarehouseMainWindow &main, DocumentListWindow **mine, QTreeWidgetItem **pending)
+{
+    Click(&main, "超级按钮48");
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+    ASSERT_NE(*mine, nullptr);
+    const QList<QTreeWidgetItem *> groups =
+        (*mine)->findChild<QTreeWidget *>()->findItems(Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(groups.size(), 1);
+    for (int i = 0; i < groups.front()->childCount(); ++i)
+        if (groups.front()->child(i)->text(0) == Q("未处理"))
+            *pending = groups.front()->child(i);
+}
+
+} // namespace
+
 // 我的单据 (the main window's button) → 查询 → 入库单据 › 未处理 → 查看明细 →
 // 审核 of the user's own document, which skipped his own first step and now
 // waits at another approver's: he is told it is not his step (not that it
@@ -621,21 +644,10 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         const QStringList before = f.Rows(waiting);
 
         WarehouseMainWindow main;
-        Click(&main, "超级按钮48");
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
-        ASSERT_NE(mine, nullptr);
-        const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
-            Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(groups.size(), 1);
+        DocumentListWindow *mine = nullptr;
         QTreeWidgetItem *pending = nullptr;
-        for (int i = 0; i < groups.front()->childCount(); ++i)
-            if (groups.front()->child(i)->text(0) == Q("未处理"))
-                pending = groups.front()->child(i);
-        ASSERT_TRUE(pending);
+        OpenMyPendingStockIns(main, &mine, &pending);
+        ASSERT_TRUE(mine && pending);
         mine->findChild<QTreeWidget *>()->setCurrentItem(pending);
         grid::FlexGrid *g = mine->listGrid();
         ASSERT_GT(RowOf(g, Q("RKD801")), 0);
@@ -698,21 +710,11 @@ TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
     ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
 
     WarehouseMainWindow main;
-    Click(&main, "超级按钮48");
-    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-    ASSERT_NE(dialog, nullptr);
-    Click(dialog, "Button_查询");
-    UiFixture::Flush();
-    auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
-    ASSERT_NE(mine, nullptr);
-    auto *tree = mine->findChild<QTreeWidget *>();
-    const QList<QTreeWidgetItem *> groups = tree->findItems(Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(groups.size(), 1);
+    DocumentListWindow *mine = nullptr;
     QTreeWidgetItem *pending = nullptr;
-    for (int i = 0; i < groups.front()->childCount(); ++i)
-        if (groups.front()->child(i)->text(0) == Q("未处理"))
-            pending = groups.front()->child(i);
-    ASSERT_TRUE(pending);
+    OpenMyPendingStockIns(main, &mine, &pending);
+    ASSERT_TRUE(mine && pending);
+    auto *tree = mine->findChild<QTreeWidget *>();
     const QString reason = Q("server closed the connection unexpectedly");
     for (int a = 0; a < 3; ++a) {
         for (const LostWay way : testsupport::kLostWays) {

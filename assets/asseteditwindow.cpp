@@ -18,7 +18,6 @@
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
-#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "services/loginrecord.h"
@@ -715,7 +714,12 @@ bool AssetEditWindow::checkForm(QString *number) const
         bool ok = true;
         const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), *number, &ok);
         if (!ok) {
-            ShowQueryFailure(MainConnection);
+            // A lost session: the save's own box says that nothing was saved.
+            if (MainConnection.FailureEndedSession())
+                ui::MsgBox(FailureText(QStringLiteral("固定资产保存失败！错误信息:"), MainConnection), QString(),
+                           ui::Icon::Warning);
+            else
+                ShowQueryFailure(MainConnection);
             return false;
         }
         if (taken)
@@ -750,23 +754,6 @@ bool AssetEditWindow::checkForm(QString *number) const
     return true;
 }
 
-namespace {
-
-// What only this save wrote: the asset row with its number, registered by
-// `registrar` at or after `started` (the server's time before the save).
-StoredCheck AssetStoredCheck(const QString &number, const QString &registrar, const QString &started)
-{
-    StoredCheck check{QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = ? AND 操作时间 >= ? AND 登记人员编号 "),
-                      {number, started}};
-    check.sql += registrar.isEmpty() ? QStringLiteral("IS NULL") : QStringLiteral("= ?");
-    if (!registrar.isEmpty())
-        check.values << registrar;
-    check.subject = QStringLiteral("固定资产") + number;
-    return check;
-}
-
-} // namespace
-
 bool AssetEditWindow::SaveAsset()
 {
     const bool modifying = !m_number.isEmpty();
@@ -800,13 +787,10 @@ bool AssetEditWindow::SaveAsset()
     v.method = Combo(QStringLiteral("CB_折旧方法"))->currentIndex();
     v.company = FindDepartmentCompany(v.department);
 
-    // One transaction; the first failure rolls everything back. The
-    // server's time before it tells this save's row from any other, should
-    // the answer of its COMMIT be lost.
+    // One transaction; the first failure rolls everything back.
     const QString saveFailure = QStringLiteral("固定资产保存失败！错误信息:");
-    const QString started = GetServerTime();
     db::StatementSavepointsOff wholeSave(MainConnection);
-    if (started.isEmpty() || !MainConnection.BeginTrans()) {
+    if (!MainConnection.BeginTrans()) {
         ui::MsgBox(FailureText(saveFailure, MainConnection), QString(), ui::Icon::Warning);
         return false;
     }
@@ -847,11 +831,8 @@ bool AssetEditWindow::SaveAsset()
         return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), error);
     if (!SaveAssetCustomData(number, *m_customItems.Grid(), &error))
         return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), error);
-    if (!MainConnection.CommitTrans()) {
-        if (const std::optional<QString> failure =
-                FailedCommitText(MainConnection, saveFailure, number, AssetStoredCheck(number, registrar, started)))
-            return fail(*failure, QString());
-    }
+    if (!MainConnection.CommitTrans())
+        return fail(FailureText(saveFailure, MainConnection, {WriteKind::AssetSave, number}), QString());
 
     ReloadAssetListAtRememberedNode(number);
     QLineEdit *goods = Edit(QStringLiteral("Edit_资产名称"));

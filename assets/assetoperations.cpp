@@ -57,18 +57,6 @@ TransactionStep NumberStep(QString *number, const QString &counter, const QStrin
     return step;
 }
 
-// The asset left service with the state a disposal or deletion gave it: a
-// state it can reach once only (its save takes it from 0 or 1).
-std::function<StoredCheck()> LeftServiceCheck(const QString &asset, int state)
-{
-    return [asset, state] {
-        StoredCheck check = StoredRowCheck(QStringLiteral("固定资产"), {{QStringLiteral("资产编号"), asset},
-                                                                    {QStringLiteral("状态"), QString::number(state)}});
-        check.subject = QStringLiteral("固定资产") + asset;
-        return check;
-    };
-}
-
 // The asset row taken for this save: it must still be in service (状态 0
 // or 1). Taking it also keeps a second workstation out until we commit.
 TransactionStep TakeAssetStep(const QString &asset, const QString &set, const QString &failureText)
@@ -115,7 +103,8 @@ void TransferAsset(AssetOperationWindow &w)
                                       + QStringLiteral(", 使用人编号 =") + SqlTextOrNull(person)
                                       + QStringLiteral(", 公司编号 =") + SqlTextOrNull(company),
                                   QStringLiteral("更新资产信息出错！")));
-    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！")))
+    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！"),
+                             {WriteKind::AssetTransfer, asset}))
         return;
     ReloadAssetListAtRememberedNode();
     WriteSystemLog(QStringLiteral("转移固定资产:") + w.Text("Edit_资产名称"));
@@ -177,15 +166,8 @@ void LendAsset(AssetOperationWindow &w)
                    + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注")) + QLatin1Char(')');
         },
         failure, &SharedCommandText, 1));
-    // The loan only this save stored: its number, asset and quantity.
-    const auto stored = [number, asset, quantity] {
-        StoredCheck check = StoredRowCheck(QStringLiteral("资产借还信息"), {{QStringLiteral("编号"), *number},
-                                                                     {QStringLiteral("资产编号"), asset},
-                                                                     {QStringLiteral("借用数量"), db::SqlNumber(quantity)}});
-        check.subject = QStringLiteral("资产借用") + *number;
-        return check;
-    };
-    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！"), stored))
+    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！"),
+                             {WriteKind::AssetLend, asset}))
         return;
     WriteSystemLog(QStringLiteral("借出固定资产:") + w.Text("Edit_资产名称"));
     Inform(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"));
@@ -289,15 +271,8 @@ void ReturnAsset(AssetOperationWindow &w)
         return answer != 1 && answer != 2;
     };
     steps.push_back(book);
-    // The return only this save stored: its number, loan and operator.
-    const auto stored = [&w, number] {
-        StoredCheck check = StoredRowCheck(QStringLiteral("归还日志"), {{QStringLiteral("编号"), *number},
-                                                                  {QStringLiteral("借用编号"), w.TargetNumber()},
-                                                                  {QStringLiteral("操作人员"), Operator()}});
-        check.subject = QStringLiteral("资产归还") + *number;
-        return check;
-    };
-    if (!RunTransactionSteps(std::move(steps), failure + QStringLiteral("！"), stored)) {
+    if (!RunTransactionSteps(std::move(steps), failure + QStringLiteral("！"),
+                             {WriteKind::AssetReturn, w.Text("Edit_资产编号")})) {
         if (*returned)
             w.close();
         return;
@@ -322,7 +297,9 @@ void SaveAssetRepair(AssetOperationWindow &w)
         + QLatin1Char(',') + SqlTextOrNull(w.Tag("Edit_申请人")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注"))
         + QStringLiteral(",Getdate(),") + SqlTextOrNull(w.Tag("Edit_使用部门")) + QLatin1Char(')');
     if (!MainConnection.Execute(SharedCommandText)) {
-        Inform(QStringLiteral("保存失败！"), ui::Icon::Warning);
+        // After a lost session the box says what became of the repair.
+        Inform(TextAfterFailure(QStringLiteral("保存失败！"), MainConnection, {WriteKind::AssetRepair, w.TargetNumber()}),
+               ui::Icon::Warning);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + w.Text("Edit_资产名称"));
@@ -374,7 +351,7 @@ void DisposeAsset(AssetOperationWindow &w)
         return true;
     };
     steps.push_back(log);
-    if (!RunTransactionSteps(std::move(steps), failure, LeftServiceCheck(asset, 3)))
+    if (!RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDispose, asset}))
         return;
     RemoveAssetListRow(asset);
     w.close();
@@ -410,7 +387,7 @@ void DeleteAsset(AssetOperationWindow &w)
                    + QLatin1Char(')');
         },
         QStringLiteral("写删除日志出错了!"), &SharedCommandText));
-    if (!RunTransactionSteps(std::move(steps), failure, LeftServiceCheck(asset, 2)))
+    if (!RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDelete, asset}))
         return;
     RemoveAssetListRow(asset);
     w.close();

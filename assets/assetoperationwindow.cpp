@@ -50,7 +50,7 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
 }
 
 bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
-                         const std::function<StoredCheck()> &stored)
+                         const WriteAction &action)
 {
     // A failure of the database carries its reason (the connection's error
     // is empty after a refusal of a step's own).
@@ -67,13 +67,8 @@ bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &comm
         }
     }
     if (!MainConnection.CommitTrans()) {
-        const std::optional<QString> failure = stored
-            ? FailedCommitText(MainConnection, commitFailureText, QString(), stored())
-            : std::optional<QString>(FailureText(commitFailureText, MainConnection));
-        if (failure) {
-            ui::MsgBox(*failure, QString(), ui::Icon::Information);
-            return false;
-        }
+        ui::MsgBox(FailureText(commitFailureText, MainConnection, action), QString(), ui::Icon::Information);
+        return false;
     }
     return true;
 }

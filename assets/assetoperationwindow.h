@@ -19,7 +19,7 @@
 #include "components/base/decimal.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "services/commitcheck.h"
+#include "services/failuretext.h"
 #include "widgets/skinbutton.h"
 
 #include <QPointer>
@@ -70,12 +70,10 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
 // commits. At the first failing step: rolls back and shows that step's text.
 // A failed begin or commit: rolls back and shows `commitFailureText`; a
 // database's failure with its reason (services/failuretext.h). A COMMIT
-// whose answer was lost is looked up by `stored` (built after the steps ran,
-// so it may name the number they drew; services/commitcheck.h): found, the
-// save succeeded; without `stored` the box says the outcome is not known.
-// True when everything was committed.
+// whose answer was lost and whose outcome the connection cannot establish
+// is told naming `action`. True when everything was committed.
 bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
-                         const std::function<StoredCheck()> &stored = {});
+                         const WriteAction &action);
 
 // ---- the operation windows ---------------------------------------------------
 

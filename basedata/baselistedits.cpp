@@ -8,6 +8,7 @@
 #include "services/batchdelete.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/gbk.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
@@ -66,7 +67,9 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
         SharedCommandText = QStringLiteral("INSERT INTO ") + kind.table + QStringLiteral("([编号],[名称]) VALUES (")
             + db::SqlQuote(code) + QLatin1Char(',') + db::SqlQuote(name) + QLatin1Char(')');
     if (!MainConnection.Execute(SharedCommandText)) {
-        ui::MsgBox(kind.addFailure, QString(), ui::Icon::None, ui::Buttons::OK, &window);
+        ui::MsgBox(TextAfterFailure(kind.addFailure, MainConnection,
+                                    {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name}),
+                   QString(), ui::Icon::None, ui::Buttons::OK, &window);
         return ListSave::Kept;
     }
     window.appendListRow(code, name, inbound);
@@ -91,7 +94,8 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
     QVariant affected;
     // A row gone meanwhile (another workstation deleted it) is no rename.
     if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
-        Inform(&window, kind.editFailure);
+        Inform(&window, TextAfterFailure(kind.editFailure, MainConnection,
+                                         {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + typedName}));
         return ListSave::Kept;
     }
     const int row = window.currentRow();

@@ -6,6 +6,7 @@
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/gbk.h"
 #include "services/systemlog.h"
 #include "widgets/controlfill.h"
@@ -364,9 +365,12 @@ bool PermissionSettingsWindow::SavePermissions()
         LoadPermissionScopes();
     const QString employee = db::SqlQuote(number);
 
-    const auto fail = [this](const QString &message) {
+    // After a lost session the box also says that nothing was saved.
+    const WriteAction action{WriteKind::PermissionChange, m_employee.名称};
+    const auto fail = [this, &action](const QString &message) {
+        const QString text = TextAfterFailure(message, MainConnection, action);
         MainConnection.RollbackTrans();
-        ui::MsgBox(message, QString(), ui::Icon::Information, ui::Buttons::OK, this);
+        ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return false;
     };
     // One statement; `mustTouch` makes an UPDATE that finds no row a failure.
@@ -416,8 +420,9 @@ bool PermissionSettingsWindow::SavePermissions()
         return fail(QStringLiteral("商品分类查看权限设置失败！"));
 
     if (!MainConnection.CommitTrans()) {
+        const QString text = TextAfterFailure(QStringLiteral("保存事务失败."), MainConnection, action);
         MainConnection.RollbackTrans();
-        ui::MsgBox(QStringLiteral("保存事务失败."), QString(), ui::Icon::Warning, ui::Buttons::OK, this);
+        ui::MsgBox(text, QString(), ui::Icon::Warning, ui::Buttons::OK, this);
         return false;
     }
 

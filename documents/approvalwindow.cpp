@@ -16,7 +16,6 @@
 #include "documents/printtemplate.h"
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
-#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "services/loginrecord.h"
@@ -293,26 +292,6 @@ const std::vector<ApprovalKind> &Kinds()
         return k;
     }();
     return kinds;
-}
-
-// The step the document waits at, read inside the approval's transaction;
-// nothing when the read failed.
-std::optional<QVariant> WaitingStep(const QString &number)
-{
-    QSqlQuery q;
-    if (!MainConnection.ExecNative(T("SELECT 当前步骤 FROM 库单信息 WHERE 编号 = ?"), {number}, &q))
-        return std::nullopt;
-    return q.next() ? q.value(0) : QVariant();
-}
-
-// What only this approval wrote: the document, approved by `employee`, has
-// left the step it waited at.
-StoredCheck ApprovedCheck(const QString &number, const QString &employee, const QVariant &step)
-{
-    return {T("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ? AND 审核人 = ? AND NOT (状态 = 0 AND 当前步骤 = ?)"),
-            {number, employee, step.toString()},
-            false,
-            {}};
 }
 
 } // namespace
@@ -641,13 +620,6 @@ int ApprovalWindow::ApproveDocument()
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
     const db::StatementSavepointsOff scope(MainConnection);
-    // An approval whose COMMIT answer is lost is looked up by the step it
-    // leaves.
-    const std::optional<QVariant> step = WaitingStep(m_documentNumber);
-    if (!step) {
-        fail(FailureText(m_kind.errorText, MainConnection));
-        return ApprovalError;
-    }
     // The approver's edits are stored first, in the same transaction: they
     // stay only with the approval.
     if (m_kind.editKind && m_mayEdit) {
@@ -660,12 +632,8 @@ int ApprovalWindow::ApproveDocument()
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [&](const QString &done) {
         if (!MainConnection.CommitTrans()) {
-            if (const std::optional<QString> failure =
-                    FailedCommitText(MainConnection, m_kind.errorText, m_documentNumber,
-                                     ApprovedCheck(m_documentNumber, who.employee, *step))) {
-                fail(*failure);
-                return false;
-            }
+            fail(FailureText(m_kind.errorText, MainConnection, {WriteKind::DocumentApprove, m_documentNumber}));
+            return false;
         }
         if (!m_kind.logPrefix.isEmpty())
             WriteSystemLog(m_kind.logPrefix + m_documentNumber);
@@ -712,25 +680,15 @@ int ApprovalWindow::RejectDocument(const QString &number)
         != ui::Answer::Yes)
         return 0;
     const approvers::Identity who = SignedInIdentity();
-    int r = RunRejectProcedure(number, who.employee, who.department, who.position);
-    // The rejection's write commits as it runs: when its answer was lost,
-    // the document says whether it was voided.
-    if (r == RejectError && MainConnection.OutcomeUnknown()) {
-        const StoredCheck voided{T("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ? AND 状态 = 2 AND 审核人 = ?"),
-                                 {number, who.employee},
-                                 false,
-                                 {}};
-        if (const std::optional<QString> failure =
-                FailedCommitText(MainConnection, T("单据拒批出错！请联系管理员"), number, voided)) {
-            inform(*failure);
-            return r;
-        }
-        r = Rejected;
-    }
+    // The rejection's write commits as it runs; a lost answer is decided by
+    // the connection.
+    const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
     switch (r) {
     case RejectError:
         // The database's reason of a failed call follows the text.
-        inform(StepRefusalText(number, who, FailureText(T("单据拒批出错！请联系管理员"), MainConnection)));
+        inform(StepRefusalText(number, who,
+                               FailureText(T("单据拒批出错！请联系管理员"), MainConnection,
+                                           {WriteKind::DocumentReject, number})));
         break;
     case RejectAlreadyProcessed:
         inform(StepRefusalText(number, who, T("该单据已被处理，无需再审！")));

@@ -4,7 +4,6 @@
 #include "components/ui/messagebox.h"
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
-#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "services/permissions.h"
@@ -19,10 +18,7 @@ struct Removal {
     int (*procedure)(const QString &);
     const char *done;
     const char *failed;
-    // Counts what the procedure left behind, for a COMMIT whose answer was
-    // lost; committed when it counts none (`gone`) or some.
-    const char *stored;
-    bool gone;
+    WriteKind kind; // named when the outcome of a lost session is not known
 };
 
 bool Run(const Removal &r, const QString &number, QWidget *parent, const std::function<void()> &shown)
@@ -37,10 +33,8 @@ bool Run(const Removal &r, const QString &number, QWidget *parent, const std::fu
         return false;
     // The database's reason, when the failure was its own, follows the text.
     std::optional<QString> failure;
-    if (!MainConnection.BeginTrans() || r.procedure(number) != 1)
-        failure = FailureText(T(r.failed), MainConnection);
-    else if (!MainConnection.CommitTrans())
-        failure = FailedCommitText(MainConnection, T(r.failed), number, {T(r.stored), {number}, r.gone, {}});
+    if (!MainConnection.BeginTrans() || r.procedure(number) != 1 || !MainConnection.CommitTrans())
+        failure = FailureText(T(r.failed), MainConnection, {r.kind, number});
     const bool done = !failure;
     const QString text = done ? T(r.done) : *failure;
     if (!done && MainConnection.InTransaction())
@@ -62,8 +56,7 @@ bool DeleteDocument(const QString &number, QWidget *parent, const std::function<
 {
     static const Removal removal{"95", "的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？",
                                  &RunDeleteDocumentProcedure, "所选单据成功删除，相应物料库存也被恢复。",
-                                 "删除失败了，麻烦通知管理员作个记录，谢谢。",
-                                 "SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ?", true};
+                                 "删除失败了，麻烦通知管理员作个记录，谢谢。", WriteKind::DocumentDelete};
     return Run(removal, number, parent, shown);
 }
 
@@ -71,7 +64,6 @@ bool ReverseDocument(const QString &number, QWidget *parent, const std::function
 {
     static const Removal removal{"94", "的单据反冲，反冲后将恢复库存，你确定要反冲吗？",
                                  &RunReverseDocumentProcedure, "所选单据反冲成功，相应物料库存被恢复。",
-                                 "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
-                                 "SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ? AND 状态 = 3", false};
+                                 "反冲单据失败了，麻烦通知管理员作个记录，谢谢。", WriteKind::DocumentReverse};
     return Run(removal, number, parent, shown);
 }

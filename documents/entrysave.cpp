@@ -10,7 +10,6 @@
 #include "documents/entrywindow.h"
 #include "documents/stockposting.h"
 #include "services/changenotifier.h"
-#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "services/loginrecord.h"
@@ -437,23 +436,6 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
 
 namespace {
 
-// What only this save wrote: the header row with its number, its handler
-// and the server time it stored (the number was drawn outside the save, and
-// another workstation may have taken it meanwhile).
-StoredCheck EntryStoredCheck(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime)
-{
-    QList<std::pair<QString, QString>> key;
-    for (const HeaderColumn &c : kind.header) {
-        if (c.value == HeaderValue::Number)
-            key.append({c.column, draft.number});
-        else if (c.value == HeaderValue::Handler)
-            key.append({c.column, draft.handler});
-        else if (c.value == HeaderValue::ServerTime)
-            key.append({c.column, serverTime});
-    }
-    return StoredRowCheck(kind.numberTable.isEmpty() ? QStringLiteral("库单信息") : kind.numberTable, key);
-}
-
 // One attempt of the save's transaction; rolls back on failure.
 EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryKind &kind,
                                         const EntryDraft &draft, const QString &serverTime,
@@ -501,11 +483,9 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
             return fail(Stage::Posting, *failure);
     }
 
-    if (!connection.CommitTrans()) {
-        if (std::optional<QString> failure = FailedCommitText(connection, kind.texts.headerFailure, draft.number,
-                                                              EntryStoredCheck(kind, draft, serverTime)))
-            return fail(Stage::Commit, *failure);
-    }
+    if (!connection.CommitTrans())
+        return fail(Stage::Commit, FailureText(kind.texts.headerFailure, connection,
+                                               {WriteKind::DocumentSave, draft.number}));
     return {};
 }
 

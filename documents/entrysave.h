@@ -189,9 +189,9 @@ struct EntryWriteResult {
 // postings in the posting order; commit. Any failure rolls everything back
 // (so its statements run without savepoints of their own). A transaction conflict
 // (deadlock) runs the whole transaction once more before it is reported.
-// A COMMIT whose answer was lost with the session is looked up by the
-// number, handler and server time the save stored (services/commitcheck.h):
-// a save found stored is a success.
+// A COMMIT whose answer was lost with the session is decided by the
+// connection (db::Connection::OutcomeUnknown): a save found stored is a
+// success.
 // Shows nothing; touches no widget or global but 登录信息 (read only).
 EntryWriteResult WriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
                                     const QString &serverTime, const EntryFlow &flow);

@@ -9,7 +9,6 @@
 #include "database/documenttypes.h"
 #include "database/postingorder.h"
 #include "documents/stockposting.h"
-#include "services/commitcheck.h"
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 
@@ -480,13 +479,8 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
                 return fail(StockPostingFailureText(T("更新物品库存信息出错:'") + name, result, c));
         }
     }
-    if (!c.CommitTrans()) {
-        // What only this save wrote: its number, handler and server time.
-        const StoredCheck check = StoredRowCheck(
-            T("库单信息"),
-            {{T("编号"), document.number}, {T("经手人"), document.employee}, {T("操作时间"), document.serverTime}});
-        return FailedCommitText(c, T("保存库单信息出错！"), document.number, check);
-    }
+    if (!c.CommitTrans())
+        return FailureText(T("保存库单信息出错！"), c, {WriteKind::DocumentSave, document.number});
     return std::nullopt;
 }
 

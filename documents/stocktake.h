@@ -197,8 +197,8 @@ QString StocktakeLineStatement(const StocktakeDocument &document, const Stocktak
 // postings in the posting order. A save that would post nothing stops with
 // StocktakeNothingToPostText. Any failure or stop rolls everything back and
 // returns its text (with the database's reason when the failure was its
-// own); nothing on success. A COMMIT whose answer was lost is looked up
-// (services/commitcheck.h): nothing when the save is stored.
+// own); nothing on success. A COMMIT whose answer was lost is decided by
+// the connection: nothing when the save is stored.
 std::optional<QString> WriteStocktakeDocument(db::Connection &connection, const StocktakeDocument &document,
                                               const std::vector<StocktakeDifference> &counted);
 

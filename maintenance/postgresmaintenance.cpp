@@ -314,6 +314,9 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
         db::ConnectionTarget target = masterTarget;
         target.database = staging;
         db::Connection connection;
+        // The staging copy becomes the live database: no write here leaves
+        // a commit token in it.
+        connection.SetCommitTokens(false);
         if (!connection.OpenTarget(target)) {
             SetError(error, connection.ErrorDescription());
             dropStaging();

@@ -169,6 +169,9 @@ SchemaFit FitDatabaseToProgram(const SchemaUpgradeOptions &options)
         return fit;
     }
     fit.state = SchemaFit::State::Ready;
+    // The program's connection opened before the steps ran: the commit
+    // tokens' table may be there now.
+    MainConnection.RecheckCommitTokens();
     if (!outcome.migrated()) {
         // Another workstation upgraded it meanwhile: this copy is of no use.
         if (embedded)

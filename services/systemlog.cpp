@@ -12,6 +12,13 @@ bool WriteSystemLog(const QString &event)
                         + db::SqlQuote(登录信息.员工.名称) + "," + db::SqlQuote(event) + ",Getdate())";
     if (MainConnection.Execute(SharedCommandText))
         return true;
+    // A row the lost session did not store (the connection looked it up)
+    // is written once more, on the new session: the action it records is
+    // done.
+    const bool notStored = MainConnection.FailureEndedSession() && !MainConnection.OutcomeUnknown()
+        && !MainConnection.DatabaseReplacedMeanwhile();
+    if (notStored && MainConnection.Execute(SharedCommandText))
+        return true;
     ui::MsgBox(MainConnection.ErrorDescription(), QString(), ui::Icon::Warning);
     return false;
 }

@@ -282,6 +282,9 @@ void LoginWindow::PerformLogin()
     rs.Close();
 
     RememberUserName(d->userName->text());
+    // The tokens that tell a lost COMMIT's outcome are wanted for seconds;
+    // a week's are kept.
+    MainConnection.DeleteOldCommitTokens(7);
     WriteSystemLog(QStringLiteral("登录")
                    + (SystemMode == WarehouseSystem ? QStringLiteral("仓库管理")
                                                     : QStringLiteral("固定资产管理"))

@@ -26,6 +26,7 @@
 #include "shell/changepasswordwindow.h"
 #include "shell/homepanel.h"
 #include "shell/loginwindow.h"
+#include "shell/lostanswerwait.h"
 #include "shell/warehousemainwindow.h"
 
 #include <QDir>
@@ -252,6 +253,7 @@ void RunStartup()
     InstallCrashHandler();
 
     LoadConnectionSettings();
+    InstallLostAnswerWait();
     if (!MainConnection.Open(BuildConnectionString())) {
         ui::MsgBox(FailureText(QString::fromUtf8(kConnectFailedText), ConnectFailureCause()), QString(),
                    ui::Icon::Information, ui::Buttons::OK);

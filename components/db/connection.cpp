@@ -10,11 +10,15 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -62,6 +66,41 @@ bool ReadsOnly(const QString &sql)
     const QStringView text = QStringView(sql).trimmed();
     return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
         || text.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive);
+}
+
+// A random 128-bit token as 32 hex digits.
+QString NewToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString token;
+    for (const quint32 w : words)
+        token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return token;
+}
+
+// The token a transaction stores just before its COMMIT; a transaction
+// that holds no transaction id (it neither wrote nor locked a row) stores
+// none and needs no answer.
+const QString kStoreToken = QStringLiteral(
+    "INSERT INTO 提交令牌 (令牌, 时间) SELECT ?, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+
+// Reconnect attempts after a lost answer: a short connect timeout, so that
+// the wait hook runs between them.
+constexpr int kLookUpConnectTimeout = 2;
+constexpr int kReconnectPauseMs = 250;
+constexpr int kGonePauseMs = 20;
+
+struct LostAnswerSettings {
+    QMutex lock;
+    LostAnswerWait wait;
+    int limitMs = 30000;
+};
+
+LostAnswerSettings &LostAnswerSetup()
+{
+    static LostAnswerSettings settings;
+    return settings;
 }
 
 // The libpq handle of an open PostgreSQL session, null otherwise.
@@ -145,8 +184,15 @@ struct Connection::Private {
     QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
     bool errorEndedSession = false; // `error` came with the end of the session
     bool outcomeUnknown = false;    // ... after a COMMIT or a lone write had been sent
+    bool outcomeReplaced = false;   // ... and the look-up found the database replaced
     int sessionPid = 0;             // the server process of the session (PostgreSQL)
-    int lostPid = 0;                // that of the session lost last
+    QString sessionStart;           // its start time (pg_stat_activity.backend_start)
+    int lostPid = 0;                // those of the session lost last
+    QString lostStart;
+    bool tokensAllowed = true;      // SetCommitTokens
+    bool tokens = false;            // CommitTokens, read at every open
+    int connectTimeout = 10;        // seconds, PostgreSQL
+    int replacements = 0;           // reopens that found another database
     QString identity;                   // DatabaseIdentity
     std::function<void()> replaced;     // OnDatabaseReplaced
     bool open = false;
@@ -283,9 +329,10 @@ bool Connection::openSession()
         // was idle (it is then opened anew before the next statement), and
         // the user timeout ends a statement whose request the server never
         // acknowledges, instead of a quarter of an hour of retransmissions.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=30;"
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
                                             "keepalives_interval=10;keepalives_count=3;"
-                                            "tcp_user_timeout=60000"));
+                                            "tcp_user_timeout=60000")
+                                 .arg(d->connectTimeout));
         if (target.database.isEmpty() || !db.open()) {
             d->error = target.database.isEmpty() ? QStringLiteral("No database is named.")
                                                  : ErrorText(db.lastError());
@@ -311,9 +358,28 @@ bool Connection::openSession()
         if (q.exec(QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()")) && q.next())
             d->identity = q.value(0).toString();
     }
+    readSessionFacts();
     // A reopen is an open while the connection counts as lost.
     if (d->dataConnection)
         CheckDatabaseIdentity(*this, d->identity, d->lost);
+    return true;
+}
+
+bool Connection::readSessionFacts()
+{
+    d->sessionStart.clear();
+    d->tokens = false;
+    if (dialect() != Dialect::PostgreSQL || d->readOnly || !d->open)
+        return true;
+    // The session's start time tells it from a later one that gets the same
+    // server process; the token table is there once the schema has it.
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT backend_start::text, to_regclass('提交令牌') IS NOT NULL "
+                               "FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
+        || !q.next())
+        return false;
+    d->sessionStart = q.value(0).toString();
+    d->tokens = d->tokensAllowed && q.value(1).toBool();
     return true;
 }
 
@@ -427,6 +493,7 @@ void Connection::SetError(const QString &description)
     d->errorState.clear();
     d->errorEndedSession = false;
     d->outcomeUnknown = false;
+    d->outcomeReplaced = false;
 }
 
 void Connection::ClearError()
@@ -435,11 +502,50 @@ void Connection::ClearError()
     d->errorState.clear();
     d->errorEndedSession = false;
     d->outcomeUnknown = false;
+    d->outcomeReplaced = false;
 }
 
 bool Connection::FailureEndedSession() const { return d->errorEndedSession; }
 
 bool Connection::OutcomeUnknown() const { return d->outcomeUnknown; }
+
+bool Connection::DatabaseReplacedMeanwhile() const { return d->outcomeReplaced; }
+
+bool Connection::CommitTokens() const { return d->open && d->tokens; }
+
+void Connection::SetCommitTokens(bool allowed) { d->tokensAllowed = allowed; }
+
+void Connection::RecheckCommitTokens() { readSessionFacts(); }
+
+bool Connection::DeleteOldCommitTokens(int days)
+{
+    if (!EnsureOpen())
+        return false;
+    if (!d->tokens)
+        return true;
+    return ExecNative(QStringLiteral("DELETE FROM 提交令牌 WHERE 时间 < now() - make_interval(days => ?)"), {days});
+}
+
+void SetLostAnswerWait(LostAnswerWait wait)
+{
+    LostAnswerSettings &s = LostAnswerSetup();
+    const QMutexLocker lock(&s.lock);
+    s.wait = std::move(wait);
+}
+
+void SetLostAnswerLimit(int milliseconds)
+{
+    LostAnswerSettings &s = LostAnswerSetup();
+    const QMutexLocker lock(&s.lock);
+    s.limitMs = milliseconds;
+}
+
+int LostAnswerLimit()
+{
+    LostAnswerSettings &s = LostAnswerSetup();
+    const QMutexLocker lock(&s.lock);
+    return s.limitMs;
+}
 
 int Connection::LostSessionPid() const { return d->lostPid; }
 
@@ -482,6 +588,7 @@ void Connection::markLost()
     d->lost = true;
     d->transactionDepth = 0;
     d->lostPid = d->sessionPid;
+    d->lostStart = d->sessionStart;
     if (d->error.isEmpty())
         d->error = QStringLiteral("The connection to the database server was lost.");
 }
@@ -532,8 +639,11 @@ bool Connection::EnsureOpen()
     const QString identity = d->identity;
     if (openSession()) {
         d->lost = false;
-        if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity && d->replaced)
-            d->replaced();
+        if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity) {
+            ++d->replacements;
+            if (d->replaced)
+                d->replaced();
+        }
         return true;
     }
     // Still unreachable: the next call tries again.
@@ -616,7 +726,8 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
     });
 }
 
-bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected)
+bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected,
+                           QVariant *firstField)
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
@@ -630,6 +741,8 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
     const auto done = [&](QSqlQuery &query) {
         if (affected)
             *affected = query.numRowsAffected();
+        if (firstField)
+            *firstField = query.next() ? query.value(0) : QVariant();
         // Keeps the statement prepared but lets go of its result (and on
         // SQLite of its read lock).
         query.finish();
@@ -677,6 +790,9 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     // A statement that may write, sent on its own, commits as it runs: when
     // its session ends before the answer, it may have taken effect.
     const bool alone = d->transactionDepth == 0;
+    // One that returns nothing yet carries its token in the same statement.
+    if (alone && d->tokens && !result && KeepsNoRows(sql))
+        return runLoneWrite(sql, values, affected);
     const auto judged = [&](bool ok) {
         if (!ok && alone && d->errorEndedSession && !ReadsOnly(sql))
             d->outcomeUnknown = true;
@@ -787,20 +903,204 @@ bool Connection::CommitTrans()
         return false;
     }
     ClearError();
-    QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        setFailure(q.lastError());
-        // The COMMIT went out: lost with the session, its answer may have
-        // been that it committed.
-        d->outcomeUnknown = d->errorEndedSession;
-        // A failed commit leaves nothing open to commit later.
+    const bool tokens = d->tokens;
+    const QString token = tokens ? NewToken() : QString();
+    bool tokenStored = false;
+    if (tokens && !storeCommitToken(token, &tokenStored)) {
+        // Lost inside the transaction, or the token refused: nothing of the
+        // transaction is committed.
         if (d->open)
             QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
         return false;
     }
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        setFailure(q.lastError());
+        const bool lostAnswer = d->errorEndedSession;
+        // A failed commit leaves nothing open to commit later.
+        if (d->open)
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        d->transactionDepth = 0;
+        if (!lostAnswer)
+            return false;
+        q = QSqlQuery();
+        // The COMMIT went out: lost with the session, its answer may have
+        // been that it committed. Without a token nothing can tell.
+        if (!tokens) {
+            d->outcomeUnknown = true;
+            return false;
+        }
+        // A transaction that wrote nothing has nothing to commit.
+        if (!tokenStored) {
+            ClearError();
+            return true;
+        }
+        const LostAnswer outcome = lookUpLostAnswer(token, false, nullptr);
+        if (outcome == LostAnswer::Committed) {
+            ClearError();
+            return true;
+        }
+        settleLostAnswer(outcome);
+        return false;
+    }
     d->transactionDepth = 0;
     return true;
+}
+
+bool Connection::storeCommitToken(const QString &token, bool *stored)
+{
+    // Sent without a savepoint of its own: a token that cannot be stored
+    // fails the transaction.
+    ++d->savepointsOff;
+    qint64 rows = 0;
+    const bool ok = runCached(kStoreToken, QVariantList{token}, &rows);
+    --d->savepointsOff;
+    *stored = ok && rows > 0;
+    return ok;
+}
+
+bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected)
+{
+    // The write and its token in one statement, one round trip: the token
+    // ("<token>:<rows>") holds the number of rows the write changed, which
+    // the statement returns and the look-up after a lost answer reads.
+    const QString token = NewToken() + QLatin1Char(':');
+    QString write = sql.trimmed();
+    while (write.endsWith(QLatin1Char(';')))
+        write.chop(1);
+    const bool bound = !values.isEmpty();
+    const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
+        + QStringLiteral("\nRETURNING 1) INSERT INTO 提交令牌 (令牌, 时间) SELECT ")
+        + (bound ? QStringLiteral("?") : SqlQuote(token))
+        + QStringLiteral(" || count(*), now() FROM vedarud_w RETURNING 令牌");
+    QVariant stored;
+    bool ok = false;
+    if (bound) {
+        QVariantList all = values;
+        all << token;
+        ok = runCached(wrapped, all, nullptr, &stored);
+    } else {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        ok = runStatement(q, wrapped, {}, false);
+        if (ok && q.next())
+            stored = q.value(0);
+    }
+    qint64 written = stored.toString().section(QLatin1Char(':'), 1).toLongLong();
+    if (!ok) {
+        if (!d->errorEndedSession)
+            return false;
+        const LostAnswer outcome = lookUpLostAnswer(token, true, &written);
+        if (outcome != LostAnswer::Committed) {
+            settleLostAnswer(outcome);
+            return false;
+        }
+        ClearError();
+    }
+    if (affected)
+        *affected = written;
+    return true;
+}
+
+Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool loneWrite, qint64 *written)
+{
+    const int pid = d->lostPid;
+    const QString start = d->lostStart;
+    const QString reason = d->error;
+    const QString state = d->errorState;
+    const int replacements = d->replacements;
+    LostAnswerWait wait;
+    int limit = 0;
+    {
+        LostAnswerSettings &s = LostAnswerSetup();
+        const QMutexLocker lock(&s.lock);
+        wait = s.wait;
+        limit = s.limitMs;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // False when the time is up or the user stopped waiting.
+    const auto waitMore = [&](int pauseMs) {
+        if (clock.elapsed() >= limit)
+            return false;
+        if (wait.pause)
+            return wait.pause(pauseMs);
+        QThread::msleep(static_cast<unsigned long>(pauseMs));
+        return true;
+    };
+    const int keptTimeout = d->connectTimeout;
+    d->connectTimeout = kLookUpConnectTimeout;
+    LostAnswer outcome = LostAnswer::Unknown;
+    for (;;) {
+        // 1. A new session; a server that is starting up ("57P03") or out
+        // of reach is tried again.
+        if (!EnsureOpen()) {
+            if (d->lost && waitMore(kReconnectPauseMs))
+                continue;
+            break;
+        }
+        if (d->replacements != replacements) {
+            outcome = LostAnswer::Replaced;
+            break;
+        }
+        // 2. The old session is gone: no session has both its process and
+        // its start time. One that has both is ended, and waited for. Each
+        // look is a transaction of its own (the activity view is read once
+        // per transaction).
+        if (pid <= 0 || start.isEmpty())
+            break;
+        {
+            QSqlQuery there;
+            if (!ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                           "WHERE pid = ? AND backend_start = CAST(? AS timestamptz)"),
+                            QVariantList{pid, start}, &there)) {
+                if (d->lost && waitMore(kReconnectPauseMs))
+                    continue;
+                break;
+            }
+            if (there.next()) {
+                if (!waitMore(kGonePauseMs))
+                    break;
+                continue;
+            }
+        }
+        // 3. The token decides.
+        QSqlQuery found;
+        const bool read = loneWrite
+            ? ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 LIKE ?"),
+                         QVariantList{QString(token + QLatin1Char('%'))}, &found)
+            : ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 = ?"), QVariantList{token}, &found);
+        if (!read) {
+            if (d->lost && waitMore(kReconnectPauseMs))
+                continue;
+            break;
+        }
+        if (!found.next()) {
+            outcome = LostAnswer::NotCommitted;
+            break;
+        }
+        if (written)
+            *written = found.value(0).toString().section(QLatin1Char(':'), 1).toLongLong();
+        outcome = LostAnswer::Committed;
+        break;
+    }
+    d->connectTimeout = keptTimeout;
+    d->lostPid = pid;
+    d->lostStart = start;
+    d->error = reason;
+    d->errorState = state;
+    if (wait.ended)
+        wait.ended();
+    return outcome;
+}
+
+void Connection::settleLostAnswer(LostAnswer outcome)
+{
+    // The reason stays the lost answer's; the session it ended is gone.
+    d->errorEndedSession = true;
+    d->outcomeUnknown = outcome == LostAnswer::Unknown;
+    d->outcomeReplaced = outcome == LostAnswer::Replaced;
 }
 
 bool Connection::RollbackTrans()

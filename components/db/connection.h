@@ -86,14 +86,53 @@ public:
     // reason, and whatever the transaction had done is gone with it -
     // unless OutcomeUnknown.
     bool FailureEndedSession() const;
-    // The session ended after a COMMIT (or a statement that may write, sent
-    // outside a transaction) had gone to the server and before its answer
-    // came: whether it took effect is not known. Only a look on a new
-    // session, once the old one is gone (LostSessionPid), can tell.
+    // A COMMIT (or a write sent on its own) whose answer was lost with the
+    // session is decided before the call returns, on a database server
+    // whose schema has the token table (CommitTokens):
+    //   - every writing transaction stores a random token just before its
+    //     COMMIT, and a write sent on its own stores one in the same
+    //     statement;
+    //   - after the lost answer the connection opens a new session (waiting
+    //     for a server that is starting up, see SetLostAnswerWait), makes
+    //     sure the old session is gone - known by its server process and
+    //     its start time, never by the process alone; still there, it is
+    //     ended and waited for - and then looks for the token.
+    // Found: the call succeeds as if the answer had come (a write sent on
+    // its own reports the rows it changed). Not found: the call fails with
+    // the reason, FailureEndedSession, and nothing of it stays. Otherwise
+    // the outcome stays unknown (OutcomeUnknown), or the database was
+    // replaced meanwhile (DatabaseReplacedMeanwhile): the failure keeps the
+    // reason of the lost answer either way.
+    //
+    // OutcomeUnknown: the session ended after a COMMIT (or a statement that
+    // may write, sent outside a transaction) had gone to the server, and
+    // the look-up above could not tell whether it took effect (no token on
+    // this connection, the server out of reach for too long, the user
+    // stopped waiting).
     bool OutcomeUnknown() const;
+    // The look-up after a lost answer found the database replaced (a
+    // restore elsewhere, see OnDatabaseReplaced): what the write did is no
+    // longer what the database holds.
+    bool DatabaseReplacedMeanwhile() const;
     // The server process of the session lost last (PostgreSQL); 0 when none
     // was lost or its process is not known.
     int LostSessionPid() const;
+
+    // Whether writes on this session carry commit tokens: a writable
+    // PostgreSQL session on a database whose schema has the token table,
+    // read at every open (never on SQLite, a read-only connection, the
+    // server's own database or a database without the table).
+    bool CommitTokens() const;
+    // Tokens may be turned off for a connection that must leave no trace
+    // in its database (a restore's staging copy). Takes effect at the next
+    // open.
+    void SetCommitTokens(bool allowed);
+    // Reads again whether the token table is there (after a migration step
+    // added it on this session).
+    void RecheckCommitTokens();
+    // Deletes the tokens older than `days` days (at sign-in: a lost answer
+    // is looked up within seconds). True when there was nothing to do.
+    bool DeleteOldCommitTokens(int days = 7);
 
     // Which database the session works on, read at every open: on
     // PostgreSQL the database's oid (a restore puts a new database under the
@@ -189,11 +228,34 @@ private:
     bool droppedWhileIdle();
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
-    bool runCached(const QString &sql, const QVariantList &values, qint64 *affected);
+    bool runCached(const QString &sql, const QVariantList &values, qint64 *affected,
+                   QVariant *firstField = nullptr);
+    bool readSessionFacts();
+    bool storeCommitToken(const QString &token, bool *stored);
+    bool runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected);
+    enum class LostAnswer { Committed, NotCommitted, Unknown, Replaced };
+    LostAnswer lookUpLostAnswer(const QString &token, bool loneWrite, qint64 *written);
+    void settleLostAnswer(LostAnswer outcome);
     bool runGuarded(QSqlQuery &query, const std::function<bool()> &work);
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// While a lost COMMIT answer is looked up (see Connection::OutcomeUnknown),
+// the connection waits for the server between its attempts through this
+// hook: `pause` waits about `pauseMs` milliseconds (keeping the program's
+// windows alive) and returns false when the user stops waiting; `ended` is
+// called once the look-up is over. Without a hook the connection sleeps.
+// The program's shell installs one at start-up.
+struct LostAnswerWait {
+    std::function<bool(int pauseMs)> pause;
+    std::function<void()> ended;
+};
+void SetLostAnswerWait(LostAnswerWait wait);
+// How long the look-up waits for the server before the outcome stays
+// unknown (30 s; tests shorten it).
+void SetLostAnswerLimit(int milliseconds);
+int LostAnswerLimit();
 
 // The program's check of the database its data connections find: called
 // on the connection's own thread as soon as a data connection's new session

@@ -422,58 +422,72 @@ TEST(AssetSave, AnAssetGoneMeanwhileFailsTheModification)
     EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 资产修改备份")), 0);
 }
 
-// The connection is cut while a new asset is saved: at the asset's row, and
-// once the COMMIT has gone out (never arrived; committed with its answer
-// lost; committed and no new session to be had). The box says in Chinese
-// what happened before the server's reason: nothing stored, stored (the
-// success), or that the asset must be checked.
+// The connection is cut while a new asset is saved, at the asset's row:
+// nothing is stored and the box says so before the server's reason. Then
+// an asset edited and saved twice within one second, the second COMMIT's
+// answer lost in each way (see testsupport::LostWay): the box says what is
+// stored - saved, not saved (the first edit's remark stays), or that the
+// asset must be checked.
 TEST(AssetSave, SaveCutOffSaysWhatHappenedBeforeTheServersReason)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    const QString failed = QStringLiteral("固定资产保存失败！错误信息:\r\n") + LostSessionLine() + QStringLiteral("\r\n");
-    const struct {
-        const char *name;
-        Cut cut;
-        QByteArray statement; // empty: the COMMIT
-        bool stored;
-    } cases[] = {
-        {"the asset's row", Cut::NotCommitted, "INSERT INTO", false},
-        {"COMMIT never arrived", Cut::NotCommitted, {}, false},
-        {"COMMIT done, its answer lost", Cut::Committed, {}, true},
-        {"COMMIT done, no new session", Cut::Unknown, {}, true},
-    };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        AssetWorld w(db::Dialect::PostgreSQL, false);
-        ASSERT_TRUE(w.ok()) << w.error().toStdString();
-        testsupport::PgRelay relay(w.database().target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(w.database().target())));
+    using testsupport::LostWay;
+    const QString failed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
+    const QString reason = QStringLiteral("server closed the connection unexpectedly");
+    AssetWorld w(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    w.setPermissions(QStringLiteral("24"));
+    testsupport::PgRelay relay(w.database().target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(w.database().target())));
+    {
+        SCOPED_TRACE("cut at the asset's row");
         EditWindow e;
         const QString number = e.text("Edit_资产编号");
         e.fillMinimal();
-        relay.CutNextCommit(k.cut, k.statement);
+        relay.CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, "INSERT INTO");
         SaveBoxes boxes;
         e->ConfirmSaveAsset();
         EXPECT_TRUE(relay.CutDone());
         ASSERT_EQ(boxes.MessageTexts().size(), 2);
         const QString said = boxes.MessageTexts().last();
-        const QStringList rows = testsupport::QueryRows(
-            w.database().connection(), QStringLiteral("SELECT 资产编号 FROM 固定资产 WHERE 资产编号 = '") + number + "'");
-        EXPECT_EQ(rows, k.stored ? QStringList{number} : QStringList{});
-        if (k.cut == Cut::Committed) {
+        EXPECT_TRUE(said.startsWith(failed + LostSessionLine() + QStringLiteral("\r\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+        EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = ") + db::SqlQuote(number)), 0);
+        EXPECT_TRUE(e->isVisible()) << "the form stays for the next try";
+    }
+    for (const LostWay way : testsupport::kLostWays) {
+        SCOPED_TRACE(testsupport::LostWayName(way));
+        const QString first = QStringLiteral("第一次%1").arg(int(way));
+        const QString second = QStringLiteral("第二次%1").arg(int(way));
+        {
+            EditWindow e(QStringLiteral("A1"));
+            e.set("Edit_备注", first);
+            SaveBoxes boxes;
+            e->ConfirmSaveAsset();
+            ASSERT_EQ(boxes.MessageTexts().value(1), QStringLiteral("固定资产保存成功。"));
+        }
+        EditWindow e(QStringLiteral("A1"));
+        e.set("Edit_备注", second);
+        const testsupport::LostWayScope lost(relay, way);
+        SaveBoxes boxes;
+        e->ConfirmSaveAsset();
+        EXPECT_TRUE(relay.CutDone());
+        ASSERT_EQ(boxes.MessageTexts().size(), 2);
+        const QString said = boxes.MessageTexts().last();
+        // Read on a connection of its own: the program's may be out of reach.
+        EXPECT_EQ(testsupport::QueryRows(w.database().connection(),
+                                         QStringLiteral("SELECT 备注 FROM 固定资产 WHERE 资产编号 = 'A1'")),
+                  QStringList{lost.Stored() ? second : first});
+        if (lost.Succeeds()) {
             EXPECT_EQ(said, QStringLiteral("固定资产保存成功。"));
             continue;
         }
-        if (k.cut == Cut::Unknown)
-            EXPECT_TRUE(said.startsWith(UnconfirmedSaveText(QStringLiteral("固定资产") + number, QString())
-                                        + QStringLiteral("\r\n")))
-                << said.toStdString();
-        else
-            EXPECT_TRUE(said.startsWith(failed)) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << said.toStdString();
+        const QString line = lost.Unknown() ? UnconfirmedSaveText(QStringLiteral("固定资产A1"), QString())
+                                            : LostSessionLine();
+        EXPECT_TRUE(said.startsWith(failed + line + QStringLiteral("\r\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(reason)) << said.toStdString();
         EXPECT_TRUE(e->isVisible()) << "the form stays for the next try";
     }
 }

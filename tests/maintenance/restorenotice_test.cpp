@@ -21,9 +21,12 @@
 #include "maintenance/databasemaintenance.h"
 #include "maintenance/maintenancewindows.h"
 #include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
+#include "tests/support/pgrelay.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -364,4 +367,63 @@ TEST(Restore, AnotherWorkstationsRestoreIsToldAndTheOpenListsFollow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ui::SetModalStyle(ui::ModalStyle::Blocking);
+}
+
+// A save whose COMMIT went through just before another workstation restored
+// the database, its answer lost: the look-up meets the restored database
+// and says so - neither "not saved" nor "not known". The save's own rows
+// are then whatever the backup holds.
+TEST(Restore, ASaveCommittedJustBeforeAnotherWorkstationsRestoreSaysSo)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    Fixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QString folder = f.SetBackupFolder();
+    const db::ConnectionTarget direct = MainConnection.target();
+    {
+        QString error;
+        auto backup = maintenance::DatabaseMaintenance::For(direct);
+        ASSERT_TRUE(maintenance::WriteBackupFile(*backup, folder, Today(), {}, &error)) << S(error);
+    }
+    testsupport::PgRelay relay(direct);
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(direct)));
+    ASSERT_TRUE(MainConnection.CommitTokens());
+    const QString identity = MainConnection.DatabaseIdentity();
+
+    QString restoreError = QStringLiteral("not run");
+    const testsupport::LostAnswerWaitScope wait(20000, [&](int pauses) {
+        if (pauses == 1) {
+            // The other workstation restores while this one cannot reach
+            // the server.
+            maintenance::MaintenanceOptions options;
+            options.masterConnectionText = BuildMasterConnectionString();
+            auto restore = maintenance::DatabaseMaintenance::For(direct, options);
+            restoreError.clear();
+            maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {}, &restoreError);
+            relay.AcceptAgain();
+        }
+        return true;
+    });
+    relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    ASSERT_TRUE(MainConnection.Execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89003', '刚存仓')")));
+    EXPECT_FALSE(MainConnection.CommitTrans());
+    EXPECT_TRUE(relay.CutDone());
+    EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
+    EXPECT_TRUE(MainConnection.DatabaseReplacedMeanwhile());
+    EXPECT_FALSE(MainConnection.OutcomeUnknown());
+    EXPECT_NE(MainConnection.DatabaseIdentity(), identity);
+    const QString said = FailureText(QStringLiteral("保存库单信息出错！"), MainConnection,
+                                     WriteAction{WriteKind::DocumentSave, QStringLiteral("RKD1")});
+    EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")))
+        << S(said);
+    EXPECT_FALSE(said.contains(LostSessionLine()));
+    // The restored database is the backup's: the save is not in it.
+    EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT 名称 FROM 仓库信息 WHERE 编号 = '89003'")),
+              QStringList{});
+    Boxes boxes;
+    boxes.SetAutoAnswerOk(true);
+    QCoreApplication::processEvents();
 }

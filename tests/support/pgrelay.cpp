@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -117,6 +118,67 @@ struct PgRelay::Pair {
     int oneByteAnswers = 0;     // SSL/GSS requests whose one-byte answer is due
     bool holdingAnswer = false; // a COMMIT went on; its answer is kept back
 };
+
+LostAnswerWaitScope::LostAnswerWaitScope(int limitMs, std::function<bool(int pauses)> onPause)
+    : m_oldLimit(db::LostAnswerLimit())
+{
+    db::SetLostAnswerLimit(limitMs);
+    db::SetLostAnswerWait({[pauses = m_pauses, onPause](int pauseMs) {
+                               const int n = ++*pauses;
+                               if (onPause)
+                                   return onPause(n);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                               return true;
+                           },
+                           [ended = m_ended] { ++*ended; }});
+}
+
+LostAnswerWaitScope::~LostAnswerWaitScope()
+{
+    db::SetLostAnswerLimit(m_oldLimit);
+    db::SetLostAnswerWait({});
+}
+
+const char *LostWayName(LostWay way)
+{
+    switch (way) {
+    case LostWay::Committed:
+        return "committed, its answer lost";
+    case LostWay::NotCommitted:
+        return "never committed";
+    case LostWay::RefusedForAWhile:
+        return "committed, new sessions refused for a while";
+    case LostWay::NeverAllowed:
+        return "committed, no new session";
+    case LostWay::UserStops:
+        return "committed, the user stops waiting";
+    }
+    return "";
+}
+
+LostWayScope::LostWayScope(PgRelay &relay, LostWay way, const QByteArray &statement) : m_relay(relay), m_way(way)
+{
+    // Only a server that never comes back waits out the (short) limit.
+    m_wait = std::make_unique<LostAnswerWaitScope>(way == LostWay::NeverAllowed ? 300 : 20000,
+                                                   [this](int pauses) {
+                                                       if (m_way == LostWay::UserStops)
+                                                           return pauses < 2;
+                                                       if (m_way == LostWay::RefusedForAWhile && pauses == 3)
+                                                           m_relay.AcceptAgain();
+                                                       return true;
+                                                   });
+    // The later ways refuse new sessions from the cut on.
+    relay.CutNextCommit(way == LostWay::NotCommitted ? PgRelay::Cut::NotCommitted
+                        : way == LostWay::Committed  ? PgRelay::Cut::Committed
+                                                     : PgRelay::Cut::Unknown,
+                        statement);
+}
+
+LostWayScope::~LostWayScope()
+{
+    m_wait.reset();
+    m_relay.AcceptAgain();
+}
 
 PgRelay::PgRelay(const db::ConnectionTarget &server) : m_server(server)
 {

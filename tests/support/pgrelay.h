@@ -26,6 +26,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,9 @@ public:
     bool CutDone() const { return m_done.load(); }
     // Connections are passed through again after an Unknown cut.
     void AcceptAgain() { m_refusing.store(false); }
+    // Every later connection is refused (taken and closed at once) until
+    // AcceptAgain, also after a Committed or NotCommitted cut.
+    void RefuseNew() { m_refusing.store(true); }
 
 private:
     struct Pair;
@@ -72,6 +76,63 @@ private:
     std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// While it lives, the look-up after a lost COMMIT answer gives up after
+// `limitMs` instead of half a minute, and each of its pauses calls
+// `onPause` (with the number of pauses so far, from 1) instead of waiting:
+// false stops the wait as the user's button does. Restores the program's
+// wait afterwards.
+class LostAnswerWaitScope {
+public:
+    explicit LostAnswerWaitScope(int limitMs = 300, std::function<bool(int pauses)> onPause = {});
+    ~LostAnswerWaitScope();
+    LostAnswerWaitScope(const LostAnswerWaitScope &) = delete;
+    LostAnswerWaitScope &operator=(const LostAnswerWaitScope &) = delete;
+    int Pauses() const { return *m_pauses; }
+    int Lookups() const { return *m_ended; }
+
+private:
+    int m_oldLimit;
+    std::shared_ptr<int> m_pauses = std::make_shared<int>(0);
+    std::shared_ptr<int> m_ended = std::make_shared<int>(0);
+};
+
+// The ways an action's COMMIT answer is lost, for the tables of actions:
+//   - Committed: the COMMIT is done, its answer dropped; the server keeps
+//     the old session until the look-up ends it: the action succeeds;
+//   - NotCommitted: the COMMIT never reaches the server (the old session
+//     waits inside its transaction until it is ended): the action fails
+//     with the lost-session line and the reason, nothing stored;
+//   - RefusedForAWhile: done, answer dropped, and new sessions refused for
+//     a few attempts, then allowed: the action succeeds;
+//   - NeverAllowed: done, and no new session ever: the outcome is unknown;
+//   - UserStops: done, new sessions refused, the user stops waiting: the
+//     outcome is unknown.
+enum class LostWay { Committed, NotCommitted, RefusedForAWhile, NeverAllowed, UserStops };
+const char *LostWayName(LostWay way);
+constexpr LostWay kLostWays[] = {LostWay::Committed, LostWay::NotCommitted, LostWay::RefusedForAWhile,
+                                 LostWay::NeverAllowed, LostWay::UserStops};
+
+// Arms `relay` for `way` at the next COMMIT (or the next statement holding
+// `statement`, a write sent on its own), with the matching wait, for the
+// life of the object.
+class LostWayScope {
+public:
+    LostWayScope(PgRelay &relay, LostWay way, const QByteArray &statement = QByteArray());
+    ~LostWayScope();
+    LostWayScope(const LostWayScope &) = delete;
+    LostWayScope &operator=(const LostWayScope &) = delete;
+
+    bool Stored() const { return m_way != LostWay::NotCommitted; }
+    bool Succeeds() const { return m_way == LostWay::Committed || m_way == LostWay::RefusedForAWhile; }
+    bool Unknown() const { return m_way == LostWay::NeverAllowed || m_way == LostWay::UserStops; }
+    int Lookups() const { return m_wait->Lookups(); }
+
+private:
+    PgRelay &m_relay;
+    LostWay m_way;
+    std::unique_ptr<LostAnswerWaitScope> m_wait;
 };
 
 } // namespace testsupport

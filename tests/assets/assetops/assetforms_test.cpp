@@ -301,49 +301,6 @@ TEST(AssetLending, ANumberThatCannotBeDrawnWritesNothing)
 
 // Another workstation holds the asset row while it lends 2 of 3: this one
 // waits, then finds only 1 at hand.
-// The connection is cut once the loan's COMMIT has gone out. The loan's
-// number was drawn inside the transaction, so the save looks for the loan
-// under that number with its asset and quantity: found, the lending
-// succeeded; not found (the old session is gone), nothing was stored; with
-// no new session, the loan's number is named to check.
-TEST(AssetLending, ALoanWhoseCommitWasCutIsLookedUp)
-{
-    if (!testsupport::HasPostgres())
-        GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    const QString number = QStringLiteral("ZCJY") + Today("yyyyMMdd") + QStringLiteral("001");
-    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
-        SCOPED_TRACE(int(cut));
-        Ops t(db::Dialect::PostgreSQL);
-        ASSERT_TRUE(t.ok()) << S(t.error());
-        testsupport::PgRelay relay(t.database().target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(t.database().target())));
-        relay.CutNextCommit(cut);
-        const QStringList shown = Lend(t, QStringLiteral("1"));
-        EXPECT_TRUE(relay.CutDone());
-        ASSERT_EQ(shown.size(), 1);
-        const QStringList stored = testsupport::QueryRows(t.database().connection(),
-                                                          QStringLiteral("SELECT 编号, 借用数量 FROM 资产借还信息"));
-        if (cut == Cut::Committed) {
-            EXPECT_EQ(shown.front(), kLent);
-            EXPECT_EQ(stored, QStringList{number + QStringLiteral("|1")});
-            continue;
-        }
-        const QString said = shown.front();
-        if (cut == Cut::NotCommitted) {
-            EXPECT_TRUE(said.startsWith(QStringLiteral("固定资产借用出错,请与管理员联系！\r\n") + LostSessionLine()))
-                << S(said);
-            EXPECT_TRUE(stored.isEmpty());
-        } else {
-            EXPECT_TRUE(said.startsWith(UnconfirmedSaveText(QStringLiteral("资产借用") + number, QString())))
-                << S(said);
-            EXPECT_EQ(stored, QStringList{number + QStringLiteral("|1")});
-        }
-        EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << S(said);
-    }
-}
-
 TEST(AssetLending, TwoWorkstationsCannotBothLendTheLastUnits)
 {
     for (db::Dialect dialect : testsupport::Backends()) {

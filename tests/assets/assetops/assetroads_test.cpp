@@ -11,6 +11,9 @@
 #include "components/ui/windowregistry.h"
 #include "database/assetreturn.h"
 #include "services/dataaccess.h"
+#include "components/db/sqlvalues.h"
+#include "services/failuretext.h"
+#include "tests/support/pgrelay.h"
 #include "tests/support/testdb.h"
 
 #include <QAction>
@@ -556,4 +559,154 @@ TEST(AssetOperationRoads, AClickOnTheSelectedTreeItemReloadsIt)
         EXPECT_EQ(tree->currentItem(), other);
         EXPECT_FALSE(road.lw.numbers().contains(QStringLiteral("A3")));
     }
+}
+
+// ---- a COMMIT whose answer was lost -------------------------------------------------------
+
+// Every operation, reached from the main window, whose COMMIT answer (or, for
+// the repair, the answer of its one INSERT) is lost in each way of
+// testsupport::LostWay: success and the row stored; failure with the
+// lost-session line and the reason, nothing stored; or the outcome not known,
+// the asset and the action named.
+TEST(AssetOperationRoads, AnOperationWhoseCommitAnswerWasLostSaysWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using testsupport::LostWay;
+    Ops t(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    database::RegisterAssetReturnProcedure();
+    t.setPermissions(QString::fromLatin1(kAllCodes));
+    ModalStyleGuard modal;
+
+    const auto assetOf = [](int action, LostWay way) { return QStringLiteral("W%1%2").arg(action).arg(int(way)); };
+    struct Action {
+        const char *path;   // the toolbar button
+        const char *window; // the window it opens
+        const char *button;
+        bool asks; // a question before it writes
+        WriteKind kind;
+        const char *failed; // the box's first line after a lost session
+        const char *done;
+        QByteArray statement; // empty: the COMMIT
+        std::function<void(AssetOperationWindow &)> fill;
+        std::function<QString(const QString &asset)> stored; // "1" when the operation is stored
+    };
+    // Read on a connection of its own: the program's may be out of reach.
+    const auto count = [&t](const QString &sql) {
+        return [&t, sql](const QString &asset) {
+            return testsupport::QueryRows(t.database().connection(), sql.arg(db::SqlQuote(asset))).value(0);
+        };
+    };
+    const std::vector<Action> actions = {
+        {"工具条1/调拨", "AssetTransferWindow", "Button_保存", false, WriteKind::AssetTransfer, "固定资产转移出错,请与管理员联系！",
+         "固定资产转移成功！", {},
+         [](AssetOperationWindow &w) {
+             w.ReceivePick(Picker(AssetOperationKind::Transfer, "Button_选择部门1"), {"30002", "行政部"});
+         },
+         count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = %1 AND 使用部门编号 = '30002'"))},
+        {"工具条1/借出", "AssetLendWindow", "Button_保存", false, WriteKind::AssetLend, "固定资产借用出错,请与管理员联系！",
+         "固定资产借用申请成功,请等待上级的审核！", {}, [](AssetOperationWindow &) {},
+         count(QStringLiteral("SELECT COUNT(*) FROM 资产借还信息 WHERE 资产编号 = %1"))},
+        {"工具条1/维修", "AssetRepairWindow", "Button_保存", true, WriteKind::AssetRepair, "保存失败！", "维修信息保存成功。", "维修信息",
+         [](AssetOperationWindow &) {}, count(QStringLiteral("SELECT COUNT(*) FROM 维修信息 WHERE 资产编号 = %1"))},
+        {"工具条1/清理", "AssetDisposalWindow", "Button_清理", true, WriteKind::AssetDispose, "资产清理出错了!", nullptr, {},
+         [](AssetOperationWindow &w) {
+             w.ReceivePick(Picker(AssetOperationKind::Disposal, "Button_选择人员"), {"1000010", "李四", "30003", "行政一科"});
+             w.Combo(QStringLiteral("CB_清理方式"))->setCurrentIndex(0);
+         },
+         count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = %1 AND 状态 = 3"))},
+        {"工具条1/删除", "AssetDeleteWindow", "Button_删除", true, WriteKind::AssetDelete, "资产删除出错了!", nullptr, {},
+         [](AssetOperationWindow &) {},
+         count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = %1 AND 状态 = 2"))},
+    };
+    // An asset of its own for every operation and way, as A1 is.
+    QStringList values;
+    for (size_t a = 0; a < actions.size(); ++a)
+        for (const LostWay way : testsupport::kLostWays)
+            values << QStringLiteral("(%1,'30001','20001',1,'101','1','1','1','1000009',1)").arg(db::SqlQuote(assetOf(int(a), way)));
+    ASSERT_TRUE(t.exec(QStringLiteral("INSERT INTO 固定资产(资产编号,使用部门编号,公司编号,状态,物品编号,资产来源,使用情况编号,"
+                                      "存放地点编号,使用人编号,资产数量) VALUES ")
+                       + values.join(u',')));
+    testsupport::PgRelay relay(t.database().target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(t.database().target())));
+    Road road;
+    const QString reason = QStringLiteral("server closed the connection unexpectedly");
+    for (size_t a = 0; a < actions.size(); ++a) {
+        const Action &action = actions[a];
+        for (const LostWay way : testsupport::kLostWays) {
+            SCOPED_TRACE(std::string(action.path) + ", " + testsupport::LostWayName(way));
+            const QString asset = assetOf(int(a), way);
+            road.lw.select(asset);
+            road.trigger(action.path);
+            auto w = road.opened(action.window);
+            ASSERT_TRUE(w);
+            ASSERT_EQ(w->TargetNumber(), asset);
+            action.fill(*w);
+            t.boxes.Clear();
+            t.boxes.SetAutoAnswerOk(true);
+            if (action.asks)
+                t.boxes.ExpectMessage(ui::Answer::Yes);
+            {
+                const testsupport::LostWayScope lost(relay, way, action.statement);
+                ASSERT_TRUE(Click(w, action.button));
+                EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+                EXPECT_TRUE(relay.CutDone());
+                const QString said = t.boxes.LastMessageText();
+                EXPECT_EQ(action.stored(asset), lost.Stored() ? QStringLiteral("1") : QStringLiteral("0"));
+                if (lost.Succeeds()) {
+                    if (action.done)
+                        EXPECT_EQ(said, QString::fromUtf8(action.done));
+                    EXPECT_TRUE(Gone(w));
+                } else {
+                    const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{action.kind, asset}, QString())
+                                                        : LostSessionLine();
+                    EXPECT_TRUE(said.startsWith(QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + line
+                                                + QStringLiteral("\r\n")))
+                        << S(said);
+                    EXPECT_TRUE(said.contains(reason)) << S(said);
+                    EXPECT_FALSE(Gone(w)) << "the form stays";
+                }
+            }
+            if (w)
+                w->close();
+            Gone(w);
+        }
+    }
+    // The return, from its loan (the loan list opens it).
+    for (const LostWay way : testsupport::kLostWays) {
+        SCOPED_TRACE(std::string("归还, ") + testsupport::LostWayName(way));
+        const QString loan = QStringLiteral("L%1").arg(int(way));
+        ASSERT_TRUE(t.database().connection().ExecNative(
+            QStringLiteral("INSERT INTO 资产借还信息 (编号,资产编号,借出日期,借出部门,借出人,借用部门,借用人,借用数量,"
+                           "已还数量) VALUES (?,'A2','2026-03-01','行政一科','李四','财务部','王五',1,0)"),
+            {loan}));
+        auto w = Open(AssetOperationKind::Return, loan);
+        ASSERT_TRUE(w);
+        w->SetText("Edit_现还数量", QStringLiteral("1"));
+        t.boxes.Clear();
+        t.boxes.SetAutoAnswerOk(true);
+        const testsupport::LostWayScope lost(relay, way);
+        ASSERT_TRUE(Click(w, "Button_保存"));
+        EXPECT_TRUE(relay.CutDone());
+        const QString said = t.boxes.LastMessageText();
+        EXPECT_EQ(testsupport::QueryRows(t.database().connection(),
+                                         QStringLiteral("SELECT 是否归还 FROM 资产借还信息 WHERE 编号 = ") + db::SqlQuote(loan)),
+                  QStringList{lost.Stored() ? QStringLiteral("1") : QStringLiteral("0")});
+        if (lost.Succeeds()) {
+            EXPECT_EQ(said, QStringLiteral("归还资产成功！"));
+        } else {
+            const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{WriteKind::AssetReturn, QStringLiteral("A2")}, QString())
+                                                : LostSessionLine();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢！\r\n")
+                                        + line + QStringLiteral("\r\n")))
+                << S(said);
+            EXPECT_TRUE(said.contains(reason)) << S(said);
+            w->close();
+        }
+        Gone(w);
+    }
+    EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::AssetLend, QStringLiteral("A1")}, QString()),
+              QStringLiteral("与数据库的连接中断，无法确认固定资产A1是否已借出，请核对后再操作。"));
 }

@@ -6,16 +6,20 @@
 #include "basedata/basedatawindows.h"
 #include "basedata/permissionsettingswindow.h"
 #include "basedata/partnerwindow.h"
+#include "components/db/sqlvalues.h"
 #include "services/changenotifier.h"
+#include "services/failuretext.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/basedata/baselists/baseliststest.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 #include "tests/support/controls.h"
+#include "tests/support/pgrelay.h"
 #include "widgets/itemlistview.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTableView>
@@ -424,4 +428,112 @@ TEST(MenuRoad, EachBaseListAsksForTheCodeAccessListGivesIt)
     codes.sort();
     EXPECT_EQ(gated, codes);
     EXPECT_TRUE(f.boxes.Clean());
+}
+
+// 基础数据 › 基础资料, 物品单位: a rename (one UPDATE sent on its own), its
+// system-log line, and a permission change (one transaction), each whose
+// answer is lost in each way of testsupport::LostWay. The rename and the
+// permissions are told as saved, as not saved with nothing stored, or as not
+// known naming the record. A log line that was not stored is written once
+// more on the new session; one whose outcome is not known shows the
+// provider's text, and the rename stands.
+TEST(MenuRoad, WritesWhoseAnswerWasLostSayWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using testsupport::LostWay;
+    ListFixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    Exec(f.c(), Q("INSERT INTO 单位信息 (编号, 名称) VALUES ('U1', '单位0')"));
+    testsupport::PgRelay relay(f.database().target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.database().target())));
+    WarehouseMainWindow main;
+    BaseDataWindow *w = OpenUnitsFromTheMenu(main);
+    ASSERT_NE(w, nullptr);
+    const QString editFailure = w->currentKind()->editFailure;
+    const QString reason = Q("server closed the connection unexpectedly");
+    const auto stored = [&](const QString &sql) { return testsupport::QueryRows(f.c(), sql); };
+    QString name = Q("单位0");
+    // The rename's UPDATE, then the log line's INSERT.
+    for (const bool logLine : {false, true}) {
+        for (const LostWay way : testsupport::kLostWays) {
+            SCOPED_TRACE(std::string(logLine ? "the log line, " : "the rename, ") + testsupport::LostWayName(way));
+            const QString renamed = Q("单位%1%2").arg(int(logLine)).arg(int(way));
+            // The log names the name the list shows.
+            const QString log = Q("修改物品单位信息:") + w->rowName(1) + Q("->") + renamed;
+            ASSERT_EQ(w->listGrid()->Rows(), 2) << "the one unit";
+            w->listGrid()->Row(1);
+            testsupport::Click(w, "Button_修改");
+            basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
+            ASSERT_NE(edit, nullptr);
+            edit->nameBox()->setText(renamed);
+            const testsupport::LostWayScope lost(relay, way,
+                                                 logLine ? log.toUtf8() : (Q("'") + renamed + Q("'")).toUtf8());
+            const bool boxed = logLine ? lost.Unknown() : !lost.Succeeds();
+            if (boxed)
+                f.boxes.ExpectMessage(ui::Answer::OK);
+            testsupport::Click(edit, "按钮1");
+            EXPECT_TRUE(relay.CutDone());
+            EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+            const bool renameStored = logLine || lost.Stored();
+            EXPECT_EQ(stored(Q("SELECT 名称 FROM 单位信息 WHERE 编号 = 'U1'")),
+                      QStringList{renameStored ? renamed : name});
+            EXPECT_EQ(stored(Q("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 = %1").arg(db::SqlQuote(log))),
+                      QStringList{logLine || lost.Succeeds() ? Q("1") : Q("0")})
+                << "the log line once, when the rename is told as done";
+            if (boxed) {
+                const QString said = f.boxes.LastMessageText();
+                if (logLine) {
+                    EXPECT_TRUE(said.contains(reason)) << S(said);
+                } else {
+                    const QString line = lost.Unknown()
+                        ? UnknownOutcomeText(WriteAction{WriteKind::BaseDataEdit, Q("物品单位 ") + renamed}, QString())
+                        : LostSessionLine();
+                    EXPECT_TRUE(said.startsWith(editFailure + Q("\r\n") + line + Q("\r\n"))) << S(said);
+                    EXPECT_TRUE(said.contains(reason)) << S(said);
+                }
+            }
+            if (renameStored)
+                name = renamed;
+            if (ui::LoadedWindow(Q("EditUnitWindow")))
+                ui::UnloadWindow(Q("EditUnitWindow"));
+            f.boxes.Clear();
+        }
+    }
+
+    // 权限设置 of an employee: one transaction.
+    RegisterPermissionSettingsWindow();
+    for (const LostWay way : testsupport::kLostWays) {
+        SCOPED_TRACE(std::string("the permissions, ") + testsupport::LostWayName(way));
+        Exec(f.c(), Q("UPDATE 员工信息 SET 商品权限 = NULL, 可搜隐藏商品 = 0 WHERE 编号 = '1000002'"));
+        auto *rights = qobject_cast<PermissionSettingsWindow *>(
+            ui::OpenWindow(Q("PermissionSettingsWindow"), ui::OpenMode::Modeless, nullptr,
+                           ui::WindowArgs(PermissionSettingsArgs{{Q("1000002"), Q("张三")}}))
+                .window.data());
+        ASSERT_NE(rights, nullptr);
+        auto *search = rights->findChild<QCheckBox *>();
+        ASSERT_NE(search, nullptr);
+        search->setChecked(true);
+        const testsupport::LostWayScope lost(relay, way);
+        f.boxes.ExpectMessage(ui::Answer::OK);
+        testsupport::Click(rights, "Button_保存设置");
+        EXPECT_TRUE(relay.CutDone());
+        EXPECT_EQ(stored(Q("SELECT 可搜隐藏商品 FROM 员工信息 WHERE 编号 = '1000002'")),
+                  QStringList{lost.Stored() ? Q("1") : Q("0")});
+        const QString said = f.boxes.LastMessageText();
+        if (lost.Succeeds()) {
+            EXPECT_EQ(said, Q("用户权限设置成功."));
+        } else {
+            const QString line = lost.Unknown()
+                ? UnknownOutcomeText(WriteAction{WriteKind::PermissionChange, Q("张三")}, QString())
+                : LostSessionLine();
+            EXPECT_TRUE(said.startsWith(Q("保存事务失败.\r\n") + line + Q("\r\n"))) << S(said);
+            EXPECT_TRUE(said.contains(reason)) << S(said);
+        }
+        f.boxes.Clear();
+        ui::UnloadWindow(Q("PermissionSettingsWindow"));
+    }
+    EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::PermissionChange, Q("张三")}, QString()),
+              Q("与数据库的连接中断，无法确认员工张三的权限是否已保存，请核对后再操作。"));
 }

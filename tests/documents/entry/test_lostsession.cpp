@@ -164,20 +164,19 @@ TEST(LostSessionRoad, ServerOutOfReachIsNamedNeverAMissingRight)
 }
 
 // The connection is cut once the save's COMMIT has gone out (a network cut,
-// a server going down): the save cannot know whether it committed. It looks
-// the document up on a new session and says what is stored: saved (the
-// window closes), not saved (the old session is gone for good: saving again
-// stores it once), or - when no new session can be had - that the number
-// must be checked, while the document is in fact stored.
+// a server going down): the connection decides on a new session whether it
+// committed, waiting for a server that refuses sessions for a while. Saved:
+// the window closes; not saved (the old session is gone for good): saving
+// again stores it once; not known (no new session, or the user stops
+// waiting): the box names the number to check, while it is in fact stored.
 TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    const QString notSaved = Q("保存库单信息出错！\r\n") + LostSessionLine() + Q("\r\n");
+    using testsupport::LostWay;
     const QString cutReason = Q("server closed the connection unexpectedly");
-    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
-        SCOPED_TRACE(int(cut));
+    for (const LostWay way : testsupport::kLostWays) {
+        SCOPED_TRACE(testsupport::LostWayName(way));
         ServerRoad road;
         EntryFixture &f = road.f;
         ASSERT_TRUE(f.ok()) << f.error();
@@ -189,7 +188,7 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
         const QString number = Edit(w, "Edit_单号")->text();
         TypeBiscuitStockIn(w);
 
-        relay.CutNextCommit(cut);
+        const testsupport::LostWayScope lost(relay, way);
         f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(w, "Button_保存");
@@ -199,31 +198,18 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
         const QStringList stored = testsupport::QueryRows(f.t.connection(), Q("SELECT 编号 FROM 库单信息"));
         const QStringList stock = testsupport::QueryRows(
             f.t.connection(), Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = ''"));
-        switch (cut) {
-        case Cut::Committed:
+        EXPECT_EQ(stored, lost.Stored() ? QStringList{number} : QStringList{});
+        EXPECT_EQ(stock, lost.Stored() ? QStringList{Q("2")} : QStringList{});
+        if (lost.Succeeds()) {
             EXPECT_EQ(said, kSaved);
-            EXPECT_EQ(stored, QStringList{number});
-            EXPECT_EQ(stock, QStringList{Q("2")});
             EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), nullptr);
-            break;
-        case Cut::NotCommitted:
-            EXPECT_TRUE(said.startsWith(notSaved)) << S(said);
-            EXPECT_TRUE(said.contains(cutReason)) << S(said);
-            EXPECT_TRUE(stored.isEmpty());
-            EXPECT_TRUE(stock.isEmpty());
-            ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w);
-            road.SaveStoresIt(w, number);
-            break;
-        case Cut::Unknown:
-            EXPECT_TRUE(said.startsWith(UnknownOutcomeText(number, QString()) + Q("\r\n"))) << S(said);
-            EXPECT_TRUE(said.contains(cutReason)) << S(said);
-            EXPECT_FALSE(said.contains(LostSessionLine()));
-            EXPECT_EQ(stored, QStringList{number});
-            EXPECT_EQ(stock, QStringList{Q("2")});
-            EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";
-            break;
-        case Cut::None:
-            break;
+            continue;
         }
+        const QString line = lost.Unknown() ? UnknownOutcomeText(number, QString()) : LostSessionLine();
+        EXPECT_TRUE(said.startsWith(Q("保存库单信息出错！\r\n") + line + Q("\r\n"))) << S(said);
+        EXPECT_TRUE(said.contains(cutReason)) << S(said);
+        ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";
+        if (!lost.Stored())
+            road.SaveStoresIt(w, number);
     }
 }

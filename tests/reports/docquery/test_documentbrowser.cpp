@@ -561,67 +561,96 @@ TEST(DocumentBrowserRoad, FromTheMenuToAReversedAndADeletedDocument)
     }
 }
 
-// 仓库管理 › 单据查询 → 查询 → 删除单据, with the connection cut once the
-// deletion's COMMIT has gone out: the browser looks the document up on a
-// new session and says what is stored - deleted, not deleted (the old
-// session is gone: nothing of it can still commit), or, when no new session
-// can be had, the number to check.
-TEST(DocumentBrowserRoad, DeletionWhoseCommitWasCutSaysWhatIsStored)
+// 仓库管理 › 单据查询 → the browser: a deletion or reversal whose COMMIT
+// answer is lost (see testsupport::LostWay) says what is stored, naming the
+// action when it cannot be known; a deletion cut inside its transaction says
+// that nothing was done.
+TEST(DocumentBrowserRoad, RemovalWhoseCommitWasCutSaysWhatIsStored)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    for (const Cut cut : {Cut::Committed, Cut::NotCommitted, Cut::Unknown}) {
-        SCOPED_TRACE(int(cut));
-        BrowserFixture f(db::Dialect::PostgreSQL, {Q("37"), Q("95")});
-        ASSERT_TRUE(f.ok()) << f.error();
-        StorePostedStockInOfToday(f, Q("RKD702"), {{Q("13000010"), 5, 2, Q("B1")}});
-        testsupport::PgRelay relay(f.t.target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+    using testsupport::LostWay;
+    BrowserFixture f(db::Dialect::PostgreSQL, {Q("37"), Q("94"), Q("95")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    const struct {
+        const char *button;
+        const char *done;
+        const char *failed;
+        WriteKind kind;
+    } actions[] = {
+        {"Button_删除单据", "所选单据成功删除，相应物料库存也被恢复。", "删除失败了，麻烦通知管理员作个记录，谢谢。",
+         WriteKind::DocumentDelete},
+        {"Button_单据反冲", "所选单据反冲成功，相应物料库存被恢复。", "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
+         WriteKind::DocumentReverse},
+    };
+    // One document per action and way, each in a batch of its own; the last
+    // one is cut inside its transaction.
+    const auto numberOf = [](int action, int way) { return Q("RKD7%1%2").arg(action).arg(way); };
+    const auto batchOf = [](int action, int way) { return Q("B%1%2").arg(action).arg(way); };
+    for (int a = 0; a < 2; ++a)
+        for (int way = 0; way <= 5; ++way)
+            StorePostedStockInOfToday(f, numberOf(a, way), {{Q("13000010"), 5, 2, batchOf(a, way)}});
+    testsupport::PgRelay relay(f.t.target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
 
-        WarehouseMainWindow main;
-        DocumentListWindow *browser = BrowserFromTheMenu(main);
-        ASSERT_NE(browser, nullptr);
-        grid::FlexGrid *g = browser->listGrid();
-        ASSERT_EQ(Listed(g), QStringList{Q("RKD702")});
-        g->Row(RowOf(g, Q("RKD702")));
-
-        relay.CutNextCommit(cut);
-        f.boxes.ExpectMessage(ui::Answer::Yes);
-        f.boxes.ExpectMessage(ui::Answer::OK);
-        Trigger(browser, Q("Button_删除单据"));
-        EXPECT_TRUE(relay.CutDone());
-        const QString said = f.boxes.LastMessageText();
-        const QStringList kept = testsupport::QueryRows(f.c(), Q("SELECT 编号 FROM 库单信息 WHERE 编号 = 'RKD702'"));
-        const double stock = Stock(f.c(), Q("20001"), Q("13000010"), Q("B1"));
-        switch (cut) {
-        case Cut::Committed:
-            EXPECT_EQ(said, Q("所选单据成功删除，相应物料库存也被恢复。"));
-            EXPECT_TRUE(kept.isEmpty());
-            EXPECT_EQ(stock, 0);
-            EXPECT_TRUE(Listed(g).isEmpty()) << "the list follows the deletion";
-            break;
-        case Cut::NotCommitted:
-            EXPECT_TRUE(said.startsWith(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\n") + LostSessionLine() + Q("\r\n")))
-                << S(said);
-            EXPECT_EQ(kept, QStringList{Q("RKD702")});
-            EXPECT_EQ(stock, 5);
-            break;
-        case Cut::Unknown:
-            EXPECT_TRUE(said.startsWith(UnknownOutcomeText(Q("RKD702"), QString()) + Q("\r\n"))) << S(said);
-            EXPECT_TRUE(kept.isEmpty());
-            EXPECT_EQ(stock, 0);
-            break;
-        case Cut::None:
-            break;
+    WarehouseMainWindow main;
+    DocumentListWindow *browser = BrowserFromTheMenu(main);
+    ASSERT_NE(browser, nullptr);
+    grid::FlexGrid *g = browser->listGrid();
+    const QString reason = Q("server closed the connection unexpectedly");
+    for (int a = 0; a < 2; ++a) {
+        for (int way = 0; way < 5; ++way) {
+            const LostWay lostWay = testsupport::kLostWays[way];
+            SCOPED_TRACE(std::string(actions[a].button) + ", " + testsupport::LostWayName(lostWay));
+            const QString number = numberOf(a, way);
+            ASSERT_GT(RowOf(g, number), 0) << S(Listed(g).join(u' '));
+            g->Row(RowOf(g, number));
+            const testsupport::LostWayScope lost(relay, lostWay);
+            f.boxes.ExpectMessage(ui::Answer::Yes);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            Trigger(browser, Q(actions[a].button));
+            EXPECT_TRUE(relay.CutDone());
+            const QString said = f.boxes.LastMessageText();
+            const QStringList status =
+                testsupport::QueryRows(f.c(), Q("SELECT 状态 FROM 库单信息 WHERE 编号 = '%1'").arg(number));
+            // Deleted: no row; reversed: status 3; as it was: status 1.
+            const QStringList done = a == 0 ? QStringList{} : QStringList{Q("3")};
+            EXPECT_EQ(status, lost.Stored() ? done : QStringList{Q("1")});
+            EXPECT_EQ(Stock(f.c(), Q("20001"), Q("13000010"), batchOf(a, way)), lost.Stored() ? 0 : 5);
+            if (lost.Succeeds()) {
+                EXPECT_EQ(said, Q(actions[a].done));
+            } else {
+                const QString line = lost.Unknown()
+                    ? UnknownOutcomeText(WriteAction{actions[a].kind, number}, QString())
+                    : LostSessionLine();
+                EXPECT_TRUE(said.startsWith(Q(actions[a].failed) + Q("\r\n") + line + Q("\r\n"))) << S(said);
+                EXPECT_TRUE(said.contains(reason)) << S(said);
+            }
+            UiFixture::Flush();
         }
-        if (cut != Cut::Committed)
-            EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
-        relay.AcceptAgain();
-        browser->close();
-        UiFixture::Flush();
     }
+    EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::DocumentReverse, Q("RKD714")}, QString()),
+              Q("与数据库的连接中断，无法确认单据RKD714是否已反冲，请在单据查询中核对后再操作。"));
+
+    // Cut inside the deletion's transaction: nothing done, and the box says so.
+    SCOPED_TRACE("cut inside the transaction");
+    const QString number = numberOf(0, 5);
+    ASSERT_GT(RowOf(g, number), 0);
+    g->Row(RowOf(g, number));
+    relay.CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, "DELETE FROM 库单信息");
+    f.boxes.ExpectMessage(ui::Answer::Yes);
+    f.boxes.ExpectMessage(ui::Answer::OK);
+    Trigger(browser, Q("Button_删除单据"));
+    EXPECT_TRUE(relay.CutDone());
+    const QString said = f.boxes.LastMessageText();
+    EXPECT_TRUE(said.startsWith(Q("删除失败了，麻烦通知管理员作个记录，谢谢。\r\n") + LostSessionLine() + Q("\r\n")))
+        << S(said);
+    EXPECT_TRUE(said.contains(reason)) << S(said);
+    EXPECT_EQ(testsupport::QueryRows(f.c(), Q("SELECT 状态 FROM 库单信息 WHERE 编号 = '%1'").arg(number)),
+              QStringList{Q("1")});
+    browser->close();
+    UiFixture::Flush();
 }
 
 // 仓库管理 › 单据查询 → 查询 → the browser: two receipts of 2 @ 30 into a
@@ -661,6 +690,24 @@ TEST(DocumentBrowserRoad, TakingBackTwoReceiptsRestoresTheBatchPrice)
     }
 }
 
+namespace {
+
+// 我的单据 (the main window's button) → 查询: the list of the user's
+// documents and its item 入库单据 › 未处理.
+void OpenMyPendingStockIns(WarehouseMainWindow &main, DocumentListWindow **mine, QTreeWidgetItem **pending)
+{
+    *mine = MyDocumentsFromTheButton(main);
+    ASSERT_NE(*mine, nullptr);
+    const QList<QTreeWidgetItem *> groups =
+        (*mine)->findChild<QTreeWidget *>()->findItems(Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(groups.size(), 1);
+    for (int i = 0; i < groups.front()->childCount(); ++i)
+        if (groups.front()->child(i)->text(0) == Q("未处理"))
+            *pending = groups.front()->child(i);
+}
+
+} // namespace
+
 // 我的单据 (the main window's button) → 查询 → 入库单据 › 未处理 → 查看明细 →
 // 审核 of the user's own document, which skipped his own first step and now
 // waits at another approver's: he is told it is not his step (not that it
@@ -680,16 +727,10 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         const QStringList before = f.Rows(waiting);
 
         WarehouseMainWindow main;
-        DocumentListWindow *mine = MyDocumentsFromTheButton(main);
-        ASSERT_NE(mine, nullptr);
-        const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
-            Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(groups.size(), 1);
+        DocumentListWindow *mine = nullptr;
         QTreeWidgetItem *pending = nullptr;
-        for (int i = 0; i < groups.front()->childCount(); ++i)
-            if (groups.front()->child(i)->text(0) == Q("未处理"))
-                pending = groups.front()->child(i);
-        ASSERT_TRUE(pending);
+        OpenMyPendingStockIns(main, &mine, &pending);
+        ASSERT_TRUE(mine && pending);
         mine->findChild<QTreeWidget *>()->setCurrentItem(pending);
         grid::FlexGrid *g = mine->listGrid();
         ASSERT_GT(RowOf(g, Q("RKD801")), 0);
@@ -864,4 +905,97 @@ TEST(DocumentBrowserRoad, AChangeInAnotherWindowKeepsTheCurrentDocument)
         mine->close();
         UiFixture::Flush();
     }
+}
+
+// 我的单据 → 查询 → 入库单据 › 未处理 → 查看明细: a step's approval, a final
+// approval and a rejection whose COMMIT answer (the rejection's one
+// conditional write) is lost in each way of testsupport::LostWay: told as
+// done, as not done with nothing stored, or as not known naming the action.
+TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using testsupport::LostWay;
+    BrowserFixture f(db::Dialect::PostgreSQL, {Q("37")});
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QString twoSteps = Q("20240105002");
+    AddFlow(f.c(), kFlow, {Q("{1000002$}")});
+    AddFlow(f.c(), twoSteps, {Q("{1000002$}"), Q("{1000003$}")});
+    const struct {
+        const char *button;
+        bool asks;
+        const char *done;
+        const char *failed;
+        WriteKind kind;
+        const char *status; // 状态 and 当前步骤 once done
+    } actions[] = {
+        {"Button_保存", false, "审核完毕", "入库单审核出错！请联系管理员", WriteKind::DocumentApprove, "0|20240105002-2"},
+        {"Button_保存", false, "更新库存信息成功！", "入库单审核出错！请联系管理员", WriteKind::DocumentApprove, "1|NULL"},
+        {"Button_拒批", true, "拒批成功，单据已作废！", "单据拒批出错！请联系管理员", WriteKind::DocumentReject,
+         "2|20240105001-1"},
+    };
+    const auto numberOf = [](int action, LostWay way) { return Q("RKD8%1%2").arg(action).arg(int(way)); };
+    for (int a = 0; a < 3; ++a)
+        for (const LostWay way : testsupport::kLostWays) {
+            StoreDocument(f.c(), numberOf(a, way), 1, a == 0 ? twoSteps : kFlow, 1, Q("{1000002$}"),
+                          {{Q("13000010"), 5, 2, Q("B") + numberOf(a, way)}}, 0, QString(), Q("1000002"));
+            Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ? WHERE 编号 = ?"),
+                 {QDate::currentDate().toString(Q("yyyy-MM-dd")), numberOf(a, way)});
+        }
+    testsupport::PgRelay relay(f.t.target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+
+    WarehouseMainWindow main;
+    DocumentListWindow *mine = nullptr;
+    QTreeWidgetItem *pending = nullptr;
+    OpenMyPendingStockIns(main, &mine, &pending);
+    ASSERT_TRUE(mine && pending);
+    auto *tree = mine->findChild<QTreeWidget *>();
+    const QString reason = Q("server closed the connection unexpectedly");
+    for (int a = 0; a < 3; ++a) {
+        for (const LostWay way : testsupport::kLostWays) {
+            SCOPED_TRACE(std::string(actions[a].done) + ", " + testsupport::LostWayName(way));
+            const QString number = numberOf(a, way);
+            tree->setCurrentItem(nullptr);
+            tree->setCurrentItem(pending);
+            grid::FlexGrid *g = mine->listGrid();
+            ASSERT_GT(RowOf(g, number), 0);
+            g->Row(RowOf(g, number));
+            Trigger(mine, Q("Button_查看明细"));
+            auto *approval = Loaded<ApprovalWindow>("StockInApprovalWindow");
+            ASSERT_NE(approval, nullptr);
+            ASSERT_EQ(Edit(approval, "Edit_单号")->text(), number);
+            if (actions[a].asks)
+                f.boxes.ExpectMessage(ui::Answer::Yes);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            {
+                // The rejection commits its one write as it runs.
+                const testsupport::LostWayScope lost(relay, way, a == 2 ? QByteArray("'1000002', '") + number.toUtf8()
+                                                                        : QByteArray());
+                Click(approval, actions[a].button);
+                UiFixture::Flush();
+                EXPECT_TRUE(relay.CutDone());
+                const QString said = f.boxes.LastMessageText();
+                const QStringList status = testsupport::QueryRows(
+                    f.c(), Q("SELECT 状态, 当前步骤 FROM 库单信息 WHERE 编号 = '%1'").arg(number));
+                EXPECT_EQ(status, QStringList{lost.Stored() ? Q(actions[a].status) : Q("0|20240105001-1").replace(
+                                                                                      Q("20240105001"), a == 0 ? twoSteps : kFlow)});
+                if (lost.Succeeds()) {
+                    EXPECT_EQ(said, Q(actions[a].done));
+                } else {
+                    const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{actions[a].kind, number}, QString())
+                                                        : LostSessionLine();
+                    EXPECT_TRUE(said.startsWith(Q(actions[a].failed) + Q("\r\n") + line + Q("\r\n"))) << S(said);
+                    EXPECT_TRUE(said.contains(reason)) << S(said);
+                }
+            }
+            EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+            if (ui::LoadedWindow(Q("StockInApprovalWindow")))
+                approval->close();
+            UiFixture::Flush();
+        }
+    }
+    mine->close();
+    UiFixture::Flush();
 }

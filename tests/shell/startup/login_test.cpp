@@ -479,3 +479,28 @@ TEST_F(SignIn, BannerFromLoginDll)
     ASSERT_FALSE(banner.isNull());
     EXPECT_EQ(banner.size(), QSize(400, 140));
 }
+
+// The sign-in deletes the commit tokens older than a week (a lost answer is
+// looked up within seconds); newer ones stay. The embedded database keeps
+// none.
+TEST_F(SignIn, OldCommitTokensGoAtSignIn)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        SignInDatabase f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error().toStdString();
+        ASSERT_TRUE(f.Exec(QStringLiteral("INSERT INTO 提交令牌 (令牌, 时间) VALUES ('old', '2000-01-01 00:00:00'), "
+                                          "('new', ")
+                           + (dialect == db::Dialect::SQLite ? QStringLiteral("datetime('now'))")
+                                                             : QStringLiteral("now() - interval '6 days')"))));
+        ASSERT_TRUE(f.OpenMainConnection());
+        auto boxes = startuptest::StrictBoxes();
+        auto window = NewWindow();
+        Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
+        ASSERT_TRUE(window->signedIn());
+        const QStringList kept = f.Column(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 IN ('old', 'new') ORDER BY 令牌"));
+        EXPECT_EQ(kept, dialect == db::Dialect::SQLite ? (QStringList{QStringLiteral("new"), QStringLiteral("old")})
+                                                       : QStringList{QStringLiteral("new")});
+        EXPECT_TRUE(boxes->Clean());
+    }
+}

@@ -1,0 +1,324 @@
+// A COMMIT (or a write sent on its own) whose answer is lost with the
+// connection is decided by the connection itself: it opens a new session,
+// makes sure the old one is gone (by its process and start time; ended
+// when still there) and looks for the token the transaction stored. The
+// cuts are made by a relay between the connection and the server, so these
+// run on PostgreSQL; the server restarts run on a server the test owns.
+
+#include "components/db/connection.h"
+#include "components/db/sqlvalues.h"
+#include "tests/support/ownserver.h"
+#include "tests/support/pgrelay.h"
+#include "tests/support/testdb.h"
+#include "tests/support/text.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using db::Connection;
+using testsupport::LostAnswerWaitScope;
+using testsupport::PgRelay;
+using testsupport::Q;
+using testsupport::QueryRows;
+
+namespace {
+
+std::string S(const QString &text) { return text.toStdString(); }
+
+const QString kTokenTable = Q("CREATE TABLE 提交令牌 (令牌 TEXT NOT NULL PRIMARY KEY, 时间 TIMESTAMP(0) NOT NULL)");
+
+// The server process and start time of a connection's session.
+struct Session {
+    int pid = 0;
+    QString start;
+};
+
+Session SessionOf(Connection &c)
+{
+    const QStringList rows =
+        QueryRows(c, Q("SELECT pid || '|' || backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()"));
+    if (rows.size() != 1)
+        return {};
+    return {rows.front().section(u'|', 0, 0).toInt(), rows.front().section(u'|', 1)};
+}
+
+// Whether the server still runs that session, asked from a connection of
+// its own.
+bool Runs(Connection &admin, const Session &s)
+{
+    return QueryRows(admin, Q("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND backend_start = %2")
+                                .arg(s.pid)
+                                .arg(db::SqlQuote(s.start)))
+        == QStringList{Q("1")};
+}
+
+} // namespace
+
+TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using Cut = PgRelay::Cut;
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Connection &admin = t.connection();
+    ASSERT_TRUE(admin.ExecNative(kTokenTable));
+    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    ASSERT_TRUE(admin.ExecNative(Q("INSERT INTO 记事 VALUES (20, '旧'), (21, '旧')")));
+    PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
+    ASSERT_TRUE(c.CommitTokens());
+
+    // Another workstation of the same login, inside a transaction all along.
+    const std::unique_ptr<Connection> bystander = t.openSecond();
+    ASSERT_TRUE(bystander->BeginTrans());
+    ASSERT_TRUE(bystander->Execute(Q("INSERT INTO 记事 VALUES (99, '旁')")));
+    const Session other = SessionOf(*bystander);
+
+    const auto inTransaction = [&](int id) {
+        return c.BeginTrans() && c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)) && c.CommitTrans();
+    };
+    const auto count = [&](const QString &where) {
+        return QueryRows(admin, Q("SELECT count(*) FROM 记事 WHERE ") + where).value(0).toInt();
+    };
+    enum class Wait { Allowed, RefusedForAWhile, NeverAllowed, UserStops };
+    qint64 affected = -1;
+    const struct {
+        const char *name;
+        Cut cut;
+        QByteArray statement; // empty: the COMMIT
+        Wait wait;
+        std::function<bool()> call;
+        bool ok;
+        bool unknown;
+        QString stored; // a condition on 记事 the call leaves true (count 1) or, failed, false (count 0)
+        qint64 affected = -1;
+    } cases[] = {
+        {"committed, its answer lost", Cut::Committed, {}, Wait::Allowed, [&] { return inTransaction(1); }, true,
+         false, Q("ID = 1")},
+        {"never committed", Cut::NotCommitted, {}, Wait::Allowed, [&] { return inTransaction(2); }, false, false,
+         Q("ID = 2")},
+        {"committed, new sessions refused for a while", Cut::Committed, {}, Wait::RefusedForAWhile,
+         [&] { return inTransaction(3); }, true, false, Q("ID = 3")},
+        {"never committed, new sessions refused for a while", Cut::NotCommitted, {}, Wait::RefusedForAWhile,
+         [&] { return inTransaction(4); }, false, false, Q("ID = 4")},
+        {"no new session at all", Cut::Committed, {}, Wait::NeverAllowed, [&] { return inTransaction(5); }, false,
+         true, Q("ID = 5")},
+        {"the user stops waiting", Cut::Committed, {}, Wait::UserStops, [&] { return inTransaction(6); }, false, true,
+         Q("ID = 6")},
+        {"a write sent alone, committed", Cut::Committed, "IN (20, 21)", Wait::Allowed,
+         [&] {
+             QVariant n;
+             const bool ok = c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID IN (20, 21)"), &n);
+             affected = n.toLongLong();
+             return ok;
+         },
+         true, false, Q("ID = 20 AND 内容 = '改'"), 2},
+        {"a write sent alone, never committed", Cut::NotCommitted, "(7, '乙')", Wait::RefusedForAWhile,
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (7, '乙')")); }, false, false, Q("ID = 7")},
+        {"a write with bound values, committed", Cut::Committed, "'丙'", Wait::Allowed,
+         [&] {
+             QVariant n;
+             const bool ok = c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {8, Q("丙")}, &n);
+             affected = n.toLongLong();
+             return ok;
+         },
+         true, false, Q("ID = 8"), 1},
+        {"a write sent alone, not known", Cut::Committed, "(10, '丁')", Wait::NeverAllowed,
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (10, '丁')")); }, false, true, Q("ID = 10")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(c.EnsureOpen()) << S(c.ErrorDescription());
+        const Session lost = SessionOf(c);
+        // Only a server that never comes back waits out the (short) limit.
+        const LostAnswerWaitScope wait(k.wait == Wait::NeverAllowed ? 300 : 20000, [&](int pauses) {
+            switch (k.wait) {
+            case Wait::Allowed:
+            case Wait::NeverAllowed:
+                return true;
+            case Wait::RefusedForAWhile:
+                if (pauses == 3)
+                    relay.AcceptAgain();
+                return true;
+            case Wait::UserStops:
+                return pauses < 2;
+            }
+            return true;
+        });
+        relay.CutNextCommit(k.cut, k.statement);
+        if (k.wait != Wait::Allowed)
+            relay.RefuseNew();
+        affected = -1;
+        EXPECT_EQ(k.call(), k.ok) << S(c.ErrorDescription());
+        EXPECT_TRUE(relay.CutDone());
+        relay.AcceptAgain();
+        EXPECT_EQ(wait.Lookups(), 1);
+        EXPECT_FALSE(c.InTransaction());
+        if (k.ok) {
+            EXPECT_TRUE(c.ErrorDescription().isEmpty()) << S(c.ErrorDescription());
+            if (k.affected >= 0)
+                EXPECT_EQ(affected, k.affected) << "the write's own count";
+        } else {
+            EXPECT_TRUE(c.FailureEndedSession());
+            EXPECT_EQ(c.OutcomeUnknown(), k.unknown);
+            EXPECT_FALSE(c.DatabaseReplacedMeanwhile());
+            EXPECT_TRUE(c.ErrorDescription().contains(Q("server closed the connection unexpectedly")))
+                << "the lost answer's reason: " << S(c.ErrorDescription());
+        }
+        if (k.wait == Wait::RefusedForAWhile)
+            EXPECT_GE(wait.Pauses(), 3) << "waited for the server";
+        // Committed or not: a known outcome is the truth. Unknown ones here
+        // all committed on the server.
+        EXPECT_EQ(count(k.stored), (k.ok || k.unknown) ? 1 : 0);
+        if (!k.unknown)
+            EXPECT_FALSE(Runs(admin, lost)) << "the old session is gone before anything is said";
+        EXPECT_TRUE(Runs(admin, other)) << "no other session is ended";
+    }
+    // The other workstation's transaction went through all of it.
+    EXPECT_TRUE(bystander->CommitTrans()) << S(bystander->ErrorDescription());
+    EXPECT_EQ(count(Q("ID = 99")), 1);
+}
+
+// Which connections carry tokens, and what they store: a transaction that
+// wrote stores one token, one that only read stores none and needs no
+// answer; a write sent alone stores one with the rows it changed, and still
+// reports its own count. Old tokens go at DeleteOldCommitTokens.
+TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Connection &c = t.connection();
+    ASSERT_TRUE(c.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    EXPECT_FALSE(c.CommitTokens()) << "no table yet";
+    ASSERT_TRUE(c.Execute(Q("INSERT INTO 记事 VALUES (1, '甲')")));
+    ASSERT_TRUE(c.ExecNative(kTokenTable));
+    EXPECT_FALSE(c.CommitTokens()) << "read at the open";
+    c.RecheckCommitTokens();
+    EXPECT_TRUE(c.CommitTokens());
+
+    const auto tokens = [&] { return QueryRows(c, Q("SELECT 令牌 FROM 提交令牌 ORDER BY 时间, 令牌")); };
+    ASSERT_TRUE(c.BeginTrans());
+    ASSERT_TRUE(c.Execute(Q("INSERT INTO 记事 VALUES (2, '乙')")));
+    ASSERT_TRUE(c.CommitTrans());
+    ASSERT_EQ(tokens().size(), 1);
+    EXPECT_TRUE(QRegularExpression(Q("^[0-9a-f]{32}$")).match(tokens().front()).hasMatch()) << S(tokens().front());
+    ASSERT_TRUE(c.BeginTrans());
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("2")});
+    ASSERT_TRUE(c.CommitTrans());
+    EXPECT_EQ(tokens().size(), 1) << "a transaction that only read stores none";
+
+    QVariant affected;
+    ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID <= 2;"), &affected));
+    EXPECT_EQ(affected.toLongLong(), 2);
+    ASSERT_TRUE(c.Execute(Q("DELETE FROM 记事 WHERE ID = 5 -- none"), &affected));
+    EXPECT_EQ(affected.toLongLong(), 0);
+    ASSERT_TRUE(c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {3, Q("丙")}, &affected));
+    EXPECT_EQ(affected.toLongLong(), 1);
+    EXPECT_EQ(QueryRows(c, Q("SELECT substr(令牌, 34) FROM 提交令牌 WHERE 令牌 LIKE '%:%' ORDER BY 1")),
+              QStringList({Q("0"), Q("1"), Q("2")}));
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("3")});
+
+    ASSERT_TRUE(c.ExecNative(Q("INSERT INTO 提交令牌 VALUES ('旧', now() - interval '8 days')")));
+    const int before = tokens().size();
+    EXPECT_TRUE(c.DeleteOldCommitTokens(7));
+    EXPECT_FALSE(tokens().contains(Q("旧")));
+    EXPECT_EQ(tokens().size(), before) << "the old one went, the write that deleted it left its own";
+
+    Connection reader;
+    reader.SetReadOnly(true);
+    ASSERT_TRUE(reader.OpenTarget(t.target()));
+    EXPECT_FALSE(reader.CommitTokens()) << "a read-only connection";
+    Connection quiet;
+    quiet.SetCommitTokens(false);
+    ASSERT_TRUE(quiet.OpenTarget(t.target()));
+    EXPECT_FALSE(quiet.CommitTokens()) << "turned off";
+    db::ConnectionTarget server = t.target();
+    server.database = Q("postgres");
+    Connection maintenance;
+    ASSERT_TRUE(maintenance.OpenTarget(server));
+    EXPECT_FALSE(maintenance.CommitTokens()) << "the server's own database has no table";
+    // A statement that cannot run in a transaction block is never wrapped.
+    EXPECT_TRUE(maintenance.Execute(Q("VACUUM pg_database"))) << S(maintenance.ErrorDescription());
+}
+
+// The server crashes while the COMMIT is on its way and is started again;
+// before the workstation gets a new session, another session of the same
+// login gets the lost session's process id and opens a transaction. The
+// lost transaction was never logged: "not saved", and the other session is
+// not touched (it is another session: its start time differs).
+TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
+{
+    using Cut = PgRelay::Cut;
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.ok()) << S(server.error());
+    {
+        Connection setup;
+        ASSERT_TRUE(setup.OpenTarget(server.Target())) << S(setup.ErrorDescription());
+        ASSERT_TRUE(setup.ExecNative(Q("CREATE DATABASE werk")));
+    }
+    const db::ConnectionTarget target = server.Target(Q("werk"));
+    {
+        Connection setup;
+        ASSERT_TRUE(setup.OpenTarget(target));
+        ASSERT_TRUE(setup.ExecNative(kTokenTable));
+        ASSERT_TRUE(setup.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    }
+    PgRelay relay(target);
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(target)));
+    const Session lost = SessionOf(c);
+
+    std::unique_ptr<Connection> other;
+    QString failure;
+    bool pidTaken = false;
+    const LostAnswerWaitScope wait(20000, [&](int pauses) {
+        if (pauses > 1)
+            return true;
+        // Between the lost answer and the new session: the crash, the
+        // restart, and the other session with the old process id.
+        if (!server.StopImmediately() || !server.Start()) {
+            failure = server.error();
+            return false;
+        }
+        for (int attempt = 0; attempt < 50 && !pidTaken; ++attempt) {
+            if (!testsupport::NextProcessGetsId(lost.pid)) {
+                failure = Q("the kernel's next process id cannot be set here");
+                break;
+            }
+            other = std::make_unique<Connection>();
+            if (!other->OpenTarget(target)) {
+                failure = other->ErrorDescription();
+                break;
+            }
+            pidTaken = SessionOf(*other).pid == lost.pid;
+        }
+        if (pidTaken && !(other->BeginTrans() && other->Execute(Q("INSERT INTO 记事 VALUES (2, '他')"))))
+            failure = other->ErrorDescription();
+        relay.AcceptAgain();
+        return true;
+    });
+    relay.CutNextCommit(Cut::NotCommitted);
+    relay.RefuseNew();
+    ASSERT_TRUE(c.BeginTrans());
+    ASSERT_TRUE(c.Execute(Q("INSERT INTO 记事 VALUES (1, '我')")));
+    EXPECT_FALSE(c.CommitTrans());
+    if (failure.contains(Q("next process id")))
+        GTEST_SKIP() << "forcing a process id needs the kernel's ns_last_pid (root in the pid namespace): "
+                     << S(failure);
+    ASSERT_TRUE(failure.isEmpty()) << S(failure);
+    ASSERT_TRUE(pidTaken) << "another process took the id first, 50 times";
+    EXPECT_TRUE(c.FailureEndedSession());
+    EXPECT_FALSE(c.OutcomeUnknown()) << S(c.ErrorDescription());
+    EXPECT_EQ(QueryRows(*other, Q("SELECT count(*) FROM 记事 WHERE ID = 1")), QStringList{Q("0")});
+    EXPECT_TRUE(other->CommitTrans()) << "the session with the old process id lives: " << S(other->ErrorDescription());
+    EXPECT_EQ(QueryRows(c, Q("SELECT ID FROM 记事 ORDER BY ID")), QStringList{Q("2")});
+}

@@ -381,7 +381,7 @@ EntryDraft EntryWindow::ReadDraft() const
     d.remark = m_remark->text();
     d.date = m_date->date();
     if (m_cash) {
-        d.cash = base::Decimal::Read(m_cash->text());
+        d.cash = CashAmount();
         d.onAccount = SumDocumentGrid().amount - d.cash;
     }
     if (m_invoice)
@@ -395,4 +395,8 @@ EntryDraft EntryWindow::ReadDraft() const
     return d;
 }
 
-bool EntryWindow::SaveDocument() { return SaveEntryDocument(*this); }
+bool EntryWindow::SaveDocument()
+{
+    // A cash amount the field refuses is refused before anything else.
+    return CashAccepted() && SaveEntryDocument(*this);
+}

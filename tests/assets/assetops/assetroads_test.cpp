@@ -57,6 +57,14 @@ struct Road {
     {
         return qobject_cast<W *>(ui::LoadedWindow(QString::fromUtf8(name)));
     }
+    // 归还 of the loan list on loan row `row`: the return window.
+    QPointer<AssetOperationWindow> returnFrom(assets::AssetLoanRecordsWindow *list, int row, Ops &t)
+    {
+        list->LoanGrid()->Row(row);
+        t.boxes.Clear();
+        EXPECT_TRUE(Click(list, "Cbutton_归还"));
+        return opened("AssetReturnWindow");
+    }
 };
 
 } // namespace
@@ -157,10 +165,7 @@ TEST(AssetOperationRoads, ALoanAtTheLimitReturnedInTwoPartsIsClosed)
         ASSERT_EQ(g->Rows(), 2);
         for (const char *quantity : {"99999999999.9998", "0.0001"}) {
             SCOPED_TRACE(quantity);
-            g->Row(1);
-            t.boxes.Clear();
-            ASSERT_TRUE(Click(list, "Cbutton_归还"));
-            auto back = road.opened("AssetReturnWindow");
+            auto back = road.returnFrom(list, 1, t);
             ASSERT_TRUE(back);
             back->SetText("Edit_现还数量", QString::fromLatin1(quantity));
             ASSERT_TRUE(Click(back, "Button_保存"));
@@ -560,10 +565,7 @@ TEST(AssetOperationRoads, TheLastTenThousandthIsLentAndReturnedExactly)
             if (g->TextMatrix(r, 1) == last)
                 row = r;
         ASSERT_GT(row, 0);
-        g->Row(row);
-        t.boxes.Clear();
-        ASSERT_TRUE(Click(list, "Cbutton_归还"));
-        auto back = road.opened("AssetReturnWindow");
+        auto back = road.returnFrom(list, row, t);
         ASSERT_TRUE(back);
         TypeInto(back, "Edit_现还数量", "0.00004");
         ASSERT_TRUE(Click(back, "Button_保存"));

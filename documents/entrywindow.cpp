@@ -395,8 +395,4 @@ EntryDraft EntryWindow::ReadDraft() const
     return d;
 }
 
-bool EntryWindow::SaveDocument()
-{
-    // A cash amount the field refuses is refused before anything else.
-    return CashAccepted() && SaveEntryDocument(*this);
-}
+bool EntryWindow::SaveDocument() { return SaveEntryDocument(*this); }

@@ -48,7 +48,8 @@ public:
 private:
     void checkTyped()
     {
-        if (!m_typed || !m_field || m_field->isReadOnly() || !m_field->isEnabled())
+        // A field whose window was closed meanwhile is left without a word.
+        if (!m_typed || !m_field || m_field->isReadOnly() || !m_field->isEnabled() || !m_field->isVisible())
             return;
         m_typed = false;
         if (m_field->text().trimmed().isEmpty())

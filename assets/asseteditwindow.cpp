@@ -57,6 +57,8 @@ namespace assets {
 namespace {
 
 const char kTagProperty[] = "tag";
+// The refusal of an asset without a quantity.
+const char kNoQuantityText[] = "请设定固定资产的数量！！";
 
 QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -465,13 +467,27 @@ void AssetEditWindow::buildForm(QWidget *page)
     place(QStringLiteral("资产来源"), combo(QStringLiteral("CB_来源")));
     place(QStringLiteral("使用情况"), combo(QStringLiteral("CB_使用情况")));
     place(QStringLiteral("存放地点"), combo(QStringLiteral("CB_存放地点")));
-    QLineEdit *quantity = edit(QStringLiteral("Edit_数量"), true);
+    // The number boxes, each within what its column holds: 预计使用年限
+    // keeps 2 decimals, the others 4.
+    const auto number = [&](const QString &name, const ui::NumberInput &input) {
+        QLineEdit *e = edit(name, true);
+        ui::SetNumberField(e, input);
+        return e;
+    };
+    QLineEdit *quantity = number(QStringLiteral("Edit_数量"),
+                                 {QStringLiteral("数量"), base::NumberRule::AboveZero, false,
+                                  QString::fromUtf8(kNoQuantityText)});
     place(QStringLiteral("数量"), quantity);
-    QLineEdit *price = edit(QStringLiteral("Edit_单价"), true);
+    QLineEdit *price =
+        number(QStringLiteral("Edit_单价"), {QStringLiteral("单价"), base::NumberRule::NotNegative, true, QString()});
     place(QStringLiteral("单价"), price);
-    place(QStringLiteral("总值"), edit(QStringLiteral("Edit_资产总值"), true));
-    place(QStringLiteral("使用年限"), edit(QStringLiteral("Edit_使用年限"), true));
-    place(QStringLiteral("净 残 值"), edit(QStringLiteral("Edit_净残值率"), true));
+    place(QStringLiteral("总值"), number(QStringLiteral("Edit_资产总值"),
+                                         {QStringLiteral("总值"), base::NumberRule::NotNegative, true, QString()}));
+    place(QStringLiteral("使用年限"),
+          number(QStringLiteral("Edit_使用年限"),
+                 {QStringLiteral("使用年限"), base::NumberRule::Column(base::kYearsColumn), true, QString()}));
+    place(QStringLiteral("净 残 值"), number(QStringLiteral("Edit_净残值率"),
+                                            {QStringLiteral("净残值"), base::NumberRule::NotNegative, true, QString()}));
     QComboBox *method = combo(QStringLiteral("CB_折旧方法"));
     method->addItems({QStringLiteral("不计提折旧"), QStringLiteral("平均年限法"), QStringLiteral("年数总和法"),
                       QStringLiteral("双倍余额递减法")});
@@ -728,20 +744,13 @@ bool AssetEditWindow::checkForm(QString *number) const
     if (Tag(Edit(QStringLiteral("Edit_资产名称"))).isEmpty())
         return warn(QStringLiteral("请先选择固定资产！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产名称")));
     if (!(base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).units() > 0))
-        return warn(QStringLiteral("请设定固定资产的数量！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_数量")));
-    // Quantities and amounts are stored exactly or not at all; the number
-    // boxes let a leading "-" through, and no value of theirs may be negative.
-    if (!base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).Fits())
-        return warn(base::NumberRefusalText(QStringLiteral("数量"), base::NumberRule::AboveZero,
-                                            base::NumberRefusal::TooLarge),
-                    ui::Icon::Information);
-    for (const auto &[box, label] : {std::pair{"Edit_单价", "单价"}, std::pair{"Edit_资产总值", "总值"},
-                                     std::pair{"Edit_使用年限", "使用年限"}, std::pair{"Edit_净残值率", "净残值"}}) {
-        if (!ui::ReadNumberField(Edit(QString::fromUtf8(box)), QString::fromUtf8(label), base::NumberRule::NotNegative,
-                                 true)
-                 .accepted)
+        return warn(QString::fromUtf8(kNoQuantityText), ui::Icon::Warning, Edit(QStringLiteral("Edit_数量")));
+    // Quantities and amounts are stored exactly or not at all, each by its
+    // box's rule; the boxes let a leading "-" through, and no value of
+    // theirs may be negative.
+    for (const char *box : {"Edit_数量", "Edit_单价", "Edit_资产总值", "Edit_使用年限", "Edit_净残值率"})
+        if (!ui::ReadNumberField(Edit(QString::fromUtf8(box))).accepted)
             return false;
-    }
     if (Tag(Edit(QStringLiteral("Edit_使用部门"))).isEmpty())
         return warn(QStringLiteral("请设定管理部门！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_使用部门")),
                     m_pickDepartment);

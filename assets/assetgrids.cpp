@@ -5,7 +5,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
-#include "documents/documentform.h"
+#include "components/grid/numbercell.h"
 #include "services/dataaccess.h"
 #include "services/numbering.h"
 #include "widgets/gridsetup.h"
@@ -66,6 +66,8 @@ void AssetEditGrid::Create(QWidget *parent, QWidget *placeholder, const QString 
         g->setParent(parent);
     g->ExtendLastCol(true);
     g->Editable(grid::EditKeyboardMouse);
+    for (const ui::NumberCell cell : NumberColumns())
+        g->NumberColumn(ui::NumberCellInput(cell).name, ui::NumberCellInput(cell));
     m_grid = g;
     m_connections.push_back(QObject::connect(g, &grid::FlexGrid::AfterDataRefresh, g, [this] {
         const QStringList hidden = HiddenTitles();
@@ -158,6 +160,11 @@ QStringList AccessoryGrid::EditableTitles() const
             QStringLiteral("备注")};
 }
 
+std::vector<ui::NumberCell> AccessoryGrid::NumberColumns() const
+{
+    return {ui::NumberCell::Price, ui::NumberCell::Quantity};
+}
+
 void AccessoryGrid::MarkEdited(int row)
 {
     if (RowState(*m_grid, row) == RowUnchanged)
@@ -167,7 +174,7 @@ void AccessoryGrid::MarkEdited(int row)
 bool AccessoryGrid::KeepEdit(int row, int col, const QString &before)
 {
     // An accessory has no amount of its own: each cell is checked alone.
-    return KeepTypedNumberCell(*m_grid, row, col, before, false, m_grid->window());
+    return grid::KeepTypedNumberCell(*m_grid, row, col, before, false, m_grid->window());
 }
 
 void AccessoryGrid::SetDateBox(QDateEdit *dateBox)

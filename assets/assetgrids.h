@@ -5,6 +5,7 @@
 // (assetrecord.h) write the rows by that mark. The asset edit window holds
 // one of each; the main window's pages reuse them.
 
+#include "components/ui/numberfield.h"
 #include "widgets/picker.h"
 
 #include <QPointer>
@@ -56,6 +57,8 @@ protected:
     virtual QString Query(const QString &asset) const = 0;
     virtual QStringList HiddenTitles() const = 0;
     virtual QStringList EditableTitles() const = 0;
+    // The columns that take typed numbers (grid::FlexGrid::NumberColumn).
+    virtual std::vector<ui::NumberCell> NumberColumns() const { return {}; }
     // AfterEdit: the row's new mark.
     virtual void MarkEdited(int row) = 0;
     // AfterEdit, first: whether the typed text stays (a refused one is
@@ -74,7 +77,7 @@ protected:
 // The accessory grid: 编号, 物品编号 (hidden), 名称, 规格, 单位, 单价, 数量,
 // 入帐日期, 过保日期, 备注; the price, quantity, dates and remark may be
 // edited; 单价 and 数量 keep only what the document lines' cells keep
-// (KeepTypedNumberCell); the date cells also take a date from the box
+// (grid::KeepTypedNumberCell); the date cells also take a date from the box
 // 日期框1 laid over the cell.
 class AccessoryGrid : public AssetEditGrid {
 public:
@@ -99,6 +102,7 @@ protected:
     QString Query(const QString &asset) const override;
     QStringList HiddenTitles() const override;
     QStringList EditableTitles() const override;
+    std::vector<ui::NumberCell> NumberColumns() const override;
     void MarkEdited(int row) override;
     bool KeepEdit(int row, int col, const QString &before) override;
 

@@ -10,6 +10,7 @@
 #include "components/db/command.h"
 #include "components/db/sqlvalues.h"
 #include "components/report/report.h"
+#include "components/ui/numberfield.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
@@ -27,8 +28,6 @@ namespace {
 
 using db::SqlQuote;
 using db::SqlTextOrNull;
-
-constexpr double kTolerance = 0.0000001;
 
 QString Operator() { return 登录信息.员工.名称; }
 
@@ -116,13 +115,48 @@ void TransferAsset(AssetOperationWindow &w)
 
 void PrepareLend(AssetOperationWindow &w) { w.SetText("Edit_借出数量", QStringLiteral("1")); }
 
+// Whether `quantity` is at hand (the asset's quantity less what its open
+// loans hold), exactly: PostgreSQL compares in NUMERIC; on SQLite, whose
+// REAL values a sum could blur at the last digit, the values are added up
+// here as base::Decimal. Nothing when the asset cannot be read.
+std::optional<bool> QuantityAtHand(const QString &asset, const base::Decimal &quantity)
+{
+    const QString assetRow = QStringLiteral(" FROM 固定资产 WHERE 资产编号=") + SqlQuote(asset);
+    const QString openLoans = QStringLiteral(" FROM 资产借还信息 WHERE 资产借还信息.资产编号 = 固定资产.资产编号 "
+                                             "AND 是否归还 = 0");
+    db::Recordset rs;
+    if (MainConnection.dialect() == db::Dialect::PostgreSQL) {
+        QueryText = QStringLiteral("SELECT CASE WHEN 固定资产.资产数量 - COALESCE((SELECT SUM(借用数量 - 已还数量)")
+                    + openLoans + QStringLiteral("), 0) >= ") + db::SqlNumber(quantity)
+                    + QStringLiteral(" THEN 1 ELSE 0 END") + assetRow;
+        if (!rs.Open(QueryText, &MainConnection) || rs.Eof())
+            return std::nullopt;
+        return rs.Fields(0).ToInt() == 1;
+    }
+    QueryText = QStringLiteral("SELECT 固定资产.资产数量, 资产借还信息.借用数量, 资产借还信息.已还数量 FROM 固定资产 "
+                               "LEFT JOIN 资产借还信息 ON 资产借还信息.资产编号 = 固定资产.资产编号 AND "
+                               "资产借还信息.是否归还 = 0 WHERE 固定资产.资产编号=")
+                + SqlQuote(asset);
+    if (!rs.Open(QueryText, &MainConnection) || rs.Eof())
+        return std::nullopt;
+    base::Decimal atHand = rs.Fields(0).ToDecimal();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        // A loan without its quantities holds nothing, as in a SUM.
+        if (rs.Fields(1).IsNull() || rs.Fields(2).IsNull())
+            continue;
+        atHand -= rs.Fields(1).ToDecimal() - rs.Fields(2).ToDecimal();
+    }
+    return atHand >= quantity;
+}
+
 void LendAsset(AssetOperationWindow &w)
 {
-    const double quantity = db::ToNumber(w.Text("Edit_借出数量"));
-    if (!(quantity > kTolerance)) {
-        Inform(QStringLiteral("借用数量为0,请重新设定!"), ui::Icon::Warning);
+    // The quantity as it is stored, to 4 decimals: an empty field, or one
+    // that comes to 0, has the loan's own refusal.
+    const ui::NumberField typed = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_借出数量")));
+    if (!typed.accepted || !typed.value)
         return;
-    }
+    const base::Decimal quantity = *typed.value;
     const QString asset = w.TargetNumber();
     const bool due = w.CheckBox(QStringLiteral("选择框1"))->isChecked();
     const QString failure = QStringLiteral("保存借用信息出错！");
@@ -134,15 +168,10 @@ void LendAsset(AssetOperationWindow &w)
     TransactionStep check;
     check.failureText = failure;
     check.run = [asset, quantity](TransactionStep &step) {
-        db::Recordset rs;
-        QueryText = QStringLiteral("SELECT 固定资产.资产数量, (SELECT SUM(借用数量 - 已还数量) FROM 资产借还信息 WHERE "
-                                   "资产借还信息.资产编号 = 固定资产.资产编号 AND 是否归还 = 0) AS 借出数量 FROM 固定资产 "
-                                   "WHERE 资产编号=")
-                    + SqlQuote(asset);
-        if (!rs.Open(QueryText, &MainConnection) || rs.Eof())
+        const std::optional<bool> atHand = QuantityAtHand(asset, quantity);
+        if (!atHand)
             return false;
-        const double atHand = rs.Fields(0).ToNumber() - rs.Fields(1).ToNumber();
-        if (quantity - atHand > kTolerance) {
+        if (!*atHand) {
             step.failureText = QStringLiteral("现在数量不足,请重新设定!");
             step.icon = ui::Icon::Warning;
             return false;
@@ -239,14 +268,14 @@ int CallReturnAssetProcedure(const QString &returnNumber, const QString &loan, c
 
 void ReturnAsset(AssetOperationWindow &w)
 {
-    const QString quantityText = w.Text("Edit_现还数量");
-    // Exactly, as the procedure books it: at 10^10 and above a double
-    // cannot tell the last ten-thousandth.
-    const base::Decimal quantity = base::Decimal::Read(quantityText);
-    if (quantity.units() <= 0) {
-        Inform(QStringLiteral("归还数量为0,请重新设定!"), ui::Icon::Warning);
+    // Exactly, as the procedure books it (at 10^10 and above a double
+    // cannot tell the last ten-thousandth), to 4 decimals: an empty field,
+    // or one that comes to 0, has the return's own refusal.
+    const ui::NumberField typed = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_现还数量")));
+    if (!typed.accepted || !typed.value)
         return;
-    }
+    const base::Decimal quantity = *typed.value;
+    const QString quantityText = quantity.ToText();
     if (const std::optional<base::Decimal> lent = w.LoanQuantity(); lent && quantity > *lent - w.ReturnedQuantity()) {
         Inform(QStringLiteral("归还数量超过未还数量,请重新设定!"), ui::Icon::Warning);
         return;
@@ -286,6 +315,10 @@ void ReturnAsset(AssetOperationWindow &w)
 
 void SaveAssetRepair(AssetOperationWindow &w)
 {
+    // The cost: a number of 0 or more within the limit, or empty (NULL).
+    const ui::NumberField cost = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_修理费用")));
+    if (!cost.accepted)
+        return;
     if (!Confirm(QStringLiteral("是否确定本次维修信息？")))
         return;
     SharedCommandText =
@@ -293,7 +326,7 @@ void SaveAssetRepair(AssetOperationWindow &w)
                        "[登记时间],[部门编号]) VALUES (")
         + SqlQuote(w.TargetNumber()) + QLatin1Char(',') + db::SqlDate(w.DateBox(QStringLiteral("日期框1"))->date())
         + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理原因")) + QLatin1Char(',')
-        + db::SqlNumberOrNull(w.Text("Edit_修理费用")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理描述"))
+        + (cost.value ? db::SqlNumber(*cost.value) : QStringLiteral("NULL")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理描述"))
         + QLatin1Char(',') + SqlTextOrNull(w.Tag("Edit_申请人")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注"))
         + QStringLiteral(",Getdate(),") + SqlTextOrNull(w.Tag("Edit_使用部门")) + QLatin1Char(')');
     if (!MainConnection.Execute(SharedCommandText)) {
@@ -446,7 +479,7 @@ const std::vector<AssetOperationDescription> &Descriptions()
                       {"CB_使用情况", "使用情况", F::DisplayCombo, "使用情况"},
                       {"Edit_借用人员", "借用人员", F::Picked},
                       {"Edit_借用部门", "借用部门", F::Picked},
-                      {"Edit_借出数量", "借用数量", F::Number},
+                      {"Edit_借出数量", "借用数量", F::Quantity},
                       {"Trm_借出日期", "借出时间", F::Date},
                       {"Trm_拟还日期", "拟还日期", F::DueDate},
                       {"Edit_备注", "备    注", F::Typed}}),
@@ -462,7 +495,7 @@ const std::vector<AssetOperationDescription> &Descriptions()
                       {"Edit_拟还日期", "拟还日期", F::Shown},
                       {"Edit_归还人员", "归还人员", F::Picked},
                       {"Edit_验收人员", "验收人员", F::Picked},
-                      {"Edit_现还数量", "归还数量", F::Number},
+                      {"Edit_现还数量", "归还数量", F::Quantity},
                       {"Trm_归还日期", "归还日期", F::Date},
                       {"Edit_备注", "备    注", F::Typed}}),
          {"Button_保存", "Button_离开", "Button_打印凭证"},

@@ -8,6 +8,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/report/report.h"
+#include "components/ui/numberfield.h"
 #include "components/ui/typedtext.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
@@ -210,6 +211,19 @@ void AssetOperationWindow::build()
             connect(b, &QAbstractButton::clicked, this, [this, &p] { Pick(p); });
 }
 
+namespace {
+
+// What a number field of the form takes, named by its caption.
+ui::NumberInput NumberFieldInput(const OperationField &field)
+{
+    const QString caption = QString::fromUtf8(field.caption);
+    if (field.type == FieldType::Quantity)
+        return {caption, base::NumberRule::AboveZero, false, caption + QStringLiteral("为0,请重新设定!")};
+    return {caption, base::NumberRule::NotNegative, true, QString()};
+}
+
+} // namespace
+
 QWidget *AssetOperationWindow::buildForm(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
@@ -231,11 +245,14 @@ QWidget *AssetOperationWindow::buildForm(QWidget *page)
         case FieldType::Shown:
         case FieldType::Typed:
         case FieldType::Number:
+        case FieldType::Quantity:
         case FieldType::Picked: {
             auto *e = new QLineEdit(page);
             e->setReadOnly(f.type == FieldType::Shown || f.type == FieldType::Picked);
-            if (f.type == FieldType::Number)
+            if (f.type == FieldType::Number || f.type == FieldType::Quantity) {
                 e->setValidator(numberCheck);
+                ui::SetNumberField(e, NumberFieldInput(f));
+            }
             control = e;
             break;
         }

@@ -87,7 +87,8 @@ enum class AssetLoad { Form, Brief, Loan };
 enum class FieldType {
     Shown,        // a read-only text box
     Typed,        // a text box the user types into
-    Number,       // a text box for a decimal number
+    Number,       // a text box for a decimal number, 0 or more (empty: none)
+    Quantity,     // a text box for a quantity above 0 (empty or 0: "<caption>为0,请重新设定!")
     Picked,       // read-only, filled by a picker (text = name, tag = 编号)
     DisplayCombo, // a disabled combo that shows the asset's code
     ChoiceCombo,  // a combo the user chooses from

@@ -3,7 +3,7 @@
 #include "components/base/errortext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
-#include "documents/documentform.h"
+#include "components/ui/numberfield.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
@@ -314,17 +314,17 @@ bool Run(const QString &sql, QString *error)
 }
 
 // An accessory's 单价 or 数量 as SQL: NULL for an empty cell, else the value
-// the cell check keeps (KeepTypedNumberCell); false with the cell's refusal
+// the cell check keeps (grid::KeepTypedNumberCell); false with the cell's refusal
 // for a text it would refuse, so no value the user did not type is stored.
-bool AccessoryNumber(NumberCell cell, const QString &text, QString *sql, QString *error)
+bool AccessoryNumber(ui::NumberCell cell, const QString &text, QString *sql, QString *error)
 {
     if (text.trimmed().isEmpty()) {
         *sql = QStringLiteral("NULL");
         return true;
     }
-    const base::TypedNumber value = NumberCellValue(cell, text);
+    const base::TypedNumber value = ui::NumberCellValue(cell, text);
     if (!value.value)
-        return Fail(error, NumberCellRefusal(cell, value.refusal));
+        return Fail(error, ui::NumberCellRefusal(cell, value.refusal));
     *sql = db::SqlNumber(*value.value);
     return true;
 }
@@ -352,8 +352,8 @@ bool SaveAssetAccessories(const QString &asset, const grid::FlexGrid &grid, QStr
         if (!okBooked || !okWarranty)
             return Fail(error, QStringLiteral("配件日期格式不正确:") + (okBooked ? cell(8) : cell(7)));
         QString price, quantity;
-        if (!AccessoryNumber(NumberCell::Price, cell(5), &price, error)
-            || !AccessoryNumber(NumberCell::Quantity, cell(6), &quantity, error))
+        if (!AccessoryNumber(ui::NumberCell::Price, cell(5), &price, error)
+            || !AccessoryNumber(ui::NumberCell::Quantity, cell(6), &quantity, error))
             return false;
         QString sql;
         if (state == RowAdded) {

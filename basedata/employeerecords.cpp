@@ -65,6 +65,15 @@ EmployeeSaveResult Refused(const QString &message, bool warning = false, const Q
     return result;
 }
 
+} // namespace
+
+ui::NumberInput EmployeeNumberInput(const QString &name)
+{
+    return ui::NumberInput{name, base::NumberRule::NotNegative, true, QString()};
+}
+
+namespace {
+
 // The checks both saves make, in the order the user meets them: the
 // refusal ("" when the form may be saved) and the form box it points at.
 struct FormRefusal {
@@ -78,17 +87,12 @@ FormRefusal CheckForm(const EmployeeForm &form, const QString &company, const QS
     if (TrimSpaces(form.name).isEmpty() || TrimSpaces(form.staffNumber).isEmpty())
         return {QStringLiteral("请认真填写员工信息！"),
                 TrimSpaces(form.name).isEmpty() ? QStringLiteral("Edit_姓名") : QStringLiteral("Edit_工号")};
-    for (const auto &[number, field] : {std::pair{form.salary, "Edit_基本工资"}, std::pair{form.welfare, "Edit_福利"},
-                                        std::pair{form.allowance, "Edit_补助"}}) {
-        if (number.trimmed().isEmpty())
-            continue;
-        if (!base::SplitDecimalText(number))
-            return {QStringLiteral("基本工资、福利、补助必须是数字！"), QString::fromUtf8(field)};
-        // Stored exactly or not at all.
-        if (!base::Decimal::Read(number).Fits())
-            return {base::NumberRefusalText(QStringLiteral("基本工资、福利、补助"), base::NumberRule::NotNegative,
-                                            base::NumberRefusal::TooLarge),
-                    QString::fromUtf8(field)};
+    // Stored exactly or not at all.
+    for (const auto &[number, name] : {std::pair{form.salary, "基本工资"}, std::pair{form.welfare, "福利"},
+                                       std::pair{form.allowance, "补助"}}) {
+        const ui::NumberReading read = ui::ReadTypedText(number, EmployeeNumberInput(QString::fromUtf8(name)));
+        if (!read.accepted)
+            return {read.refusal, QStringLiteral("Edit_") + QString::fromUtf8(name)};
     }
     if (!form.birthday.trimmed().isEmpty() && birthday == QStringLiteral("NULL"))
         return {QStringLiteral("生日必须是yyyy-MM-dd形式的日期！"), QStringLiteral("Edit_生日")};

@@ -3,6 +3,8 @@
 // form's values, and adding, changing and deleting accounts. Every row is at
 // the same time a user account: 名称 is the sign-in name.
 
+#include "components/ui/numberfield.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,10 @@ QString DefaultEmployeePassword();
 // loops or ends nowhere names no company). "" when the code names no
 // company or department.
 QString CompanyOfUnit(const QString &unitCode);
+
+// What the number boxes 基本工资, 福利 and 补助 take (`name`): a number of 0
+// or more within the limit, or nothing (NULL).
+ui::NumberInput EmployeeNumberInput(const QString &name);
 
 // What the form holds, as typed.
 struct EmployeeForm {

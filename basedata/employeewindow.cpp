@@ -181,6 +181,9 @@ void EmployeeWindow::buildForm(QWidget *panel)
         auto *edit = new QLineEdit(panel);
         edit->setObjectName(QString::fromUtf8(box.name));
         edit->setFixedWidth(120);
+        for (const char *number : {"基本工资", "福利", "补助"})
+            if (edit->objectName() == QStringLiteral("Edit_") + QString::fromUtf8(number))
+                ui::SetNumberField(edit, EmployeeNumberInput(QString::fromUtf8(number)));
         label->setBuddy(edit);
         fields->addWidget(label, row, col * 2);
         fields->addWidget(edit, row, col * 2 + 1);

@@ -62,6 +62,10 @@ GoodsEditWindow::GoodsEditWindow(const EditedGoodsRecord &edited, QWidget *paren
     m_price = own("Edit_单价", "参考单价：");
     m_upper = own("Edit_警报上限", "警报上限：");
     m_lower = own("Edit_警报下限", "警报下限：");
+    for (const auto &[field, name] : {std::pair{m_price, "参考单价"}, std::pair{m_upper, "警报上限"},
+                                      std::pair{m_lower, "警报下限"}})
+        ui::SetNumberField(field, ui::NumberInput{QString::fromUtf8(name), base::NumberRule::NotNegative, true,
+                                                  QString()});
     form->setRowStretch(row, 1);
     m_pages->addTab(general, QStringLiteral("常规"));
 
@@ -184,19 +188,13 @@ bool GoodsEditWindow::UpdateRecord()
 std::optional<GoodsEditWindow::GoodsNumbers> GoodsEditWindow::ReadGoodsNumbers()
 {
     GoodsNumbers numbers;
-    const struct {
-        QLineEdit *field;
-        const char *name;
-        std::optional<base::Decimal> *value;
-    } fields[] = {{m_price, "参考单价", &numbers.price},
-                  {m_upper, "警报上限", &numbers.upper},
-                  {m_lower, "警报下限", &numbers.lower}};
-    for (const auto &f : fields) {
-        const ui::NumberField read =
-            ui::ReadNumberField(f.field, QString::fromUtf8(f.name), base::NumberRule::NotNegative, true, this);
+    const std::pair<QLineEdit *, std::optional<base::Decimal> *> fields[] = {
+        {m_price, &numbers.price}, {m_upper, &numbers.upper}, {m_lower, &numbers.lower}};
+    for (const auto &[field, value] : fields) {
+        const ui::NumberField read = ui::ReadNumberField(field, this);
         if (!read.accepted)
             return std::nullopt;
-        *f.value = read.value;
+        *value = read.value;
     }
     return numbers;
 }

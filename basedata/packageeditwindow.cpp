@@ -4,6 +4,7 @@
 #include "basedata/savetransaction.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "components/grid/numbercell.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/typedtext.h"
 #include "services/changenotifier.h"
@@ -81,6 +82,8 @@ void PackageEditWindow::SetUpMemberGrid()
     SetUpCheckGrid(*m_members, m_memberFrame);
     m_members->BackColorFixed(kButtonFace);
     m_members->Editable(grid::EditKeyboardMouse);
+    m_members->NumberColumn(ui::NumberCellInput(ui::NumberCell::Quantity).name,
+                            ui::NumberCellInput(ui::NumberCell::Quantity));
     m_members->Rows(1);
     m_members->FormatString(QStringLiteral("<编号|名称|规格|单位|数量|摘要"));
     FormatMemberGrid();
@@ -120,25 +123,15 @@ void PackageEditWindow::LimitMemberEdit(int row, int col, bool &cancel)
 
 void PackageEditWindow::CheckMemberQuantity(int row, int col)
 {
-    if (row < 1 || row >= m_members->Rows() || col != MemberQuantity)
-        return;
-    const QString typed = m_members->TextMatrix(row, col);
-    const base::TypedNumber quantity = base::ReadTypedNumber(typed, base::NumberRule::AboveZero);
-    if (!quantity.value) {
-        ui::MsgBox(base::NumberRefusalText(QStringLiteral("数量"), base::NumberRule::AboveZero, quantity.refusal),
-                   QString(), ui::Icon::Information, ui::Buttons::OK, this);
-        m_members->TextMatrix(row, col, m_textBeforeEdit);
-        return;
-    }
-    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *quantity.value))
-        m_members->TextMatrix(row, col, *shown);
+    if (col == MemberQuantity)
+        grid::KeepTypedNumberCell(*m_members, row, col, m_textBeforeEdit, false, this);
 }
 
 bool PackageEditWindow::MemberQuantitiesValid()
 {
     for (int r = 1; r < m_members->Rows(); ++r) {
         const base::TypedNumber quantity =
-            base::ReadTypedNumber(m_members->TextMatrix(r, MemberQuantity), base::NumberRule::AboveZero);
+            ui::NumberCellValue(ui::NumberCell::Quantity, m_members->TextMatrix(r, MemberQuantity));
         if (quantity.value)
             continue;
         ui::MsgBox(base::NumberRefusalText(QLatin1Char('\'') + m_members->TextMatrix(r, MemberName)

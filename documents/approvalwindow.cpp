@@ -540,7 +540,7 @@ std::optional<QString> ApprovalWindow::SaveDocumentEdits()
     draft.remark = m_remark->text();
     draft.date = m_date->date();
     if (m_cash) {
-        draft.cash = base::Decimal::Read(m_cash->text());
+        draft.cash = CashAmount();
         draft.onAccount = SumDocumentGrid().amount - draft.cash;
     }
     for (const auto &[field, widget] : m_fields)
@@ -613,6 +613,9 @@ int ApprovalWindow::ApproveDocument()
         return -1;
     // A document decided when the window opened is not approved again.
     if (m_kind.editKind && m_status != 0)
+        return -1;
+    // An edited cash amount the field refuses stops the approval first.
+    if (m_kind.editKind && m_mayEdit && !CashAccepted())
         return -1;
     if (!MainConnection.BeginTrans()) {
         inform(FailureText(m_kind.errorText, MainConnection));

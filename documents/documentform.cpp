@@ -7,6 +7,7 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "components/grid/numbercell.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/missingfield.h"
 #include "components/ui/numberformat.h"
@@ -41,75 +42,12 @@ using namespace linetitles;
 
 } // namespace
 
-std::optional<NumberCell> NumberCellOf(const QString &title)
-{
-    if (title == linetitles::kQuantity)
-        return NumberCell::Quantity;
-    if (title == linetitles::kPrice)
-        return NumberCell::Price;
-    return std::nullopt;
-}
-
 namespace {
-
-base::NumberRule CellRule(NumberCell cell)
-{
-    return cell == NumberCell::Quantity ? base::NumberRule::AboveZero : base::NumberRule::NotNegative;
-}
 
 // A cell's number by the to-number rule (no number counts 0).
 base::Decimal CellNumber(const QString &text) { return base::Decimal::Read(text); }
 
 } // namespace
-
-base::TypedNumber NumberCellValue(NumberCell cell, const QString &text)
-{
-    return base::ReadTypedNumber(text, CellRule(cell));
-}
-
-QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal)
-{
-    return base::NumberRefusalText(cell == NumberCell::Quantity ? linetitles::kQuantity : linetitles::kPrice,
-                                   CellRule(cell), refusal);
-}
-
-QString AmountRefusal()
-{
-    return base::NumberRefusalText(linetitles::kAmount, base::NumberRule::NotNegative, base::NumberRefusal::TooLarge);
-}
-
-bool KeepTypedNumberCell(grid::FlexGrid &grid, int row, int col, const QString &before, bool lineAmount,
-                         QWidget *parent)
-{
-    const std::optional<NumberCell> rule = NumberCellOf(grid.TextMatrix(0, col));
-    if (!rule)
-        return true;
-    const QString typed = grid.TextMatrix(row, col);
-    const base::TypedNumber value = NumberCellValue(*rule, typed);
-    QString refusal;
-    if (!value.value) {
-        refusal = NumberCellRefusal(*rule, value.refusal);
-    } else if (lineAmount) {
-        // The line's amount must be held exactly as well.
-        const QString otherTitle = *rule == NumberCell::Quantity ? kPrice : kQuantity;
-        for (int c = 0; c < grid.Cols(); ++c) {
-            if (grid.TextMatrix(0, c) != otherTitle)
-                continue;
-            if (!(*value.value * CellNumber(grid.TextMatrix(row, c))).Fits())
-                refusal = AmountRefusal();
-            break; // the first column with the title
-        }
-    }
-    if (!refusal.isEmpty()) {
-        ui::MsgBox(refusal, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
-        grid.TextMatrix(row, col, before);
-        return false;
-    }
-    // More than 4 decimals: the cell shows what will be stored.
-    if (const std::optional<QString> shown = base::StoredTextToShow(typed, *value.value))
-        grid.TextMatrix(row, col, *shown);
-    return true;
-}
 
 DocumentForm::DocumentForm(const QString &title, const QString &numberCaption, QWidget *parent) : QWidget(parent)
 {
@@ -243,6 +181,7 @@ void DocumentForm::SetDocumentReceiver(ReceiverKind kind, const QString &code, c
 void DocumentForm::AddCashFields(bool cashReadOnly)
 {
     m_cash = NewEdit(T("Edit_现金付款"), cashReadOnly);
+    ui::SetNumberField(m_cash, ui::NumberInput{T("现金付款"), base::NumberRule::NotNegative, true, QString()});
     AddHeaderField(T("现金付款："), m_cash);
     m_onAccount = NewEdit(T("Edit_记账"), true);
     AddHeaderField(T("记  账："), m_onAccount);
@@ -361,6 +300,8 @@ void DocumentForm::LayOutForm(const QStringList &frames, const QStringList &fram
         auto *g = new grid::FlexGrid(frame);
         g->setObjectName(m_grids.empty() ? T("DocumentGrid") : T("DocumentGrid") + QString::number(m_grids.size() + 1));
         SetUpGrid(frame, *g, frame, 0);
+        for (const NumberCell cell : {NumberCell::Quantity, NumberCell::Price})
+            g->NumberColumn(ui::NumberCellInput(cell).name, ui::NumberCellInput(cell));
         m_gridFrames.push_back(frame);
         m_grids.push_back(g);
     }
@@ -533,6 +474,13 @@ void DocumentForm::RecalcOnAccountAmount()
         return;
     }
     m_onAccount->setText((totals.amount - cash).ToText());
+}
+
+bool DocumentForm::CashAccepted() { return !m_cash || ui::ReadNumberField(m_cash, this).accepted; }
+
+base::Decimal DocumentForm::CashAmount() const
+{
+    return m_cash ? ui::NumberFieldReading(m_cash).value.value_or(base::Decimal()) : base::Decimal();
 }
 
 void DocumentForm::ReadDraftLines(const EntryKind &kind, EntryDraft &draft) const
@@ -756,7 +704,7 @@ bool DocumentForm::KeepTypedNumber(int row, int col, int gridIndex)
 {
     if (!isDataCell(row, col, gridIndex))
         return true;
-    return KeepTypedNumberCell(*lineGrid(gridIndex), row, col, m_textBeforeEdit, true, this);
+    return grid::KeepTypedNumberCell(*lineGrid(gridIndex), row, col, m_textBeforeEdit, true, this);
 }
 
 void DocumentForm::RecalcDocumentLine(int row, int col, int gridIndex)

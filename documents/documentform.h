@@ -14,6 +14,7 @@
 // ...), never by position, so grids of every layout share them.
 
 #include "components/base/decimal.h"
+#include "components/ui/numberfield.h"
 #include "documents/entrykind.h"
 #include "widgets/picker.h"
 
@@ -62,31 +63,15 @@ struct GridTotals {
 };
 
 // The number cells a user types into, in every document grid: 数量 must be
-// a number above 0, 单价 a number not below 0; both kept to 4 decimals
-// (0.00005 is kept as 0.0001) and within what the databases hold exactly
-// (base::Decimal::Fits), and the line's amount (数量 × 单价) as well. A
-// refused cell shows NumberCellRefusal and gets its previous text back.
-enum class NumberCell { Quantity, Price };
-// The rule of a column title (数量, 单价); nothing for other columns.
-std::optional<NumberCell> NumberCellOf(const QString &title);
-// The value `text` keeps in such a cell, rounded to 4 decimals, or why the
-// cell refuses it.
-base::TypedNumber NumberCellValue(NumberCell cell, const QString &text);
-// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！", or for a value
-// beyond the limit "数量不能超过99999999999.9999（…）！".
-QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal = base::NumberRefusal::OutOfRule);
-// A line's amount (数量 × 单价) or a document's amounts beyond the limit:
-// "金额不能超过…！".
-QString AmountRefusal();
-// The cell check of every line grid a user types numbers into (the document
-// lines, the asset accessories), after the edit of (row, col) whose cell held
-// `before`: a 数量 or 单价 cell keeps the typed text when NumberCellValue
-// takes it and, with `lineAmount`, when the line's 数量 × 单价 stays within
-// the limit (AmountRefusal). A refused text is answered with its message
-// (parented to `parent`) and the cell gets `before` back: false. A kept text
-// with more than 4 decimals shows what is stored. Other cells: true.
-bool KeepTypedNumberCell(grid::FlexGrid &grid, int row, int col, const QString &before, bool lineAmount,
-                         QWidget *parent);
+// a number above 0, 单价 a number not below 0; both kept to 4 decimals and
+// within what the databases hold exactly, and the line's amount (数量 ×
+// 单价) as well (the check: grid::KeepTypedNumberCell with the line's
+// amount). The rules live with the grid's door, components/ui/numberfield.h.
+using ui::AmountRefusal;
+using ui::NumberCell;
+using ui::NumberCellOf;
+using ui::NumberCellRefusal;
+using ui::NumberCellValue;
 
 // How the lines of one grid of a form are edited. A grid without rules
 // (the default) keeps its lines read-only.
@@ -142,6 +127,12 @@ public:
     // Edit_现金付款 changed: 记账 = total amount − cash; a negative cash, or
     // any cash without an amount, becomes 0.
     void RecalcOnAccountAmount();
+    // The cash field at the save (a number field: 现金付款, 0 or more within
+    // the limit, empty for 0): false after its refusal was shown, the field
+    // focused. True for a form without one.
+    bool CashAccepted();
+    // The cash amount as the cash field holds it (0 for an empty field).
+    base::Decimal CashAmount() const;
     // The data rows of the kind's grids as the save reads them (after the
     // draft's header values, whose invoice, 原单号 and production date are
     // the batches of some kinds).

@@ -536,6 +536,9 @@ std::optional<EntryFlow> LookUpEntryFlow(const EntryKind &kind, const EntryDraft
 
 bool SaveEntryDocument(EntryWindow &window)
 {
+    // A cash amount the field refuses is refused before anything else.
+    if (!window.CashAccepted())
+        return false;
     const EntryKind &kind = window.kind();
     const EntryDraft draft = window.ReadDraft();
     const auto inform = [&window](const QString &text) {

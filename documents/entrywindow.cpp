@@ -381,7 +381,7 @@ EntryDraft EntryWindow::ReadDraft() const
     d.remark = m_remark->text();
     d.date = m_date->date();
     if (m_cash) {
-        d.cash = base::Decimal::Read(m_cash->text());
+        d.cash = CashAmount();
         d.onAccount = SumDocumentGrid().amount - d.cash;
     }
     if (m_invoice)

@@ -133,17 +133,14 @@ StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &w
     return {true, false, QString()};
 }
 
-bool StocktakeValueValid(const QString &text)
+ui::NumberInput StocktakeNumberInput(const QString &title)
 {
-    return text.trimmed().isEmpty() || base::ReadTypedNumber(text, base::NumberRule::NotNegative).value;
+    return ui::NumberInput{title, base::NumberRule::NotNegative, true, QString()};
 }
 
-QString StocktakeValueRefusalText(const QString &text)
+bool StocktakeValueValid(const QString &text)
 {
-    if (base::ReadTypedNumber(text, base::NumberRule::NotNegative).refusal == base::NumberRefusal::TooLarge)
-        return base::NumberRefusalText(T("盘点数量和平均单价"), base::NumberRule::NotNegative,
-                                       base::NumberRefusal::TooLarge);
-    return T("盘点数量和平均单价只能输入不小于0的数字！");
+    return ui::ReadTypedText(text, StocktakeNumberInput(T("盘点数量"))).accepted;
 }
 
 // ---- Differences

@@ -6,6 +6,8 @@
 // A count reads 库存信息 of one company only (the signed-in user's): the
 // stock it lists is the stock its differences are posted to.
 
+#include "components/ui/numberfield.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -73,12 +75,11 @@ struct StocktakeEditCheck {
 StocktakeEditCheck CheckStocktakeCellEdit(const QString &title, const QString &warehouse, bool fullCount,
                                           const QString &recordedQuantity);
 
-// A typed 盘点数量 or 平均单价: empty, or a number >= 0 that the databases
-// hold exactly (base::Decimal::Fits).
+// What the number cells 盘点数量 and 平均单价 (`title`) take: empty, or a
+// number >= 0 that the databases hold exactly, to 4 decimals.
+ui::NumberInput StocktakeNumberInput(const QString &title);
+// Whether a typed 盘点数量 is one the cell takes.
 bool StocktakeValueValid(const QString &text);
-// The message for a refused text: "盘点数量和平均单价只能输入不小于0的数字！",
-// or the limit's message for a number beyond it.
-QString StocktakeValueRefusalText(const QString &text = QString());
 
 // ---- Differences
 

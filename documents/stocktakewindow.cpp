@@ -3,6 +3,7 @@
 #include "components/base/sourcetext.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
+#include "components/grid/numbercell.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "database/documenttypes.h"
@@ -205,6 +206,8 @@ void StocktakeWindow::buildWindow()
     m_grid->ExtendLastCol(true);
     m_grid->Editable(true);
     m_grid->FormatString(T("编号|名称|规格|单位|数量|平均单价|成本|发票号|盘点数量|摘要"));
+    for (const QString &title : {T("盘点数量"), T("平均单价")})
+        m_grid->NumberColumn(title, StocktakeNumberInput(title));
     const int widths[] = {36, 96, 96, 55, 41, 55, 55, 60, 96, 90};
     for (int c = 0; c < 10; ++c)
         m_grid->ColWidth(c, widths[c] * 15);
@@ -392,14 +395,7 @@ void StocktakeWindow::checkCellEdit(int row, int col, bool &cancel)
 
 void StocktakeWindow::afterCellEdit(int row, int col)
 {
-    const QString title = m_grid->TextMatrix(0, col);
-    if (title != T("盘点数量") && title != T("平均单价"))
-        return;
-    const QString typed = m_grid->TextMatrix(row, col);
-    if (StocktakeValueValid(typed))
-        return;
-    m_grid->TextMatrix(row, col, m_editOld);
-    Inform(this, StocktakeValueRefusalText(typed));
+    grid::KeepTypedNumberCell(*m_grid, row, col, m_editOld, false, this);
 }
 
 void StocktakeWindow::JumpToGoodsByInitial(int &keyAscii)

@@ -295,7 +295,15 @@ std::optional<Decimal> Decimal::WeightedAverage(Decimal a, Decimal weightA, Deci
 
 QString Decimal::LimitText() { return FromUnits(kLimitUnits).ToText(); }
 
-TypedNumber ReadTypedNumber(const QString &text, NumberRule rule)
+QString NumericColumn::SqlType() const
+{
+    return QStringLiteral("NUMERIC(%1,%2)").arg(precision).arg(scale);
+}
+
+static_assert(kMoneyColumn.Limit() == Decimal::FromUnits(Decimal::kLimitUnits),
+              "the money columns hold what Decimal::Fits() lets through");
+
+TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule)
 {
     TypedNumber typed;
     const std::optional<DecimalDigits> digits = SplitDecimalText(text);
@@ -303,13 +311,16 @@ TypedNumber ReadTypedNumber(const QString &text, NumberRule rule)
         typed.refusal = NumberRefusal::NotANumber;
         return typed;
     }
-    const std::optional<Decimal> value = Decimal::FromText(text);
-    if (!value || !value->Fits()) {
+    // Rounded once, on the digits as typed, to the rule's decimals.
+    const int places = qBound(0, rule.places, Decimal::kPlaces);
+    const std::optional<QString> rounded = RoundDecimalText(text, places);
+    const std::optional<Decimal> value = rounded ? Decimal::FromText(*rounded) : std::nullopt;
+    if (!value || *value > rule.limit || *value < -rule.limit) {
         // A sign is refused before the size: "-1e20" is no price at all.
         typed.refusal = digits->negative ? NumberRefusal::OutOfRule : NumberRefusal::TooLarge;
         return typed;
     }
-    const bool accepted = rule == NumberRule::AboveZero ? value->units() > 0 : value->units() >= 0;
+    const bool accepted = rule.aboveZero ? value->units() > 0 : value->units() >= 0;
     if (!accepted) {
         typed.refusal = NumberRefusal::OutOfRule;
         return typed;
@@ -326,20 +337,31 @@ std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &val
     return stored;
 }
 
-QString NumberRefusalText(const QString &field, NumberRule rule, NumberRefusal refusal)
+QString NumberRefusalText(const QString &field, const NumberRule &rule, NumberRefusal refusal)
 {
     switch (refusal) {
     case NumberRefusal::None:
         return QString();
-    case NumberRefusal::TooLarge:
-        return field + QStringLiteral("不能超过") + Decimal::LimitText()
-            + QStringLiteral("（整数最多11位，小数最多4位）！");
+    case NumberRefusal::TooLarge: {
+        const QString limit = rule.limit.ToText();
+        QString text = field + QStringLiteral("不能超过") + limit;
+        // A limit of digits (all nines) says how many.
+        const qsizetype point = limit.indexOf(QLatin1Char('.'));
+        const QString whole = point < 0 ? limit : limit.left(point);
+        const QString fraction = point < 0 ? QString() : limit.mid(point + 1);
+        const QString digits = whole + fraction;
+        const bool nines = !digits.isEmpty() && fraction.size() == rule.places
+                           && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('9'); });
+        if (nines)
+            text += QStringLiteral("（整数最多%1位，小数最多%2位）").arg(whole.size()).arg(fraction.size());
+        return text + QStringLiteral("！");
+    }
     case NumberRefusal::NotANumber:
     case NumberRefusal::OutOfRule:
         break;
     }
     return field
-        + (rule == NumberRule::AboveZero ? QStringLiteral("必须是大于0的数字！") : QStringLiteral("必须是不小于0的数字！"));
+        + (rule.aboveZero ? QStringLiteral("必须是大于0的数字！") : QStringLiteral("必须是不小于0的数字！"));
 }
 
 } // namespace base

@@ -112,18 +112,71 @@ private:
     qint64 m_units = 0;
 };
 
-// The rules of the number fields and cells a user types into.
-enum class NumberRule {
-    AboveZero,   // a quantity that moves stock: a number above 0
-    NotNegative, // a price, a limit, an amount: 0 or more
+// The NUMERIC columns of the schema, one kind each: digits in all and
+// digits after the point ({MONEY} and {YEARS} of database/dialectsql.h).
+struct NumericColumn {
+    int precision;
+    int scale;
+
+    // What both databases hold exactly: at most 15 significant digits
+    // (SQLite keeps REAL values), `scale` of them after the point.
+    static constexpr int kExactDigits = 15;
+    constexpr Decimal Limit() const
+    {
+        const int digits = precision < kExactDigits ? precision : kExactDigits;
+        qint64 units = 1;
+        for (int i = 0; i < digits; ++i)
+            units *= 10;
+        units -= 1;
+        for (int i = scale; i < Decimal::kPlaces; ++i)
+            units *= 10;
+        return Decimal::FromUnits(units);
+    }
+    // "NUMERIC(19,4)"
+    QString SqlType() const;
 };
+
+// Quantities, prices and amounts: NUMERIC(19,4), up to 99999999999.9999.
+inline constexpr NumericColumn kMoneyColumn{19, 4};
+// The expected years of use of an asset: NUMERIC(9,2), up to 9999999.99.
+inline constexpr NumericColumn kYearsColumn{9, 2};
+
+// The rule of a number field or cell a user types into: the sign it takes,
+// the decimals it keeps (more are rounded half away from zero, on the
+// digits as typed) and the largest value it takes. The rules of the money
+// columns are NumberRule::AboveZero (a quantity that moves stock) and
+// NumberRule::NotNegative (a price, a limit, an amount).
+struct NumberRule {
+    bool aboveZero = false; // above 0; otherwise 0 or more
+    int places = Decimal::kPlaces;
+    Decimal limit = kMoneyColumn.Limit();
+
+    static const NumberRule AboveZero;
+    static const NumberRule NotNegative;
+    // Within what the column holds, rounded to its scale.
+    static constexpr NumberRule Column(NumericColumn column, bool aboveZero = false)
+    {
+        return NumberRule{aboveZero, column.scale, column.Limit()};
+    }
+    // A value of a range of its own (a length, a font size): up to `limit`,
+    // with `places` decimals (at most 4).
+    static constexpr NumberRule UpTo(Decimal limit, int places, bool aboveZero = false)
+    {
+        return NumberRule{aboveZero, places, limit};
+    }
+
+    constexpr bool operator==(const NumberRule &) const = default;
+};
+
+inline constexpr NumberRule NumberRule::AboveZero = NumberRule::Column(kMoneyColumn, true);
+inline constexpr NumberRule NumberRule::NotNegative = NumberRule::Column(kMoneyColumn, false);
 
 // Why a typed number is refused.
 enum class NumberRefusal {
     None,
     NotANumber, // also an empty text where a number is needed
     OutOfRule,  // 0 or less, or below 0
-    TooLarge,   // beyond Decimal::LimitText()
+    TooLarge,   // beyond the rule's limit
 };
 
 struct TypedNumber {
@@ -131,8 +184,9 @@ struct TypedNumber {
     NumberRefusal refusal = NumberRefusal::None;
 };
 
-// Reads what a user typed into a number field or cell under `rule`.
-TypedNumber ReadTypedNumber(const QString &text, NumberRule rule);
+// Reads what a user typed into a number field or cell under `rule`: the
+// value rounded to the rule's decimals.
+TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule);
 
 // The text a field or cell shows once `typed` was accepted as `value`: the
 // stored number where the typing held more than 4 decimals, nothing where
@@ -141,7 +195,9 @@ std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &val
 
 // The message of a refused number, naming the field:
 //   NotANumber, OutOfRule: "数量必须是大于0的数字！", "单价必须是不小于0的数字！"
-//   TooLarge: "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！"
-QString NumberRefusalText(const QString &field, NumberRule rule, NumberRefusal refusal);
+//   TooLarge: "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！",
+//   "使用年限不能超过9999999.99（整数最多7位，小数最多2位）！"; a limit of
+//   a range of its own: "字号不能超过72！"
+QString NumberRefusalText(const QString &field, const NumberRule &rule, NumberRefusal refusal);
 
 } // namespace base

@@ -2041,6 +2041,21 @@ void FlexGrid::commitEdit(const QModelIndex &index, const QString &text)
     Q_EMIT AfterEdit(index.row() + 1, index.column());
 }
 
+void FlexGrid::NumberColumn(const QString &title, const ui::NumberInput &input)
+{
+    m_numberColumns.insert(title, input);
+}
+
+std::optional<ui::NumberInput> FlexGrid::ColNumberInput(int col) const
+{
+    if (!validCol(col))
+        return std::nullopt;
+    const auto it = m_numberColumns.constFind(TextMatrix(0, col));
+    if (it == m_numberColumns.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 bool FlexGrid::EditCell(int row, int col, const QString &text)
 {
     if (!validRow(row) || !validCol(col))

@@ -21,6 +21,9 @@
 // its storage and made into text when painted or asked for.
 
 #include "components/grid/flexgridmodel.h"
+#include "components/ui/numberfield.h"
+
+#include <QHash>
 
 #include <QVariant>
 #include <QWidget>
@@ -275,6 +278,15 @@ public:
     int MouseRow() const { return m_mouseRow; }
     int MouseCol() const { return m_mouseCol; }
 
+    // ---- number cells
+    // The columns, by title, a user types numbers into, and what each takes
+    // (the line grids: ui::NumberCellInput); KeepTypedNumberCell
+    // (numbercell.h) checks the edits of their cells. The declaration stays
+    // when the columns are made anew (a FormatString, a binding).
+    void NumberColumn(const QString &title, const ui::NumberInput &input);
+    // What column `col` takes; nothing for a column that takes no number.
+    std::optional<ui::NumberInput> ColNumberInput(int col) const;
+
     // ---- for the window layer and tests
     // Change counters (see FlexGridModel): titles and columns, and cells and rows.
     quint64 LayoutRevision() const { return m_model->layoutRevision(); }
@@ -352,6 +364,7 @@ private:
     db::Recordset *m_source = nullptr;
 
     QString m_formatString;
+    QHash<QString, ui::NumberInput> m_numberColumns; // by title
     int m_fixedCols = 0;
     int m_frozenCols = 0;
     int m_rowHeightMin = 0;  // pixels

@@ -1,5 +1,6 @@
 #include "components/report/designerpanels.h"
 #include "components/report/templateformat.h"
+#include "components/ui/celleditors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +46,33 @@ QDoubleSpinBox *Length(QWidget *parent, double max = 100.0)
     box->setSingleStep(0.1);
     box->setSuffix(QStringLiteral(" cm"));
     return box;
+}
+
+// What the number cells of the tables hold: lengths in cm as the page's
+// boxes take them (up to 100, 3 decimals), font sizes in points (above 0, up
+// to 72) and field types (whole numbers up to 99).
+ui::NumberInput LengthCell(const QString &title)
+{
+    return {title, base::NumberRule::UpTo(base::Decimal::FromInteger(100), 3), false, QString()};
+}
+
+ui::NumberInput FontSizeCell(const QString &title)
+{
+    return {title, base::NumberRule::UpTo(base::Decimal::FromInteger(72), 2, true), false, QString()};
+}
+
+ui::NumberInput FieldTypeCell(const QString &title)
+{
+    return {title, base::NumberRule::UpTo(base::Decimal::FromInteger(99), 0), false, QString()};
+}
+
+// The number columns of a table of boxes (BoxColumnTitles).
+void SetBoxNumberColumns(TableEditor *table)
+{
+    const QStringList titles = BoxColumnTitles();
+    for (int c : {2, 3, 4, 5})
+        table->setNumberColumn(c, LengthCell(titles.at(c)));
+    table->setNumberColumn(7, FontSizeCell(titles.at(7)));
 }
 
 QList<bool> Switches(int count, std::initializer_list<int> on)
@@ -107,6 +135,11 @@ TableEditor::Choices AlignmentChoices()
 
 // ---- the table editor ----
 
+void TableEditor::setNumberColumn(int column, const ui::NumberInput &input)
+{
+    m_table->setItemDelegateForColumn(column, new ui::NumberCellDelegate(input, m_table));
+}
+
 void TableEditor::setChoices(int column, const Choices &choices)
 {
     m_choices.insert(column, choices);
@@ -131,6 +164,7 @@ TableEditor::TableEditor(const QStringList &titles, const QList<bool> &switches,
     m_table->setHorizontalHeaderLabels(titles);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->verticalHeader()->setDefaultSectionSize(22);
+    m_table->setItemDelegate(new ui::TextCellDelegate(m_table));
     auto *buttons = new QHBoxLayout;
     auto *add = new QPushButton(QStringLiteral("添加"), this);
     auto *remove = new QPushButton(QStringLiteral("删除"), this);
@@ -410,6 +444,7 @@ DataPanel::DataPanel(QWidget *parent) : DesignerPanel(parent)
     layout->addWidget(new QLabel(QStringLiteral("字段（类型 4 为数字，其他为文字）"), this));
     m_fields = new TableEditor({QStringLiteral("名称"), QStringLiteral("类型")}, {},
                                {QStringLiteral("字段"), QStringLiteral("1")}, this);
+    m_fields->setNumberColumn(1, FieldTypeCell(QStringLiteral("类型")));
     layout->addWidget(m_fields, 1);
     connect(m_query, &QPlainTextEdit::textChanged, this, &DesignerPanel::edited);
     connect(m_fields, &TableEditor::edited, this, &DesignerPanel::edited);
@@ -454,6 +489,7 @@ BandPanel::BandPanel(BandModel ReportModel::*band, bool withRepeat, QWidget *par
     layout->addLayout(form);
     m_boxes = new TableEditor(BoxColumnTitles(), Switches(11, {6, 8, 10}), NewBoxRow(), this);
     m_boxes->setChoices(9, AlignmentChoices());
+    SetBoxNumberColumns(m_boxes);
     layout->addWidget(m_boxes, 1);
     connect(m_height, &QDoubleSpinBox::valueChanged, this, &DesignerPanel::edited);
     connect(m_boxes, &TableEditor::edited, this, &DesignerPanel::edited);
@@ -532,6 +568,7 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
         this);
     m_columns->setChoices(4, AlignmentChoices());
     m_columns->setChoices(5, AlignmentChoices());
+    m_columns->setNumberColumn(3, LengthCell(QStringLiteral("宽度")));
     layout->addWidget(m_columns, 2);
     auto *formOptions = new QFormLayout;
     m_formHeight = Length(this);
@@ -541,6 +578,7 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
     layout->addLayout(formOptions);
     m_formBoxes = new TableEditor(BoxColumnTitles(), Switches(11, {6, 8, 10}), NewBoxRow(), this);
     m_formBoxes->setChoices(9, AlignmentChoices());
+    SetBoxNumberColumns(m_formBoxes);
     layout->addWidget(m_formBoxes, 1);
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, &DesignerPanel::edited);

@@ -4,6 +4,7 @@
 // it. For the designer only.
 
 #include "components/report/reportmodel.h"
+#include "components/ui/numberfield.h"
 
 #include <QHash>
 #include <QList>
@@ -23,7 +24,8 @@ class QTableWidget;
 namespace report {
 
 // A table of text cells with add and remove buttons. Columns marked as
-// switches show check boxes and read "1" / "0".
+// switches show check boxes and read "1" / "0". A typed NUL never reaches a
+// cell.
 class TableEditor : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
     // name shows (and keeps) its own text.
     using Choices = QList<std::pair<QString, QString>>; // value, name
     void setChoices(int column, const Choices &choices);
+    // A column of numbers: a typed text is kept only when `input` takes it
+    // (its own range), else refused with the shared message.
+    void setNumberColumn(int column, const ui::NumberInput &input);
 
 Q_SIGNALS:
     void edited();

@@ -1,10 +1,20 @@
 #pragma once
-// Number fields of the dialogs (a price, a limit, a quantity typed into a
-// line edit), read by the rules of base/decimal.h and refused in the field:
-// the message names the field, the field gets the focus with its text
-// selected, and nothing of the form is lost.
+// The one door for typed numbers: every field and cell a user types a
+// number into reads it here, by the rules of base/decimal.h. A text that is
+// not a number, or breaks the rule, is refused with a message naming the
+// field as the user sees it; an accepted number with more decimals than the
+// rule keeps is shown as it will be stored. Nothing is ever stored as 0 in
+// place of a refused text.
+//
+// A number field (a line edit) is made one with SetNumberField: the field
+// then carries what it takes (NumberFieldInput finds it, so a window's
+// number fields can be found from outside), is checked when the user leaves
+// it after typing, and is read at the save with ReadNumberField. A cell of a
+// table checks its typed text with KeepTypedNumber (the grids' cells through
+// grid::KeepTypedNumberCell).
 
 #include "components/base/decimal.h"
+#include "components/ui/messagebox.h"
 
 #include <QString>
 
@@ -15,16 +25,77 @@ class QWidget;
 
 namespace ui {
 
+// What a number field or cell takes.
+struct NumberInput {
+    QString name; // as the user sees it: "借用数量"
+    base::NumberRule rule = base::NumberRule::NotNegative;
+    bool emptyAllowed = false; // an empty text is accepted, as no value
+    // The field's own refusal of an empty text or a value that is 0 or less
+    // (shown with the warning icon), where its window has one:
+    // "借用数量为0,请重新设定!"; otherwise the shared message.
+    QString zeroText;
+};
+
+// A typed text read under a NumberInput, without a word.
+struct NumberReading {
+    bool accepted = false;
+    std::optional<base::Decimal> value; // none for an accepted empty text
+    QString refusal;                    // the message of a refused text
+    Icon icon = Icon::Information;      // and its icon
+    std::optional<QString> shown;       // what an accepted text is shown as, when it differs
+};
+NumberReading ReadTypedText(const QString &text, const NumberInput &input);
+
+// ---- fields
+
 struct NumberField {
     bool accepted = false;
     std::optional<base::Decimal> value; // none for an accepted empty field
 };
 
-// Reads `field` under `rule`; an empty field is accepted without a value when
-// `emptyAllowed`. A refused text shows base::NumberRefusalText(name, ...)
-// (information icon, parented to `parent`). An accepted number with more
-// than 4 decimals is shown as it will be stored.
-NumberField ReadNumberField(QLineEdit *field, const QString &name, base::NumberRule rule, bool emptyAllowed,
+// Makes `field` a number field that takes `input`. When the user leaves it
+// after typing a text it refuses, the refusal is shown and the field gets
+// the focus back with its text selected (the text stays as typed); an empty
+// field is left to the save.
+void SetNumberField(QLineEdit *field, const NumberInput &input);
+// What a number field takes; nothing for any other field.
+std::optional<NumberInput> NumberFieldInput(const QLineEdit *field);
+
+// Reads a number field by what it takes. A refused text shows its message
+// (parented to `parent`), and the field gets the focus with its text
+// selected; an accepted number with more decimals than the rule keeps is
+// shown as it will be stored. A field that is no number field is refused.
+NumberField ReadNumberField(QLineEdit *field, QWidget *parent = nullptr);
+// The same for a field read under a rule given here (`name` in the message);
+// an empty field is accepted without a value when `emptyAllowed`.
+NumberField ReadNumberField(QLineEdit *field, const QString &name, const base::NumberRule &rule, bool emptyAllowed,
                             QWidget *parent = nullptr);
+// What a number field holds, without a word: for a save that reads its form
+// first and reports later.
+NumberReading NumberFieldReading(const QLineEdit *field);
+
+// ---- cells
+
+// The check of a cell's typed text: the text the cell keeps (the stored
+// number where the typing held more decimals), or nothing when the text is
+// refused, after its message was shown (parented to `parent`).
+std::optional<QString> KeepTypedNumber(const QString &typed, const NumberInput &input, QWidget *parent);
+
+// The number cells of the line grids (the document lines, the asset
+// accessories, the members of a package): 数量 must be a number above 0,
+// 单价 a number not below 0, both within the money columns.
+enum class NumberCell { Quantity, Price };
+NumberInput NumberCellInput(NumberCell cell);
+// The rule of a column title (数量, 单价); nothing for other columns.
+std::optional<NumberCell> NumberCellOf(const QString &title);
+// The value `text` keeps in such a cell, rounded to 4 decimals, or why the
+// cell refuses it.
+base::TypedNumber NumberCellValue(NumberCell cell, const QString &text);
+// "数量必须是大于0的数字！" / "单价必须是不小于0的数字！", or for a value
+// beyond the limit "数量不能超过99999999999.9999（…）！".
+QString NumberCellRefusal(NumberCell cell, base::NumberRefusal refusal = base::NumberRefusal::OutOfRule);
+// A line's amount (数量 × 单价) or a document's amounts beyond the limit:
+// "金额不能超过…！".
+QString AmountRefusal();
 
 } // namespace ui

@@ -137,6 +137,13 @@ bool IsWindowAvailable(const QString &className)
     return state().factories.contains(className);
 }
 
+QStringList RegisteredWindowNames()
+{
+    QStringList names = state().factories.keys();
+    names.sort();
+    return names;
+}
+
 void SetModalStyle(ModalStyle style)
 {
     state().modalStyle = style;

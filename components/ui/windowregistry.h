@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +74,8 @@ void RegisterWindow(const QString &className, PlainWindowFactory factory,
                     WindowOptions options = WindowOptions());
 void UnregisterWindow(const QString &className);
 bool IsWindowAvailable(const QString &className); // a factory is registered
+// The class names with a factory, sorted.
+QStringList RegisteredWindowNames();
 
 // Opens a window by class name. `args` go to the window's factory when a
 // new window is made, and to the registration's `reopen` routine when a

@@ -10,6 +10,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 
+#include <QDate>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -180,4 +181,55 @@ TEST(AssetTypedNumbers, TheFormsNumberFieldsRefuseANegativeValue)
             }
         }
     }
+}
+
+// 使用年限 is stored at the scale of its column, NUMERIC(9,2): "2.495" is
+// rounded half up to 2.5 before the save, so both backends store and
+// depreciate the same asset alike (3 whole years: 12 months of 100 leave
+// 66.67); a value beyond 9999999.99 is refused naming that limit.
+TEST(AssetTypedNumbers, TheYearsOfUseKeepTheirColumnsScaleOnBothBackends)
+{
+    const QDate entered = QDate::currentDate().addMonths(-12);
+    const QString enteredText = QDate(entered.year(), entered.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList figures; // per backend
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d, false);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        {
+            EditWindow e;
+            e.fillMinimal();
+            e.set("Edit_使用年限", QStringLiteral("10000000"));
+            ui::DialogRecorder boxes;
+            boxes.SetAutoAnswerOk(true);
+            EXPECT_FALSE(e->SaveAsset());
+            EXPECT_EQ(boxes.MessageTexts(),
+                      QStringList{QStringLiteral("使用年限不能超过9999999.99（整数最多7位，小数最多2位）！")});
+            EXPECT_EQ(w.count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), 0);
+        }
+        EditWindow e;
+        FillMinimal(e.w, QStringLiteral("1"));
+        e.set("Edit_单价", QStringLiteral("100"));
+        e.set("Edit_入账日期", enteredText);
+        e.set("Edit_使用年限", QStringLiteral("2.495"));
+        e.combo("CB_折旧方法")->setCurrentIndex(1); // 平均年限法
+        const QString number = e.text("Edit_资产编号");
+        ui::DialogRecorder boxes;
+        boxes.SetAutoAnswerOk(true);
+        ASSERT_TRUE(e->SaveAsset()) << boxes.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(e.text("Edit_使用年限"), QStringLiteral("2.5"));
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 预计使用年限 FROM 固定资产 WHERE 资产编号='") + number + "'"),
+                  QStringLiteral("2.5"));
+        QStringList shown;
+        for (const char *column : {"已提月数", "累计折旧", "净值"})
+            shown << w.value(QStringLiteral("SELECT ") + QString::fromUtf8(column)
+                             + QStringLiteral(" FROM 折旧查询 WHERE 资产编号='") + number + "'");
+        const QString depreciation = shown.join('|');
+        figures << depreciation;
+        EXPECT_EQ(w.value(QStringLiteral("SELECT 净值 FROM 折旧查询 WHERE 资产编号='") + number + "'"),
+                  QStringLiteral("66.67"))
+            << depreciation.toStdString();
+    }
+    ASSERT_FALSE(figures.isEmpty());
+    EXPECT_EQ(figures.count(figures.first()), figures.size());
 }

@@ -61,6 +61,14 @@ struct Road {
     {
         return qobject_cast<W *>(ui::LoadedWindow(QString::fromUtf8(name)));
     }
+    // 归还 of the loan list on loan row `row`: the return window.
+    QPointer<AssetOperationWindow> returnFrom(assets::AssetLoanRecordsWindow *list, int row, Ops &t)
+    {
+        list->LoanGrid()->Row(row);
+        t.boxes.Clear();
+        EXPECT_TRUE(Click(list, "Cbutton_归还"));
+        return opened("AssetReturnWindow");
+    }
 };
 
 } // namespace
@@ -161,10 +169,7 @@ TEST(AssetOperationRoads, ALoanAtTheLimitReturnedInTwoPartsIsClosed)
         ASSERT_EQ(g->Rows(), 2);
         for (const char *quantity : {"99999999999.9998", "0.0001"}) {
             SCOPED_TRACE(quantity);
-            g->Row(1);
-            t.boxes.Clear();
-            ASSERT_TRUE(Click(list, "Cbutton_归还"));
-            auto back = road.opened("AssetReturnWindow");
+            auto back = road.returnFrom(list, 1, t);
             ASSERT_TRUE(back);
             back->SetText("Edit_现还数量", QString::fromLatin1(quantity));
             ASSERT_TRUE(Click(back, "Button_保存"));
@@ -709,4 +714,133 @@ TEST(AssetOperationRoads, AnOperationWhoseCommitAnswerWasLostSaysWhatIsStored)
     }
     EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::AssetLend, QStringLiteral("A1")}, QString()),
               QStringLiteral("与数据库的连接中断，无法确认固定资产A1是否已借出，请核对后再操作。"));
+}
+
+namespace {
+
+// Types `text` into the field `name` of `w` as a user does (its validator
+// sees every key), replacing what it held.
+void TypeInto(QWidget *w, const char *name, const char *text)
+{
+    auto *field = w->findChild<QLineEdit *>(QString::fromUtf8(name));
+    ASSERT_NE(field, nullptr) << name;
+    field->clear();
+    QTest::keyClicks(field, QString::fromLatin1(text));
+}
+
+} // namespace
+
+// 资产管理 › 资产借出 on an asset of 99999999999.9999: a quantity that comes
+// to 0 at 4 decimals is refused, the last 0.0001 can be lent after the rest
+// and no more; 资产管理 › 资产归还 takes the last 0.0001 back. The same on
+// both backends.
+TEST(AssetOperationRoads, TheLastTenThousandthIsLentAndReturnedExactly)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        database::RegisterAssetReturnProcedure();
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=99999999999.9999 WHERE 资产编号='A1'")));
+        Road road(QStringLiteral("A1"));
+        const QString lent = QStringLiteral("固定资产借用申请成功,请等待上级的审核！");
+        const QString zero = QStringLiteral("借用数量为0,请重新设定!");
+        const QString shortOf = QStringLiteral("现在数量不足,请重新设定!");
+        const struct {
+            const char *typed;
+            QString answer;
+        } loans[] = {
+            {"0.00004", zero}, {"99999999999.9998", lent}, {"0.0002", shortOf}, {"0.00005", lent}, {"0.0001", shortOf},
+        };
+        for (const auto &c : loans) {
+            SCOPED_TRACE(c.typed);
+            t.boxes.Clear();
+            t.boxes.SetAutoAnswerOk(true);
+            road.trigger("资产管理/资产借出");
+            auto lend = road.opened("AssetLendWindow");
+            ASSERT_TRUE(lend);
+            TypeInto(lend, "Edit_借出数量", c.typed);
+            ASSERT_TRUE(Click(lend, "Button_保存"));
+            EXPECT_EQ(t.boxes.MessageTexts(), QStringList{c.answer});
+            if (lend)
+                lend->close();
+            Gone(lend);
+        }
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 借用数量 FROM 资产借还信息 ORDER BY 借用数量")),
+                  (QStringList{"0.0001", "99999999999.9998"}));
+
+        // The last ten-thousandth comes back through the loan list.
+        road.trigger("资产管理/资产归还");
+        auto list = road.opened<assets::AssetLoanRecordsWindow>("AssetLoanRecordsWindow");
+        ASSERT_TRUE(list);
+        grid::FlexGrid *g = list->LoanGrid();
+        const QString last = t.value(QStringLiteral("SELECT 编号 FROM 资产借还信息 WHERE 借用数量 < 1"));
+        int row = -1;
+        for (int r = 1; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, 1) == last)
+                row = r;
+        ASSERT_GT(row, 0);
+        auto back = road.returnFrom(list, row, t);
+        ASSERT_TRUE(back);
+        TypeInto(back, "Edit_现还数量", "0.00004");
+        ASSERT_TRUE(Click(back, "Button_保存"));
+        TypeInto(back, "Edit_现还数量", "0.0001");
+        ASSERT_TRUE(Click(back, "Button_保存"));
+        EXPECT_EQ(t.boxes.MessageTexts(),
+                  (QStringList{QStringLiteral("归还数量为0,请重新设定!"), QStringLiteral("归还资产成功！")}));
+        EXPECT_TRUE(Gone(back));
+        EXPECT_EQ(t.rows(QStringLiteral("SELECT 借用数量,已还数量,是否归还 FROM 资产借还信息 ORDER BY 借用数量")),
+                  (QStringList{"0.0001|0.0001|1", "99999999999.9998|0|0"}));
+        list->close();
+    }
+}
+
+// 资产管理 › 资产维修: the cost is a number of 0 or more within the limit,
+// typed through the field; a refused one is named before the question and
+// nothing is stored; an empty cost is stored as NULL.
+TEST(AssetOperationRoads, TheRepairCostIsANumberOfZeroOrMoreOrNothing)
+{
+    Ops t(db::Dialect::SQLite);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    t.setPermissions(QString::fromLatin1(kAllCodes));
+    Road road(QStringLiteral("A1"));
+    const QString notANumber = QStringLiteral("修理费用必须是不小于0的数字！");
+    const struct {
+        const char *typed;
+        QString refusal; // empty: stored
+        const char *stored;
+    } cases[] = {
+        {"-5", notANumber, nullptr},
+        {".", notANumber, nullptr},
+        {"-", notANumber, nullptr},
+        {"100000000000", QStringLiteral("修理费用不能超过99999999999.9999（整数最多11位，小数最多4位）！"), nullptr},
+        {"", QString(), "NULL"},
+        {"0", QString(), "0"},
+        {"12.34567", QString(), "12.3457"},
+        {"99999999999.9999", QString(), "99999999999.9999"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(t.exec(QStringLiteral("DELETE FROM 维修信息")));
+        road.trigger("资产管理/资产维修");
+        auto w = road.opened("AssetRepairWindow");
+        ASSERT_TRUE(w);
+        TypeInto(w, "Edit_修理费用", c.typed);
+        t.boxes.Clear();
+        if (!c.refusal.isEmpty()) {
+            t.boxes.ExpectMessage(c.refusal, ui::Answer::OK);
+            ASSERT_TRUE(Click(w, "Button_保存"));
+            EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 维修信息")), "0");
+            EXPECT_EQ(w->Text("Edit_修理费用"), QString::fromLatin1(c.typed));
+            w->close();
+        } else {
+            t.boxes.ExpectMessage(QStringLiteral("是否确定本次维修信息？"), ui::Answer::Yes);
+            t.boxes.ExpectMessage(QStringLiteral("维修信息保存成功。"), ui::Answer::OK);
+            ASSERT_TRUE(Click(w, "Button_保存"));
+            EXPECT_EQ(t.rows(QStringLiteral("SELECT 修理费用 FROM 维修信息")), QStringList{QString::fromLatin1(c.stored)});
+        }
+        EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+        Gone(w);
+    }
 }

@@ -168,6 +168,12 @@ TEST(Decimal, TheLimitIsWhatADoubleHoldsExactly)
 
 TEST(Decimal, TypedNumbersAreAcceptedOrRefusedWithTheirReason)
 {
+    // The years of use keep 2 decimals, rounded half up on the digits as
+    // typed (never twice); a range of its own (a length, a font size) ends
+    // where it ends.
+    const NumberRule years = NumberRule::Column(base::kYearsColumn);
+    const NumberRule length = NumberRule::UpTo(Decimal::FromInteger(100), 3);
+    const NumberRule fontSize = NumberRule::UpTo(Decimal::FromInteger(72), 2, true);
     const struct {
         const char *typed;
         NumberRule rule;
@@ -190,6 +196,19 @@ TEST(Decimal, TypedNumbersAreAcceptedOrRefusedWithTheirReason)
         {"1234567890123.4567", NumberRule::AboveZero, NumberRefusal::TooLarge, nullptr},
         {"1e300", NumberRule::AboveZero, NumberRefusal::TooLarge, nullptr},
         {"-1e300", NumberRule::NotNegative, NumberRefusal::OutOfRule, nullptr},
+        {"2.495", years, NumberRefusal::None, "2.5"},
+        {"2.494951", years, NumberRefusal::None, "2.49"}, // not 2.4950 first, then 2.50
+        {"0.00004", years, NumberRefusal::None, "0"},
+        {"9999999.994", years, NumberRefusal::None, "9999999.99"},
+        {"9999999.995", years, NumberRefusal::TooLarge, nullptr},
+        {"-1", years, NumberRefusal::OutOfRule, nullptr},
+        {"2.12345", length, NumberRefusal::None, "2.123"},
+        {"100.0004", length, NumberRefusal::None, "100"},
+        {"100.001", length, NumberRefusal::TooLarge, nullptr},
+        {"1e308", length, NumberRefusal::TooLarge, nullptr},
+        {"-5", length, NumberRefusal::OutOfRule, nullptr},
+        {"0.004", fontSize, NumberRefusal::OutOfRule, nullptr},
+        {"10.5", fontSize, NumberRefusal::None, "10.5"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -206,4 +225,19 @@ TEST(Decimal, TypedNumbersAreAcceptedOrRefusedWithTheirReason)
               S("单价必须是不小于0的数字！"));
     EXPECT_EQ(base::NumberRefusalText(S("警报上限"), NumberRule::NotNegative, NumberRefusal::TooLarge),
               S("警报上限不能超过99999999999.9999（整数最多11位，小数最多4位）！"));
+}
+
+// A rule carries its column's scale and limit (the cases above): the years
+// of use end at 9999999.99, a range of its own where it ends, and the
+// refusals say so.
+TEST(Decimal, ARuleNamesItsOwnLimit)
+{
+    EXPECT_EQ(base::kMoneyColumn.Limit().ToText(), S("99999999999.9999"));
+    EXPECT_EQ(base::kYearsColumn.Limit().ToText(), S("9999999.99"));
+    EXPECT_EQ(base::kYearsColumn.SqlType(), S("NUMERIC(9,2)"));
+    const NumberRule fontSize = NumberRule::UpTo(Decimal::FromInteger(72), 2, true);
+    EXPECT_EQ(base::NumberRefusalText(S("使用年限"), NumberRule::Column(base::kYearsColumn), NumberRefusal::TooLarge),
+              S("使用年限不能超过9999999.99（整数最多7位，小数最多2位）！"));
+    EXPECT_EQ(base::NumberRefusalText(S("字号"), fontSize, NumberRefusal::TooLarge), S("字号不能超过72！"));
+    EXPECT_EQ(base::NumberRefusalText(S("字号"), fontSize, NumberRefusal::OutOfRule), S("字号必须是大于0的数字！"));
 }

@@ -3,8 +3,10 @@
 
 #include "components/report/designer.h"
 #include "components/report/report.h"
+#include "components/ui/celleditors.h"
 #include "components/ui/dialogrecorder.h"
 #include "tests/components/report/reporttesthelpers.h"
+#include "tests/support/typing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -158,6 +162,123 @@ TEST(ReportDesigner, AFailedSaveIsReportedAndStaysDirty)
     EXPECT_TRUE(designer.SaveAs(good));
     EXPECT_TRUE(QFile::exists(good));
     EXPECT_FALSE(designer.Dirty());
+}
+
+namespace {
+
+// Types `text` into cell (row, col) of `table` through its own editor, as a
+// user does, and presses Enter.
+void TypeIntoCell(QTableWidget *table, int row, int col, const QString &text)
+{
+    table->setCurrentCell(row, col);
+    table->editItem(table->item(row, col));
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *line : table->viewport()->findChildren<QLineEdit *>())
+        if (line->isVisible())
+            editor = line;
+    ASSERT_NE(editor, nullptr) << "no editor at " << row << "," << col;
+    testsupport::TypeInto(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Every table of the designer, found by walking them, each with a row added
+// by its own button: a text cell drops a typed NUL, a number cell keeps only
+// a number its property can hold (its own range: lengths up to 100 cm, font
+// sizes above 0 up to 72, field types up to 99) and refuses anything else
+// with a message naming the column, keeping what it held. The template
+// written afterwards holds what the cells show.
+TEST(ReportDesigner, EveryCellTakesOnlyWhatItsPropertyCanHold)
+{
+    QTemporaryDir dir;
+    report::ReportDesigner designer;
+    designer.resize(1000, 700);
+    designer.show();
+    ui::DialogRecorder boxes;
+    boxes.SetAutoAnswerOk(true);
+    const QString nul = QStringLiteral("甲") + QChar(0) + QStringLiteral("乙");
+    int textCells = 0;
+    QStringList numberColumns;
+    const QList<QTableWidget *> tables = designer.findChildren<QTableWidget *>();
+    for (QTableWidget *table : tables) {
+        // Its page shows, as the user opens it.
+        for (QWidget *page = table; page && page->parentWidget(); page = page->parentWidget())
+            if (auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget()))
+                stack->setCurrentWidget(page);
+        for (QPushButton *add : table->parentWidget()->findChildren<QPushButton *>())
+            if (add->text() == QStringLiteral("添加") && add->parentWidget() == table->parentWidget())
+                add->click();
+        ASSERT_GT(table->rowCount(), 0);
+        const int row = table->rowCount() - 1;
+        for (int col = 0; col < table->columnCount(); ++col) {
+            QTableWidgetItem *item = table->item(row, col);
+            ASSERT_NE(item, nullptr);
+            const QString title = table->horizontalHeaderItem(col)->text();
+            SCOPED_TRACE(title.toStdString());
+            if (item->data(Qt::CheckStateRole).isValid())
+                continue; // a switch
+            QAbstractItemDelegate *delegate = table->itemDelegateForColumn(col);
+            if (!delegate)
+                delegate = table->itemDelegate();
+            if (const auto *number = dynamic_cast<ui::NumberCellDelegate *>(delegate)) {
+                const ui::NumberInput input = number->input();
+                numberColumns << title;
+                const QString limit = input.rule.limit.ToText();
+                const QString beyond =
+                    (input.rule.limit + base::Decimal::FromUnits(qint64(std::pow(10, 4 - input.rule.places)))).ToText();
+                const QString withNul = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
+                for (const QString &typed : {QStringLiteral("-5"), QStringLiteral("1e308"), QStringLiteral("abc"),
+                                             QString(), beyond, QStringLiteral("1,5"), QStringLiteral("１２"),
+                                             QStringLiteral("0.00004"), limit, withNul, QStringLiteral("3")}) {
+                    SCOPED_TRACE(typed.toStdString());
+                    const QString before = item->text();
+                    const qsizetype told = boxes.Messages().size();
+                    TypeIntoCell(table, row, col, typed);
+                    const QString after = table->item(row, col)->text();
+                    const ui::NumberReading reading = ui::ReadTypedText(after, input);
+                    if (boxes.Messages().size() > size_t(told)) {
+                        EXPECT_EQ(boxes.Messages().size(), size_t(told) + 1);
+                        EXPECT_TRUE(boxes.Messages().back().request.text.startsWith(title))
+                            << boxes.Messages().back().request.text.toStdString();
+                        EXPECT_EQ(after, before);
+                    } else {
+                        // Kept: exactly a value the property holds.
+                        EXPECT_TRUE(reading.accepted && !reading.shown) << after.toStdString();
+                    }
+                    for (const QString &refused : {QStringLiteral("-5"), QStringLiteral("1e308"), QStringLiteral("abc"), beyond})
+                        if (typed == refused)
+                            EXPECT_EQ(boxes.Messages().size(), size_t(told) + 1);
+                    if (typed == limit)
+                        EXPECT_EQ(after, limit);
+                }
+                EXPECT_EQ(table->item(row, col)->text(), QStringLiteral("3"));
+            } else if (dynamic_cast<ui::TextCellDelegate *>(delegate)) {
+                ++textCells;
+                TypeIntoCell(table, row, col, nul);
+                EXPECT_EQ(table->item(row, col)->text(), QStringLiteral("甲乙"));
+            }
+        }
+    }
+    // Boxes of the bands and the form: 左, 上, 宽, 高, 字号; the columns'
+    // 宽度; the fields' 类型.
+    EXPECT_GE(numberColumns.count(QStringLiteral("字号")), 2) << numberColumns.join(' ').toStdString();
+    EXPECT_TRUE(numberColumns.contains(QStringLiteral("宽度")));
+    EXPECT_TRUE(numberColumns.contains(QStringLiteral("类型")));
+    EXPECT_GE(textCells, 6);
+
+    designer.Post();
+    const QString path = dir.filePath(QStringLiteral("t.grf"));
+    ASSERT_TRUE(designer.SaveAs(path));
+    const QByteArray written = FileBytes(path);
+    EXPECT_FALSE(written.contains('\0'));
+    EXPECT_TRUE(written.contains(QStringLiteral("甲乙").toUtf8()));
+    const report::ReportModel &model = designer.Report()->Model();
+    ASSERT_FALSE(model.grid.columns.empty());
+    EXPECT_EQ(model.grid.columns.back().width, 3.0);
+    ASSERT_FALSE(model.recordset.fields.empty());
+    EXPECT_EQ(model.recordset.fields.back().type, 3);
 }
 
 // Each box row has its "适应文字" check box: ticked where the template fits

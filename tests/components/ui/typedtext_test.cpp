@@ -9,6 +9,9 @@
 #include "components/ui/typedtext.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QTest>
 #include <QDateEdit>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -125,4 +128,92 @@ TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
             EXPECT_EQ(read.value->ToText(), QString::fromUtf8(c.value));
         EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A number field checks what the user typed when the user leaves it (not
+// when a message box or a pop-up takes the focus, nor for a text a program
+// set): a refusal names the field, or its own text for nothing at all; an
+// accepted number shows what will be stored. The save reads it again by the
+// same rule.
+TEST(TypedText, ANumberFieldChecksWhatWasTypedWhenItIsLeft)
+{
+    const ui::NumberInput lent{QStringLiteral("借用数量"), base::NumberRule::AboveZero, false,
+                               QStringLiteral("借用数量为0,请重新设定!")};
+    const auto leave = [](QLineEdit *field, Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(field, &out);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char *typed;
+        Qt::FocusReason reason;
+        const char *message; // nullptr: no box
+        ui::Icon icon;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"abc", Qt::TabFocusReason, "借用数量必须是大于0的数字！", ui::Icon::Information, "abc"},
+        {"1,5", Qt::MouseFocusReason, "借用数量必须是大于0的数字！", ui::Icon::Information, "1,5"},
+        {"0.00004", Qt::TabFocusReason, "借用数量为0,请重新设定!", ui::Icon::Warning, "0.00004"},
+        {"-1", Qt::TabFocusReason, "借用数量为0,请重新设定!", ui::Icon::Warning, "-1"},
+        {"1e20", Qt::TabFocusReason, "借用数量不能超过99999999999.9999（整数最多11位，小数最多4位）！",
+         ui::Icon::Information, "1e20"},
+        {"0.00005", Qt::TabFocusReason, nullptr, ui::Icon::None, "0.0001"},
+        // A message box or a pop-up taking the focus: the field is left
+        // later, and checked then.
+        {"abc", Qt::ActiveWindowFocusReason, nullptr, ui::Icon::None, "abc"},
+        {"abc", Qt::PopupFocusReason, nullptr, ui::Icon::None, "abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(int(c.reason)));
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        ui::SetNumberField(field, lent);
+        window.show();
+        ui::DialogRecorder boxes;
+        if (c.message)
+            boxes.ExpectMessage(QString::fromUtf8(c.message), ui::Answer::OK);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        leave(field, c.reason);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+        if (c.message) {
+            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_EQ(boxes.Messages().front().request.icon, c.icon);
+        }
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+        // Left once more without typing: nothing is said again, unless the
+        // field was not left the first time.
+        const bool notLeft = c.reason == Qt::ActiveWindowFocusReason || c.reason == Qt::PopupFocusReason;
+        if (notLeft)
+            boxes.ExpectMessage(QStringLiteral("借用数量必须是大于0的数字！"), ui::Answer::OK);
+        leave(field, Qt::TabFocusReason);
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // A text a program set is left to the save, which reads it by the
+    // field's own rule.
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    ui::SetNumberField(field, lent);
+    auto *other = new QLineEdit(&window);
+    window.show();
+    ui::DialogRecorder boxes;
+    field->setText(QStringLiteral("abc"));
+    leave(field, Qt::TabFocusReason);
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+    boxes.ExpectMessage(QStringLiteral("借用数量必须是大于0的数字！"), ui::Answer::OK);
+    EXPECT_FALSE(ui::ReadNumberField(field, &window).accepted);
+    field->setText(QStringLiteral("2.00005"));
+    const ui::NumberField read = ui::ReadNumberField(field, &window);
+    ASSERT_TRUE(read.accepted && read.value);
+    EXPECT_EQ(read.value->ToText(), QStringLiteral("2.0001"));
+    EXPECT_EQ(field->text(), QStringLiteral("2.0001"));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+
+    // The door can be found on the field, and only there.
+    ASSERT_TRUE(ui::NumberFieldInput(field).has_value());
+    EXPECT_EQ(ui::NumberFieldInput(field)->name, QStringLiteral("借用数量"));
+    EXPECT_FALSE(ui::NumberFieldInput(other).has_value());
+    // A field that is no number field is read as none.
+    EXPECT_FALSE(ui::ReadNumberField(other, &window).accepted);
 }

@@ -16,6 +16,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
 #include "tests/support/pgrelay.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -290,6 +291,27 @@ TEST(EditApproval, FailuresLeaveTheDocument)
             EXPECT_EQ(w->documentGrid()->Row(), 1);
             EXPECT_EQ(w->documentGrid()->Col(), quantityColumn);
             EXPECT_EQ(w->focusWidget(), w->documentGrid()->view());
+            unchanged();
+            w->close();
+            UiFixture::Flush();
+        }
+
+        // A cash amount typed that the field refuses: refused when the
+        // field is left and again at 审核, before anything is written.
+        for (const QString &bad : {Q("1,5"), Q("１２"), Q("100000000000")}) {
+            SCOPED_TRACE(S(bad));
+            w = Open(7, Q("CGD1"));
+            ASSERT_TRUE(w);
+            QLineEdit *cash = Edit(w, "Edit_现金付款");
+            const QString refusal = bad == Q("100000000000")
+                                        ? Q("现金付款不能超过99999999999.9999（整数最多11位，小数最多4位）！")
+                                        : Q("现金付款必须是不小于0的数字！");
+            f.boxes.ExpectMessage(refusal, ui::Answer::OK);
+            testsupport::TypeInto(cash, bad);
+            testsupport::LeaveField(cash);
+            f.boxes.ExpectMessage(refusal, ui::Answer::OK);
+            Click(w, "Button_审核");
+            EXPECT_EQ(cash->text(), bad);
             unchanged();
             w->close();
             UiFixture::Flush();

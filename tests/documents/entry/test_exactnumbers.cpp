@@ -8,6 +8,7 @@
 #include "documents/entrysave.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 
@@ -196,8 +197,8 @@ TEST(ExactNumbers, CashAndOnAccountAreExactOrRefused)
             ASSERT_TRUE(EditCell(w, 1, "数量", Q("99999999999.9999")));
             Edit(w, "Edit_现金付款")->setText(tooLarge ? Q("1234567890123.4567") : Q("0.0001"));
             const QString number = Edit(w, "Edit_单号")->text();
-            f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
             if (tooLarge) {
+                // Refused by the field before anything is asked.
                 f.boxes.ExpectMessage(Q("现金付款") + kLimit, ui::Answer::OK);
                 Click(w, "Button_保存");
                 EXPECT_EQ(f.Documents(), 1);
@@ -207,6 +208,7 @@ TEST(ExactNumbers, CashAndOnAccountAreExactOrRefused)
                 continue;
             }
             EXPECT_EQ(Edit(w, "Edit_记账")->text(), Q("99999999999.9998"));
+            f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
             f.boxes.ExpectMessage(Q("入库单保存成功！"), ui::Answer::OK);
             Click(w, "Button_保存");
             f.Flush();
@@ -313,4 +315,76 @@ TEST(ExactNumbers, FromTheMenuAStockInBeyondTheLimitSaysWhy)
         EXPECT_EQ(f.Lines(), 0);
         EXPECT_EQ(f.Stock(), stock);
     }
+}
+
+// 仓库管理 › 物品入库 › 其它入库, the cash paid typed as a user types it:
+// a text the field cannot store exactly is refused when the field is left
+// and again at the save, and nothing is stored; anything else is stored as
+// the field then shows it (a negative cash still becomes "0" at once, an
+// empty field is 0).
+TEST(ExactNumbers, FromTheMenuTheCashPaidIsStoredAsShownOrRefusedWhereTyped)
+{
+    const QString notANumber = Q("现金付款必须是不小于0的数字！");
+    struct Case {
+        QString typed;
+        QString refusal; // empty: taken
+        const char *stored; // 现付金额|记账 (the lines come to 20)
+    };
+    const Case cases[] = {
+        {Q("abc"), notANumber, nullptr},
+        {Q("１２"), notANumber, nullptr},
+        {Q("1,5"), notANumber, nullptr},
+        {Q("100000000000"), Q("现金付款") + kLimit, nullptr},
+        {QString(), QString(), "0|20"},
+        {Q("-1"), QString(), "0|20"},
+        {Q("0"), QString(), "0|20"},
+        {Q("1e3"), QString(), "1000|-980"},
+        {Q("0.00004"), QString(), "0|20"},
+        {Q("2.00005"), QString(), "2.0001|17.9999"},
+        {Q("99999999999.9999"), QString(), "99999999999.9999|-99999999979.9999"},
+        {Q("1") + QChar(0) + Q("2"), QString(), "12|8"},
+    };
+    EntryFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
+    WarehouseMainWindow main;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(S(c.typed));
+        EntryWindow *w = OpenStockInFromTheMenu(main);
+        ASSERT_NE(w, nullptr);
+        f.Flush();
+        FillGreenTeaReceipt(w, Q("现金"), Q("2"));
+        ASSERT_TRUE(EditCell(w, 1, "数量", Q("10")));
+        QLineEdit *cash = Edit(w, "Edit_现金付款");
+        const QString number = Edit(w, "Edit_单号")->text();
+        if (!c.refusal.isEmpty())
+            f.boxes.ExpectMessage(c.refusal, ui::Answer::OK);
+        testsupport::TypeInto(cash, c.typed);
+        testsupport::LeaveField(cash);
+        EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(QLatin1Char('\n')));
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(cash->text(), c.typed);
+            // Again at the save, before anything is asked or written.
+            f.boxes.ExpectMessage(c.refusal, ui::Answer::OK);
+            Click(w, "Button_保存");
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息 WHERE 编号 = '") + number + Q("'")), QStringList{});
+            w->close();
+            f.Flush();
+            continue;
+        }
+        const QString shown = cash->text();
+        f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("入库单保存成功！"), ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        const QStringList stored = f.Rows(Q("SELECT 现付金额, 记账 FROM 库单信息 WHERE 编号 = '") + number + Q("'"));
+        EXPECT_EQ(stored, QStringList{Q(c.stored)});
+        // Stored as the field showed it (an empty field is 0).
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(base::Decimal::Read(shown).ToText(), stored.front().section(QLatin1Char('|'), 0, 0));
+        if (!shown.isEmpty())
+            EXPECT_TRUE(base::ReadTypedNumber(shown, base::NumberRule::NotNegative).value);
+    }
+    EXPECT_EQ(f.Documents(), 8);
 }

@@ -433,7 +433,7 @@ TEST(StocktakeCells, RefusedNumbersBringTheOldTextBack)
     const int counted = StocktakeColumn(*g, Q("盘点数量"));
     ASSERT_TRUE(g->EditCell(row, counted, Q("7")));
     for (const char *bad : {"1O", "-1"}) {
-        f.boxes.ExpectMessage(StocktakeValueRefusalText(), ui::Answer::OK);
+        f.boxes.ExpectMessage(Q("盘点数量必须是不小于0的数字！"), ui::Answer::OK);
         g->EditCell(row, counted, Q(bad));
         EXPECT_EQ(g->TextMatrix(row, counted), Q("7")) << bad;
     }

@@ -15,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -572,7 +573,8 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
     });
 }
 
-bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected)
+bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected,
+                           std::vector<QVariantList> *rows)
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
@@ -580,7 +582,22 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
                 return false;
             for (int i = 0; i < values.size(); ++i)
                 query.bindValue(i, SqlBoundValue(values.at(i)));
-            return query.exec();
+            if (!query.exec())
+                return false;
+            // Read before the statement's savepoint is released: that would
+            // throw away the rows PostgreSQL has not sent yet.
+            if (rows) {
+                rows->clear();
+                const int columns = query.record().count();
+                while (query.next()) {
+                    QVariantList row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row << query.value(c);
+                    rows->push_back(std::move(row));
+                }
+            }
+            return true;
         });
     };
     const auto done = [&](QSqlQuery &query) {
@@ -656,6 +673,18 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     if (affected)
         *affected = q.numRowsAffected();
     return true;
+}
+
+bool Connection::ExecNativeRows(const QString &sql, const QVariantList &values, std::vector<QVariantList> &rows)
+{
+    rows.clear();
+    if (!EnsureOpen())
+        return false;
+    ClearError();
+    const bool ok = runCached(sql, values, nullptr, &rows);
+    if (!ok && d->transactionDepth == 0 && d->errorEndedSession && !ReadsOnly(sql))
+        d->outcomeUnknown = true;
+    return ok;
 }
 
 bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -154,6 +155,12 @@ public:
     // closes or reopens.
     bool ExecNative(const QString &sql, const QVariantList &values = {},
                     QSqlQuery *result = nullptr, qint64 *affected = nullptr);
+    // The same for a statement with values whose few rows the caller reads
+    // whole (a SELECT ... FOR UPDATE of one row, an INSERT ... RETURNING):
+    // kept prepared in the statement cache like the statements whose rows
+    // nobody reads, its rows handed back as values (PostgreSQL's numbers
+    // at full precision).
+    bool ExecNativeRows(const QString &sql, const QVariantList &values, std::vector<QVariantList> &rows);
 
     // Translates a statement of the system's SQL dialect for this backend.
     // Translations are cached per connection like prepared statements.
@@ -182,7 +189,8 @@ private:
     bool droppedWhileIdle();
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
-    bool runCached(const QString &sql, const QVariantList &values, qint64 *affected);
+    bool runCached(const QString &sql, const QVariantList &values, qint64 *affected,
+                   std::vector<QVariantList> *rows = nullptr);
     bool runGuarded(QSqlQuery &query, const std::function<bool()> &work);
     struct Private;
     std::unique_ptr<Private> d;

@@ -98,7 +98,7 @@ AssetLoanRecordsWindow::AssetLoanRecordsWindow(QWidget *parent)
     SetUpGrid(box, *m_grid, box, 0);
     m_grid->ExtendLastCol(true);
     m_grid->Editable(false);
-    // Widths from the titles and a sample, not from every loan.
+    // The widths are fitted once the formats are set (FormatLoanColumns).
     m_grid->AutoResize(false);
     connect(m_grid, &grid::FlexGrid::AfterDataRefresh, this, [this] { FormatLoanColumns(); });
 
@@ -156,8 +156,13 @@ void AssetLoanRecordsWindow::FormatLoanColumns()
         }
         g.ColFormat(c, format);
     }
-    if (g.Cols() > 0)
+    if (g.Cols() > 0) {
         g.ColAlignment(g.Cols() - 1, 1);
+        // Each column as wide as its title and its longest text as shown
+        // (是/否, not 0/1): the grid measures the longest values it weighed
+        // while reading and the rows at both ends, not every loan.
+        g.AutoSize(0, g.Cols() - 1);
+    }
 }
 
 void AssetLoanRecordsWindow::OpenAssetReturn()

@@ -136,7 +136,16 @@ void AssetListView::createCardGrid()
     c->ForeColorSel(0);
     c->Editable(grid::EditNone);
     c->Row(0);
-    QObject::connect(c->view()->horizontalHeader(), &QHeaderView::sectionResized, c, [c] { c->AutoSize(1); });
+    // The header tells of a new width before the column has it (the value
+    // column stretches over what the vertical scroll bar leaves, and takes
+    // its width only after the signal): the rows are fitted once it has.
+    QObject::connect(c->view()->horizontalHeader(), &QHeaderView::sectionResized, c, [c] { c->AutoSize(1); },
+                     Qt::QueuedConnection);
+    // Rows taller than the card scroll through smoothly, a row taller than
+    // the whole card included (both views: their scroll bars follow each
+    // other).
+    for (QTableView *v : {c->view(), c->frozenView()})
+        v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_card = c;
 }
 

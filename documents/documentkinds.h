@@ -8,10 +8,18 @@
 // document browser's groups, the summary's criteria and the partner
 // dealings. A row names each list it is on, with its caption and its
 // position there; a list shows its rows by position. A new kind is its code
-// and row in database/documenttypes.*, a migration step for stored
-// databases (its row of 单据类型 and the wider CHECK, database/schema.cpp),
-// a row here, and its entry and approval descriptions (entrykind.cpp,
-// approvalwindow.cpp).
+// and row in database/documenttypes.*, a row here, its entry and approval
+// descriptions (entrykind.cpp, approvalwindow.cpp), and a schema version:
+// the new database gets the wider CHECK and the 单据类型 row from the rows
+// by itself, a database in use gets them from a migration step
+// (database/schema.cpp: the row of 单据类型 in its neutral text; the CHECK
+// in that version's own words per engine, PostgreSQL dropping and adding
+// CK_库单信息_单据类型, SQLite rebuilding 库单信息 with its seven indexes and
+// the view 待办工作 through SqliteTableRebuild) and kSchemaVersion raised.
+// The first workstation to start the new program runs the step (once,
+// under a lock); workstations still running the older program go on until
+// they end (the older program started again is refused and offers the
+// online update), which is why a step only adds.
 
 #include <QList>
 #include <QString>

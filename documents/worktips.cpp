@@ -133,12 +133,14 @@ bool CountWorkTipsInBackground(const approvers::Identity &who, QObject *context,
         Qt::QueuedConnection);
     // The worker's own connection: the same database, and the same busy
     // timeout as MainConnection (every connection of the access layer gets
-    // it), so a count during a save waits instead of failing.
+    // it), so a count during a save waits instead of failing. A data
+    // connection of the program: a database replaced meanwhile is told.
     const db::ConnectionTarget target = MainConnection.target();
     const bool started = RunInThread([signal, target, who] {
         WorkTipCounts counts;
         {
             db::Connection connection;
+            connection.SetDataConnection(true);
             if (connection.OpenTarget(target)) {
                 counts = CountWorkTips(connection, who);
                 connection.Close();

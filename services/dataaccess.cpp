@@ -4,7 +4,9 @@
 #include "services/changenotifier.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QMetaObject>
+
+#include <mutex>
 
 db::Connection MainConnection;
 QString QueryText;
@@ -27,16 +29,59 @@ void closeMainConnection()
     return true;
 }();
 
-// A reconnect that finds the database replaced (a restore run elsewhere)
-// is told once the call that met it has finished: the lists load again,
-// then the user learns why.
+// The database the program works on: the one MainConnection opened at
+// sign-in (a deliberate Open or OpenTarget: at start, and again after this
+// workstation's own restore). A restore on another workstation puts a new
+// database under the same name; whichever data connection of the program
+// meets it first - MainConnection reopening, a worker's connection, the
+// report engine's, one opened after the restore - finds another identity.
+struct ProgramDatabase {
+    std::mutex mutex;
+    QString name;     // the database's name on its server
+    QString identity; // "" when not known (SQLite): nothing is compared
+};
+
+ProgramDatabase &SignedInDatabase()
+{
+    static ProgramDatabase database;
+    return database;
+}
+
+// On the UI thread, once the call that met the new database has finished:
+// the lists load again, then the user learns why.
+void FollowReplacedDatabase()
+{
+    NotifyDatabaseReplaced();
+    ui::MsgBox(DatabaseReplacedText(), QString(), ui::Icon::Information, ui::Buttons::OK);
+}
+
+// On the thread of the connection that opened.
+void CheckDatabaseIdentity(const db::Connection &connection, const QString &identity, bool reopened)
+{
+    ProgramDatabase &program = SignedInDatabase();
+    {
+        std::lock_guard<std::mutex> lock(program.mutex);
+        if (&connection == &MainConnection && !reopened) {
+            program.name = connection.target().database;
+            program.identity = identity;
+            return;
+        }
+        // A connection to another database (a tool's) says nothing about
+        // this one.
+        if (program.identity.isEmpty() || identity.isEmpty() || identity == program.identity
+            || connection.target().database != program.name)
+            return;
+        // The restored database is the program's from now on: the user is
+        // told once, whichever connections meet it after this one.
+        program.identity = identity;
+    }
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, FollowReplacedDatabase, Qt::QueuedConnection);
+}
+
 [[maybe_unused]] const bool followReplacedDatabase = [] {
-    MainConnection.OnDatabaseReplaced([] {
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            NotifyDatabaseReplaced();
-            ui::MsgBox(DatabaseReplacedText(), QString(), ui::Icon::Information, ui::Buttons::OK);
-        });
-    });
+    MainConnection.SetDataConnection(true);
+    db::SetDatabaseIdentityCheck(CheckDatabaseIdentity);
     return true;
 }();
 

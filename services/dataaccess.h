@@ -19,9 +19,13 @@ extern QString SharedCommandText;
 // operations' changes of the asset row).
 extern QString SharedUpdateText;
 
-// What MainConnection's user is told when a reconnect found the database
-// replaced by a restore (another workstation's): every open list loads
-// again (NotifyDatabaseReplaced), then this message is shown.
+// What the user is told when a data connection of the program
+// (db::Connection::SetDataConnection: MainConnection, the worker threads',
+// the report engine's) opens or reopens on another database than the one
+// MainConnection opened at sign-in - a restore on another workstation:
+// every open list loads again (NotifyDatabaseReplaced), then this message
+// is shown, once per restore. This workstation's own restore opens
+// MainConnection anew and tells nothing.
 QString DatabaseReplacedText();
 
 // Makes `recordset` a fresh, closed recordset whose active connection is

@@ -10,6 +10,7 @@
 #include "components/ui/windowregistry.h"
 #include "documents/documentwindows.h"
 #include "maintenance/maintenancewindows.h"
+#include "maintenance/schemaupgrade.h"
 #include "reports/documentbrowser.h"
 #include "reports/reportdesignerwindow.h"
 #include "reports/reportwindows.h"
@@ -65,6 +66,33 @@ QString ConnectFailureCause()
         + QStringLiteral("\r\nPostgreSQL 服务器上已有的数据库：") + quoted(tool)
         + QStringLiteral(" --existing --pg 主机[:端口] --user 登录名 --password 密码 --database 数据库名 --folder ")
         + folder + replace;
+}
+
+// The database brought to the program's schema before anyone signs in
+// (maintenance/schemaupgrade.h). False when the program must end: every
+// other refusal has been said by then; a version that cannot be read gets
+// the connect-failure text with the server's reason.
+bool DatabaseFitsProgram()
+{
+    const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram();
+    if (fit.state == maintenance::SchemaFit::State::ReadFailed) {
+        ui::MsgBox(FailureText(QString::fromUtf8(kConnectFailedText), fit.reason), QString(),
+                   ui::Icon::Information, ui::Buttons::OK);
+        return false;
+    }
+    if (fit.state != maintenance::SchemaFit::State::Ready)
+        return false;
+    if (fit.migrated) {
+        // The session opened before the upgrade knows the old schema.
+        const QString text = MainConnection.ConnectionString();
+        MainConnection.Close();
+        if (!MainConnection.Open(text)) {
+            ui::MsgBox(FailureText(QString::fromUtf8(kConnectFailedText), MainConnection.ErrorDescription()),
+                       QString(), ui::Icon::Information, ui::Buttons::OK);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -202,6 +230,11 @@ void RunStartup()
 
     // A backup or restore killed half way left files or databases behind.
     CallRoutine(QString::fromLatin1(routines::RemoveMaintenanceLeftovers));
+
+    if (!DatabaseFitsProgram()) {
+        EndProgram(0);
+        return;
+    }
 
     // The sign-in window ends with Accepted once a user signed in.
     const ui::OpenResult login = ui::OpenWindow(QStringLiteral("LoginWindow"), ui::OpenMode::Modal);

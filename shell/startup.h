@@ -46,11 +46,14 @@ void RegisterCoreWindows();
 void RegisterProgramWindows();
 
 // The start-up sequence: display font, crash handler, connection settings,
-// MainConnection, the modal sign-in, the pending statements, then the main
-// window of the chosen system ("WarehouseMainWindow" / "AssetMainWindow",
-// modeless, opened by name). It ends the program with EndProgram(0) when the
-// database cannot be opened, when the sign-in is cancelled and when no main
-// window could be opened.
+// MainConnection, the database brought to the program's schema
+// (maintenance/schemaupgrade.h), the modal sign-in, the pending statements,
+// then the main window of the chosen system ("WarehouseMainWindow" /
+// "AssetMainWindow", modeless, opened by name). It ends the program with
+// EndProgram(0) when the database cannot be opened, when its schema is not
+// one this program can work on (newer, none of ours, an upgrade that
+// failed), when the sign-in is cancelled and when no main window could be
+// opened.
 void RunStartup();
 
 

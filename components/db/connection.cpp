@@ -21,6 +21,8 @@
 #include <poll.h>
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace db {
 
 namespace {
@@ -154,6 +156,7 @@ struct Connection::Private {
     // the same target.
     bool lost = false;
     bool readOnly = false;
+    bool dataConnection = false; // SetDataConnection
     // The embedded database file while this connection has it open (the
     // key base::HoldDatabaseFile gave): no path the user picks may name it.
     QString heldFile;
@@ -201,6 +204,44 @@ bool Connection::OpenTarget(const ConnectionTarget &target)
     d->connectionText.clear();
     return openSession();
 }
+
+namespace {
+
+struct IdentityCheckSlot {
+    std::mutex mutex;
+    DatabaseIdentityCheck check;
+};
+
+IdentityCheckSlot &IdentityCheck()
+{
+    static IdentityCheckSlot slot;
+    return slot;
+}
+
+// Data connections open on every thread: the check is taken under the lock
+// and called outside it.
+void CheckDatabaseIdentity(const Connection &connection, const QString &identity, bool reopened)
+{
+    DatabaseIdentityCheck check;
+    {
+        IdentityCheckSlot &slot = IdentityCheck();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        check = slot.check;
+    }
+    if (check)
+        check(connection, identity, reopened);
+}
+
+} // namespace
+
+void SetDatabaseIdentityCheck(DatabaseIdentityCheck check)
+{
+    IdentityCheckSlot &slot = IdentityCheck();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.check = std::move(check);
+}
+
+void Connection::SetDataConnection(bool data) { d->dataConnection = data; }
 
 bool Connection::openSession()
 {
@@ -271,6 +312,9 @@ bool Connection::openSession()
         if (q.exec(QStringLiteral("SELECT oid FROM pg_database WHERE datname = current_database()")) && q.next())
             d->identity = q.value(0).toString();
     }
+    // A reopen is an open while the connection counts as lost.
+    if (d->dataConnection)
+        CheckDatabaseIdentity(*this, d->identity, d->lost);
     return true;
 }
 

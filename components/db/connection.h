@@ -105,6 +105,13 @@ public:
     QString DatabaseIdentity() const;
     void OnDatabaseReplaced(std::function<void()> handler);
 
+    // One of the program's data connections (its main connection, the
+    // worker threads' and the report engine's): every open and every reopen
+    // hands the identity found to the program's check
+    // (SetDatabaseIdentityCheck). Connections of maintenance and of tools
+    // are none. Takes effect at the next open.
+    void SetDataConnection(bool data);
+
     // Runs one statement, translated for the backend. `affected` receives the
     // number of affected rows when given.
     bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
@@ -195,6 +202,16 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// The program's check of the database its data connections find: called
+// on the connection's own thread as soon as a data connection's new session
+// stands, with the identity it found (see DatabaseIdentity) and whether the
+// open was a reopen after a lost session. The program keeps the database it
+// signed in to and tells the user when a connection finds another one (the
+// layer below the windows cannot). Set once at start; none by default.
+using DatabaseIdentityCheck =
+    std::function<void(const Connection &connection, const QString &identity, bool reopened)>;
+void SetDatabaseIdentityCheck(DatabaseIdentityCheck check);
 
 // The session set-up every connection runs right after its session opens:
 // the first open, every reopen after a lost session, and the connections of

@@ -109,6 +109,7 @@ void RunQueryThread(const std::shared_ptr<WorkerShared> &s)
     {
         Connection connection;
         connection.SetReadOnly(true);
+        connection.SetDataConnection(true);
         const bool opened = connection.OpenTarget(s->target);
         {
             std::lock_guard<std::mutex> lock(s->mutex);

@@ -3,7 +3,8 @@
 // from the UI thread, for lists that follow the user's typing.
 //
 // The thread opens its connection once, on the target it is given (read
-// only), and keeps it until the worker is destroyed; the connection is used
+// only; one of the program's data connections, Connection::SetDataConnection),
+// and keeps it until the worker is destroyed; the connection is used
 // and closed on that thread alone. Queries run one at a time in the order
 // they came, but only the newest waits: a query not started yet when a
 // newer one comes is dropped, and the result of a query that finishes after

@@ -253,7 +253,7 @@ QStringList BoxColumnTitles()
     return {QStringLiteral("类型"), QStringLiteral("内容"), QStringLiteral("左"),
             QStringLiteral("上"),   QStringLiteral("宽"),   QStringLiteral("高"),
             QStringLiteral("居中"), QStringLiteral("字号"), QStringLiteral("粗体"),
-            QStringLiteral("对齐")};
+            QStringLiteral("对齐"), QStringLiteral("适应文字")};
 }
 
 QStringList BoxToRow(const BoxModel &b)
@@ -272,7 +272,8 @@ QStringList BoxToRow(const BoxModel &b)
             b.centred ? QStringLiteral("1") : QStringLiteral("0"),
             Num(b.font.size),
             b.font.bold ? QStringLiteral("1") : QStringLiteral("0"),
-            QString::number(b.align)};
+            QString::number(b.align),
+            b.fitText ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
 BoxModel BoxFromRow(const QStringList &row, const BoxModel &base)
@@ -280,6 +281,7 @@ BoxModel BoxFromRow(const QStringList &row, const BoxModel &base)
     BoxModel b = base;
     auto at = [&row](int i) { return i < row.size() ? row.at(i) : QString(); };
     b.kind = BoxKindFromName(at(0));
+    b.fitText = at(10) == QLatin1String("1");
     b.text.clear();
     b.field.clear();
     b.parameter.clear();
@@ -450,7 +452,7 @@ BandPanel::BandPanel(BandModel ReportModel::*band, bool withRepeat, QWidget *par
         connect(m_repeat, &QCheckBox::toggled, this, &DesignerPanel::edited);
     }
     layout->addLayout(form);
-    m_boxes = new TableEditor(BoxColumnTitles(), Switches(10, {6, 8}), NewBoxRow(), this);
+    m_boxes = new TableEditor(BoxColumnTitles(), Switches(11, {6, 8, 10}), NewBoxRow(), this);
     m_boxes->setChoices(9, AlignmentChoices());
     layout->addWidget(m_boxes, 1);
     connect(m_height, &QDoubleSpinBox::valueChanged, this, &DesignerPanel::edited);
@@ -537,7 +539,7 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
     m_newPage = new QCheckBox(QStringLiteral("每条记录后换页"), this);
     formOptions->addRow(QString(), m_newPage);
     layout->addLayout(formOptions);
-    m_formBoxes = new TableEditor(BoxColumnTitles(), Switches(10, {6, 8}), NewBoxRow(), this);
+    m_formBoxes = new TableEditor(BoxColumnTitles(), Switches(11, {6, 8, 10}), NewBoxRow(), this);
     m_formBoxes->setChoices(9, AlignmentChoices());
     layout->addWidget(m_formBoxes, 1);
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,37 @@ double WrappedHeightCm(const QFontMetricsF &metrics, const QString &text, double
     if (used.width() > box.width() + 0.5)
         used = metrics.boundingRect(box, Qt::TextWrapAnywhere, text);
     return PixelsToCm(used.height());
+}
+
+// A line of a text broken to a width: where it starts in the text, how many
+// characters it takes (its line break included) and its width in cm without
+// the spaces it ends with.
+struct TextLine {
+    int start = 0;
+    int length = 0;
+    double width = 0;
+};
+
+// Breaks `text` into lines no wider than `width` cm: at spaces and wherever
+// the script allows (between Chinese characters), a run wider than the width
+// anywhere, and at every line break of the text.
+std::vector<TextLine> BreakLines(const QFont &font, const QString &text, double width)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator); // one character for one: places stay
+    QTextLayout layout(laid, font, MeasureDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<TextLine> lines;
+    const double widthPx = std::max(1.0, CmToPixels(width));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(widthPx);
+        lines.push_back({line.textStart(), line.textLength(), PixelsToCm(line.naturalTextWidth())});
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace
@@ -199,15 +231,21 @@ public:
         return WrappedHeightCm(entry(font).metrics, text, width);
     }
 
+    std::vector<TextLine> lines(const QString &text, const FontSpec &font, double width)
+    {
+        return BreakLines(entry(font).font, text, width);
+    }
+
 private:
     static constexpr qsizetype kKeptWidths = 50000;
     struct Entry {
-        explicit Entry(const FontSpec &font)
-            : spec(font), metrics(ReportFont(font), MeasureDevice()),
+        explicit Entry(const FontSpec &spec)
+            : spec(spec), font(ReportFont(spec)), metrics(font, MeasureDevice()),
               lineHeight(LineHeightCm(metrics))
         {
         }
         FontSpec spec;
+        QFont font;
         QFontMetricsF metrics;
         double lineHeight;
         QHash<QString, double> widths;
@@ -289,7 +327,9 @@ private:
     void startPage(int index, bool withTitles);
     void finishPage();
     void placeBand(const BandModel &band, const QString &bandName, double top, int record);
-    void placeBox(const BoxModel &box, const QString &bandName, double top, int record);
+    void placeBox(const BoxModel &box, int index, const QString &bandName, double top, int record);
+    void placeFittedText(const BoxModel &box, const QRectF &rect, const QString &text,
+                         const QString &bandName, int record);
     void placeTitles();
     RowCell cellFor(const ColumnModel &column, double width, int record);
     double rowHeight(int record, bool allCells);
@@ -316,6 +356,7 @@ private:
     double pageW = 0, pageH = 0, left = 0, printable = 0, bottomLimit = 0;
     double y = 0;
     LaidOutPage *out = nullptr; // the page being filled; null while only measuring
+    int placingBox = -1;        // the box being placed, by its index in its band or form
     TextMeasurer measure;
     std::vector<RowCell> cells; // the cells of the current row
     // The grid part of the current page: top, the row boundaries, bottom.
@@ -364,6 +405,7 @@ void PageLayouter::addText(const QRectF &rect, const QString &text, const FontSp
     item.wrap = wrap;
     item.record = record;
     item.column = column;
+    item.box = placingBox;
     item.textWidth = wrap ? -1 : textWidth;
     out->items.push_back(std::move(item));
 }
@@ -377,6 +419,7 @@ void PageLayouter::addFill(const QRectF &rect, qint64 color, const QString &band
     item.rect = rect;
     item.color = color;
     item.band = band;
+    item.box = placingBox;
     out->items.push_back(std::move(item));
 }
 
@@ -391,8 +434,10 @@ void PageLayouter::addLine(QPointF a, QPointF b, const QString &band)
     out->items.push_back(std::move(item));
 }
 
-void PageLayouter::placeBox(const BoxModel &box, const QString &bandName, double top, int record)
+void PageLayouter::placeBox(const BoxModel &box, int index, const QString &bandName, double top,
+                            int record)
 {
+    placingBox = index;
     const double x = box.centred ? left + (printable - box.width) / 2.0 : left + box.left;
     const QRectF rect(x, top + box.top, box.width, box.height);
     addFill(rect, box.backColor, bandName);
@@ -411,13 +456,104 @@ void PageLayouter::placeBox(const BoxModel &box, const QString &bandName, double
         text = ResolveMemo(box.text, [&](const QString &name) { return lookup(record, name); });
         break;
     }
-    addText(rect, text, box.font, box.align, box.foreColor, bandName, false, record);
+    if (box.fitText && box.kind != BoxKind::Static)
+        placeFittedText(box, rect, text, bandName, record);
+    else
+        addText(rect, text, box.font, box.align, box.foreColor, bandName, false, record);
     if (box.border & 1) {
         PageItem frame;
         frame.kind = PageItem::Kind::Frame;
         frame.rect = rect;
         frame.band = bandName;
+        frame.box = index;
         out->items.push_back(std::move(frame));
+    }
+    placingBox = -1;
+}
+
+void PageLayouter::placeFittedText(const BoxModel &box, const QRectF &rect, const QString &value,
+                                   const QString &bandName, int record)
+{
+    // A framed box keeps its text off the frame, as a grid cell does.
+    const QRectF inside =
+        box.border & 1 ? rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY) : rect;
+    const double room = std::max(0.05, inside.width());
+    // The page references stand as one character each until the page is
+    // numbered, so that no line break falls inside one.
+    const QChar numberMark(0xE000), countMark(0xE001);
+    QString text = value;
+    text.replace(QLatin1String(kPageNumberRef), QString(numberMark));
+    text.replace(QLatin1String(kPageCountRef), QString(countMark));
+
+    // Wrapped at the box's font first, then smaller until the lines fit.
+    FontSpec font = box.font;
+    std::vector<TextLine> lines;
+    double lineHeight = 0;
+    for (;;) {
+        lineHeight = measure.lineHeight(font);
+        if (!text.contains(QLatin1Char('\n')) && measure.width(text, font) <= room)
+            lines = {TextLine{0, int(text.size()), measure.width(text, font)}};
+        else
+            lines = measure.lines(text, font, room);
+        if (double(lines.size()) * lineHeight <= inside.height() + 1e-9 || font.size <= kSmallestFitSize)
+            break;
+        font.size = std::max(kSmallestFitSize, font.size - 0.5);
+    }
+    const auto lineText = [&text](int start, int length) {
+        QString part = text.mid(start, length);
+        part.remove(QLatin1Char('\n'));
+        part.remove(QLatin1Char('\r'));
+        return part;
+    };
+    std::vector<std::pair<QString, double>> shown; // text and width of each line shown
+    const size_t fitting = std::max<size_t>(1, size_t(std::floor((inside.height() + 1e-9) / lineHeight)));
+    const size_t kept = std::min(lines.size(), fitting);
+    for (size_t i = 0; i < kept; ++i)
+        shown.emplace_back(lineText(lines[i].start, lines[i].length), lines[i].width);
+    if (kept < lines.size()) {
+        // Not even the smallest size holds it: the last line shown takes as
+        // much of the rest as fits before "…".
+        const QString ellipsis(QChar(0x2026));
+        const int from = lines[kept - 1].start;
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), from);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QString rest = lineText(from, int(lineEnd - from));
+        // The longest start of the rest that fits with the "…".
+        qsizetype fits = 0, over = rest.size() + 1;
+        while (over - fits > 1) {
+            const qsizetype mid = (fits + over) / 2;
+            if (measure.width(rest.left(mid) + ellipsis, font) <= room)
+                fits = mid;
+            else
+                over = mid;
+        }
+        if (fits > 0 && fits < rest.size() && rest.at(fits - 1).isHighSurrogate())
+            --fits;
+        const QString last = rest.left(fits) + ellipsis;
+        shown.back() = {last, measure.width(last, font)};
+    }
+    for (auto &[line, width] : shown) {
+        line.replace(numberMark, QLatin1String(kPageNumberRef));
+        line.replace(countMark, QLatin1String(kPageCountRef));
+    }
+
+    if (shown.size() == 1) {
+        addText(inside, shown.front().first, font, box.align, box.foreColor, bandName, false, record,
+                -1, shown.front().second);
+        return;
+    }
+    const double block = double(shown.size()) * lineHeight;
+    double y = inside.top();
+    if (box.align & AlignBottom)
+        y = inside.bottom() - block;
+    else if (box.align & AlignMiddle)
+        y = inside.top() + (inside.height() - block) / 2.0;
+    const int across = box.align & (AlignLeft | AlignCenter | AlignRight);
+    for (const auto &[line, width] : shown) {
+        addText(QRectF(inside.left(), y, inside.width(), lineHeight), line, font, across | AlignTop,
+                box.foreColor, bandName, false, record, -1, width);
+        y += lineHeight;
     }
 }
 
@@ -425,8 +561,8 @@ void PageLayouter::placeBand(const BandModel &band, const QString &bandName, dou
 {
     if (!out)
         return;
-    for (const BoxModel &box : band.boxes)
-        placeBox(box, bandName, top, record);
+    for (size_t i = 0; i < band.boxes.size(); ++i)
+        placeBox(band.boxes[i], int(i), bandName, top, record);
 }
 
 void PageLayouter::placeTitles()
@@ -652,8 +788,8 @@ int PageLayouter::layPage(int index, int first, LaidOutPage *page)
                 return r;
             }
             if (out) {
-                for (const BoxModel &box : form.boxes)
-                    placeBox(box, QStringLiteral("form"), y, r);
+                for (size_t i = 0; i < form.boxes.size(); ++i)
+                    placeBox(form.boxes[i], int(i), QStringLiteral("form"), y, r);
             }
             y += form.height;
             ++onPage;

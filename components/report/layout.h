@@ -31,6 +31,7 @@ struct PageItem {
     QString band;     // "pageHeader", "reportHeader", "title", "detail", "form", "reportFooter", "pageFooter"
     int record = -1;  // detail items: the record
     int column = -1;  // grid cells: the column's index in the grid model
+    int box = -1;     // what a box drew: the box's index in its band or form
     double textWidth = -1; // Text on one line: its width in cm when measured (-1: not)
 };
 

@@ -68,6 +68,21 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
     const FontSpec *font = nullptr;
     std::optional<QFontMetricsF> metrics;
     qint64 color = -2;
+    // A font is drawn at a whole number of device pixels: a text is drawn
+    // at the nearest whole size and scaled by what that size misses, so it
+    // takes the width it was laid out with at any resolution (6 pt at 150
+    // dpi would otherwise be drawn 4 % wider, past the end of its box).
+    double textScale = 1.0;
+    const auto drawScaled = [&painter, &textScale](const QPointF &at, const auto &draw) {
+        if (std::fabs(textScale - 1.0) < 1e-4) {
+            draw(at, 1.0);
+            return;
+        }
+        const QTransform before = painter.worldTransform();
+        painter.setWorldTransform(QTransform(before).translate(at.x(), at.y()).scale(textScale, textScale));
+        draw(QPointF(0, 0), textScale);
+        painter.setWorldTransform(before);
+    };
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Fill:
@@ -105,8 +120,15 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
                 break;
             if (!font || !(*font == item.font)) {
                 QFont f = ReportFont(item.font);
-                if (std::fabs(fontScale - 1.0) > 1e-9)
+                textScale = 1.0;
+                if (deviceDpi > 0) {
+                    const double pixels = f.pointSizeF() * fontScale * deviceDpi / 72.0;
+                    const int whole = std::max(1, int(std::lround(pixels)));
+                    f.setPixelSize(whole);
+                    textScale = pixels / whole;
+                } else if (std::fabs(fontScale - 1.0) > 1e-9) {
                     f.setPointSizeF(f.pointSizeF() * fontScale);
+                }
                 painter.setFont(f);
                 metrics.emplace(painter.font(), painter.device());
                 font = &item.font;
@@ -123,27 +145,29 @@ void PaintPage(QPainter &painter, const LaidOutPage &page, double k)
                 flags |= Qt::TextDontClip;
                 if (item.wrap)
                     flags |= Qt::TextWordWrap;
-                painter.drawText(box, flags, item.text);
+                drawScaled(box.topLeft(), [&](const QPointF &at, double scale) {
+                    painter.drawText(QRectF(at, box.size() / scale), flags, item.text);
+                });
                 break;
             }
             // One line: placed by its width and the font's ascent and
             // descent as the box's alignment asks (never clipped either).
-            const double width =
-                item.textWidth >= 0 ? item.textWidth * k : metrics->horizontalAdvance(item.text);
+            const double width = item.textWidth >= 0 ? item.textWidth * k
+                                                     : metrics->horizontalAdvance(item.text) * textScale;
             const Qt::Alignment align = ToQtAlignment(item.align);
             double x = box.left();
             if (align & Qt::AlignRight)
                 x = box.right() - width;
             else if (align & Qt::AlignHCenter)
                 x = box.center().x() - width / 2.0;
-            const double ascent = metrics->ascent();
-            const double descent = metrics->descent();
+            const double ascent = metrics->ascent() * textScale;
+            const double descent = metrics->descent() * textScale;
             double y = box.top() + ascent;
             if (align & Qt::AlignBottom)
                 y = box.bottom() - descent;
             else if (align & Qt::AlignVCenter)
                 y = box.top() + (box.height() - ascent - descent) / 2.0 + ascent;
-            painter.drawText(QPointF(x, y), item.text);
+            drawScaled(QPointF(x, y), [&](const QPointF &at, double) { painter.drawText(at, item.text); });
             break;
         }
         }

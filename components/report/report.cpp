@@ -443,10 +443,12 @@ bool Report::runQuery(const QString &sql)
     }
     // The report's own connection: opened from the connection text once and
     // kept while the report lives, read-only, so a template's query (which
-    // any user may edit in the designer) can never change data.
+    // any user may edit in the designer) can never change data. One of the
+    // program's data connections: a database replaced under it is told.
     if (!m_connection || !m_connection->IsOpen() || m_connectionOpenedWith != connectionText) {
         m_connection = std::make_unique<db::Connection>();
         m_connection->SetReadOnly(true);
+        m_connection->SetDataConnection(true);
         m_connectionOpenedWith = connectionText;
         if (!m_connection->Open(connectionText)) {
             const QString error = m_connection->ErrorDescription();

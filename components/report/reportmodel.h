@@ -64,6 +64,11 @@ struct BoxModel {
     qint64 foreColor = 0;
     qint64 backColor = kNoColor;
     int border = 0; // 1: a frame around the box
+    // Field, parameter and memo boxes: the text wraps inside the box (a run
+    // without spaces wider than the box breaks anywhere) and, while still
+    // taller than the box, shrinks down to 6 pt; only what does not fit at
+    // that size ends in "…". The box keeps its place and size.
+    bool fitText = false;
     bool operator==(const BoxModel &) const = default;
 };
 

@@ -45,6 +45,8 @@ QJsonObject BoxToJson(const BoxModel &b)
     o.insert(QStringLiteral("foreColor"), double(b.foreColor));
     o.insert(QStringLiteral("backColor"), double(b.backColor));
     o.insert(QStringLiteral("border"), b.border);
+    if (b.fitText)
+        o.insert(QStringLiteral("fitText"), true);
     return o;
 }
 
@@ -176,6 +178,7 @@ BoxModel BoxFromJson(const QJsonObject &o)
     b.foreColor = Color(o, "foreColor", b.foreColor);
     b.backColor = Color(o, "backColor", b.backColor);
     b.border = Int(o, "border", 0);
+    b.fitText = Bool(o, "fitText", false);
     return b;
 }
 

@@ -56,6 +56,8 @@ struct Previews {
         QString file;
         QStringList texts;
         int pages = 0;
+        std::vector<report::LaidOutPage> laidOut;
+        report::ReportModel model;
     };
     std::vector<Seen> seen;
     report::PreviewHook previous;
@@ -65,6 +67,8 @@ struct Previews {
             Seen s;
             s.title = r.Title();
             s.file = r.FilePath();
+            s.laidOut = r.Pages();
+            s.model = r.Model();
             for (const report::LaidOutPage &p : r.Pages()) {
                 ++s.pages;
                 for (const report::PageItem &item : p.items)
@@ -312,6 +316,106 @@ TEST(AssetCards, TheCardShowsItsValuesWholeAndItsPreviewCountsItsPage)
     watch.stop();
     EXPECT_EQ(count, Q("/ 1"));
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+}
+
+namespace {
+
+// Where a box of a card's first record lies on its page.
+QRectF BoxPlace(const report::ReportModel &m, const report::BoxModel &box)
+{
+    const double top = m.page.topMargin + m.pageHeader.height + m.reportHeader.height;
+    const double left = box.centred ? m.page.leftMargin + (m.PrintableWidth() - box.width) / 2.0
+                                    : m.page.leftMargin + box.left;
+    return QRectF(left, top + box.top, box.width, box.height);
+}
+
+// The texts a box of the card's first page printed, in order.
+QString BoxText(const Previews::Seen &card, const QString &field)
+{
+    QString all;
+    const std::vector<report::BoxModel> &boxes = card.model.form.boxes;
+    for (const report::PageItem &item : card.laidOut.front().items)
+        if (item.kind == report::PageItem::Kind::Text && item.box >= 0
+            && boxes[size_t(item.box)].kind == report::BoxKind::Field && boxes[size_t(item.box)].field == field)
+            all += item.text;
+    return all;
+}
+
+// On the card every text lies inside its box and the page.
+void ExpectEveryTextInside(const Previews::Seen &card)
+{
+    ASSERT_EQ(card.laidOut.size(), 1u);
+    const report::LaidOutPage &page = card.laidOut.front();
+    int texts = 0;
+    for (const report::PageItem &item : page.items) {
+        if (item.kind != report::PageItem::Kind::Text || item.text.isEmpty())
+            continue;
+        ++texts;
+        SCOPED_TRACE(item.text.toStdString());
+        ASSERT_EQ(item.band, Q("form"));
+        ASSERT_GE(item.box, 0);
+        const QRectF box = BoxPlace(card.model, card.model.form.boxes[size_t(item.box)]);
+        EXPECT_TRUE(box.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(item.rect));
+        EXPECT_TRUE(QRectF(0, 0, page.width, page.height).contains(item.rect));
+        EXPECT_LE(report::TextWidth(item.text.trimmed(), item.font), item.rect.width() + 1e-9);
+        EXPECT_GE(item.font.size, 6.0);
+    }
+    EXPECT_GT(texts, 10);
+}
+
+} // namespace
+
+// 报表中心 › 打印选中的资产卡片(大) and (小): a 规格型号 and a 备注 of Chinese
+// text and a run of 60 characters without a space stay inside their boxes on
+// both cards, whole, on lines and in a smaller font where the box needs it;
+// a value too long even for 6 pt ends in "…".
+TEST(AssetCards, LongValuesStayInsideTheirBoxesOnBothCards)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        CardWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ASSERT_EQ(kLongRun.size(), 60);
+        const QString typeModel = LongTypeModel(), remark = LongRemark();
+        ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), typeModel, remark)) << w.error().toStdString();
+        ui::DialogRecorder boxes;
+        Previews previews;
+        ListWindow lw;
+        lw.grid().view()->clearSelection();
+        lw.grid().view()->selectRow(lw.rowOf(Q("A1")) - 1);
+        const auto print = [&](const char *item) {
+            previews.seen.clear();
+            QAction *action = lw.window->findChild<QAction *>(Q(item));
+            EXPECT_NE(action, nullptr) << item;
+            if (action)
+                action->trigger();
+            EXPECT_EQ(previews.seen.size(), 1u);
+            return previews.seen.empty() ? Previews::Seen() : previews.seen.front();
+        };
+        const Previews::Seen big = print("报表中心/打印选中的资产卡片(大)");
+        const Previews::Seen small = print("报表中心/打印选中的资产卡片(小)");
+        for (const Previews::Seen *card : {&big, &small}) {
+            SCOPED_TRACE(card->file.toStdString());
+            ExpectEveryTextInside(*card);
+            EXPECT_EQ(BoxText(*card, Q("规格型号")), typeModel);
+        }
+        EXPECT_EQ(BoxText(big, Q("备注")), remark);
+        EXPECT_TRUE(BoxText(small, Q("备注")).isEmpty()); // the small card has none
+
+        // Four times as long: more than either 规格型号 box holds at 6 pt.
+        const QString longer = QString(typeModel).repeated(4);
+        ASSERT_TRUE(w.setTypeModelAndRemark(Q("A1"), longer, remark)) << w.error().toStdString();
+        for (const char *item : {"报表中心/打印选中的资产卡片(大)", "报表中心/打印选中的资产卡片(小)"}) {
+            SCOPED_TRACE(item);
+            const Previews::Seen card = print(item);
+            ExpectEveryTextInside(card);
+            const QString shown = BoxText(card, Q("规格型号"));
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(longer.startsWith(shown.chopped(1)));
+            EXPECT_GT(shown.size(), typeModel.size());
+        }
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
 }
 
 // The list is read by its columns' names: re-read with a column added in

@@ -1,6 +1,7 @@
 #include "assetfixture.h"
 
 #include "components/db/recordset.h"
+#include "components/db/sqlvalues.h"
 #include "services/dataaccess.h"
 
 namespace assettest {
@@ -57,6 +58,12 @@ AssetWorld::AssetWorld(db::Dialect dialect, bool withAssets)
                 return;
     }
     m_seeded = true;
+}
+
+bool AssetWorld::setTypeModelAndRemark(const QString &number, const QString &typeModel, const QString &remark)
+{
+    return exec(QStringLiteral("UPDATE 固定资产 SET 资产规格 = %1, 备注 = %2 WHERE 资产编号 = %3")
+                    .arg(db::SqlQuote(typeModel), db::SqlQuote(remark), db::SqlQuote(number)));
 }
 
 QString AssetWorld::value(const QString &sql)

@@ -42,9 +42,20 @@ public:
     // Every row's first column, in the order the query gives.
     QStringList column(const QString &sql);
     int count(const QString &sql) { return value(sql).toInt(); }
+    // Sets an asset's 规格型号 and 备注; false with the reason on failure.
+    bool setTypeModelAndRemark(const QString &number, const QString &typeModel, const QString &remark);
 
 private:
     bool m_seeded = false;
 };
+
+// Long values of an asset card, Chinese text with a run of 60 characters
+// without a space: a 规格型号 and a 备注.
+inline const QString kLongRun = QStringLiteral("SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
+inline QString LongTypeModel() { return QStringLiteral("高强度不锈钢外壳（防水防尘型）") + kLongRun; }
+inline QString LongRemark()
+{
+    return QStringLiteral("屏幕有划痕，电池需要更换，下次维修时一并处理。") + kLongRun + QStringLiteral(" 附说明书两本");
+}
 
 } // namespace assettest

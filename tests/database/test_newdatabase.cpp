@@ -1,21 +1,34 @@
 // Creating a new database with its first account (the library function and
 // the tool vedarud-createdb), and the schema's migration steps.
 
+#include "components/ui/dialogrecorder.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
+#include "maintenance/progresswindow.h"
+#include "maintenance/schemaupgrade.h"
 #include "services/clientdat.h"
 #include "services/connectionsettings.h"
+#include "services/dataaccess.h"
+#include "services/openers.h"
 #include "services/password.h"
 #include "services/xmlsettings.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/olderdatabase.h"
 #include "tests/support/testdb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+
+#include <latch>
+#include <thread>
 
 using namespace dbtest;
 using db::Dialect;
@@ -273,13 +286,45 @@ TEST(NewDatabase, RefusesToSeedASecondAdministrator)
 
 // --- Migration ----------------------------------------------------------------
 
+namespace {
+
+// The program's database on MainConnection, as the start-up has it.
+struct MainOn {
+    explicit MainOn(const db::ConnectionTarget &target) { ok = MainConnection.OpenTarget(target); }
+    ~MainOn() { MainConnection.Close(); }
+    bool ok = false;
+};
+
+// The rows of the fixture's tables, by table.
+QMap<QString, QStringList> FixtureRows(db::Connection &c)
+{
+    QMap<QString, QStringList> rows;
+    for (const QString &table : testsupport::FixtureTables())
+        rows[table] = testsupport::QueryRows(c, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table));
+    return rows;
+}
+
+QStringList Versions(db::Connection &c)
+{
+    return testsupport::QueryRows(c, QStringLiteral("SELECT 版本 FROM 数据库版本 ORDER BY 版本"));
+}
+
+// A step after the program's own steps.
+database::MigrationStep Step(int offset, const QString &description, const QString &neutral)
+{
+    return {database::SchemaVersion() + offset, description, neutral};
+}
+
+} // namespace
+
 TEST(Migration, TheStepsLeadToTheCurrentVersion)
 {
     const std::vector<database::MigrationStep> &steps = database::MigrationSteps();
     int expected = 2;
     for (const database::MigrationStep &step : steps) {
         EXPECT_EQ(step.version, expected++);
-        EXPECT_FALSE(step.neutralSql.trimmed().isEmpty());
+        EXPECT_FALSE(step.TextFor(Dialect::SQLite).trimmed().isEmpty());
+        EXPECT_FALSE(step.TextFor(Dialect::PostgreSQL).trimmed().isEmpty());
     }
     EXPECT_EQ(database::SchemaVersion(), steps.empty() ? 1 : steps.back().version);
 }
@@ -299,13 +344,160 @@ TEST(Migration, IsANoOpOnACurrentDatabase)
     }
 }
 
+// Databases made by the programs of the earlier versions, with rows in
+// use, go the start-up's way: copied first (embedded), migrated in the
+// progress window, told; they end with the schema of a new database and
+// every row they had.
+TEST(Migration, OlderDatabasesComeUpAtStartUpWithTheirRows)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        QStringList current;
+        {
+            testsupport::TestDatabase fresh(dialect);
+            ASSERT_TRUE(fresh.ok()) << S(fresh.error());
+            current = testsupport::SchemaDescription(fresh.connection());
+        }
+        for (int version = testsupport::kOldestFixtureVersion; version <= testsupport::kNewestFixtureVersion;
+             ++version) {
+            SCOPED_TRACE(version);
+            testsupport::TestDatabase t(dialect, /*withSchema=*/false);
+            ASSERT_TRUE(t.ok()) << S(t.error());
+            QString error;
+            ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), version, &error)) << S(error);
+            const QMap<QString, QStringList> before = FixtureRows(t.connection());
+            ASSERT_EQ(before.value(QStringLiteral("库单信息")).size(), 2);
+
+            MainOn main(t.target());
+            ASSERT_TRUE(main.ok) << S(MainConnection.ErrorDescription());
+            ui::DialogRecorder boxes;
+            boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+            const QString told = QStringLiteral("数据库已从版本%1升级到版本%2。").arg(version).arg(database::SchemaVersion());
+            boxes.ExpectMessage(told, ui::Answer::OK);
+            QStringList captions;
+            maintenance::SetProgressObserver([&](int) {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("MaintenanceProgressWindow") && w->isVisible()
+                        && !captions.contains(w->windowTitle()))
+                        captions << w->windowTitle();
+            });
+            const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram();
+            maintenance::SetProgressObserver({});
+            EXPECT_EQ(fit.state, maintenance::SchemaFit::State::Ready) << S(fit.reason);
+            EXPECT_TRUE(fit.migrated);
+            EXPECT_TRUE(boxes.Clean());
+            EXPECT_EQ(captions, QStringList{QStringLiteral("数据库升级")});
+
+            db::Connection &c = t.connection();
+            EXPECT_EQ(database::StoredSchemaVersion(c, &error), database::SchemaVersion());
+            QStringList steps;
+            for (int v = 1; v <= database::SchemaVersion(); ++v)
+                steps << QString::number(v);
+            EXPECT_EQ(Versions(c), steps);
+            EXPECT_EQ(testsupport::SchemaDifference(testsupport::SchemaDescription(c), current), QStringList());
+
+            QMap<QString, QStringList> expected = before;
+            for (QString &line : expected[QStringLiteral("库房明细")])
+                line += QStringLiteral("|NULL|NULL|NULL"); // the columns of version 5
+            EXPECT_EQ(FixtureRows(c), expected);
+            EXPECT_EQ(Value(c, QStringLiteral("SELECT f_GetPy('中国')")).toString(), QStringLiteral("zg"));
+
+            if (dialect == Dialect::SQLite) {
+                // The copy taken before: named after the version, of that
+                // version, in the backup folder ("Backup" when none is set).
+                const QDir backup(QDir(t.folder()).filePath(QStringLiteral("Backup")));
+                const QStringList copies = backup.entryList(QDir::Files);
+                ASSERT_EQ(copies.size(), 1) << S(copies.join(' '));
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^升级前_版本%1_\\d{14}\\.db$").arg(version))
+                                .match(copies.first())
+                                .hasMatch())
+                    << S(copies.first());
+                db::ConnectionTarget copy = t.target();
+                copy.database = backup.filePath(copies.first());
+                db::Connection old;
+                ASSERT_TRUE(old.OpenTarget(copy)) << S(old.ErrorDescription());
+                EXPECT_EQ(database::StoredSchemaVersion(old, &error), version);
+                EXPECT_EQ(FixtureRows(old), before);
+            }
+        }
+    }
+}
+
+// Two workstations start the migration at once: the second waits for the
+// first one's lock, finds the database current and does nothing (it used
+// to read the version before its transaction, run every step again and
+// fail on the duplicate version row).
+TEST(Migration, TwoSessionsStartingAtOnceMigrateOnce)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        Exec(t.connection(), QStringLiteral("CREATE TABLE 升级次数 (次 INTEGER)"));
+        // On the server the first step waits, holding the migration's lock,
+        // until the test lets it go (an advisory lock the test holds).
+        database::MigrationStep step = Step(1, QStringLiteral("计数"), QStringLiteral("INSERT INTO 升级次数 VALUES (1);"));
+        step.postgresSql = QStringLiteral("SELECT pg_advisory_lock(4242); SELECT pg_advisory_unlock(4242);");
+        const std::vector<database::MigrationStep> steps{step};
+        std::unique_ptr<db::Connection> gate;
+        if (dialect == Dialect::PostgreSQL) {
+            gate = t.openSecond();
+            Exec(*gate, QStringLiteral("SELECT pg_advisory_lock(4242)"));
+        }
+
+        database::MigrationOutcome outcomes[2];
+        std::thread first;
+        std::thread second;
+        std::latch start(2);
+        const auto migrate = [&](database::MigrationOutcome *outcome) {
+            db::Connection c;
+            const bool opened = c.OpenTarget(t.target());
+            start.arrive_and_wait();
+            if (!opened) {
+                outcome->reason = c.ErrorDescription();
+                outcome->failure = database::MigrationOutcome::Failure::ReadFailed;
+                return;
+            }
+            *outcome = database::MigrateSchemaTo(c, steps, {});
+        };
+        first = std::thread(migrate, &outcomes[0]);
+        second = std::thread(migrate, &outcomes[1]);
+        if (gate) {
+            // Both sessions are in: one waits in its step, the other for the
+            // migration's lock.
+            const auto waiting = [&] {
+                return Value(*gate, QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a "
+                                                   "ON a.pid = l.pid WHERE l.locktype = 'advisory' AND NOT "
+                                                   "l.granted AND a.datname = current_database()"))
+                    .toInt();
+            };
+            for (int round = 0; round < 2000 && waiting() < 2; ++round)
+                QThread::msleep(5);
+            EXPECT_EQ(waiting(), 2);
+            Exec(*gate, QStringLiteral("SELECT pg_advisory_unlock(4242)"));
+        }
+        first.join();
+        second.join();
+        for (const database::MigrationOutcome &o : outcomes)
+            EXPECT_TRUE(o.ok()) << S(database::MigrationFailureText(o));
+        EXPECT_EQ(int(outcomes[0].migrated()) + int(outcomes[1].migrated()), 1);
+        for (const database::MigrationOutcome &o : outcomes)
+            EXPECT_EQ(o.to, database::SchemaVersion() + 1);
+        EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT COUNT(*) FROM 数据库版本 WHERE 版本 = ?"),
+                        {database::SchemaVersion() + 1})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT COUNT(*) FROM 升级次数")).toInt(), 1);
+    }
+}
+
 TEST(Migration, AStepAddsAColumnOnBothEnginesOnce)
 {
     const std::vector<database::MigrationStep> steps{
-        {database::SchemaVersion() + 1, QStringLiteral("test step"),
-         QStringLiteral("-- a column with a dialect type\n"
-                        "ALTER TABLE 库单信息 ADD COLUMN 结算日期 {DATE};\n"
-                        "ALTER TABLE 库单信息 ADD COLUMN 结算金额 {MONEY} DEFAULT 0;")},
+        Step(1, QStringLiteral("test step"),
+             QStringLiteral("-- a column with a dialect type\n"
+                            "ALTER TABLE 库单信息 ADD COLUMN 结算日期 {DATE};\n"
+                            "ALTER TABLE 库单信息 ADD COLUMN 结算金额 {MONEY} DEFAULT 0;")),
     };
     FOR_EACH_BACKEND(dialect)
     {
@@ -325,7 +517,53 @@ TEST(Migration, AStepAddsAColumnOnBothEnginesOnce)
                   QStringLiteral("test step"));
         // This program's own steps now find a newer database and refuse.
         EXPECT_FALSE(database::MigrateSchema(c, &error));
-        EXPECT_TRUE(error.contains(QStringLiteral("newer"))) << S(error);
+        EXPECT_EQ(error, QStringLiteral("数据库版本为%1，本程序只支持到版本%2，请先升级本程序。")
+                             .arg(database::SchemaVersion() + 1)
+                             .arg(database::SchemaVersion()));
+    }
+}
+
+// A database newer than the program: at start-up the program names both
+// versions and offers the online update (是 runs it, 否 does not); either
+// way it ends, and the database is as it was.
+TEST(Migration, ANewerDatabaseIsRefusedAndKeptAsItWas)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
+            SCOPED_TRACE(answer == ui::Answer::Yes ? "是" : "否");
+            testsupport::TestDatabase t(dialect);
+            ASSERT_TRUE(t.ok()) << S(t.error());
+            const int newer = database::SchemaVersion() + 1;
+            Exec(t.connection(), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 新列 TEXT"));
+            Exec(t.connection(), QStringLiteral("INSERT INTO 数据库版本 (版本, 说明) VALUES (?, '新程序')"), {newer});
+            const QStringList schema = testsupport::SchemaDescription(t.connection());
+
+            MainOn main(t.target());
+            ASSERT_TRUE(main.ok) << S(MainConnection.ErrorDescription());
+            int updates = 0;
+            const QString routine = QString::fromLatin1(routines::StartOnlineUpdate);
+            RegisterRoutine(routine, [&] { ++updates; });
+            ui::DialogRecorder boxes;
+            boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+            boxes.ExpectMessage(QStringLiteral("数据库版本为%1，本程序只支持到版本%2，请先升级本程序。\r\n是否现在在线升级？")
+                                    .arg(newer)
+                                    .arg(database::SchemaVersion()),
+                                answer);
+            const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram();
+            UnregisterRoutine(routine);
+            EXPECT_EQ(fit.state, maintenance::SchemaFit::State::End);
+            EXPECT_TRUE(boxes.Clean());
+            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_EQ(boxes.Messages().front().request.buttons, ui::Buttons::YesNo);
+            EXPECT_EQ(updates, answer == ui::Answer::Yes ? 1 : 0);
+            EXPECT_EQ(testsupport::SchemaDescription(t.connection()), schema);
+            EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), newer);
+
+            const database::MigrationOutcome outcome = database::MigrateSchemaTo(t.connection(), database::MigrationSteps());
+            EXPECT_EQ(outcome.failure, database::MigrationOutcome::Failure::Newer);
+            EXPECT_EQ(testsupport::SchemaDescription(t.connection()), schema);
+        }
     }
 }
 
@@ -333,8 +571,8 @@ TEST(Migration, AFailingStepChangesNothing)
 {
     const int next = database::SchemaVersion() + 1;
     const std::vector<database::MigrationStep> steps{
-        {next, QStringLiteral("good"), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 甲 TEXT;")},
-        {next + 1, QStringLiteral("bad"), QStringLiteral("ALTER TABLE 没有这个表 ADD COLUMN 乙 TEXT;")},
+        Step(1, QStringLiteral("good"), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 甲 TEXT;")),
+        Step(2, QStringLiteral("bad"), QStringLiteral("ALTER TABLE 没有这个表 ADD COLUMN 乙 TEXT;")),
     };
     FOR_EACH_BACKEND(dialect)
     {
@@ -343,27 +581,247 @@ TEST(Migration, AFailingStepChangesNothing)
         db::Connection &c = t.connection();
         QString error;
         EXPECT_FALSE(database::MigrateSchemaWith(c, steps, &error));
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("数据库升级第%1步（bad）失败：").arg(next + 1))) << S(error);
+        EXPECT_TRUE(error.contains(QStringLiteral("没有这个表"))) << S(error);
         EXPECT_FALSE(c.InTransaction());
         EXPECT_EQ(database::StoredSchemaVersion(c, &error), database::SchemaVersion());
         EXPECT_FALSE(c.ExecNative(QStringLiteral("SELECT 甲 FROM 库单信息")));
         // A gap in the steps is refused before anything runs.
         const std::vector<database::MigrationStep> gap{
-            {next + 1, QStringLiteral("gap"), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 丙 TEXT;")}};
+            Step(2, QStringLiteral("gap"), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 丙 TEXT;"))};
         EXPECT_FALSE(database::MigrateSchemaWith(c, gap, &error));
         EXPECT_FALSE(c.ExecNative(QStringLiteral("SELECT 丙 FROM 库单信息")));
     }
 }
 
-TEST(Migration, ADatabaseWithoutVersionIsNotOurs)
+// At start-up a failing step ends the program with the step and its reason,
+// the older database as it was; the embedded one's copy is there, and the
+// message says where and how to put it back.
+TEST(Migration, AFailingStepAtStartUpLeavesTheDatabaseAsItWas)
 {
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect, /*withSchema=*/false);
         ASSERT_TRUE(t.ok()) << S(t.error());
         QString error;
+        ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), 1, &error)) << S(error);
+        const QStringList schema = testsupport::SchemaDescription(t.connection());
+        const QMap<QString, QStringList> rows = FixtureRows(t.connection());
+        const QString backupFolder = QDir(t.folder()).filePath(QStringLiteral("备份"));
+        ASSERT_TRUE(WriteXmlSettingChecked(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"),
+                                    QStringLiteral("备份")));
+
+        maintenance::SchemaUpgradeOptions options;
+        options.steps.push_back(Step(1, QStringLiteral("坏的一步"), QStringLiteral("INSERT INTO 没有这个表 VALUES (1);")));
+        MainOn main(t.target());
+        ASSERT_TRUE(main.ok) << S(MainConnection.ErrorDescription());
+        ui::DialogRecorder boxes;
+        boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+        boxes.ExpectMessage(ui::Answer::OK);
+        const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram(options);
+        EXPECT_EQ(fit.state, maintenance::SchemaFit::State::End);
+        EXPECT_TRUE(boxes.Clean());
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const QString text = boxes.Messages().front().request.text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据库升级第%1步（坏的一步）失败：").arg(database::SchemaVersion() + 1)))
+            << S(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("没有这个表"))) << S(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("数据库未做任何改动。"))) << S(text);
+
+        EXPECT_EQ(testsupport::SchemaDescription(t.connection()), schema);
+        EXPECT_EQ(FixtureRows(t.connection()), rows);
+        EXPECT_EQ(Versions(t.connection()), QStringList{QStringLiteral("1")});
+        const QStringList copies = QDir(backupFolder).entryList(QDir::Files);
+        if (dialect == Dialect::SQLite) {
+            ASSERT_EQ(copies.size(), 1) << S(copies.join(' '));
+            const QString copy = QDir(backupFolder).filePath(copies.first());
+            EXPECT_TRUE(text.contains(copy)) << S(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("先退出本程序，再用该文件替换数据库文件 ") + t.target().database))
+                << S(text);
+        } else {
+            EXPECT_TRUE(copies.isEmpty()) << S(copies.join(' '));
+        }
+    }
+}
+
+// A made-up step that widens the CHECK of 库单信息 (a fifteenth kind), with
+// a text per engine: PostgreSQL replaces the constraint, SQLite rebuilds the
+// table. The rows stay, and so does every entry of 库单信息 in sqlite_master
+// (the table, its seven indexes) and the view that reads it - but the CHECK.
+TEST(Migration, AStepWideningACheckRunsOnBothEngines)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        db::Connection &c = t.connection();
+        for (int kind : {1, 2, 14})
+            Exec(c, QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态, 备注) "
+                                   "VALUES (?, '10000', '40001', '2024-01-05 09:30:00', '2024-01-05', ?, ?, 'O''Brien')"),
+                 {QStringLiteral("D%1").arg(kind), kind, kind == 2 ? 0 : 1});
+        const QString rowsQuery = QStringLiteral("SELECT * FROM 库单信息 ORDER BY 编号");
+        const QStringList rows = testsupport::QueryRows(c, rowsQuery);
+        const QStringList pending = testsupport::QueryRows(c, QStringLiteral("SELECT * FROM 待办工作"));
+        ASSERT_EQ(pending.size(), 1);
+        const QString oldCheck = QStringLiteral("单据类型 BETWEEN 1 AND 14");
+        const QString newCheck = QStringLiteral("单据类型 BETWEEN 1 AND 15");
+        EXPECT_FALSE(c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 单据类型 = 15 WHERE 编号 = 'D1'")));
+
+        const QString entriesQuery = QStringLiteral(
+            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE tbl_name IN ('库单信息', '待办工作') ORDER BY type, name");
+        QStringList entries;
+        database::MigrationStep step = Step(1, QStringLiteral("测试单"),
+                                            QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (15, '测试单');"));
+        step.postgresSql = QStringLiteral("ALTER TABLE 库单信息 DROP CONSTRAINT CK_库单信息_单据类型;\n"
+                                          "ALTER TABLE 库单信息 ADD CONSTRAINT CK_库单信息_单据类型 CHECK (%1);")
+                               .arg(newCheck);
+        if (dialect == Dialect::SQLite) {
+            // The version's texts: here the stored ones, the CHECK widened.
+            QSqlQuery q;
+            ASSERT_TRUE(c.ExecNative(entriesQuery, {}, &q));
+            QString table;
+            QStringList recreate;
+            entries = testsupport::QueryRows(c, entriesQuery);
+            while (q.next()) {
+                if (q.value(0).toString() == QLatin1String("table"))
+                    table = q.value(3).toString();
+                else if (!q.value(3).isNull()) // the primary key's index comes with the table
+                    recreate << q.value(3).toString();
+            }
+            // The table, its primary key, the seven indexes, the view.
+            ASSERT_EQ(entries.size(), 10) << S(entries.join('\n'));
+            ASSERT_EQ(recreate.size(), 8);
+            ASSERT_TRUE(table.contains(oldCheck)) << S(table);
+            step.sqliteSql = database::SqliteTableRebuild(QStringLiteral("库单信息"), QString(table).replace(oldCheck, newCheck),
+                                                          {QStringLiteral("待办工作")}, recreate);
+        }
+        const std::vector<database::MigrationStep> steps{step};
+        const database::MigrationOutcome outcome = database::MigrateSchemaTo(c, steps);
+        ASSERT_TRUE(outcome.ok()) << S(database::MigrationFailureText(outcome));
+
+        EXPECT_EQ(testsupport::QueryRows(c, rowsQuery), rows);
+        EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT * FROM 待办工作")), pending);
+        Exec(c, QStringLiteral("UPDATE 库单信息 SET 单据类型 = 15 WHERE 编号 = 'D1'"));
+        EXPECT_FALSE(c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 单据类型 = 16 WHERE 编号 = 'D1'")));
+        EXPECT_EQ(Value(c, QStringLiteral("SELECT 名称 FROM 单据类型 WHERE 编号 = 15")).toString(), QStringLiteral("测试单"));
+        if (dialect == Dialect::SQLite) {
+            QStringList expected = entries;
+            for (QString &entry : expected)
+                entry.replace(oldCheck, newCheck);
+            EXPECT_NE(expected, entries);
+            EXPECT_EQ(testsupport::QueryRows(c, entriesQuery), expected);
+            EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name = '库单信息_旧'")),
+                      QStringList());
+        } else {
+            EXPECT_EQ(Value(c, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = '库单信息'")).toInt(),
+                      8); // the seven and the primary key
+        }
+    }
+}
+
+// Sessions of workstations still running hold 库单信息 (PostgreSQL: a read
+// in an open transaction; SQLite: a write under way): the step waits no
+// longer than the lock timeout, and nothing is changed.
+TEST(Migration, ALockHeldByAnotherSessionEndsTheWaitInTime)
+{
+    const std::vector<database::MigrationStep> steps{
+        Step(1, QStringLiteral("结算"), QStringLiteral("ALTER TABLE 库单信息 ADD COLUMN 结算日期 {DATE};"))};
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        std::unique_ptr<db::Connection> other = t.openSecond();
+        ASSERT_TRUE(other->BeginTrans()) << S(other->ErrorDescription());
+        if (dialect == Dialect::PostgreSQL)
+            Exec(*other, QStringLiteral("SELECT COUNT(*) FROM 库单信息"));
+        else
+            Exec(*other, QStringLiteral("UPDATE 库单信息 SET 备注 = NULL WHERE 编号 = 'none'"));
+
+        database::MigrationOptions options;
+        options.lockTimeoutMs = 200;
+        const database::MigrationOutcome outcome = database::MigrateSchemaTo(t.connection(), steps, options);
+        EXPECT_EQ(outcome.failure, database::MigrationOutcome::Failure::Locked) << S(outcome.reason);
+        const QString text = database::MigrationFailureText(outcome);
+        EXPECT_TRUE(text.contains(QStringLiteral("请先在其他工作站上关闭本程序"))) << S(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("数据库未做任何改动。"))) << S(text);
+        other->RollbackTrans();
+        EXPECT_FALSE(t.connection().InTransaction());
+        EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), database::SchemaVersion());
+        EXPECT_FALSE(t.connection().ExecNative(QStringLiteral("SELECT 结算日期 FROM 库单信息")));
+        // The session gone, the same migration passes.
+        const database::MigrationOutcome again = database::MigrateSchemaTo(t.connection(), steps, options);
+        EXPECT_TRUE(again.migrated()) << S(database::MigrationFailureText(again));
+    }
+}
+
+// A login that may not alter the tables (not their owner) is refused at
+// the step; the message names what it lacks and the login.
+TEST(Migration, AStepRefusedForLackOfRightsNamesTheRightAndTheLogin)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::TestDatabase t(Dialect::PostgreSQL);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    const QString role = QStringLiteral("vt_clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    Exec(t.connection(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    struct DropRole {
+        db::Connection &database;
+        db::Connection &server;
+        QString role;
+        ~DropRole()
+        {
+            database.ExecNative(QStringLiteral("DROP OWNED BY %1").arg(role));
+            server.ExecNative(QStringLiteral("DROP ROLE %1").arg(role));
+        }
+    } dropRole{t.connection(), *admin, role};
+
+    db::ConnectionTarget clerk = t.target();
+    clerk.user = role;
+    db::Connection c;
+    ASSERT_TRUE(c.OpenTarget(clerk)) << S(c.ErrorDescription());
+    const std::vector<database::MigrationStep> steps{
+        Step(1, QStringLiteral("结算"), QStringLiteral("ALTER TABLE 库房明细 ADD COLUMN 结算日期 {DATE};"))};
+    const database::MigrationOutcome outcome = database::MigrateSchemaTo(c, steps);
+    EXPECT_EQ(outcome.failure, database::MigrationOutcome::Failure::NoRight) << S(outcome.reason);
+    EXPECT_EQ(outcome.login, role);
+    const QString text = database::MigrationFailureText(outcome);
+    EXPECT_TRUE(text.contains(QStringLiteral("登录名“%1”没有表 库房明细 的所有者权限").arg(role))) << S(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("（结算）"))) << S(text);
+    EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), database::SchemaVersion());
+    EXPECT_FALSE(t.connection().ExecNative(QStringLiteral("SELECT 结算日期 FROM 库房明细")));
+}
+
+// A database without the version table is none of this program's: the
+// start-up says so, naming it, and creates nothing in it.
+TEST(Migration, ADatabaseWithoutVersionIsNotOurs)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, /*withSchema=*/false);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        Exec(t.connection(), QStringLiteral("CREATE TABLE 别的表 (甲 INTEGER)"));
+        QString error;
         EXPECT_FALSE(database::MigrateSchema(t.connection(), &error));
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(database::ReadStoredSchemaVersion(t.connection()).state, database::StoredVersion::State::NotOurs);
+
+        MainOn main(t.target());
+        ASSERT_TRUE(main.ok) << S(MainConnection.ErrorDescription());
+        ui::DialogRecorder boxes;
+        boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
+        boxes.ExpectMessage(ui::Answer::OK);
+        const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram();
+        EXPECT_EQ(fit.state, maintenance::SchemaFit::State::End);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const QString text = boxes.Messages().front().request.text;
+        EXPECT_TRUE(text.contains(QStringLiteral("不是本系统的数据库"))) << S(text);
+        EXPECT_TRUE(text.contains(t.target().database)) << S(text);
+        // 别的表 alone (on PostgreSQL: its one column).
+        const QStringList schema = testsupport::SchemaDescription(t.connection());
+        EXPECT_EQ(schema.size(), 1) << S(schema.join('\n'));
+        EXPECT_TRUE(QDir(QDir(t.folder()).filePath(QStringLiteral("Backup"))).entryList(QDir::Files).isEmpty());
     }
 }
 

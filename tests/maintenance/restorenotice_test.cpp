@@ -1,22 +1,39 @@
 // A restore run on another workstation of a PostgreSQL database: this
 // workstation (the program's connection, its main window and an entry
 // window open) learns of it at its next action, says so, and its open lists
-// show the restored rows. The other workstation is a connection of its own
-// on the same test server that runs the restore.
+// show the restored rows - whichever of its connections meets the restored
+// database first: the program's own, the goods search's worker, a report's,
+// the work tips count's. The other workstation is a connection of its own
+// on the same test server that runs the restore. This workstation's own
+// restore tells nothing.
 
 #include "tests/maintenance/maintenancetest.h"
 
+#include "basedata/goodswindow.h"
+#include "components/db/queryworker.h"
+#include "components/grid/flexgrid.h"
+#include "components/report/report.h"
 #include "components/ui/windowregistry.h"
 #include "documents/documentwindows.h"
+#include "documents/worktips.h"
 #include "maintenance/backup.h"
+#include "maintenance/backuplistwindow.h"
 #include "maintenance/databasemaintenance.h"
+#include "maintenance/maintenancewindows.h"
 #include "services/connectionsettings.h"
+#include "services/loginrecord.h"
 #include "shell/warehousemainwindow.h"
+#include "tests/support/controls.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <optional>
 
 using namespace maintenancetest;
 
@@ -30,7 +47,250 @@ QStringList ComboTexts(QComboBox *combo)
     return texts;
 }
 
+const QString kNotice = QStringLiteral("服务器上的数据库已被还原，打开的列表已按还原后的数据重新载入。");
+
+// Another workstation's 数据恢复 of today's backup in `folder`: a
+// connection of its own to the test server, which ends this workstation's
+// sessions with the database they worked on.
+void RestoreElsewhere(const QString &folder)
+{
+    maintenance::MaintenanceOptions options;
+    options.masterConnectionText = BuildMasterConnectionString();
+    auto restore = maintenance::DatabaseMaintenance::For(MainConnection.target(), options);
+    QString error;
+    ASSERT_TRUE(maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {}, &error))
+        << S(error);
+}
+
+// The world of the goods tests: 铅笔 and 圆珠笔 and one asset in the
+// backup, 蜡笔 and a second asset added after it (a restore takes them
+// away). Returns the backup folder.
+QString GoodsBeforeAndAfterTheBackup(Fixture &f)
+{
+    f.SetPermissions({QStringLiteral("27"), QStringLiteral("50"), QStringLiteral("51")});
+    const QString folder = f.SetBackupFolder();
+    // Every goods item is listed to this user, whatever its category.
+    Exec(MainConnection, QStringLiteral("UPDATE 员工信息 SET 可搜隐藏商品 = 1 WHERE 编号 = '1000001'"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级) VALUES "
+                                        "('G1', '铅笔', 'qb', 1, '0'), ('G2', '圆珠笔', 'yzb', 1, '0')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 固定资产 (资产编号) VALUES ('Z1')"));
+    QString error;
+    auto backup = maintenance::DatabaseMaintenance::For(MainConnection.target());
+    EXPECT_TRUE(maintenance::WriteBackupFile(*backup, folder, Today(), {}, &error)) << S(error);
+    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级) VALUES "
+                                        "('G3', '蜡笔', 'lb', 1, '0')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 固定资产 (资产编号) VALUES ('Z2')"));
+    return folder;
+}
+
+const QStringList kAllGoods{QStringLiteral("铅笔"), QStringLiteral("圆珠笔"), QStringLiteral("蜡笔")};
+const QStringList kRestoredGoods{QStringLiteral("铅笔"), QStringLiteral("圆珠笔")};
+
+// The goods window is one instance: a test that ends early must not leave
+// it (with its worker on a dropped database) to the next.
+struct GoodsWindowUnloaded {
+    ~GoodsWindowUnloaded()
+    {
+        ui::UnloadWindow(QStringLiteral("GoodsWindow"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// 基础数据 › 物品信息.
+QPointer<basedata::GoodsWindow> OpenGoodsWindow(WarehouseMainWindow &main)
+{
+    main.findChild<QAction *>(QStringLiteral("基础数据/物品信息"))->trigger();
+    return qobject_cast<basedata::GoodsWindow *>(ui::LoadedWindow(QStringLiteral("GoodsWindow")));
+}
+
+QStringList GoodsNames(basedata::GoodsWindow *w)
+{
+    QStringList names;
+    grid::FlexGrid *g = w->goodsGrid();
+    for (int r = 1; r < g->Rows(); ++r)
+        names << g->TextMatrix(r, 1);
+    return names;
+}
+
+// Types into the goods window's search box and lets the typing pause: the
+// search runs on the window's worker connection.
+QStringList SearchGoods(basedata::GoodsWindow *w, const QString &text)
+{
+    w->searchBox()->setText(text);
+    w->RunPendingSearch();
+    return GoodsNames(w);
+}
+
+// The goods list of the whole tree, read on the program's connection.
+QStringList ListAllGoods(basedata::GoodsWindow *w)
+{
+    w->ListCategoryGoods(w->categoryTree()->topLevelItem(0));
+    return GoodsNames(w);
+}
+
+// A report over the goods, on the report engine's own connection.
+QStringList ReportGoods(report::Report &r)
+{
+    report::ReportRecordset &rs = r.DetailGrid().Recordset();
+    rs.SetConnectionString(BuildConnectionString());
+    rs.SetQuerySQL(QStringLiteral("SELECT 名称 FROM 商品信息 WHERE 级别 = 1 ORDER BY 编号"));
+    QStringList names;
+    if (!r.Generate())
+        return {QStringLiteral("<failed>")};
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        names << rs.Value(i, rs.FieldIndex(QStringLiteral("名称")));
+    return names;
+}
+
+// The start-up count of the work tips, on a connection the counting thread
+// opens for it: the assets counted.
+int CountAssets()
+{
+    std::optional<WorkTipCounts> counted;
+    QObject context;
+    if (!CountWorkTipsInBackground(SignedInIdentity(), &context, [&](const WorkTipCounts &c) { counted = c; }))
+        return -2;
+    const QDeadlineTimer deadline(20000);
+    while (!counted && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return counted ? counted->assets : -3;
+}
+
 } // namespace
+
+// One workstation and its connections to the database; each row restores
+// once more and lets another connection meet the new database first (a
+// report is made anew for every print of asset cards, the count for every
+// look at the work tips). That one shows the restored rows and the notice
+// comes, once; every other connection then shows them without a word.
+TEST(Restore, AnotherWorkstationsRestoreIsToldOnceByTheFirstConnectionThatMeetsIt)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    basedata::RegisterGoodsWindows();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    {
+        Fixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        const QString folder = GoodsBeforeAndAfterTheBackup(f);
+        Boxes boxes;
+        GoodsWindowUnloaded unloaded;
+        WarehouseMainWindow main;
+        QPointer<basedata::GoodsWindow> goods = OpenGoodsWindow(main);
+        ASSERT_TRUE(goods);
+        // A worker connection as the goods search opens it, and a report
+        // that stays open (as in 库存状况).
+        QObject receiver;
+        db::QueryWorker worker(MainConnection.target(), &receiver, [] {});
+        const auto workerGoods = [&] {
+            std::optional<db::QueryResult> r =
+                worker.Wait(worker.Run(QStringLiteral("SELECT 名称 FROM 商品信息 WHERE 级别 = 1 ORDER BY 编号")));
+            QStringList names;
+            for (; r && r->ok && !r->records.Eof(); r->records.MoveNext())
+                names << r->records.Fields(0).ToText();
+            return names;
+        };
+        report::Report report;
+
+        enum class First { Worker, Program, NewReport, WorkTipsCount };
+        const struct {
+            const char *name;
+            First first;
+        } cases[] = {
+            {"a search worker's connection", First::Worker},
+            {"the program's connection", First::Program},
+            {"a report's connection opened after the restore", First::NewReport},
+            {"the work tips count's, opened after the restore", First::WorkTipsCount},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            // Work after the backup, seen by every connection; then the
+            // other workstation restores.
+            Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级) "
+                                                "SELECT 'G3', '蜡笔', 'lb', 1, NULL WHERE NOT EXISTS "
+                                                "(SELECT 1 FROM 商品信息 WHERE 编号 = 'G3')"));
+            Exec(MainConnection, QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号 = 'Z2'"));
+            Exec(MainConnection, QStringLiteral("INSERT INTO 固定资产 (资产编号) VALUES ('Z2')"));
+            EXPECT_EQ(CountAssets(), 2);
+            EXPECT_EQ(SearchGoods(goods, QStringLiteral("b")), kAllGoods);
+            EXPECT_EQ(workerGoods(), kAllGoods);
+            EXPECT_EQ(ReportGoods(report), kAllGoods);
+            RestoreElsewhere(folder);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(boxes.Messages().empty()) << "nothing is told before this workstation acts";
+
+            boxes.ExpectMessage(kNotice, ui::Answer::OK);
+            switch (c.first) {
+            case First::Worker: EXPECT_EQ(workerGoods(), kRestoredGoods); break;
+            case First::Program: EXPECT_EQ(ListAllGoods(goods), kRestoredGoods); break;
+            case First::NewReport: {
+                report::Report fresh;
+                EXPECT_EQ(ReportGoods(fresh), kRestoredGoods);
+                break;
+            }
+            case First::WorkTipsCount: EXPECT_EQ(CountAssets(), 1); break;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+            EXPECT_EQ(boxes.MessageTexts(), QStringList{kNotice});
+
+            EXPECT_EQ(SearchGoods(goods, QStringLiteral("qb")), QStringList{QStringLiteral("铅笔")});
+            EXPECT_EQ(ListAllGoods(goods), kRestoredGoods);
+            EXPECT_EQ(workerGoods(), kRestoredGoods);
+            EXPECT_EQ(ReportGoods(report), kRestoredGoods);
+            EXPECT_EQ(CountAssets(), 1);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.MessageTexts(), QStringList{kNotice}) << "told once";
+            boxes.Clear();
+        }
+    }
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
+}
+
+// 系统维护 › 数据恢复 on this workstation, with the goods window and its
+// search open: the restored rows everywhere, and no notice (the user knows).
+TEST(Restore, ThisWorkstationsOwnRestoreTellsNothing)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    basedata::RegisterGoodsWindows();
+    RegisterMaintenanceWindows();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    {
+        Fixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        GoodsBeforeAndAfterTheBackup(f);
+        Exec(MainConnection, QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {Today()});
+        Boxes boxes;
+        GoodsWindowUnloaded unloaded;
+        WarehouseMainWindow main;
+        QPointer<basedata::GoodsWindow> goods = OpenGoodsWindow(main);
+        ASSERT_TRUE(goods);
+        EXPECT_EQ(SearchGoods(goods, QStringLiteral("b")), kAllGoods);
+        report::Report report;
+        EXPECT_EQ(ReportGoods(report), kAllGoods);
+
+        main.findChild<QAction *>(QStringLiteral("系统维护/数据恢复"))->trigger();
+        QPointer<BackupListWindow> list =
+            qobject_cast<BackupListWindow *>(ui::LoadedWindow(QStringLiteral("BackupListWindow")));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->List()->topLevelItemCount(), 1);
+        list->List()->setCurrentItem(list->List()->topLevelItem(0));
+        boxes.ExpectMessage(QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"), ui::Answer::Yes);
+        boxes.ExpectMessage(QStringLiteral("数据库还原成功！"), ui::Answer::OK);
+        testsupport::Click(list.data(), "Button_增加");
+        ui::UnloadWindow(QStringLiteral("BackupListWindow"));
+
+        EXPECT_EQ(SearchGoods(goods, QString()), kRestoredGoods);
+        EXPECT_EQ(ReportGoods(report), kRestoredGoods);
+        EXPECT_EQ(CountAssets(), 1);
+        EXPECT_EQ(ListAllGoods(goods), kRestoredGoods);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+        EXPECT_EQ(boxes.Messages().size(), 2u);
+    }
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
+}
 
 TEST(Restore, AnotherWorkstationsRestoreIsToldAndTheOpenListsFollow)
 {

@@ -6,6 +6,7 @@
 #include "database/schema.h"
 #include "services/texthelpers.h"
 #include "tests/services/servicetest.h"
+#include "tests/support/olderdatabase.h"
 
 #include <QRegularExpression>
 
@@ -131,26 +132,19 @@ TEST(PinyinInitials, MigrationAddsTheFunction)
     {
         for (int from : {1, 2}) {
             SCOPED_TRACE(from);
-            MainDatabase m(dialect);
-            ASSERT_TRUE(m.ok()) << m.error();
-            if (dialect == db::Dialect::PostgreSQL) {
-                Exec(MainConnection, QStringLiteral("DROP FUNCTION f_GetPy(text)"));
-                if (from == 2)
-                    Exec(MainConnection, QStringLiteral("CREATE FUNCTION f_GetPy(text) RETURNS text LANGUAGE sql "
-                                                        "IMMUTABLE STRICT AS $f$ SELECT translate($1, '中', 'z') $f$"));
-            }
-            Exec(MainConnection, QStringLiteral("UPDATE 数据库版本 SET 版本 = ?"), {from});
-            // What the later steps add goes too, so that they can run again.
-            Exec(MainConnection, QStringLiteral("DROP TABLE 提交令牌"));
-            for (const char *column : {"过账前数量", "过账前单价", "过账后单价"})
-                Exec(MainConnection, QStringLiteral("ALTER TABLE 库房明细 DROP COLUMN %1").arg(QString::fromUtf8(column)));
+            testsupport::TestDatabase t(dialect, /*withSchema=*/false);
+            ASSERT_TRUE(t.ok()) << S(t.error());
             QString error;
-            ASSERT_TRUE(database::MigrateSchema(MainConnection, &error)) << S(error);
-            EXPECT_EQ(database::StoredSchemaVersion(MainConnection, &error), database::SchemaVersion());
-            EXPECT_EQ(Value(MainConnection, QStringLiteral("SELECT f_GetPy(' 中国　')")).toString(), QStringLiteral("zg"));
+            ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), from, &error)) << S(error);
+            db::Connection &c = t.connection();
             if (dialect == db::Dialect::PostgreSQL)
-                EXPECT_EQ(Value(MainConnection, QStringLiteral("SELECT l.lanname FROM pg_proc p JOIN pg_language l "
-                                                               "ON p.prolang = l.oid WHERE p.proname = 'f_getpy'"))
+                EXPECT_EQ(c.ExecNative(QStringLiteral("SELECT f_GetPy('中')")), from == 2);
+            ASSERT_TRUE(database::MigrateSchema(c, &error)) << S(error);
+            EXPECT_EQ(database::StoredSchemaVersion(c, &error), database::SchemaVersion());
+            EXPECT_EQ(Value(c, QStringLiteral("SELECT f_GetPy(' 中国　')")).toString(), QStringLiteral("zg"));
+            if (dialect == db::Dialect::PostgreSQL)
+                EXPECT_EQ(Value(c, QStringLiteral("SELECT l.lanname FROM pg_proc p JOIN pg_language l "
+                                                  "ON p.prolang = l.oid WHERE p.proname = 'f_getpy'"))
                               .toString(),
                           QStringLiteral("plpgsql"));
         }

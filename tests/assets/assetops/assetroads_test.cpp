@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -421,6 +422,68 @@ TEST(AssetLoanRecords, ReturnsOnlyOpenLoansOneAtATimeAndExports)
     ASSERT_TRUE(Click(w, "Cbutton_导出"));
     EXPECT_TRUE(QFile::exists(t.database().folder() + QStringLiteral("/固定资产借出情况.xlsx")));
     EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+}
+
+namespace {
+
+// The texts of a grid that the user sees cut ("ZCJY20…"): a shown text
+// wider than its column less the cell's padding, as "title: text".
+QStringList CutTexts(grid::FlexGrid *g)
+{
+    const QFontMetrics fm(g->view()->font());
+    QStringList cut;
+    for (int c = 0; c < g->Cols(); ++c) {
+        if (g->ColHidden(c))
+            continue;
+        for (int r = 1; r < g->Rows(); ++r) {
+            const QString shown = g->model()->index(r - 1, c).data(Qt::DisplayRole).toString();
+            if (g->view()->columnWidth(c) < fm.horizontalAdvance(shown) + 8)
+                cut << g->TextMatrix(0, c) + QStringLiteral(": ") + shown;
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+// 资产管理 › 资产归还: loan numbers as the lending form makes them, long
+// asset, person and department names - every text of every list shows
+// whole, and the six columns fit the window as it opens.
+TEST(AssetLoanRecords, EveryTextShowsWhole)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 商品信息 SET 名称='激光打印机（彩色）' WHERE 编号='102'")));
+        ASSERT_TRUE(t.exec(QStringLiteral(
+            "INSERT INTO 资产借还信息 (编号,资产编号,借出日期,是否归还,借用人,借用部门,拟还日期) VALUES "
+            "('ZCJY202603010001','A2','2026-03-01',0,'欧阳明','行政一科','2026-04-01'),"
+            "('ZCJY202603020002','A1','2026-03-02',0,'李四','财务部','2026-04-02'),"
+            "('ZCJY202603030003','A2','2026-03-03',1,'诸葛小明','分公司办公室','2026-04-03')")));
+        Road road;
+        road.trigger("资产管理/资产归还");
+        auto list = road.opened<assets::AssetLoanRecordsWindow>("AssetLoanRecordsWindow");
+        ASSERT_TRUE(list);
+        list->show();
+        grid::FlexGrid *g = list->LoanGrid();
+        ASSERT_EQ(Column(g, 1), (QStringList{"ZCJY202603010001", "ZCJY202603020002"}));
+        EXPECT_EQ(CutTexts(g), QStringList());
+        int widths = 0;
+        for (int c = 0; c < g->Cols(); ++c)
+            widths += g->view()->columnWidth(c);
+        EXPECT_LE(widths, g->view()->viewport()->width());
+
+        // Another list: the columns follow its texts.
+        list->ListAssetLoans(list->Tree()->topLevelItem(1));
+        ASSERT_EQ(Column(g, 4), QStringList{QStringLiteral("分公司办公室")});
+        EXPECT_EQ(CutTexts(g), QStringList());
+        ASSERT_TRUE(Click(list, "Cbutton_查询全部"));
+        ASSERT_EQ(g->Rows(), 4);
+        EXPECT_EQ(CutTexts(g), QStringList());
+        list->close();
+    }
 }
 
 // 资产管理 › 修改资产 on an asset below the first row: after 保存 the list is

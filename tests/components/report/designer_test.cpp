@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -157,4 +158,63 @@ TEST(ReportDesigner, AFailedSaveIsReportedAndStaysDirty)
     EXPECT_TRUE(designer.SaveAs(good));
     EXPECT_TRUE(QFile::exists(good));
     EXPECT_FALSE(designer.Dirty());
+}
+
+// Each box row has its "适应文字" check box: ticked where the template fits
+// the box's text, and what the user sets is what the saved template says.
+TEST(ReportDesigner, TheBoxTablesSayWhetherABoxFitsItsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Card.grf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEDARUD_TEMPLATE_DIR "/Card.grf"), path));
+    report::ReportDesigner designer;
+    designer.resize(1000, 700);
+    ASSERT_TRUE(designer.Open(path));
+
+    // The form's boxes: the caption 规格型号 and the field under it.
+    QTableWidget *boxes = nullptr;
+    int caption = -1, field = -1;
+    for (QTableWidget *table : designer.findChildren<QTableWidget *>()) {
+        if (table->columnCount() != 11 || table->horizontalHeaderItem(10)->text() != QStringLiteral("适应文字"))
+            continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, 1)->text() != QStringLiteral("规格型号"))
+                continue;
+            boxes = table;
+            (table->item(r, 0)->text() == QStringLiteral("field") ? field : caption) = r;
+        }
+    }
+    ASSERT_NE(boxes, nullptr);
+    ASSERT_GE(caption, 0);
+    ASSERT_GE(field, 0);
+    EXPECT_EQ(boxes->item(field, 10)->checkState(), Qt::Checked);
+    EXPECT_EQ(boxes->item(caption, 10)->checkState(), Qt::Unchecked);
+
+    const auto fieldBox = [](const report::ReportModel &m) {
+        for (const report::BoxModel &b : m.form.boxes)
+            if (b.kind == report::BoxKind::Field && b.field == QStringLiteral("规格型号"))
+                return b;
+        return report::BoxModel();
+    };
+    boxes->item(field, 10)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(designer.Dirty());
+    EXPECT_FALSE(fieldBox(designer.Report()->Model()).fitText);
+    ASSERT_TRUE(designer.Save());
+    report::Report saved;
+    ASSERT_TRUE(saved.LoadFromFile(path));
+    EXPECT_FALSE(fieldBox(saved.Model()).fitText);
+    int fitted = 0;
+    for (const report::BoxModel &b : saved.Model().form.boxes)
+        fitted += b.fitText;
+    EXPECT_EQ(fitted, 24); // every other field and reference box of the card
+
+    // A box added in the designer starts without it.
+    const int before = boxes->rowCount();
+    for (QPushButton *button : boxes->parentWidget()->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("添加"))
+            button->click();
+    ASSERT_EQ(boxes->rowCount(), before + 1);
+    EXPECT_EQ(boxes->item(before, 10)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(designer.Report()->Model().form.boxes.back().fitText);
 }

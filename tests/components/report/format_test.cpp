@@ -32,6 +32,7 @@ report::BoxModel Box(report::BoxKind kind, const QString &content, double left, 
     b.foreColor = 255;
     b.backColor = 12632256;
     b.border = 1;
+    b.fitText = true;
     return b;
 }
 
@@ -120,6 +121,28 @@ TEST(ReportFormat, SaveThenLoadGivesTheSameModelWithoutTheConnectionString)
         // And once more: a loaded model saves to the same text.
         EXPECT_EQ(report::TemplateToJson(loaded.Model()), text);
     }
+}
+
+// Fitting a box's text is off unless the file says so: a template written
+// before it (or by a user who never set it) prints as it did, and saving it
+// again adds nothing.
+TEST(ReportFormat, FitTextIsOffWhenTheFileDoesNotSayIt)
+{
+    report::ReportModel m = FormTemplate();
+    m.form.boxes[0].fitText = false;
+    m.form.boxes[1].fitText = false;
+    const QByteArray plain = report::TemplateToJson(m);
+    EXPECT_FALSE(plain.contains("fitText"));
+    report::ReportModel loaded;
+    QString reason;
+    ASSERT_TRUE(report::TemplateFromJson(plain, loaded, &reason)) << reason.toStdString();
+    EXPECT_FALSE(loaded.form.boxes[0].fitText);
+    EXPECT_TRUE(loaded == m);
+
+    m.form.boxes[0].fitText = true;
+    ASSERT_TRUE(report::TemplateFromJson(report::TemplateToJson(m), loaded, &reason));
+    EXPECT_TRUE(loaded.form.boxes[0].fitText);
+    EXPECT_FALSE(loaded.form.boxes[1].fitText);
 }
 
 TEST(ReportFormat, UnreadableTemplatesFailAndTheNextRunSaysWhich)

@@ -235,6 +235,293 @@ TEST(ReportLayout, FitTextShrinksTheFontDownToSixPointsBeforeWrapping)
     }
 }
 
+namespace {
+
+// A form of one record holding one box over the field "值"; on the page the
+// box lies at the margins (2 cm, 1.5 cm) plus its own place.
+report::BoxModel ValueBox(double width, double height, bool fit, int align = 33)
+{
+    report::BoxModel b;
+    b.kind = report::BoxKind::Field;
+    b.field = QStringLiteral("值");
+    b.left = 1;
+    b.top = 1;
+    b.width = width;
+    b.height = height;
+    b.align = align;
+    b.fitText = fit;
+    return b;
+}
+
+std::vector<report::PageItem> LaidOutBox(report::Report &r, const report::BoxModel &box, const QString &value)
+{
+    r.Model().detailKind = report::DetailKind::Form;
+    r.Model().form.height = 12;
+    r.Model().form.boxes = {box};
+    FillOnFetch(r, {QStringLiteral("值")}, {{value}});
+    if (!r.Generate() || r.Pages().size() != 1)
+        return {};
+    return TextItems(r.Pages().front(), QStringLiteral("form"));
+}
+
+QRectF PlaceOf(const report::BoxModel &box) { return QRectF(2.0 + box.left, 1.5 + box.top, box.width, box.height); }
+
+// Every item inside the box, its text no wider than its rectangle.
+void ExpectInside(const std::vector<report::PageItem> &items, const QRectF &box)
+{
+    for (const report::PageItem &item : items) {
+        SCOPED_TRACE(item.text.toStdString());
+        EXPECT_EQ(item.box, 0);
+        EXPECT_FALSE(item.wrap);
+        EXPECT_GE(item.rect.left(), box.left() - 1e-9);
+        EXPECT_GE(item.rect.top(), box.top() - 1e-9);
+        EXPECT_LE(item.rect.right(), box.right() + 1e-9);
+        EXPECT_LE(item.rect.bottom(), box.bottom() + 1e-9);
+        EXPECT_LE(report::TextWidth(item.text.trimmed(), item.font), item.rect.width() + 1e-9);
+        EXPECT_NEAR(item.textWidth, report::TextWidth(item.text.trimmed(), item.font), 0.02);
+        EXPECT_GE(item.font.size, 6.0);
+    }
+}
+
+QString Joined(const std::vector<report::PageItem> &items)
+{
+    QString all;
+    for (const report::PageItem &item : items)
+        all += item.text;
+    return all;
+}
+
+} // namespace
+
+// A box that fits its text wraps the value inside itself (Chinese between
+// any two characters, words at their spaces, a run without spaces wherever
+// the box ends), then takes a smaller font down to 6 pt; only a value too
+// long even for that ends in "…". A box without it prints as before, and a
+// static text is never fitted.
+TEST(ReportLayout, BoxesThatFitTheirTextKeepItInside)
+{
+    const QString run = QStringLiteral("SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
+    ASSERT_EQ(run.size(), 60);
+    const QString chinese = QStringLiteral("不锈钢外壳，防水防尘，");
+    const QString words = QStringLiteral("steel housing with rubber seal and two spare fuses");
+    enum Result { OneLine, Wrapped, Smaller, Cut, AsBefore };
+    struct Case {
+        const char *name;
+        QString value;
+        double width, height;
+        bool fit;
+        Result result;
+    };
+    const Case cases[] = {
+        {"fits as it is", QStringLiteral("六角螺栓M8"), 5.2, 0.95, true, OneLine},
+        {"Chinese and a run on lines of 10 pt", chinese + run, 5.2, 2.4, true, Wrapped},
+        {"words on lines of 10 pt", words, 4.0, 2.4, true, Wrapped},
+        {"smaller until it fits", chinese + run, 5.2, 0.95, true, Smaller},
+        {"too long for 6 pt", QString(chinese + run).repeated(4), 5.2, 0.95, true, Cut},
+        {"without fitting", chinese + run, 5.2, 0.95, false, AsBefore},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        report::Report r;
+        const report::BoxModel box = ValueBox(c.width, c.height, c.fit);
+        const auto items = LaidOutBox(r, box, c.value);
+        ASSERT_FALSE(items.empty());
+        const QString all = Joined(items);
+        if (c.result == AsBefore) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0].text, c.value);
+            EXPECT_EQ(items[0].rect, PlaceOf(box));
+            EXPECT_EQ(items[0].font.size, 10);
+            EXPECT_GT(report::TextWidth(c.value, items[0].font), c.width); // runs past, as it did
+            continue;
+        }
+        ExpectInside(items, PlaceOf(box));
+        switch (c.result) {
+        case OneLine:
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0].rect, PlaceOf(box));
+            EXPECT_EQ(items[0].font.size, 10);
+            break;
+        case Wrapped:
+            EXPECT_GT(items.size(), 1u);
+            EXPECT_EQ(items[0].font.size, 10);
+            break;
+        case Smaller:
+            EXPECT_GT(items.size(), 1u);
+            EXPECT_LT(items[0].font.size, 10);
+            break;
+        default:
+            EXPECT_EQ(items[0].font.size, 6);
+            break;
+        }
+        if (c.result == Cut) {
+            ASSERT_TRUE(all.endsWith(QChar(0x2026))) << all.toStdString();
+            EXPECT_TRUE(c.value.startsWith(all.chopped(1)));
+            EXPECT_GT(all.size(), 60);
+        } else {
+            EXPECT_EQ(all, c.value);
+            EXPECT_FALSE(all.contains(QChar(0x2026)));
+        }
+        if (c.value == words) {
+            const QStringList whole = words.split(QLatin1Char(' '));
+            for (const report::PageItem &item : items)
+                for (const QString &word : item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(whole.contains(word)) << word.toStdString();
+        }
+    }
+
+    // A static text with the property set prints as before.
+    report::Report r;
+    report::BoxModel caption = ValueBox(2, 0.6, true);
+    caption.kind = report::BoxKind::Static;
+    caption.text = chinese + run;
+    const auto items = LaidOutBox(r, caption, QString());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, caption.text);
+    EXPECT_EQ(items[0].rect, PlaceOf(caption));
+}
+
+// The lines of a fitted box stand together as the box's alignment asks,
+// off the frame of a framed box; page references in a fitted box are
+// numbered like any other.
+TEST(ReportLayout, FittedLinesFollowTheAlignmentFrameAndPageNumbers)
+{
+    const QString value = QStringLiteral("屏幕有划痕，电池需要更换，键盘缺两个键帽，下次维修时一并处理");
+    struct Case {
+        int align;
+        int border;
+    };
+    for (const Case &c : {Case{33, 0}, Case{36, 1}, Case{66, 1}, Case{17, 0}}) {
+        SCOPED_TRACE(c.align * 10 + c.border);
+        report::Report r;
+        report::BoxModel box = ValueBox(4.0, 2.0, true, c.align);
+        box.border = c.border;
+        const auto items = LaidOutBox(r, box, value);
+        ASSERT_GT(items.size(), 1u);
+        const QRectF inside = c.border ? PlaceOf(box).adjusted(0.1, 0.05, -0.1, -0.05) : PlaceOf(box);
+        ExpectInside(items, inside);
+        EXPECT_EQ(Joined(items), value);
+        const double above = items.front().rect.top() - inside.top();
+        const double below = inside.bottom() - items.back().rect.bottom();
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].align & 7, c.align & 7);
+            if (i > 0)
+                EXPECT_NEAR(items[i].rect.top(), items[i - 1].rect.bottom(), 1e-9);
+        }
+        if (c.align & 32)
+            EXPECT_NEAR(above, below, 1e-9);
+        else if (c.align & 64)
+            EXPECT_NEAR(below, 0, 1e-9);
+        else
+            EXPECT_NEAR(above, 0, 1e-9);
+    }
+
+    report::Report r;
+    report::BoxModel footer = ValueBox(3.0, 1.5, true);
+    footer.kind = report::BoxKind::Memo;
+    footer.text = QStringLiteral("资产卡片第[#PageNumber#]页，共[#PageCount#]页，[#值#]");
+    const auto items = LaidOutBox(r, footer, value);
+    ASSERT_GT(items.size(), 1u);
+    EXPECT_EQ(Joined(items), QStringLiteral("资产卡片第1页，共1页，") + value);
+}
+
+// What the layout keeps inside a box stays inside on paper and on screen:
+// a font drawn at the nearest whole number of pixels would run about 4 %
+// wider at 150 dpi than it was laid out.
+TEST(ReportLayout, FittedLinesAreDrawnInsideTheirBoxAtAnyResolution)
+{
+    report::Report r;
+    const report::BoxModel box = ValueBox(5.2, 0.95, true);
+    const auto items = LaidOutBox(r, box, QStringLiteral("高强度不锈钢外壳（防水防尘型）SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq"));
+    ASSERT_GT(items.size(), 1u);
+    report::LaidOutPage page = r.Pages().front();
+    page.items = items; // the texts alone
+    for (const double dpi : {96.0, 150.0, 300.0}) {
+        SCOPED_TRACE(dpi);
+        const double k = dpi / 2.54;
+        const QImage image = report::RenderPageImage(page, dpi);
+        // The ink within a centimetre around the box (there is none elsewhere).
+        const QRect around = QRectF(PlaceOf(box).topLeft() * k, PlaceOf(box).size() * k)
+                                 .toAlignedRect()
+                                 .adjusted(-int(k), -int(k), int(k), int(k));
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = around.left(); x <= around.right(); ++x)
+                if (qGray(line[x]) < 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        }
+        ASSERT_GE(right, 0);
+        const QRectF place = PlaceOf(box);
+        EXPECT_GE(left, int(place.left() * k) - 1);
+        EXPECT_LE(right + 1, int(std::ceil(place.right() * k)) + 1);
+        EXPECT_GE(top, int(place.top() * k) - 1);
+        EXPECT_LE(bottom + 1, int(std::ceil(place.bottom() * k)) + 1);
+        // The long lines do reach across the box.
+        EXPECT_GT((right - left) / k, place.width() * 0.9);
+    }
+}
+
+// The card and loan voucher templates as shipped fit the text of every
+// field and reference box: each field filled with a long value, every text
+// still lies inside its box; a template without the property (the document
+// templates) prints as before.
+TEST(ReportLayout, ShippedCardAndVoucherTemplatesKeepEveryValueInItsBox)
+{
+    const QString value = QStringLiteral("高强度不锈钢外壳（防水防尘型）SN2026-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopq");
+    for (const char *file : {"Card.grf", "Cardmini.grf", "借出凭证.grf", "cg.grf"}) {
+        SCOPED_TRACE(file);
+        report::Report r;
+        ASSERT_TRUE(r.LoadFromFile(QStringLiteral(VEDARUD_TEMPLATE_DIR "/") + QString::fromUtf8(file)));
+        const bool fitting = QString::fromUtf8(file) != QStringLiteral("cg.grf");
+        const report::ReportModel model = r.Model();
+        std::vector<std::pair<const report::BoxModel *, double>> boxes; // box, top of its band
+        const double top = model.page.topMargin + model.pageHeader.height;
+        for (const report::BoxModel &b : model.reportHeader.boxes)
+            boxes.emplace_back(&b, top);
+        for (const report::BoxModel &b : model.form.boxes)
+            boxes.emplace_back(&b, top + model.reportHeader.height);
+        for (const auto &[b, bandTop] : boxes)
+            EXPECT_EQ(b->fitText, fitting && b->kind != report::BoxKind::Static) << b->field.toStdString();
+        if (!fitting)
+            continue;
+        QStringList fields, record;
+        for (const report::FieldModel &f : model.recordset.fields) {
+            fields << f.name;
+            record << value;
+        }
+        r.Model().recordset.fields.clear();
+        for (report::ParameterModel &p : r.Model().parameters)
+            p.value = value;
+        FillOnFetch(r, fields, {record});
+        ASSERT_TRUE(r.Generate());
+        ASSERT_EQ(r.Pages().size(), 1u);
+        const report::LaidOutPage &page = r.Pages().front();
+        int fitted = 0;
+        for (const report::PageItem &item : page.items) {
+            if (item.kind != report::PageItem::Kind::Text || item.text.isEmpty())
+                continue;
+            SCOPED_TRACE(item.text.toStdString());
+            const std::vector<report::BoxModel> &band = item.band == QStringLiteral("form") ? model.form.boxes
+                                                                                             : model.reportHeader.boxes;
+            ASSERT_GE(item.box, 0);
+            const report::BoxModel &b = band[size_t(item.box)];
+            const double bandTop = item.band == QStringLiteral("form") ? top + model.reportHeader.height : top;
+            const double left = b.centred ? model.page.leftMargin + (model.PrintableWidth() - b.width) / 2.0
+                                          : model.page.leftMargin + b.left;
+            const QRectF place(left, bandTop + b.top, b.width, b.height);
+            EXPECT_TRUE(place.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(item.rect));
+            EXPECT_LE(report::TextWidth(item.text.trimmed(), item.font), item.rect.width() + 1e-9);
+            fitted += b.fitText;
+        }
+        EXPECT_GT(fitted, 8);
+    }
+}
+
 // A column title wider than its column stays inside it: on the lines the
 // title row holds, else in a smaller font; one that fits is left alone.
 TEST(ReportLayout, ColumnTitlesStayInsideTheirColumns)

@@ -3,6 +3,7 @@
 // window opened by name (probe windows stand in for the main windows).
 
 #include "components/ui/windowregistry.h"
+#include "database/schema.h"
 #include "services/clientdat.h"
 #include "services/dataaccess.h"
 #include "services/gbk.h"
@@ -13,11 +14,13 @@
 #include "shell/startup.h"
 #include "tests/shell/startup/startupfixture.h"
 #include "tests/support/controls.h"
+#include "tests/support/olderdatabase.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QDomDocument>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -331,6 +334,141 @@ TEST_F(Startup, LeftoversOfKilledMaintenanceGoBeforeTheSignIn)
     EXPECT_FALSE(signInShown);
     EXPECT_EQ(driver.opened, 1);
     MainConnection.Close();
+}
+
+// "Client.dat" naming the database of `t`.
+bool WriteClientDatFor(const testsupport::TestDatabase &t, QString *error)
+{
+    const db::ConnectionTarget &target = t.target();
+    const QStringList settings = target.dialect == db::Dialect::SQLite
+        ? QStringList{QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QFileInfo(target.database).completeBaseName()}
+        : QStringList{target.host + QLatin1Char(',') + QString::number(target.port), target.user, target.password,
+                      target.database};
+    return services::WriteClientDat(QDir(t.folder()).filePath(QStringLiteral("Client.dat")), settings, error);
+}
+
+// A user starts the new program on a database the first release made and
+// has used since: the database is upgraded (and said so) before the sign-in
+// window opens, then the user signs in with the account it always had and
+// works on the rows it always had.
+TEST_F(Startup, AnOlderDatabaseIsUpgradedBeforeTheSignIn)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect, /*withSchema=*/false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        QString error;
+        ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), 1, &error)) << error.toStdString();
+        ASSERT_TRUE(WriteClientDatFor(t, &error)) << error.toStdString();
+        int mainWindows = 0;
+        ui::RegisterWindow(QStringLiteral("WarehouseMainWindow"), [&mainWindows](QWidget *) -> QWidget * {
+            ++mainWindows;
+            return new QWidget;
+        });
+        auto boxes = startuptest::StrictBoxes();
+        const QString told = QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion());
+        boxes->ExpectMessage(told, ui::Answer::OK);
+        QStringList toldBeforeSignIn;
+        int versionAtSignIn = 0;
+        LoginDriver driver([&](LoginWindow *w) {
+            toldBeforeSignIn = boxes->MessageTexts();
+            versionAtSignIn = database::StoredSchemaVersion(t.connection(), nullptr);
+            Submit(w, QStringLiteral("admin"), QStringLiteral("admin"));
+        });
+
+        RunStartup();
+        EXPECT_TRUE(boxes->Clean());
+        EXPECT_EQ(toldBeforeSignIn, QStringList{told});
+        EXPECT_EQ(versionAtSignIn, database::SchemaVersion());
+        EXPECT_TRUE(driver.signedIn);
+        EXPECT_FALSE(ProgramEnded());
+        EXPECT_EQ(mainWindows, 1);
+        db::Connection &c = t.connection();
+        EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT 编号, 单据类型, 状态 FROM 库单信息 ORDER BY 编号")),
+                  (QStringList{QStringLiteral("CKD240106001|2|0"), QStringLiteral("RKD240105001|1|1")}));
+        EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT 商品编号, 数量, 过账前数量 FROM 库房明细 ORDER BY ID")),
+                  (QStringList{QStringLiteral("50002|8|NULL"), QStringLiteral("50001|-3|NULL")}));
+        EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT 操作事件 FROM 系统日志 ORDER BY ID")),
+                  (QStringList{QStringLiteral("登录仓库管理系统"), QStringLiteral("登录仓库管理系统")}));
+        // The program's own connection works on the new schema.
+        EXPECT_TRUE(MainConnection.Execute(QStringLiteral("SELECT 令牌 FROM 提交令牌"))) << MainConnection.ErrorDescription().toStdString();
+        const QStringList copies = QDir(QDir(t.folder()).filePath(QStringLiteral("Backup"))).entryList(QDir::Files);
+        EXPECT_EQ(copies.size(), dialect == db::Dialect::SQLite ? 1 : 0) << copies.join(' ').toStdString();
+        ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));
+        ui::UnregisterWindow(QStringLiteral("WarehouseMainWindow"));
+        MainConnection.Close();
+    }
+}
+
+// A database that a newer program has upgraded: the older program names
+// both versions and offers the online update before anyone signs in, and
+// ends either way.
+TEST_F(Startup, ANewerDatabaseEndsTheProgramBeforeTheSignIn)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        SignInDatabase f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error().toStdString();
+        ASSERT_TRUE(f.WriteClientDat()) << f.error().toStdString();
+        const int newer = database::SchemaVersion() + 1;
+        ASSERT_TRUE(f.Exec(QStringLiteral("INSERT INTO 数据库版本 (版本, 说明) VALUES (?, '新程序')"), {newer}));
+        int updates = 0;
+        bool connectedDuringUpdate = false;
+        const QString routine = QString::fromLatin1(routines::StartOnlineUpdate);
+        RegisterRoutine(routine, [&] {
+            ++updates;
+            connectedDuringUpdate = MainConnection.IsOpen();
+        });
+        auto boxes = startuptest::StrictBoxes();
+        boxes->ExpectMessage(QStringLiteral("数据库版本为%1，本程序只支持到版本%2，请先升级本程序。\r\n是否现在在线升级？")
+                                 .arg(newer)
+                                 .arg(database::SchemaVersion()),
+                             ui::Answer::Yes);
+        LoginDriver driver([](LoginWindow *w) { w->close(); });
+        RunStartup();
+        UnregisterRoutine(routine);
+        EXPECT_TRUE(boxes->Clean());
+        EXPECT_EQ(updates, 1);
+        EXPECT_TRUE(connectedDuringUpdate);
+        EXPECT_EQ(driver.opened, 0);
+        EXPECT_TRUE(ProgramEnded());
+        EXPECT_EQ(ProgramExitCode(), 0);
+        EXPECT_EQ(f.Column(QStringLiteral("SELECT MAX(版本) FROM 数据库版本")), QStringList{QString::number(newer)});
+        MainConnection.Close();
+    }
+}
+
+// A version that cannot be read (here: a login without the right to read
+// 数据库版本) is a failed connection: the start-up's text with the server's
+// reason, and the program ends before the sign-in.
+TEST_F(Startup, AVersionThatCannotBeReadEndsTheProgramWithTheServersReason)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server";
+    SignInDatabase f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    const QString role = QStringLiteral("vt_nobody_") + QString::number(QCoreApplication::applicationPid());
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    ASSERT_TRUE(admin->ExecNative(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role))) << admin->ErrorDescription().toStdString();
+    const db::ConnectionTarget &t = f.database().target();
+    QString error;
+    ASSERT_TRUE(services::WriteClientDat(QDir(f.folder()).filePath(QStringLiteral("Client.dat")),
+                                         {t.host + QLatin1Char(',') + QString::number(t.port), role, QString(), t.database},
+                                         &error))
+        << error.toStdString();
+    auto boxes = startuptest::StrictBoxes();
+    boxes->ExpectMessage(ui::Answer::OK);
+    LoginDriver driver([](LoginWindow *w) { w->close(); });
+    RunStartup();
+    MainConnection.Close();
+    admin->ExecNative(QStringLiteral("DROP ROLE %1").arg(role));
+    EXPECT_TRUE(boxes->Clean());
+    ASSERT_EQ(boxes->Messages().size(), 1u);
+    const QString text = boxes->Messages().front().request.text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("连接服务器失败!重检查服务是否启动!\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("permission denied for table 数据库版本"))) << text.toStdString();
+    EXPECT_EQ(driver.opened, 0);
+    EXPECT_TRUE(ProgramEnded());
 }
 
 TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)

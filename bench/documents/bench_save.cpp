@@ -57,19 +57,25 @@ EntryDraft MakeDraft(const QString &number, int lines)
     return d;
 }
 
-// The same rows written with bare prepared statements in one transaction.
-bool RawSave(db::Connection &c, const EntryDraft &d)
+// The document's header, bare.
+bool InsertHeader(QSqlDatabase &db, const EntryDraft &d)
 {
-    QSqlDatabase db = c.database();
-    if (!db.transaction())
-        return false;
     QSqlQuery header(db);
     header.prepare(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 用户时间, 操作时间, 单据类型, 状态, 方式) "
                                   "VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?)"));
     for (const QVariant &v : QVariantList{d.number, d.handler, d.warehouse, d.partner,
                                           d.date.toString(QStringLiteral("yyyy-MM-dd")), kTime, d.methodName})
         header.addBindValue(v);
-    bool ok = header.exec();
+    return header.exec();
+}
+
+// The same rows written with bare prepared statements in one transaction.
+bool RawSave(db::Connection &c, const EntryDraft &d)
+{
+    QSqlDatabase db = c.database();
+    if (!db.transaction())
+        return false;
+    bool ok = InsertHeader(db, d);
     QSqlQuery line(db);
     line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
                                 "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?)"));
@@ -115,13 +121,7 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
     QSqlDatabase db = c.database();
     if (!db.transaction())
         return false;
-    QSqlQuery header(db);
-    header.prepare(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 用户时间, 操作时间, 单据类型, 状态, 方式) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?)"));
-    for (const QVariant &v : QVariantList{d.number, d.handler, d.warehouse, d.partner,
-                                          d.date.toString(QStringLiteral("yyyy-MM-dd")), kTime, d.methodName})
-        header.addBindValue(v);
-    bool ok = header.exec();
+    bool ok = InsertHeader(db, d);
     QSqlQuery line(db);
     line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
                                 "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?) RETURNING ID"));

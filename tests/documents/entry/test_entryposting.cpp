@@ -81,6 +81,33 @@ TEST(PostingOrder, GoodsThenWarehouseThenBatchThenPlanOrder)
     }
 }
 
+// A take-back undoes the lines of one stock row last first; the rows keep
+// the posting order, and so do the rows of one goods, warehouse and batch
+// in two companies (in the order the posting first touched them).
+TEST(PostingOrder, TakeBackReversesTheLinesOfEachStockRow)
+{
+    using database::PostingKey;
+    struct Case {
+        const char *name;
+        std::vector<PostingKey> lines;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {"one batch: last first", {{"G", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}}, {2, 1, 0}},
+        {"batches in the posting order, each last first",
+         {{"G", "W", "B2"}, {"G", "W", "B1"}, {"G", "W", "B2"}, {"A", "W", "B2"}},
+         {3, 1, 2, 0}},
+        {"two companies: the rows as the posting met them",
+         {{"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}, {"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}},
+         {2, 0, 3, 1}},
+        {"no lines", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(database::TakeBackOrder(c.lines), c.order);
+    }
+}
+
 // Two workstations save stock-outs over the same two batches, one in grid
 // order B1, B2 and the other B2, B1, at the same moment, 50 times: every
 // save succeeds (no deadlock reaches a user) and the stock equals the lines.

@@ -14,6 +14,30 @@
 
 using namespace entrytest;
 
+namespace {
+
+// 仓库管理 › 物品入库 › 其它入库: the window, its warehouse, supplier and
+// method chosen.
+EntryWindow *StockInFromTheMenu(EntryFixture &f, WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+    EXPECT_NE(w, nullptr);
+    if (!w)
+        return nullptr;
+    f.Flush();
+    Choose(w, "CB_仓库", kMain);
+    Choose(w, "CB_供应商", kSupplier);
+    Choose(w, "CB_方式", kMethodIn);
+    return w;
+}
+
+} // namespace
+
 TEST(EntryRoad, FromTheMenuToTheStoredRowsWithoutNul)
 {
     FOR_EACH_BACKEND(dialect)
@@ -22,16 +46,8 @@ TEST(EntryRoad, FromTheMenuToTheStoredRowsWithoutNul)
         ASSERT_TRUE(f.ok()) << f.error();
         Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+        EntryWindow *w = StockInFromTheMenu(f, main);
         ASSERT_NE(w, nullptr);
-        f.Flush();
-
-        Choose(w, "CB_仓库", kMain);
-        Choose(w, "CB_供应商", kSupplier);
-        Choose(w, "CB_方式", kMethodIn);
         w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75")));
         f.boxes.ExpectMessage(Q("数量必须是大于0的数字！"), ui::Answer::OK);
         EXPECT_TRUE(EditCell(w, 1, "数量", Q("-5")));
@@ -116,15 +132,8 @@ TEST(EntryRoad, AReceiptReversedFromTheBrowserGivesTheBatchItsPriceBack)
         const QString batch = Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = 'FP7'");
         RegisterDocumentQueryWindows();
         WarehouseMainWindow main;
-        QAction *receipt = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
-        ASSERT_NE(receipt, nullptr);
-        receipt->trigger();
-        auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+        EntryWindow *w = StockInFromTheMenu(f, main);
         ASSERT_NE(w, nullptr);
-        f.Flush();
-        Choose(w, "CB_仓库", kMain);
-        Choose(w, "CB_供应商", kSupplier);
-        Choose(w, "CB_方式", kMethodIn);
         Edit(w, "Edit_发票号")->setText(Q("FP7"));
         w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("0.01")));
         EXPECT_TRUE(EditCell(w, 1, "数量", Q("100000")));

@@ -69,6 +69,15 @@ bool InsertHeader(QSqlDatabase &db, const EntryDraft &d)
     return header.exec();
 }
 
+// The values of a line's INSERT.
+void BindLine(QSqlQuery &line, const EntryDraft &d, const EntryLine &l)
+{
+    const QVariantList values{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(), l.price.toDouble(),
+                              l.remark.isEmpty() ? QVariant() : QVariant(l.remark), kTime, l.batch};
+    for (int i = 0; i < values.size(); ++i)
+        line.bindValue(i, values[i]);
+}
+
 // The same rows written with bare prepared statements in one transaction.
 bool RawSave(db::Connection &c, const EntryDraft &d)
 {
@@ -86,11 +95,7 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
     for (const EntryLine &l : d.lines) {
         if (!ok)
             break;
-        const QVariantList lineValues{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(),
-                                      l.price.toDouble(), l.remark.isEmpty() ? QVariant() : QVariant(l.remark),
-                                      kTime, l.batch};
-        for (int i = 0; i < lineValues.size(); ++i)
-            line.bindValue(i, lineValues[i]);
+        BindLine(line, d, l);
         ok = line.exec();
         const QVariantList stockValues{kCompany, d.warehouse, l.goods, l.batch, l.quantity.toDouble(),
                                        l.price.toDouble()};
@@ -157,11 +162,7 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
     for (const EntryLine &l : d.lines) {
         if (!ok)
             break;
-        const QVariantList lineValues{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(),
-                                      l.price.toDouble(), l.remark.isEmpty() ? QVariant() : QVariant(l.remark),
-                                      kTime, l.batch};
-        for (int i = 0; i < lineValues.size(); ++i)
-            line.bindValue(i, lineValues[i]);
+        BindLine(line, d, l);
         ok = line.exec() && line.next();
         const qint64 id = ok ? line.value(0).toLongLong() : 0;
         line.finish();

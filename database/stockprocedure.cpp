@@ -204,41 +204,25 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
                                           "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
     std::vector<QVariantList> rows;
     ArrivalState state;
-    if (sqlite) {
-        // The write transaction holds the file: nothing comes between the
-        // read and the write.
-        if (!c.ExecNativeRows(before, key, rows))
-            return StockStatementFailed;
-        if (!rows.empty()) {
-            state.quantityBefore = db::FieldValue(rows.front().value(0)).ToDecimal();
-            state.priceBefore = MoneyValue(rows.front().value(1));
-        }
-        if (!c.ExecNativeRows(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value))
-                                  + QStringLiteral(" RETURNING 数量, 单价"),
-                              values, rows))
-            return StockStatementFailed;
-    } else {
-        // One statement, one round trip: the batch is read under its row
-        // lock (FOR UPDATE waits for a posting of another workstation and
-        // reads the row that posting left) before the upsert takes its
-        // first row, so the upsert writes exactly the row read; the answer
-        // carries both.
-        const QString sql = QStringLiteral("WITH b AS MATERIALIZED (%1 FOR UPDATE) %2 "
-                                           "RETURNING 数量, 单价, (SELECT COUNT(*) FROM b), "
-                                           "(SELECT 数量 FROM b), (SELECT 单价 FROM b)")
-                                .arg(before,
-                                     upsert(QStringLiteral("SELECT ?, ?, ?, ?, %1, %1 FROM (SELECT COUNT(*) FROM b) AS locked")
-                                                .arg(value)));
-        if (!c.ExecNativeRows(sql, key + values, rows))
-            return StockStatementFailed;
-        if (!rows.empty() && rows.front().value(2).toLongLong() > 0) {
-            state.quantityBefore = db::FieldValue(rows.front().value(3)).ToDecimal();
-            state.priceBefore = MoneyValue(rows.front().value(4));
-        }
+    // PostgreSQL: FOR UPDATE waits for a posting of another workstation
+    // and reads the row that posting left, which stays locked until the
+    // transaction ends; SQLite: the write transaction holds the file. So the
+    // upsert writes exactly the row read - or a row another workstation
+    // created meanwhile, which the check below finds. (One statement that
+    // reads under the lock in a CTE and upserts measured slower through the
+    // access layer than the two.)
+    if (!c.ExecNativeRows(before + c.RowLockClause(), key, rows))
+        return StockStatementFailed;
+    if (!rows.empty()) {
+        state.quantityBefore = db::FieldValue(rows.front().value(0)).ToDecimal();
+        state.priceBefore = MoneyValue(rows.front().value(1));
     }
+    if (!c.ExecNativeRows(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value))
+                              + QStringLiteral(" RETURNING 数量, 单价"),
+                          values, rows))
+        return StockStatementFailed;
     if (rows.empty())
         return StockQuantityBeyondLimit;
-    // The batch after the write: the first two columns of either answer.
     const base::Decimal after = db::FieldValue(rows.front().value(0)).ToDecimal();
     const std::optional<base::Decimal> priceAfter = MoneyValue(rows.front().value(1));
     // A batch another workstation created between the read and the write

@@ -113,11 +113,11 @@ int PostStock(db::Connection &connection, bool out, const QString &company, cons
 // The same with the arrival's trace.
 //   An "IN" at the average with `seen` sets *seen to how it found and left
 //   the batch: the batch is read under a row lock before it is written
-//   (PostgreSQL: SELECT ... FOR UPDATE; on SQLite the write transaction
-//   holds the file), and the write's own answer must agree (Q0 = what the
-//   batch holds now − quantity), else *seen is nothing: a batch another
-//   workstation created between the read and the write is no trace to
-//   trust, and the take-back then computes.
+//   (PostgreSQL: a SELECT ... FOR UPDATE of its own; on SQLite the write
+//   transaction holds the file), and the upsert's RETURNING must agree
+//   (Q0 = what the batch holds now − quantity), else *seen is nothing: a
+//   batch another workstation created between the read and the write is no
+//   trace to trust, and the take-back then computes.
 //   An "OUT" that gives back (StockPrice::GiveBack) with `restore`, the
 //   line's trace with its P0: the batch takes P0 again exactly when it still
 //   holds Q0 + quantity at P1 (nothing has moved it since but what left and

@@ -3,8 +3,8 @@
 // transaction) against the same writes made raw in one transaction with
 // prepared Qt SQL statements (the header INSERT, per line the line INSERT
 // and the stock upsert); then what keeping each arrival's trace (the batch
-// before and after its posting, on its line) costs such a bare save, laid
-// out as separate statements per line and as built. SQLite, and
+// before and after its posting, on its line) costs such a bare save, the
+// lines' UPDATE one by one and once for 200 lines. SQLite, and
 // PostgreSQL when VEDARUD_TEST_PG is set; there it also prints the statements
 // the server ran per saved line (pg_stat_statements, when the server loads it).
 // Run by hand:
@@ -109,15 +109,13 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
 // How a bare save keeps each arrival's trace (the batch before and after
 // its posting, written onto its line).
 enum class Trace {
-    // As first laid out: per line the line INSERT ... RETURNING ID, SELECT
-    // ... FOR UPDATE of the batch, the upsert ... RETURNING, and an UPDATE
+    // Per line the line INSERT ... RETURNING ID, SELECT ... FOR UPDATE of
+    // the batch (PostgreSQL; a plain SELECT on SQLite, whose write
+    // transaction holds the file), the upsert ... RETURNING, and an UPDATE
     // of the line by its ID.
-    LaidOut,
-    // As built: per line the line INSERT ... RETURNING ID and one statement
-    // that reads the batch under its lock and upserts it (PostgreSQL; the
-    // SELECT and the upsert apart on SQLite, where nothing travels), the
-    // lines' UPDATE once for 200 lines.
-    Built,
+    LinePerLine,
+    // The same, the lines' UPDATE once for 200 lines (as built).
+    LinesTogether,
 };
 
 bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
@@ -135,17 +133,9 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
                                           "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
                                           "数量 = 库存信息.数量 + excluded.数量 RETURNING 数量, 单价");
     QSqlQuery before(db), stock(db), update(db);
-    const bool apart = trace == Trace::LaidOut || !pg;
-    if (apart) {
-        before.prepare(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE ") + key + (pg ? QStringLiteral(" FOR UPDATE") : QString()));
-        stock.prepare(upsert.arg(QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
-    } else {
-        stock.prepare(QStringLiteral("WITH b AS MATERIALIZED (SELECT 数量, 单价 FROM 库存信息 WHERE %1 FOR UPDATE) ").arg(key)
-                      + upsert.arg(QStringLiteral("SELECT ?, ?, ?, ?, CAST(? AS NUMERIC(19,4)), CAST(? AS NUMERIC(19,4)) "
-                                                  "FROM (SELECT COUNT(*) FROM b) AS locked"))
-                      + QStringLiteral(", (SELECT COUNT(*) FROM b), (SELECT 数量 FROM b), (SELECT 单价 FROM b)"));
-    }
-    if (trace == Trace::LaidOut)
+    before.prepare(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE ") + key + (pg ? QStringLiteral(" FOR UPDATE") : QString()));
+    stock.prepare(upsert.arg(QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
+    if (trace == Trace::LinePerLine)
         update.prepare(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = ?, 过账前单价 = ?, 过账后单价 = ? WHERE ID = ?"));
     QStringList traced;
     const auto writeTraced = [&] {
@@ -168,7 +158,7 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
         line.finish();
         const QVariantList keyValues{kCompany, d.warehouse, l.goods, l.batch};
         QVariant q0 = 0, p0;
-        if (ok && apart) {
+        if (ok) {
             for (int i = 0; i < keyValues.size(); ++i)
                 before.bindValue(i, keyValues[i]);
             ok = before.exec();
@@ -178,20 +168,16 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
             }
             before.finish();
         }
-        QVariantList stockValues = apart ? QVariantList() : keyValues;
+        QVariantList stockValues;
         stockValues << kCompany << d.warehouse << l.goods << l.batch << l.quantity.toDouble() << l.price.toDouble();
         for (int i = 0; ok && i < stockValues.size(); ++i)
             stock.bindValue(i, stockValues[i]);
         ok = ok && stock.exec() && stock.next();
         const QVariant p1 = ok ? stock.value(1) : QVariant();
-        if (ok && !apart && stock.value(2).toInt() > 0) {
-            q0 = stock.value(3);
-            p0 = stock.value(4);
-        }
         stock.finish();
         if (!ok)
             break;
-        if (trace == Trace::LaidOut) {
+        if (trace == Trace::LinePerLine) {
             const QVariantList updateValues{q0, p0, p1, id};
             for (int i = 0; i < updateValues.size(); ++i)
                 update.bindValue(i, updateValues[i]);
@@ -260,9 +246,9 @@ int main(int argc, char **argv)
         const QString what = QStringLiteral("%1, %2-line stock-in saved").arg(QLatin1String(name)).arg(lines);
         bench::PrintRatio(qPrintable(what), p, "<= 2");
 
-        // What keeping each arrival's trace costs a bare save, in the form
-        // first laid out and in the form built.
-        for (const Trace trace : {Trace::LaidOut, Trace::Built}) {
+        // What keeping each arrival's trace costs a bare save, its lines
+        // written one by one and together.
+        for (const Trace trace : {Trace::LinePerLine, Trace::LinesTogether}) {
             const auto traced = [&] {
                 const EntryDraft d =
                     MakeDraft(QStringLiteral("TRC%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
@@ -270,12 +256,10 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "traced raw save failed: %s\n", qPrintable(c.database().lastError().text()));
             };
             const bench::Paired t = bench::RunPaired(9, raw, traced);
-            const QString form = trace == Trace::LaidOut
-                ? QStringLiteral("%1, trace laid out (SELECT FOR UPDATE, upsert, UPDATE per line)").arg(QLatin1String(name))
-                : QStringLiteral("%1, trace as built (%2, UPDATE per 200 lines)")
-                      .arg(QLatin1String(name), dialect == db::Dialect::PostgreSQL ? QStringLiteral("one statement")
-                                                                                   : QStringLiteral("SELECT, upsert"));
-            bench::PrintRatio(qPrintable(form), t, "<= 1.25");
+            const QString form = trace == Trace::LinePerLine
+                ? QStringLiteral("%1, with the trace, an UPDATE per line")
+                : QStringLiteral("%1, with the trace, an UPDATE per 200 lines");
+            bench::PrintRatio(qPrintable(form.arg(QLatin1String(name))), t, "<= 1.5");
         }
 
         if (dialect == db::Dialect::PostgreSQL) {

@@ -25,7 +25,7 @@ struct Removal {
     bool gone;
 };
 
-bool Run(const Removal &r, const QString &number, QWidget *parent)
+bool Run(const Removal &r, const QString &number, QWidget *parent, const std::function<void()> &shown)
 {
     if (!RequirePermission(T(r.permission)))
         return false;
@@ -45,30 +45,33 @@ bool Run(const Removal &r, const QString &number, QWidget *parent)
     const QString text = done ? T(r.done) : *failure;
     if (!done && MainConnection.InTransaction())
         MainConnection.RollbackTrans();
-    // Every list that shows the document follows, the browser it was
-    // chosen in too.
-    if (done)
-        NotifyDocumentsChanged();
+    // The window that acted shows the change itself; every other list that
+    // shows the document follows the notice.
+    if (done) {
+        if (shown)
+            shown();
+        NotifyDocumentsChanged(shown ? parent : nullptr);
+    }
     ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
     return done;
 }
 
 } // namespace
 
-bool DeleteDocument(const QString &number, QWidget *parent)
+bool DeleteDocument(const QString &number, QWidget *parent, const std::function<void()> &shown)
 {
     static const Removal removal{"95", "的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？",
                                  &RunDeleteDocumentProcedure, "所选单据成功删除，相应物料库存也被恢复。",
                                  "删除失败了，麻烦通知管理员作个记录，谢谢。",
                                  "SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ?", true};
-    return Run(removal, number, parent);
+    return Run(removal, number, parent, shown);
 }
 
-bool ReverseDocument(const QString &number, QWidget *parent)
+bool ReverseDocument(const QString &number, QWidget *parent, const std::function<void()> &shown)
 {
     static const Removal removal{"94", "的单据反冲，反冲后将恢复库存，你确定要反冲吗？",
                                  &RunReverseDocumentProcedure, "所选单据反冲成功，相应物料库存被恢复。",
                                  "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
                                  "SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ? AND 状态 = 3", false};
-    return Run(removal, number, parent);
+    return Run(removal, number, parent, shown);
 }

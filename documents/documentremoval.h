@@ -5,15 +5,21 @@
 // 编号 of the browser's current row; empty when no row is selected, and
 // then nothing happens after the permission check. A failure is rolled
 // back before its message shows, so no lock is held while the user reads
-// it. Neither writes a log line; a document deleted or reversed is told to
-// every open list (documents changed, services/changenotifier.h), the browser's
-// own list among them.
+// it. Neither writes a log line.
+//
+// A document deleted or reversed is told to every open list (documents
+// changed, services/changenotifier.h). `shown`, when given, is the acting
+// window's own showing of the change (its row changed in place): it runs
+// once the change is committed, before the others are told and before the
+// message, and the notice then skips `parent`, the window that acted.
 //
 // Both return true when the document was deleted or reversed.
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
-bool DeleteDocument(const QString &number, QWidget *parent = nullptr);
-bool ReverseDocument(const QString &number, QWidget *parent = nullptr);
+bool DeleteDocument(const QString &number, QWidget *parent = nullptr, const std::function<void()> &shown = {});
+bool ReverseDocument(const QString &number, QWidget *parent = nullptr, const std::function<void()> &shown = {});

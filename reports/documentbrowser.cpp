@@ -68,11 +68,26 @@ int GroupOfText(const QString &text)
 
 const char kAlignLeftCenter = 1;
 
+// caption + the sum of the 金额 column; "" when the list has none.
+QString AmountTotalText(const grid::FlexGrid &grid, const QString &caption)
+{
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (grid.TextMatrix(0, c) != T("金额"))
+            continue;
+        double sum = 0;
+        for (int r = 1; r < grid.Rows(); ++r)
+            sum += grid.ValueMatrix(r, c);
+        return caption + db::NumberText(std::round(sum * 10000.0) / 10000.0);
+    }
+    return QString();
+}
+
+const char kDocumentTotalCaption[] = "金额总计:";
+
 } // namespace
 
 void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountListLook &look)
 {
-    int amountCol = -1;
     for (int c = 0; c < grid.Cols(); ++c) {
         const QString title = grid.TextMatrix(0, c);
         if (look.hidden.contains(title))
@@ -80,30 +95,20 @@ void FormatAmountListGrid(grid::FlexGrid &grid, QLabel *status, const AmountList
         QString format = grid.ColFormat(c);
         format.remove(u'$');
         format.remove(T("Currency"));
-        if (title == T("金额")) {
+        if (title == T("金额"))
             format = T("0#.##");
-            amountCol = c;
-        } else if (title == T("数量")) {
+        else if (title == T("数量"))
             format.clear();
-        }
         grid.ColFormat(c, format);
     }
-    if (status && !look.totalCaption.isEmpty()) {
-        QString text;
-        if (amountCol >= 0) {
-            double sum = 0;
-            for (int r = 1; r < grid.Rows(); ++r)
-                sum += grid.ValueMatrix(r, amountCol);
-            text = look.totalCaption + db::NumberText(std::round(sum * 10000.0) / 10000.0);
-        }
-        status->setText(text);
-    }
+    if (status && !look.totalCaption.isEmpty())
+        status->setText(AmountTotalText(grid, look.totalCaption));
     FormatPriceColumns(grid, 2, true);
 }
 
 void FormatDocumentListGrid(grid::FlexGrid &grid, QLabel *status)
 {
-    FormatAmountListGrid(grid, status, {{T("单据类型"), T("状态")}, T("金额总计:")});
+    FormatAmountListGrid(grid, status, {{T("单据类型"), T("状态")}, T(kDocumentTotalCaption)});
     if (grid.Cols() > 3)
         grid.ColAlignment(3, kAlignLeftCenter);
     if (grid.Cols() > 0)
@@ -297,8 +302,8 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, const DocumentList
         add(issue, T(targets[i]), [this, i] { IssueSelectedLines(i); });
     if (browser) {
         m_popup->addSeparator();
-        add(m_popup, T("单据反冲"), [this] { ReverseDocument(currentNumber(), this); });
-        add(m_popup, T("删除单据"), [this] { DeleteDocument(currentNumber(), this); });
+        add(m_popup, T("单据反冲"), [this] { reverseCurrentDocument(); });
+        add(m_popup, T("删除单据"), [this] { deleteCurrentDocument(); });
     }
 
     ReloadDocumentList();
@@ -307,29 +312,87 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, const DocumentList
 
 DocumentListWindow::~DocumentListWindow() { m_list.Close(); }
 
-void DocumentListWindow::runList(const QString &sql)
+bool DocumentListWindow::runList(const QString &sql)
 {
     if (sql.isEmpty())
-        return;
+        return false;
     QueryText = sql;
     if (!m_list.Open(sql))
-        return; // the grid keeps what it showed
+        return false; // the grid keeps what it showed
     m_listed = sql;
     m_grid->DataSource(m_list);
+    return true;
+}
+
+int DocumentListWindow::rowOfNumber(const QString &number, int hint) const
+{
+    if (number.isEmpty())
+        return 0;
+    if (hint >= 1 && hint < m_grid->Rows() && m_grid->TextMatrix(hint, 1) == number)
+        return hint;
+    for (int row = 1; row < m_grid->Rows(); ++row)
+        if (m_grid->TextMatrix(row, 1) == number)
+            return row;
+    return 0;
 }
 
 void DocumentListWindow::followDocumentChanges()
 {
+    // A new query gives the rows in its own order (which a change may alter)
+    // and no sort: the user's sort is made again, or every document would
+    // move under the pointer.
+    const int row = m_grid->Row();
     const QString current = currentNumber();
-    runList(m_listed);
-    if (current.isEmpty())
+    const int fromTop = row >= 1 ? row - m_grid->TopRow() : 0;
+    const int sortCol = m_grid->SortColumn();
+    const QString sortKey = sortCol >= 0 ? m_grid->ColKey(sortCol) : QString();
+    const int sortSetting = m_grid->SortSetting();
+    if (!runList(m_listed))
         return;
-    for (int row = 1; row < m_grid->Rows(); ++row)
-        if (m_grid->TextMatrix(row, 1) == current) {
-            m_grid->Row(row);
-            m_grid->ShowCell(row, 1);
-            return;
+    const int col = sortKey.isEmpty() ? -1 : m_grid->ColIndex(sortKey);
+    if (col >= 0)
+        m_grid->SortByColumn(col, sortSetting);
+    if (row < 1 || m_grid->Rows() < 2)
+        return;
+    int now = rowOfNumber(current);
+    if (now < 1)
+        now = qMin(row, m_grid->Rows() - 1);
+    m_grid->Row(now);
+    m_grid->TopRow(qMax(1, now - fromTop));
+}
+
+void DocumentListWindow::actOnCurrentDocument(DocumentAction act, const std::function<void(int row)> &change)
+{
+    const int row = m_grid->Row();
+    const QString number = currentNumber();
+    act(number, this, [this, row, number, &change] {
+        const int at = rowOfNumber(number, row);
+        if (at >= 1)
+            change(at);
+    });
+}
+
+void DocumentListWindow::reverseCurrentDocument()
+{
+    actOnCurrentDocument(&ReverseDocument, [this](int row) {
+        const int status = m_grid->ColIndex(T("状态"));
+        if (status >= 0)
+            m_grid->TextMatrix(row, status, T("3"));
+        m_grid->Cell(grid::CellProperty::ForeColor, row, 0, row, m_grid->Cols() - 1, 255);
+    });
+}
+
+void DocumentListWindow::deleteCurrentDocument()
+{
+    actOnCurrentDocument(&DeleteDocument, [this](int row) {
+        m_grid->RemoveItem(row);
+        if (m_grid->Rows() > 1) {
+            const int next = qMin(row, m_grid->Rows() - 1);
+            m_grid->Row(next);
+            m_grid->ShowCell(next, 1);
         }
+        m_statusParts[1]->setText(AmountTotalText(*m_grid, T(kDocumentTotalCaption)));
+    });
 }
 
 void DocumentListWindow::SetDocumentCriteria(const DocumentListCriteria &criteria)
@@ -430,9 +493,9 @@ void DocumentListWindow::RunDocumentListCommand(const QString &caption)
         if (row >= 1 && row < m_grid->Rows())
             OpenDocumentView(m_grid->TextMatrix(row, 0), m_grid->TextMatrix(row, 1));
     } else if (caption == T("单据反冲") && browser) {
-        ReverseDocument(currentNumber(), this);
+        reverseCurrentDocument();
     } else if (caption == T("删除单据") && browser) {
-        DeleteDocument(currentNumber(), this);
+        deleteCurrentDocument();
     }
 }
 

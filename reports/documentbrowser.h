@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -111,10 +112,22 @@ protected:
     void runCommand(const QString &caption) override { RunDocumentListCommand(caption); }
 
 private:
-    void runList(const QString &sql);
-    // Documents changed elsewhere: the list shown, again, on the same
-    // document where it is still listed.
+    bool runList(const QString &sql);
+    // Documents changed in another window: the list shown, again, sorted as
+    // the user sorted it, on the same document at the same place in view
+    // (on the row that took its place when it left the list).
     void followDocumentChanges();
+    // 单据反冲 and 删除单据 of the current row: the acted-on row changes in
+    // place (red with 状态 3, or gone with the next row current); the list
+    // is not queried again.
+    void reverseCurrentDocument();
+    void deleteCurrentDocument();
+    // `act` (ReverseDocument, DeleteDocument) on the current row's document;
+    // once it is done, `change` shows it on the document's row.
+    using DocumentAction = bool (*)(const QString &, QWidget *, const std::function<void()> &);
+    void actOnCurrentDocument(DocumentAction act, const std::function<void(int row)> &change);
+    // The row listing `number`: `hint` when it still does, else the first.
+    int rowOfNumber(const QString &number, int hint = 0) const;
     QString currentNumber() const;
     QStringList listedNumbers(bool selectedOnly) const;
     void highlightReversedRow(int row, int col, const QString &value, bool &wantColumn);

@@ -28,11 +28,13 @@
 #include "shell/loginwindow.h"
 #include "shell/warehousemainwindow.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <system_error>
@@ -41,29 +43,58 @@ namespace {
 
 bool g_crashHandlerInstalled = false;
 
+// A word of a shell command as typed: as it is when it holds nothing the
+// shell reads otherwise, else in single quotes.
+QString ShellWord(const QString &word)
+{
+    const auto plain = [](QChar c) {
+        return c.isLetterOrNumber() || QStringLiteral("_-./:=+,@%").contains(c);
+    };
+    if (!word.isEmpty() && std::all_of(word.begin(), word.end(), plain))
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // Why the database could not be opened at start-up, for the line below
 // kConnectFailedText: a "Client.dat" missing or unreadable (where it was
 // looked for, with the creation tool's commands that write it), else the
-// server's reason.
+// server's reason. The embedded database's command fits the folder: with
+// database files there, the one that writes "Client.dat" for each of them
+// (creating one would be refused); without, the one that creates it.
 QString ConnectFailureCause()
 {
     const QString file = base::ProgramFile(QLatin1String(services::kClientDatFileName));
     const bool missing = !QFileInfo::exists(file);
     if (!missing && services::ReadClientDat(file).size() == 4)
         return MainConnection.ErrorDescription();
-    const auto quoted = [](const QString &path) {
-        return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
-    };
     QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vedarud-createdb");
     if (!QFileInfo(tool).isFile())
         tool = QStringLiteral("vedarud-createdb");
-    const QString folder = quoted(base::ProgramFolder());
+    tool = ShellWord(tool);
+    const QString folder = ShellWord(base::ProgramFolder());
     const QString replace = missing ? QString() : QStringLiteral(" --force-client-dat");
+    const auto existing = [&](const QString &database) -> QString {
+        return tool + QStringLiteral(" --existing --sqlite --database ") + ShellWord(database)
+            + QStringLiteral(" --folder ") + folder + replace;
+    };
+    const QStringList databases =
+        QDir(base::ProgramFolder()).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    QString embedded;
+    if (databases.isEmpty()) {
+        embedded = QStringLiteral("内嵌数据库：") + tool + QStringLiteral(" --sqlite --folder ") + folder + replace;
+    } else if (databases.size() == 1) {
+        embedded = QStringLiteral("内嵌数据库 ") + databases.front() + QStringLiteral("：") + existing(databases.front());
+    } else {
+        embedded = QStringLiteral("内嵌数据库（本文件夹中有 %1 个，选用其一）：").arg(databases.size());
+        for (const QString &database : databases)
+            embedded += QStringLiteral("\r\n") + existing(database);
+    }
     return (missing ? QStringLiteral("找不到连接设置文件\"Client.dat\"，查找位置：")
                     : QStringLiteral("连接设置文件\"Client.dat\"无法读取或内容无效："))
-        + file + QStringLiteral("\r\n请用创建工具写入它：\r\n内嵌数据库：") + quoted(tool)
-        + QStringLiteral(" --sqlite --folder ") + folder + replace
-        + QStringLiteral("\r\nPostgreSQL 服务器上已有的数据库：") + quoted(tool)
+        + file + QStringLiteral("\r\n请用创建工具写入它：\r\n") + embedded
+        + QStringLiteral("\r\nPostgreSQL 服务器上已有的数据库：") + tool
         + QStringLiteral(" --existing --pg 主机[:端口] --user 登录名 --password 密码 --database 数据库名 --folder ")
         + folder + replace;
 }

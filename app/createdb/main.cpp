@@ -6,8 +6,9 @@
 // The program itself never writes "Client.dat"; this tool does,
 // and only when the folder has none, unless --force-client-dat is given.
 // With --existing it creates no database and only writes the program
-// folder's files for a database that is there already (a second
-// workstation).
+// folder's files for a database that is there already: an embedded file
+// whose "Client.dat" was lost, or a PostgreSQL database for a further
+// workstation.
 
 #include "components/base/programfolder.h"
 #include "database/dialectsql.h"
@@ -55,13 +56,17 @@ const char kDescription[] =
     "\"config.dat\" gets the backup folder of 数据备份 (Config/Bakpath \"Backup\",\n"
     "in the program folder) when it names none yet; other settings stay.\n"
     "\n"
-    "A second workstation of a PostgreSQL database (--existing): no database is\n"
-    "created; the login must open the database --database and find this\n"
-    "program's schema in it; \"Client.dat\" and \"config.dat\" are written as\n"
-    "above.\n"
+    "A database that is there already (--existing): nothing is created. The\n"
+    "database --database must open and hold this program's schema; then\n"
+    "\"Client.dat\" and \"config.dat\" are written as above, for it:\n"
+    "  --existing --sqlite: the embedded file in the program folder, e.g. the\n"
+    "    vedarud.db of a folder whose \"Client.dat\" was lost;\n"
+    "  --existing --pg: the PostgreSQL database on that server, for a further\n"
+    "    workstation (the login must open it).\n"
     "\n"
     "Examples:\n"
     "  vedarud-createdb --sqlite --folder /opt/vedarud\n"
+    "  vedarud-createdb --existing --sqlite --database vedarud.db --folder /opt/vedarud\n"
     "  vedarud-createdb --folder /opt/vedarud --database shop --admin-password s3cret\n"
     "  vedarud-createdb --folder /opt/vedarud --pg db.example:5432 \\\n"
     "      --user vedarud --password pw --database vedarud\n"
@@ -165,9 +170,10 @@ int main(int argc, char **argv)
                                                QStringLiteral("Do not write \"Client.dat\"."));
     const QCommandLineOption existingOption(
         QStringLiteral("existing"),
-        QStringLiteral("Use the existing database --database instead of creating one (a second "
-                       "workstation): check that the login opens it and that it holds this program's "
-                       "schema, then write the program folder's files only."));
+        QStringLiteral("Use the existing database --database instead of creating one: with --sqlite "
+                       "the file in the program folder (a lost \"Client.dat\"), with --pg the database "
+                       "on the server (a further workstation). Checks that it opens and holds this "
+                       "program's schema, then writes the program folder's files only."));
     const QCommandLineOption printSchemaOption(
         QStringLiteral("print-schema"),
         QStringLiteral("Print the schema statements for \"sqlite\" or \"postgresql\" and exit "
@@ -246,8 +252,15 @@ int main(int argc, char **argv)
             Out() << "Found the PostgreSQL database \"" << result.target.database << "\" on " << server
                   << " (the login opens it; it holds this program's schema).\n";
     } else {
-        if (!database::CreateNewDatabase(options, &error, &result))
+        if (!database::CreateNewDatabase(options, &error, &result)) {
+            // A folder whose "Client.dat" was lost still has its database.
+            const QString file = database::EmbeddedDatabaseFile(folder, name);
+            if (options.dialect == db::Dialect::SQLite && QFileInfo::exists(file))
+                error += QStringLiteral("\nTo use it, write \"Client.dat\" for it: vedarud-createdb --existing "
+                                        "--sqlite --database \"%1\" --folder \"%2\"")
+                             .arg(QFileInfo(file).fileName(), folder);
             return Fail(QStringLiteral("the database was not created:\n") + error);
+        }
 
         if (options.dialect == db::Dialect::SQLite)
             Out() << "Created the embedded database " << result.target.database << "\n";

@@ -212,13 +212,15 @@ public:
             bg = g->m_backColorAlternate;
         else
             bg = g->m_backColor;
+        // A cell's own text colour (a mark such as a reversed document's
+        // red) shows on a selected row too; the selection is its background.
         QColor ink;
         if (fixed)
             ink = g->m_foreColorFixed;
-        else if (selected)
-            ink = g->m_foreColorSel;
         else if (fore.isValid())
             ink = fore.value<QColor>();
+        else if (selected)
+            ink = g->m_foreColorSel;
         else
             ink = g->m_foreColor;
 
@@ -1424,6 +1426,27 @@ void FlexGrid::ShowCell(int row, int col)
         m_view->scrollTo(m_model->index(0, col));
         m_view->verticalScrollBar()->setValue(keep);
     }
+}
+
+int FlexGrid::TopRow() const
+{
+    if (m_model->rowCount() == 0)
+        return 0;
+    const int row = m_view->rowAt(0);
+    return row >= 0 ? row + 1 : 1;
+}
+
+void FlexGrid::TopRow(int row)
+{
+    if (!validRow(row))
+        return;
+    // Rows bound or sorted a moment ago: the scroll range must know them.
+    m_view->doItemsLayout();
+    for (int col = 0; col < Cols(); ++col)
+        if (!m_view->isColumnHidden(col)) {
+            m_view->scrollTo(m_model->index(row - 1, col), QAbstractItemView::PositionAtTop);
+            return;
+        }
 }
 
 void FlexGrid::Editable(int setting)

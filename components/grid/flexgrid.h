@@ -228,6 +228,10 @@ public:
     int SelectedRow(int i) const;
     bool IsSelected(int row) const;
     void ShowCell(int row, int col);
+    // The first data row in view (0 without rows); set, it scrolls that row
+    // to the top as far as the list reaches.
+    int TopRow() const;
+    void TopRow(int row);
     int Editable() const { return m_editable; }
     void Editable(int setting); // a negative value (the system's "true") means 2
     void Editable(bool on) { Editable(on ? int(EditKeyboardMouse) : int(EditNone)); }
@@ -242,6 +246,8 @@ public:
     int ColSort(int col) const;
     void ColSort(int col, int setting);
     int SortColumn() const { return m_sortColumn; }
+    // The setting of the last sort (SortNone when the rows are unsorted).
+    int SortSetting() const { return m_sortColumn >= 0 ? m_sortSetting : int(SortNone); }
     int OutlineBar() const { return m_outlineBar; }
     void OutlineBar(int setting);
     int OutlineCol() const { return m_outlineCol; }

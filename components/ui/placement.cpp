@@ -1,8 +1,11 @@
 #include "components/ui/placement.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace ui {
@@ -127,6 +130,121 @@ QRect BesideOrLower(QWidget *anchor, const QRect &area, const QSize &outer, QRec
     return QRect(left, top, outer.width(), height);
 }
 
+// The frame around a shown window's client area, as the desktop drew it.
+QMargins ShownFrame(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// Gives way to a client size smaller than the window's minimum (its own or
+// its layout's), so that its layout does not make it larger again.
+void AllowSize(QWidget *window, const QSize &size)
+{
+    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (minimum.width() > size.width() || minimum.height() > size.height())
+        window->setMinimumSize(minimum.boundedTo(size));
+}
+
+// A shown window whole on its screen's free area, its frame included: made
+// smaller when its frame is larger than the area, then moved inside.
+void KeepWholeOnScreen(QWidget *window)
+{
+    if (!window->isVisible() || window->isMinimized() || window->isMaximized() || window->isFullScreen())
+        return;
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = ShownFrame(window);
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize size = window->size().boundedTo(room);
+    if (size != window->size()) {
+        AllowSize(window, size);
+        window->resize(size);
+    }
+    const QRect outer = window->frameGeometry();
+    const QPoint topLeft(qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
+                         qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height()));
+    // A shown window's position is that of its frame.
+    if (topLeft != outer.topLeft())
+        window->move(topLeft);
+}
+
+// How long after its showing a placed window is kept whole on the screen:
+// the desktop frames it and answers its place in this time, and the window
+// may still size itself; later moves and sizes are the user's.
+constexpr int kSettleMs = 1500;
+const char kWatchName[] = "ui_wholeOnScreen";
+
+// Watches a placed window from its showing through the settling time: the
+// frame the desktop gives it and every change of its place or size then
+// leave it whole on the screen.
+class WholeOnScreenWatch : public QObject {
+public:
+    explicit WholeOnScreenWatch(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QLatin1String(kWatchName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!m_shown) {
+                m_shown = true;
+                QTimer::singleShot(kSettleMs, this, [this] { finish(); });
+            }
+            checkSoon();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_shown)
+                checkSoon();
+            break;
+        case QEvent::Hide:
+            if (m_shown)
+                finish();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Once the events of this change are through (the layout's, the
+    // desktop's answer).
+    void checkSoon()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            if (m_window)
+                KeepWholeOnScreen(m_window);
+        });
+    }
+    void finish()
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        setObjectName(QString()); // a new placement watches anew
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+    bool m_shown = false;
+    bool m_pending = false;
+};
+
 } // namespace
 
 void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement)
@@ -145,15 +263,14 @@ void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement)
     const QMargins frame = FrameOf(window, anchor);
     const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
 
-    // The size it would be shown at, then the client area that fits; a
-    // minimum (its own, or its layout's) that does not fit the screen gives
-    // way.
+    // The size it would be shown at (its layout's minimum counted), then
+    // the client area that fits; a minimum (its own, or its layout's) that
+    // does not fit gives way.
     if (!window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
-    if (minimum.width() > room.width() || minimum.height() > room.height())
-        window->setMinimumSize(minimum.boundedTo(room));
-    QSize size = window->size().boundedTo(room);
+    QSize size = window->size().expandedTo(minimum).boundedTo(room);
+    AllowSize(window, size);
     QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
 
     // Centred over the opener (or the free area), a picker beside it.
@@ -163,8 +280,7 @@ void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement)
         topLeft = placed.topLeft();
         outer = placed.size();
         size.setHeight(outer.height() - frame.top() - frame.bottom());
-        if (window->minimumHeight() > size.height())
-            window->setMinimumHeight(size.height());
+        AllowSize(window, size);
     } else {
         const QPoint centre = anchor && anchor->isVisible() ? anchor->frameGeometry().center() : area.center();
         topLeft = QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
@@ -176,6 +292,11 @@ void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement)
     topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() + 1 - outer.height()));
     // A window's position is that of its frame.
     window->move(topLeft);
+
+    // Once shown, the frame is the desktop's and the window may still size
+    // itself: it is kept whole on the screen while it settles.
+    if (!window->findChild<QObject *>(QLatin1String(kWatchName), Qt::FindDirectChildrenOnly))
+        new WholeOnScreenWatch(window);
 }
 
 } // namespace ui

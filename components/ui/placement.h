@@ -22,12 +22,19 @@ enum class Placement {
 
 // Places `window` (a top-level window about to be shown) over the window of
 // `opener` as `placement` says, or centred on the screen's free area without
-// an opener. A window larger than that area is made smaller to fit (its
-// minimum size too, when the screen is smaller than that), and a position
-// that would put part of the window off the screen is moved inside. A window
-// never sized yet takes the size it would take when shown. The frame the
-// desktop draws around it is counted as the opener's (a title bar's worth
-// before the opener has been shown; none for a window without a frame).
+// an opener. A window larger than that area, or than the room a picker is
+// given, is made smaller to fit (its minimum size and its layout's too, so
+// that it does not grow again when shown), and a position that would put
+// part of the window off the screen is moved inside. A window never sized
+// yet takes the size it would take when shown. The frame the desktop draws
+// around it is counted as the opener's (a title bar's worth before the
+// opener has been shown; none for a window without a frame).
+//
+// Once shown, while it settles (the desktop framing and placing it, the
+// window sizing itself: its first moments on the screen, until it is
+// hidden), every change of its place or size is followed by the same rule
+// with the frame the desktop really drew: the whole window, title bar
+// included, stays on the screen, made smaller when it has grown larger.
 void PlaceOverOpener(QWidget *window, QWidget *opener, Placement placement = Placement::Over);
 
 } // namespace ui

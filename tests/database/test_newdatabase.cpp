@@ -891,6 +891,9 @@ TEST(CreateDbTool, MakesAnEmbeddedDatabaseAndClientDat)
     }();
     EXPECT_NE(RunTool({QStringLiteral("--folder"), folder}, &out), 0) << S(out);
     EXPECT_TRUE(out.contains(QStringLiteral("already exists"))) << S(out);
+    // ... and says how to use the database that is there.
+    EXPECT_TRUE(out.contains(QStringLiteral("--existing --sqlite --database \"vedarud.db\" --folder \"") + folder))
+        << S(out);
 
     // A backup folder set by hand, and the other settings, stay as they are.
     WriteXmlSetting(configDat, QStringLiteral("Config/Color"), QStringLiteral("FontColor"), QStringLiteral("255"));
@@ -947,7 +950,8 @@ TEST(CreateDbTool, HelpAndSchemaPrinting)
     QString out;
     ASSERT_EQ(RunTool({QStringLiteral("--help")}, &out), 0);
     for (const char *option : {"--sqlite", "--pg", "--folder", "--database", "--user", "--password",
-                               "--admin-password", "--force-client-dat", "Client.dat"})
+                               "--admin-password", "--force-client-dat", "Client.dat", "--existing --sqlite:",
+                               "--existing --pg:"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option;
     ASSERT_EQ(RunTool({QStringLiteral("--print-schema"), QStringLiteral("postgresql")}, &out), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("CREATE TABLE 员工信息"))) << S(out.left(200));

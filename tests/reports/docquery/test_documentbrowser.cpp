@@ -19,6 +19,7 @@
 #include "tests/support/pgrelay.h"
 
 #include <QAction>
+#include <QImage>
 
 #include <algorithm>
 #include <QComboBox>
@@ -128,6 +129,93 @@ DocumentListWindow *BrowserFromTheMenu(WarehouseMainWindow &main)
     Click(dialog, "Button_查询");
     UiFixture::Flush();
     return Loaded<DocumentListWindow>("DocumentBrowserWindow");
+}
+
+// The main window's button 我的单据 → 查询 (this month's documents): my
+// documents.
+DocumentListWindow *MyDocumentsFromTheButton(WarehouseMainWindow &main)
+{
+    Click(&main, "超级按钮48");
+    auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    Click(dialog, "Button_查询");
+    UiFixture::Flush();
+    return Loaded<DocumentListWindow>("MyDocumentsWindow");
+}
+
+// The numbers listed, in row order.
+QStringList InOrder(grid::FlexGrid *g)
+{
+    QStringList numbers;
+    for (int r = 1; r < g->Rows(); ++r)
+        numbers << g->TextMatrix(r, 1);
+    return numbers;
+}
+
+int ColumnTitled(grid::FlexGrid *g, const QString &title)
+{
+    for (int c = 0; c < g->Cols(); ++c)
+        if (g->TextMatrix(0, c) == title)
+            return c;
+    return -1;
+}
+
+// Two clicks on a column's title: sorted by it, descending.
+void SortDescendingBy(grid::FlexGrid *g, const QString &title)
+{
+    const int col = ColumnTitled(g, title);
+    ASSERT_GE(col, 0) << S(title);
+    QHeaderView *header = g->view()->horizontalHeader();
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(col) + 5, header->height() / 2));
+    ASSERT_EQ(g->SortColumn(), col);
+}
+
+// A click on a row, as a user picks a document (the right button also
+// opens the pop-up menu).
+void ClickRow(grid::FlexGrid *g, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTableView *view = g->view();
+    const QModelIndex index = view->model()->index(row - 1, 1);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+}
+
+// Where a row is drawn in the list's viewport.
+QRect RowOnScreen(grid::FlexGrid *g, int row)
+{
+    QTableView *view = g->view();
+    return QRect(0, view->rowViewportPosition(row - 1), view->viewport()->width(), view->rowHeight(row - 1));
+}
+
+// True when the row as drawn has red text, as the reversed mark looks,
+// whether the row is selected or not.
+bool DrawnRed(grid::FlexGrid *g, int row)
+{
+    const QImage shot = g->view()->viewport()->grab().toImage();
+    const QRect line = RowOnScreen(g, row).intersected(shot.rect());
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
+
+// Processed stock-ins of today by 张三, each with its own amount; sorted by
+// 金额 descending they come as RKD713, RKD711, RKD715, RKD712, RKD714.
+void StoreFiveStockInsOfToday(UiFixture &f)
+{
+    const std::pair<const char *, int> amounts[] = {
+        {"RKD711", 40}, {"RKD712", 20}, {"RKD713", 50}, {"RKD714", 10}, {"RKD715", 30}};
+    for (const auto &[number, amount] : amounts) {
+        StorePostedStockInOfToday(f, Q(number), {{Q("13000010"), 1, 2, Q("B1")}});
+        Exec(f.c(), Q("UPDATE 库单信息 SET 现付金额 = 0, 记账 = ? WHERE 编号 = ?"), {amount, Q(number)});
+    }
 }
 
 class BrowserFixture : public UiFixture {
@@ -592,12 +680,7 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         const QStringList before = f.Rows(waiting);
 
         WarehouseMainWindow main;
-        Click(&main, "超级按钮48");
-        auto *dialog = Loaded<DocumentQueryWindow>("DocumentQueryWindow");
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog, "Button_查询");
-        UiFixture::Flush();
-        auto *mine = Loaded<DocumentListWindow>("MyDocumentsWindow");
+        DocumentListWindow *mine = MyDocumentsFromTheButton(main);
         ASSERT_NE(mine, nullptr);
         const QList<QTreeWidgetItem *> groups = mine->findChild<QTreeWidget *>()->findItems(
             Q("入库单据"), Qt::MatchExactly | Qt::MatchRecursive);
@@ -624,6 +707,160 @@ TEST(DocumentBrowserRoad, ApprovingADocumentWaitingAtAnotherStepSaysItIsNotYours
         EXPECT_EQ(f.Rows(waiting), before);
         EXPECT_EQ(StockRowCount(f.c()), 0);
         approval->close();
+        mine->close();
+        UiFixture::Flush();
+    }
+}
+
+// 仓库管理 › 单据查询 → 查询, the list sorted by 金额: 单据反冲 and 删除单据,
+// from the toolbar and from the pop-up menu of a right click on the row,
+// change the acted-on row where it is. The list is neither queried again (a
+// document another workstation stored meanwhile does not appear) nor
+// re-sorted: a reversed document stays the current row and shows red at
+// once, selected as it is; after a deletion the row that followed is
+// current (the one before it when the last row went).
+TEST(DocumentBrowserRoad, ActionsChangeTheActedOnRowInPlace)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        StoreFiveStockInsOfToday(f);
+
+        WarehouseMainWindow main;
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
+        ASSERT_NE(browser, nullptr);
+        browser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+        grid::FlexGrid *g = browser->listGrid();
+        SortDescendingBy(g, Q("金额"));
+        const int amountCol = ColumnTitled(g, Q("金额"));
+        ASSERT_EQ(InOrder(g), (QStringList{Q("RKD713"), Q("RKD711"), Q("RKD715"), Q("RKD712"), Q("RKD714")}));
+        StorePostedStockInOfToday(f, Q("RKD799"), {{Q("13000010"), 1, 2, Q("B1")}});
+
+        struct Case {
+            const char *what;
+            bool reverse;
+            bool popup;
+            int row;           // the acted-on row
+            const char *after; // the current document afterwards
+        };
+        const Case cases[] = {
+            {"单据反冲 from the toolbar", true, false, 2, "RKD711"},
+            {"单据反冲 from the pop-up menu", true, true, 4, "RKD712"},
+            {"删除单据 from the toolbar", false, false, 2, "RKD715"},
+            {"删除单据 of the last row from the pop-up menu", false, true, 4, "RKD712"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const QStringList before = InOrder(g);
+            const QString number = before.value(c.row - 1);
+            ClickRow(g, c.row == 1 ? 2 : 1); // somewhere else first
+            if (c.popup) {
+                ClickRow(g, c.row, Qt::RightButton);
+                ASSERT_TRUE(browser->popupMenu()->isVisible());
+            } else {
+                ClickRow(g, c.row);
+            }
+            ASSERT_EQ(g->Row(), c.row);
+            f.boxes.ExpectMessage(ui::Answer::Yes);
+            f.boxes.ExpectMessage(Q(c.reverse ? "所选单据反冲成功，相应物料库存被恢复。"
+                                              : "所选单据成功删除，相应物料库存也被恢复。"),
+                                  ui::Answer::OK);
+            if (c.popup) {
+                Trigger(browser->popupMenu(), Q(c.reverse ? "Menu_单据反冲" : "Menu_删除单据"));
+                browser->popupMenu()->close();
+            } else {
+                Trigger(browser, Q(c.reverse ? "Button_单据反冲" : "Button_删除单据"));
+            }
+            EXPECT_TRUE(f.boxes.Clean()) << S(f.boxes.Problems().join(u'\n'));
+            EXPECT_TRUE(f.boxes.LastMessageText().startsWith(c.reverse ? Q("所选单据反冲") : Q("所选单据成功删除")));
+
+            QStringList expected = before;
+            if (c.reverse) {
+                EXPECT_EQ(ReadDocument(f.c(), number).status, 3);
+            } else {
+                EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = '") + number + Q("'")), QStringList{Q("0")});
+                expected.removeOne(number);
+            }
+            EXPECT_EQ(InOrder(g), expected);
+            EXPECT_EQ(g->SortColumn(), amountCol);
+            EXPECT_EQ(g->TextMatrix(g->Row(), 1), Q(c.after));
+            if (c.reverse) {
+                EXPECT_EQ(g->Row(), c.row);
+                EXPECT_EQ(g->TextMatrix(c.row, g->ColIndex(Q("状态"))), Q("3"));
+                EXPECT_EQ(g->Cell(grid::CellProperty::ForeColor, c.row, 1).toLongLong(), 255);
+                EXPECT_TRUE(g->IsSelected(c.row));
+                EXPECT_TRUE(DrawnRed(g, c.row)) << "the selected row shows its red";
+            }
+            double total = 0;
+            for (int r = 1; r < g->Rows(); ++r)
+                total += g->ValueMatrix(r, amountCol);
+            EXPECT_EQ(browser->statusText(1), Q("金额总计:") + QString::number(total));
+        }
+        EXPECT_FALSE(InOrder(g).contains(Q("RKD799"))) << "the list was not queried again";
+        EXPECT_FALSE(DrawnRed(g, InOrder(g).indexOf(Q("RKD713")) + 1));
+        browser->close();
+        UiFixture::Flush();
+    }
+}
+
+// 我的单据 (the main window's button) and 单据查询 (its menu) open side by
+// side, 我的单据 sorted by 金额 and scrolled: a document deleted or reversed
+// in 单据查询 is followed there by a new query that keeps the user's sort,
+// the current document and its place in view; when the current document is
+// the one deleted, the row that took its place is current.
+TEST(DocumentBrowserRoad, AChangeInAnotherWindowKeepsTheCurrentDocument)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        BrowserFixture f(dialect, {Q("37"), Q("94"), Q("95")});
+        ASSERT_TRUE(f.ok()) << f.error();
+        StoreFiveStockInsOfToday(f);
+
+        WarehouseMainWindow main;
+        DocumentListWindow *mine = MyDocumentsFromTheButton(main);
+        ASSERT_NE(mine, nullptr);
+        mine->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mine));
+        grid::FlexGrid *m = mine->listGrid();
+        // Two rows in view: the list scrolls.
+        m->view()->setFixedHeight(m->view()->horizontalHeader()->height() + 2 * m->view()->rowHeight(0) + 4);
+        QCoreApplication::processEvents();
+        SortDescendingBy(m, Q("金额"));
+        ASSERT_EQ(InOrder(m), (QStringList{Q("RKD713"), Q("RKD711"), Q("RKD715"), Q("RKD712"), Q("RKD714")}));
+
+        DocumentListWindow *browser = BrowserFromTheMenu(main);
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+        const auto act = [&](const char *number, bool reverse) {
+            browser->listGrid()->Row(RowOf(g, Q(number)));
+            f.boxes.ExpectMessage(ui::Answer::Yes);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            Trigger(browser, Q(reverse ? "Button_单据反冲" : "Button_删除单据"));
+            EXPECT_TRUE(f.boxes.LastMessageText().startsWith(Q("所选单据"))) << S(f.boxes.LastMessageText());
+        };
+
+        // RKD712, fourth, current and second in view.
+        m->TopRow(3);
+        m->Row(4);
+        const int place = RowOnScreen(m, 4).top();
+        ASSERT_GT(place, 0);
+        act("RKD711", false);
+        EXPECT_EQ(InOrder(m), (QStringList{Q("RKD713"), Q("RKD715"), Q("RKD712"), Q("RKD714")}));
+        EXPECT_EQ(m->SortColumn(), ColumnTitled(m, Q("金额")));
+        EXPECT_EQ(m->TextMatrix(m->Row(), 1), Q("RKD712"));
+        EXPECT_EQ(RowOnScreen(m, m->Row()).top(), place) << "the current document stays where it was in view";
+
+        act("RKD713", true);
+        EXPECT_EQ(InOrder(m), (QStringList{Q("RKD713"), Q("RKD715"), Q("RKD712"), Q("RKD714")}));
+        EXPECT_EQ(m->TextMatrix(m->Row(), 1), Q("RKD712"));
+
+        // The current document itself deleted elsewhere: the row after it.
+        act("RKD712", false);
+        EXPECT_EQ(InOrder(m), (QStringList{Q("RKD713"), Q("RKD715"), Q("RKD714")}));
+        EXPECT_EQ(m->TextMatrix(m->Row(), 1), Q("RKD714"));
+        browser->close();
         mine->close();
         UiFixture::Flush();
     }

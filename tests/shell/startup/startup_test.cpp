@@ -3,6 +3,8 @@
 // window opened by name (probe windows stand in for the main windows).
 
 #include "components/ui/windowregistry.h"
+#include "components/db/sqlvalues.h"
+#include "database/newdatabase.h"
 #include "database/schema.h"
 #include "services/clientdat.h"
 #include "services/dataaccess.h"
@@ -22,6 +24,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 
@@ -124,6 +128,63 @@ int ClosedPort()
         port = ntohs(address.sin_port);
     ::close(s);
     return port;
+}
+
+// Runs a program to its end; its exit code (-1 when it did not end by
+// itself) and, in `output`, what it wrote.
+int RunProgram(const QString &program, const QStringList &arguments, QString *output,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(environment);
+    p.start(program, arguments);
+    const bool ended = p.waitForFinished(120000);
+    *output = QString::fromUtf8(p.readAll());
+    return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// An embedded database made by the creation tool in `folder`, without
+// "Client.dat", holding one unit named after the database.
+void MakeEmbeddedDatabase(const QString &folder, const QString &name)
+{
+    QString out;
+    ASSERT_EQ(RunProgram(QStringLiteral(VEDARUD_CREATEDB_PATH),
+                         {QStringLiteral("--database"), name, QStringLiteral("--folder"), folder,
+                          QStringLiteral("--no-client-dat")},
+                         &out),
+              0)
+        << out.toStdString();
+    db::ConnectionTarget target;
+    target.database = database::EmbeddedDatabaseFile(folder, name);
+    db::Connection c;
+    ASSERT_TRUE(c.OpenTarget(target)) << c.ErrorDescription().toStdString();
+    ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('1', ") + db::SqlQuote(name)
+                          + QStringLiteral(")")))
+        << c.ErrorDescription().toStdString();
+}
+
+// The start-up as a user makes it, signing in as admin; the database
+// MainConnection then has open, by the unit MakeEmbeddedDatabase put in it
+// ("" when the program did not get as far as a main window).
+QString StartAndSignIn()
+{
+    int opened = 0;
+    ui::RegisterWindow(QStringLiteral("WarehouseMainWindow"), [&opened](QWidget *) -> QWidget * {
+        ++opened;
+        return new QWidget;
+    });
+    auto boxes = startuptest::StrictBoxes();
+    LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
+    RunStartup();
+    EXPECT_TRUE(boxes->Messages().empty());
+    if (opened != 1 || !driver.signedIn)
+        return QString();
+    db::Recordset units;
+    units.ActiveConnection(&MainConnection);
+    if (!units.Open(QStringLiteral("SELECT 名称 FROM 单位信息")) || units.Eof())
+        return QString();
+    return units.Fields(0).ToText();
 }
 
 class Startup : public ::testing::Test {
@@ -494,6 +555,149 @@ TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)
     ReadXmlSetting(services::ConfigFilePath(), QStringLiteral("Config/User"), QStringLiteral("Name"), remembered);
     EXPECT_EQ(remembered, QStringLiteral("admin"));
     EXPECT_TRUE(boxes->Messages().empty());
+}
+
+// "Client.dat" lost beside embedded databases (a folder whose name needs
+// quoting in a shell): the start-up message names, for each database file
+// in the folder, the command that writes "Client.dat" for it - not the one
+// that creates a database, which would refuse - and, for an unreadable
+// "Client.dat", with --force-client-dat. Run as the message gives it, the
+// command makes the next start sign in on that database, as it was.
+TEST_F(Startup, LostClientDatNamesTheCommandThatBringsTheDatabaseBack)
+{
+    const struct {
+        const char *what;
+        QStringList databases; // made in the folder, each with its own unit
+        QByteArray clientDat;  // "": none
+        QString chosen;        // the database whose command is run
+    } cases[] = {
+        {"one database", {QStringLiteral("vedarud")}, {}, QStringLiteral("vedarud")},
+        {"two databases", {QStringLiteral("vedarud"), QStringLiteral("门店 二")}, {}, QStringLiteral("门店 二")},
+        {"unreadable Client.dat", {QStringLiteral("vedarud")}, QByteArray("not a settings file"),
+         QStringLiteral("vedarud")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startuptest::TempProgramFolder home(QStringLiteral("程序 目录"));
+        ASSERT_TRUE(home.ok());
+        for (const QString &name : c.databases)
+            ASSERT_NO_FATAL_FAILURE(MakeEmbeddedDatabase(home.path(), name));
+        if (!c.clientDat.isEmpty())
+            ASSERT_TRUE(WriteFile(home.file(QStringLiteral("Client.dat")), c.clientDat));
+
+        auto boxes = startuptest::StrictBoxes();
+        boxes->ExpectMessage(ui::Answer::OK);
+        LoginDriver driver([](LoginWindow *w) { w->close(); });
+        RunStartup();
+        EXPECT_EQ(driver.opened, 0);
+        EXPECT_TRUE(ProgramEnded());
+        ASSERT_EQ(boxes->Messages().size(), 1u);
+        const QStringList lines = boxes->Messages().front().request.text.split(QStringLiteral("\r\n"));
+        QStringList commands;
+        for (const QString &line : lines) {
+            EXPECT_FALSE(line.contains(QStringLiteral(" --sqlite --folder"))) << line.toStdString();
+            if (line.contains(QStringLiteral(" --existing --sqlite ")))
+                commands << line.mid(line.indexOf(QStringLiteral("：")) + 1);
+        }
+        ASSERT_EQ(commands.size(), c.databases.size()) << lines.join('\n').toStdString();
+        QString chosen;
+        for (const QString &command : commands) {
+            EXPECT_EQ(command.endsWith(QStringLiteral(" --force-client-dat")), !c.clientDat.isEmpty())
+                << command.toStdString();
+            if (command.contains(QStringLiteral("'") + c.chosen + QStringLiteral(".db'"))
+                || command.contains(QStringLiteral(" ") + c.chosen + QStringLiteral(".db ")))
+                chosen = command;
+        }
+        ASSERT_FALSE(chosen.isEmpty()) << commands.join('\n').toStdString();
+
+        QString out;
+        ASSERT_EQ(RunProgram(QStringLiteral("bash"), {QStringLiteral("-c"), chosen}, &out), 0)
+            << chosen.toStdString() << "\n" << out.toStdString();
+        MainConnection.Close();
+        EXPECT_EQ(StartAndSignIn(), c.chosen);
+        EXPECT_FALSE(ProgramEnded());
+        ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));
+        MainConnection.Close();
+    }
+}
+
+// scripts/run.sh in a fresh copy of the tree, as a new user runs it (the set-up
+// and the build stand in, and so does the program, which notes its starts):
+// the first run creates vedarud.db and "Client.dat" and starts; with
+// "Client.dat" gone, the next writes one for the same database and starts,
+// and the program signs in on it; a vedarud.db that is no database of this
+// program stops it with the tool's reason, the file as it was, and nothing
+// starts.
+TEST_F(Startup, RunCommandWritesALostClientDatAndStarts)
+{
+    QTemporaryDir clone;
+    ASSERT_TRUE(clone.isValid());
+    const QString root = clone.path();
+    const QString bin = root + QStringLiteral("/build/bin");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/scripts")) && QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEDARUD_SOURCE_DIR "/scripts/run.sh"), root + QStringLiteral("/scripts/run.sh")));
+    const auto script = [](const QString &path, const QByteArray &text) {
+        return WriteFile(path, text)
+            && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    ASSERT_TRUE(script(root + QStringLiteral("/scripts/setup.sh"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(script(root + QStringLiteral("/scripts/build.sh"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(script(bin + QStringLiteral("/vedarud"), "#!/bin/sh\necho \"$VEDARUD_HOME\" >> \"$0.started\"\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VEDARUD_CREATEDB_PATH), bin + QStringLiteral("/vedarud-createdb")));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"VEDARUD_HOME", "VEDARUD_BUILD_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto run = [&](QString *out) {
+        return RunProgram(QStringLiteral("bash"), {root + QStringLiteral("/scripts/run.sh")}, out, environment);
+    };
+    const auto starts = [&] { return ReadFile(bin + QStringLiteral("/vedarud.started")).count('\n'); };
+    const QString clientDat = bin + QStringLiteral("/Client.dat");
+    const QString database = bin + QStringLiteral("/vedarud.db");
+
+    QString out;
+    ASSERT_EQ(run(&out), 0) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(database));
+    EXPECT_EQ(services::ReadClientDat(clientDat),
+              (QStringList{QStringLiteral("(local)"), QString(), QString(), QStringLiteral("vedarud")}));
+    EXPECT_EQ(ReadFile(bin + QStringLiteral("/vedarud.started")), QFile::encodeName(bin) + "\n");
+
+    // "Client.dat" lost: the same database again.
+    {
+        db::ConnectionTarget target;
+        target.database = database;
+        db::Connection c;
+        ASSERT_TRUE(c.OpenTarget(target)) << c.ErrorDescription().toStdString();
+        ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES ('1', 'kept')")));
+    }
+    ASSERT_TRUE(QFile::remove(clientDat));
+    ASSERT_EQ(run(&out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\"Client.dat\" is missing"))) << out.toStdString();
+    EXPECT_EQ(starts(), 2);
+    {
+        const bool hadHome = qEnvironmentVariableIsSet("VEDARUD_HOME");
+        const QByteArray oldHome = qgetenv("VEDARUD_HOME");
+        qputenv("VEDARUD_HOME", QFile::encodeName(bin));
+        EXPECT_EQ(StartAndSignIn(), QStringLiteral("kept"));
+        ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));
+        MainConnection.Close();
+        if (hadHome)
+            qputenv("VEDARUD_HOME", oldHome);
+        else
+            qunsetenv("VEDARUD_HOME");
+    }
+
+    // A vedarud.db that is not this program's database: the tool's reason.
+    ASSERT_TRUE(QFile::remove(clientDat));
+    for (const QString &leftover : QDir(bin).entryList({QStringLiteral("vedarud.db*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(bin + QLatin1Char('/') + leftover));
+    ASSERT_TRUE(WriteFile(database, "not a database"));
+    EXPECT_NE(run(&out), 0);
+    EXPECT_TRUE(out.contains(QStringLiteral("the database cannot be used"))) << out.toStdString();
+    EXPECT_EQ(starts(), 2);
+    EXPECT_EQ(ReadFile(database), QByteArray("not a database"));
+    EXPECT_FALSE(QFileInfo::exists(clientDat));
 }
 
 // EndProgram inside a running loop leaves it with the code; outside one it

@@ -102,11 +102,13 @@ int SignInDatabase::Count(const QString &table)
     return n.isEmpty() ? -1 : n.first().toInt();
 }
 
-TempProgramFolder::TempProgramFolder()
+TempProgramFolder::TempProgramFolder(const QString &name)
+    : m_path(name.isEmpty() ? m_dir.path() : m_dir.filePath(name))
 {
+    QDir().mkpath(m_path);
     m_hadHome = qEnvironmentVariableIsSet("VEDARUD_HOME");
     m_oldHome = qgetenv("VEDARUD_HOME");
-    qputenv("VEDARUD_HOME", QFile::encodeName(m_dir.path()));
+    qputenv("VEDARUD_HOME", QFile::encodeName(m_path));
 }
 
 TempProgramFolder::~TempProgramFolder()

@@ -6,6 +6,8 @@
 #include "components/ui/dialogrecorder.h"
 #include "tests/support/testdb.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -59,17 +61,19 @@ private:
 };
 
 // A temporary program folder (VEDARUD_HOME points at it while it lives),
-// for tests that need no database.
+// for tests that need no database; `name`: a folder of that name inside the
+// temporary one.
 class TempProgramFolder {
 public:
-    TempProgramFolder();
+    explicit TempProgramFolder(const QString &name = QString());
     ~TempProgramFolder();
-    bool ok() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    bool ok() const { return m_dir.isValid() && QFileInfo(m_path).isDir(); }
+    QString path() const { return m_path; }
+    QString file(const QString &name) const { return QDir(m_path).filePath(name); }
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
     QByteArray m_oldHome;
     bool m_hadHome = false;
 };

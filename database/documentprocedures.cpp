@@ -32,11 +32,13 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
         qint64 id;
         QString company, warehouse, goods, batch;
         base::Decimal quantity, price;
+        std::optional<ArrivalState> arrival; // how its posting found and left the batch
     };
     std::vector<Line> lines;
     {
         QSqlQuery q;
-        if (!c.ExecNative(QStringLiteral("SELECT ID, 店面编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 单据类型 "
+        if (!c.ExecNative(QStringLiteral("SELECT ID, 店面编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 单据类型, "
+                                         "过账前数量, 过账前单价, 过账后单价 "
                                          "FROM 库房明细 WHERE 单据编号 = ? ORDER BY ID"),
                           {number}, &q))
             return false;
@@ -51,6 +53,12 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
             line.batch = StoredLineBatch(q.value(7).toInt(), q.value(6));
             if (line.company.isNull())
                 line.company = QStringLiteral("");
+            // A line posted before the trace was kept (or whose batch another
+            // workstation created meanwhile) has none.
+            const std::optional<base::Decimal> before = MoneyValue(q.value(8));
+            const std::optional<base::Decimal> after = MoneyValue(q.value(10));
+            if (before && after)
+                line.arrival = ArrivalState{*before, MoneyValue(q.value(9)), *after};
             lines.push_back(line);
         }
         q.finish();
@@ -59,19 +67,21 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
     std::vector<PostingKey> keys;
     keys.reserve(lines.size());
     for (const Line &line : lines)
-        keys.push_back({line.goods, line.warehouse, line.batch});
+        keys.push_back({line.goods, line.warehouse, line.batch, line.company});
 
-    for (const std::size_t i : PostingOrder(keys)) {
+    for (const std::size_t i : TakeBackOrder(keys)) {
         const Line &line = lines[i];
         if (line.quantity.IsZero())
             continue;
         // What came in leaves and takes the value it brought out of the
-        // batch's price; what left comes back at the batch's own cost (the
-        // line's price may be a selling price).
+        // batch's price - exactly the price before it, when the batch is as
+        // its posting left it; what left comes back at the batch's own cost
+        // (the line's price may be a selling price).
         const bool cameIn = !line.quantity.IsNegative();
         const int posted = PostStock(c, cameIn, line.company, line.warehouse, line.goods, line.batch,
                                      line.quantity.Abs(), std::max(line.price, base::Decimal()),
-                                     cameIn ? StockPrice::GiveBack : StockPrice::Keep);
+                                     cameIn ? StockPrice::GiveBack : StockPrice::Keep,
+                                     cameIn ? line.arrival : std::nullopt, nullptr);
         if (posted == StockStatementFailed)
             return false;
         if (posted != StockPosted) {

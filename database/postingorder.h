@@ -27,6 +27,10 @@ struct PostingKey {
     QString goods;     // 商品编号
     QString warehouse; // 仓库编号
     QString batch;     // 发票号; "" for none
+    // 店面编号, the company whose stock the line moves. It does not take
+    // part in the order (the lines of a saved document are all the saving
+    // user's); with the three above it names the stock row (TakeBackOrder).
+    QString company;
 };
 
 // Strict "posts before" of two keys (plan order breaks ties; see above).
@@ -35,5 +39,13 @@ bool PostsBefore(const PostingKey &a, const PostingKey &b);
 // The positions of `lines` (a document's stored lines in plan order) in
 // posting order.
 std::vector<std::size_t> PostingOrder(const std::vector<PostingKey> &lines);
+
+// The order in which a reversal or deletion takes a document's lines back:
+// the lines of one stock row (company, warehouse, goods, batch) in reverse
+// posting order, so that each undoes its posting on the row as that
+// posting left it (a product taken back before the material that left the
+// same batch); the rows themselves in the posting order, so that a
+// take-back locks them in the sequence every posting does.
+std::vector<std::size_t> TakeBackOrder(const std::vector<PostingKey> &lines);
 
 } // namespace database

@@ -8,7 +8,9 @@
 
 #include <QVariant>
 
+#include <any>
 #include <optional>
+#include <vector>
 
 namespace database {
 
@@ -68,8 +70,11 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
         return true;
     }
 
+    // A caller of this program may ask how an arrival found and left the
+    // batch (stockprocedure.h).
+    auto *seen = call.reply ? std::any_cast<std::optional<ArrivalState>>(call.reply) : nullptr;
     const int result = PostStock(call.connection, direction == QLatin1String("OUT"), company, warehouse, goods,
-                                 batch, *quantity, *price);
+                                 batch, *quantity, *price, StockPrice::Average, std::nullopt, seen);
     if (result == StockStatementFailed)
         return false;
     call.SetReturn(result);
@@ -82,6 +87,13 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
               const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
               StockPrice pricing)
 {
+    return PostStock(c, out, company, warehouse, goods, batch, quantity, price, pricing, std::nullopt, nullptr);
+}
+
+int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
+              StockPrice pricing, const std::optional<ArrivalState> &restore, std::optional<ArrivalState> *seen)
+{
     // The arithmetic of each backend in exact units: PostgreSQL's NUMERIC
     // is exact itself; SQLite keeps REAL values, so its sums and averages go
     // through the access layer's money functions (base::Decimal).
@@ -93,13 +105,26 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
 
     if (out) {
         const bool giveBack = pricing == StockPrice::GiveBack;
+        // The line's trace gives P0 back when the batch still holds what the
+        // posting left: Q0 + q at P1.
+        const bool exact = giveBack && restore && restore->priceBefore;
+        const QString held = exact ? (restore->quantityBefore + quantity).ToText() : QString();
         QString sql;
         QVariantList values;
         if (sqlite) {
+            QString price;
+            if (exact) {
+                price = QStringLiteral("单价 = CASE WHEN money_cmp(数量, ?) = 0 AND 单价 IS NOT NULL "
+                                       "AND money_cmp(单价, ?) = 0 THEN money(?) "
+                                       "ELSE money_take_back(数量, 单价, ?, ?) END, ");
+                values << held << restore->priceAfter.ToText() << restore->priceBefore->ToText();
+            } else if (giveBack) {
+                price = QStringLiteral("单价 = money_take_back(数量, 单价, ?, ?), ");
+            }
             sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = money_sub(数量, ?) "
                                  "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
                                  "AND money_cmp(数量, ?) >= 0")
-                      .arg(giveBack ? QStringLiteral("单价 = money_take_back(数量, 单价, ?, ?), ") : QString());
+                      .arg(price);
             if (giveBack)
                 values << q << p;
             values << q;
@@ -112,17 +137,29 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
             const QString without = QStringLiteral("ROUND(CAST(数量 * COALESCE(单价, 0) - v.q * v.p AS %1) "
                                                    "/ (数量 - v.q), 4)")
                                         .arg(QLatin1String(kExact));
+            QString price;
+            if (giveBack) {
+                price = QStringLiteral("CASE WHEN 数量 - v.q <= 0 THEN 单价 "
+                                       "WHEN %1 < 0 OR %1 > %2 OR ROUND((数量 - v.q) * %1, 4) > %2 "
+                                       "THEN 单价 ELSE %1 END")
+                            .arg(without, limit);
+                if (exact)
+                    price = QStringLiteral("CASE WHEN 数量 = v.held AND 单价 = v.after THEN v.before ELSE %1 END")
+                                .arg(price);
+                price = QStringLiteral("单价 = %1, ").arg(price);
+            }
+            const QString money = QLatin1String(kMoney);
+            QString given = QStringLiteral("%1 AS q, %1 AS p").arg(money);
+            values << q << p;
+            if (exact) {
+                given += QStringLiteral(", %1 AS held, %1 AS after, %1 AS before").arg(money);
+                values << held << restore->priceAfter.ToText() << restore->priceBefore->ToText();
+            }
             sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = 数量 - v.q "
-                                 "FROM (SELECT %2 AS q, %2 AS p) AS v "
+                                 "FROM (SELECT %2) AS v "
                                  "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
                                  "AND 数量 >= v.q")
-                      .arg(giveBack ? QStringLiteral("单价 = CASE WHEN 数量 - v.q <= 0 THEN 单价 "
-                                                     "WHEN %1 < 0 OR %1 > %2 OR ROUND((数量 - v.q) * %1, 4) > %2 "
-                                                     "THEN 单价 ELSE %1 END, ")
-                                          .arg(without, limit)
-                                    : QString(),
-                           QLatin1String(kMoney));
-            values << q << p;
+                      .arg(price, given);
         }
         values << company << warehouse << goods << batch;
         if (sqlite)
@@ -144,15 +181,57 @@ int PostStock(db::Connection &c, bool out, const QString &company, const QString
                                            "ELSE ROUND(CAST(库存信息.数量 * COALESCE(库存信息.单价, 0) "
                                            "+ excluded.数量 * excluded.单价 AS %1) / (库存信息.数量 + excluded.数量), 4) END")
                                 .arg(QLatin1String(kExact));
-    const QString sql = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
-                                       "VALUES (?, ?, ?, ?, %1, %1) "
-                                       "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = %2%3 "
-                                       "WHERE ABS(%2) <= %4")
-                            .arg(value, sum, newPrice, limit);
-    if (!c.ExecNative(sql, {company, warehouse, goods, batch, q, p}, nullptr, &affected))
+    // The upsert, its rows coming from `source`.
+    const auto upsert = [&](const QString &source) {
+        return QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) %1 "
+                              "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = %2%3 "
+                              "WHERE ABS(%2) <= %4")
+            .arg(source, sum, newPrice, limit);
+    };
+    const QVariantList key{company, warehouse, goods, batch};
+    const QVariantList values = key + QVariantList{q, p};
+    if (!seen || pricing != StockPrice::Average) {
+        if (!c.ExecNative(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value)), values, nullptr, &affected))
+            return StockStatementFailed;
+        // No row written: the batch exists and would pass the limit.
+        return affected > 0 ? StockPosted : StockQuantityBeyondLimit;
+    }
+
+    // An arrival that keeps its trace: the batch as it is, locked until the
+    // transaction ends, then the write, whose answer must agree with it.
+    seen->reset();
+    const QString before = QStringLiteral("SELECT 数量, 单价 FROM 库存信息 "
+                                          "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
+    std::vector<QVariantList> rows;
+    ArrivalState state;
+    // PostgreSQL: FOR UPDATE waits for a posting of another workstation
+    // and reads the row that posting left, which stays locked until the
+    // transaction ends; SQLite: the write transaction holds the file. So the
+    // upsert writes exactly the row read - or a row another workstation
+    // created meanwhile, which the check below finds. (One statement that
+    // reads under the lock in a CTE and upserts measured slower through the
+    // access layer than the two.)
+    if (!c.ExecNativeRows(before + c.RowLockClause(), key, rows))
         return StockStatementFailed;
-    // No row written: the batch exists and would pass the limit.
-    return affected > 0 ? StockPosted : StockQuantityBeyondLimit;
+    if (!rows.empty()) {
+        state.quantityBefore = db::FieldValue(rows.front().value(0)).ToDecimal();
+        state.priceBefore = MoneyValue(rows.front().value(1));
+    }
+    if (!c.ExecNativeRows(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value))
+                              + QStringLiteral(" RETURNING 数量, 单价"),
+                          values, rows))
+        return StockStatementFailed;
+    if (rows.empty())
+        return StockQuantityBeyondLimit;
+    const base::Decimal after = db::FieldValue(rows.front().value(0)).ToDecimal();
+    const std::optional<base::Decimal> priceAfter = MoneyValue(rows.front().value(1));
+    // A batch another workstation created between the read and the write
+    // holds more than this arrival brought to nothing.
+    if (priceAfter && after - quantity == state.quantityBefore) {
+        state.priceAfter = *priceAfter;
+        *seen = state;
+    }
+    return StockPosted;
 }
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)

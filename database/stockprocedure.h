@@ -28,6 +28,10 @@
 // and what comes in, rounded to 4 decimals, or the new price when it holds 0
 // or less.
 //
+// A caller in this program may ask 更新库存 for how an "IN" found and left
+// the batch (Command::Reply with a std::optional<ArrivalState>): the same
+// seven parameters, the posting's trace handed back beside them.
+//
 // The procedure never commits or rolls back. Refused inputs (unknown
 // direction, negative or non-numeric quantity or price, no warehouse or
 // goods) answer 1, a value beyond the limit (the quantity, the price, their
@@ -88,6 +92,15 @@ enum StockPostingResult : int {
 // A batch row that does not exist yet takes the posted price ("IN").
 enum class StockPrice { Average, Keep, GiveBack };
 
+// How an arrival's posting ("IN" at the average) found and left its batch:
+// what the stored line keeps (库房明细.过账前数量, 过账前单价, 过账后单价) so
+// that taking it back can give the batch back to the last digit.
+struct ArrivalState {
+    base::Decimal quantityBefore;             // Q0: 0 for a batch the posting created
+    std::optional<base::Decimal> priceBefore; // P0: none for a batch the posting created
+    base::Decimal priceAfter;                 // P1
+};
+
 // The posting itself, for the procedures of this module (更新库存, 删除单据,
 // 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
 // "IN" adds it, at `price` by `pricing`. The values are taken as valid
@@ -96,6 +109,23 @@ enum class StockPrice { Average, Keep, GiveBack };
 int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
               const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
               StockPrice pricing = StockPrice::Average);
+
+// The same with the arrival's trace.
+//   An "IN" at the average with `seen` sets *seen to how it found and left
+//   the batch: the batch is read under a row lock before it is written
+//   (PostgreSQL: a SELECT ... FOR UPDATE of its own; on SQLite the write
+//   transaction holds the file), and the upsert's RETURNING must agree
+//   (Q0 = what the batch holds now − quantity), else *seen is nothing: a
+//   batch another workstation created between the read and the write is no
+//   trace to trust, and the take-back then computes.
+//   An "OUT" that gives back (StockPrice::GiveBack) with `restore`, the
+//   line's trace with its P0: the batch takes P0 again exactly when it still
+//   holds Q0 + quantity at P1 (nothing has moved it since but what left and
+//   came back alike), in the same conditional UPDATE; otherwise the
+//   computed price above.
+int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
+              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
+              StockPrice pricing, const std::optional<ArrivalState> &restore, std::optional<ArrivalState> *seen);
 
 // Registers 更新库存 in the procedure registry (idempotent).
 void RegisterStockProcedures();

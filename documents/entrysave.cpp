@@ -17,7 +17,10 @@
 #include "services/showtime.h"
 #include "services/texthelpers.h"
 
+#include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
 
 
 namespace {
@@ -308,16 +311,21 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
     return sql;
 }
 
-std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company)
+std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company,
+                                       ArrivalTraces *traces)
 {
     if (planned.direction == LinePosting::None)
         return std::nullopt;
     const EntryLine &line = *planned.line;
     const bool out = planned.direction == LinePosting::Out;
-    const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), company,
-                                   planned.warehouse, line.goods, planned.postingBatch,
-                                   base::Decimal::Read(line.quantity).Abs().ToText(),
-                                   base::Decimal::Read(line.price).ToText());
+    const QString direction = out ? QStringLiteral("OUT") : QStringLiteral("IN");
+    const QString quantity = base::Decimal::Read(line.quantity).Abs().ToText();
+    const QString price = base::Decimal::Read(line.price).ToText();
+    const int result = traces && planned.id > 0
+        ? traces->Post(connection, planned.id, direction, company, planned.warehouse, line.goods,
+                       planned.postingBatch, quantity, price)
+        : UpdateStock(connection, direction, company, planned.warehouse, line.goods, planned.postingBatch, quantity,
+                      price);
     if (result == StockInsufficient && out)
         return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
             + QStringLiteral("库存不足!");
@@ -333,10 +341,14 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     keys.reserve(lines.size());
     for (const PlannedLine &line : lines)
         keys.push_back({line.line->goods, line.warehouse, line.postingBatch});
+    ArrivalTraces traces;
     for (const std::size_t i : database::PostingOrder(keys)) {
-        if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company))
+        if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company, &traces))
             return failure;
     }
+    // The arrivals' traces go onto their lines; a failure is the posting's.
+    if (!lines.empty() && !traces.Write(connection))
+        return FailureText(lines.front().postingFailure(lines.front().line->name), connection);
     return std::nullopt;
 }
 
@@ -370,27 +382,31 @@ std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft 
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
-                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         std::vector<PlannedLine> &plan, const QString &company,
                                          const QString &serverTime)
 {
     // A few hundred lines to a statement; a failed statement names the
     // goods of its first line.
-    std::vector<const PlannedLine *> batch;
-    const auto storeBatch = [&] {
-        if (batch.empty() || connection.Execute(EntryLinesStatement(kind, draft, batch, company, serverTime))) {
-            batch.clear();
-            return true;
-        }
-        return false;
-    };
-    const auto failure = [&] { return FailureText(batch.front()->insertFailure(batch.front()->line->name), connection); };
-    for (const PlannedLine &line : plan) {
-        batch.push_back(&line);
-        if (batch.size() == kLinesPerInsert && !storeBatch())
-            return failure();
+    for (size_t first = 0; first < plan.size(); first += kLinesPerInsert) {
+        const size_t end = std::min(plan.size(), first + kLinesPerInsert);
+        std::vector<const PlannedLine *> lines;
+        for (size_t i = first; i < end; ++i)
+            lines.push_back(&plan[i]);
+        // Each line's ID, for its posting to write onto: the rows of one
+        // statement are numbered in the order of its VALUES.
+        QSqlQuery stored;
+        if (!connection.ExecNative(connection.Translate(EntryLinesStatement(kind, draft, lines, company, serverTime)
+                                                        + QStringLiteral(" RETURNING ID")),
+                                   {}, &stored))
+            return FailureText(plan[first].insertFailure(plan[first].line->name), connection);
+        std::vector<qint64> ids;
+        while (stored.next())
+            ids.push_back(stored.value(0).toLongLong());
+        stored.finish();
+        std::sort(ids.begin(), ids.end());
+        for (size_t i = 0; i < ids.size() && first + i < end; ++i)
+            plan[first + i].id = ids[i];
     }
-    if (!storeBatch())
-        return failure();
     return std::nullopt;
 }
 
@@ -431,7 +447,8 @@ std::optional<QString> RewriteEntryDocument(db::Connection &connection, const En
         return FailureText(kind.texts.headerFailure, connection);
     if (!connection.Execute(QStringLiteral("DELETE FROM [库房明细] WHERE 单据编号 = ") + number))
         return FailureText(QStringLiteral("修改库单信息出错！"), connection);
-    return StorePlannedLines(connection, kind, draft, PlanEntryLines(kind, draft), company, serverTime);
+    std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
+    return StorePlannedLines(connection, kind, draft, plan, company, serverTime);
 }
 
 namespace {
@@ -475,7 +492,7 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     }
     if (std::optional<QString> refusal = DraftAmountRefusal(kind, draft))
         return fail(Stage::Line, *refusal);
-    const std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
+    std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
     if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
         return fail(Stage::Line, *failure);
     if (!flow.Waits()) {

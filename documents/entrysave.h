@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class ArrivalTraces;
 class EntryWindow;
 
 namespace db {
@@ -121,6 +122,7 @@ struct PlannedLine {
     NamedText insertFailure;                   // the INSERT failed
     NamedText postingFailure;                  // the posting answered 1
     bool shortageNamesBatch = true;            // the shortage text names the batch
+    qint64 id = 0;                             // 库房明细.ID once stored (StorePlannedLines)
 };
 
 // The lines of the draft's rows, in each grid up to its first row without
@@ -137,12 +139,16 @@ QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
                             const QString &serverTime);
 
 // Posts one planned line (its direction, the absolute quantity, its batch
-// and price) on `connection` inside the caller's transaction. Returns the
-// failure text (with the provider's text when a statement failed), or
-// nothing when the line was posted (or the line posts nothing).
-std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &line, const QString &company);
-// Posts the planned lines in the posting order; stops at the first failure
-// and returns its text.
+// and price) on `connection` inside the caller's transaction; a stored line
+// (its id set) keeps its arrival's trace in `traces` when given
+// (stockposting.h). Returns the failure text (with the provider's text
+// when a statement failed), or nothing when the line was posted (or the
+// line posts nothing).
+std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &line, const QString &company,
+                                       ArrivalTraces *traces = nullptr);
+// Posts the planned lines in the posting order, then writes the arrivals'
+// traces onto the stored lines; stops at the first failure and returns its
+// text.
 std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
                                         const QString &company);
 
@@ -155,10 +161,11 @@ std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraf
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // Stores the planned lines in plan order, a few hundred to an INSERT, inside
-// the caller's transaction (which the caller rolls back on a failure). The
-// failure text names the goods of the failed statement's first line.
+// the caller's transaction (which the caller rolls back on a failure), and
+// gives each its stored ID. The failure text names the goods of the failed
+// statement's first line.
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
-                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         std::vector<PlannedLine> &plan, const QString &company,
                                          const QString &serverTime);
 
 // The edit save of an approval with editing, inside the caller's open

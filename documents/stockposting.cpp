@@ -10,9 +10,11 @@
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -24,9 +26,11 @@ namespace {
 // that fails, or ends without an answer, gives `failed`: reading it as 0
 // would let a caller commit what never happened.
 int CallProcedure(db::Connection &connection, const QString &name,
-                  const std::vector<std::pair<const char *, std::pair<int, QString>>> &inputs, int failed)
+                  const std::vector<std::pair<const char *, std::pair<int, QString>>> &inputs, int failed,
+                  std::any *reply = nullptr)
 {
     db::Command command;
+    command.Reply(reply);
     command.ActiveConnection(&connection);
     command.CommandText(name);
     command.CommandType(db::adCmdStoredProc);
@@ -60,15 +64,69 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price)
 {
-    return CallProcedure(connection, QStringLiteral("更新库存"),
-                         {{"@操作类型", {db::adVarChar, direction}},
-                          {"@公司编号", {db::adVarChar, company}},
-                          {"@仓库编号", {db::adVarChar, warehouse}},
-                          {"@商品编号", {db::adVarChar, goods}},
-                          {"@发票号", {db::adVarChar, batch}},
-                          {"@数量", {db::adCurrency, quantity}},
-                          {"@单价", {db::adCurrency, price}}},
-                         StockPostingFailed);
+    return UpdateStock(connection, direction, company, warehouse, goods, batch, quantity, price, nullptr);
+}
+
+int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
+                const QString &warehouse, const QString &goods, const QString &batch,
+                const QString &quantity, const QString &price, std::optional<database::ArrivalState> *arrival)
+{
+    // The procedure fills the reply when it knows its type (stockprocedure.h).
+    std::any reply;
+    if (arrival)
+        reply = std::optional<database::ArrivalState>();
+    const int result = CallProcedure(connection, QStringLiteral("更新库存"),
+                                     {{"@操作类型", {db::adVarChar, direction}},
+                                      {"@公司编号", {db::adVarChar, company}},
+                                      {"@仓库编号", {db::adVarChar, warehouse}},
+                                      {"@商品编号", {db::adVarChar, goods}},
+                                      {"@发票号", {db::adVarChar, batch}},
+                                      {"@数量", {db::adCurrency, quantity}},
+                                      {"@单价", {db::adCurrency, price}}},
+                                     StockPostingFailed, arrival ? &reply : nullptr);
+    if (arrival) {
+        const auto *told = std::any_cast<std::optional<database::ArrivalState>>(&reply);
+        *arrival = told && result == StockPosted ? *told : std::nullopt;
+    }
+    return result;
+}
+
+int ArrivalTraces::Post(db::Connection &connection, qint64 line, const QString &direction, const QString &company,
+                        const QString &warehouse, const QString &goods, const QString &batch,
+                        const QString &quantity, const QString &price)
+{
+    std::optional<database::ArrivalState> arrival;
+    const int result = UpdateStock(connection, direction, company, warehouse, goods, batch, quantity, price, &arrival);
+    if (arrival)
+        m_traces.emplace_back(line, *arrival);
+    return result;
+}
+
+bool ArrivalTraces::Write(db::Connection &connection)
+{
+    // Up to a few hundred lines to a statement, the values written by the
+    // number writer (a bound value each would cost SQLite's driver a scan
+    // of every parameter per parameter).
+    constexpr size_t kLinesPerUpdate = 200;
+    const auto money = [](const QString &number) { return QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(number); };
+    for (size_t first = 0; first < m_traces.size(); first += kLinesPerUpdate) {
+        const size_t end = std::min(m_traces.size(), first + kLinesPerUpdate);
+        QStringList rows;
+        for (size_t i = first; i < end; ++i) {
+            const auto &[line, trace] = m_traces[i];
+            rows << QStringLiteral("(%1, %2, %3, %4)")
+                        .arg(QString::number(line), money(db::SqlNumber(trace.quantityBefore)),
+                             money(trace.priceBefore ? db::SqlNumber(*trace.priceBefore) : QStringLiteral("NULL")),
+                             money(db::SqlNumber(trace.priceAfter)));
+        }
+        if (!connection.ExecNative(QStringLiteral("WITH v (id, q0, p0, p1) AS (VALUES %1) "
+                                                  "UPDATE 库房明细 SET 过账前数量 = v.q0, 过账前单价 = v.p0, 过账后单价 = v.p1 "
+                                                  "FROM v WHERE 库房明细.ID = v.id")
+                                       .arg(rows.join(QLatin1Char(',')))))
+            return false;
+    }
+    m_traces.clear();
+    return true;
 }
 
 static_assert(int(StockQuantityTooLarge) == database::StockQuantityBeyondLimit
@@ -227,13 +285,8 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
     for (const Line &line : lines)
         keys.push_back({line.goods, line.warehouse, line.batch});
 
-    for (const std::size_t i : database::PostingOrder(keys)) {
-        const Line &line = lines[i];
-        const int result = UpdateStock(connection, line.out ? QStringLiteral("OUT") : QStringLiteral("IN"),
-                                       line.company, line.warehouse, line.goods, line.batch, line.quantity,
-                                       line.price);
-        if (result == StockPosted || (result == StockInsufficient && !line.out))
-            continue;
+    ArrivalTraces traces;
+    const auto failed = [](const Line &line, int result) {
         StoredLineFailure failure;
         failure.goods = line.name;
         failure.batch = line.batch;
@@ -241,6 +294,17 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
         failure.shortage = result == StockInsufficient;
         failure.result = result;
         return failure;
+    };
+    for (const std::size_t i : database::PostingOrder(keys)) {
+        const Line &line = lines[i];
+        const int result = traces.Post(connection, line.id, line.out ? QStringLiteral("OUT") : QStringLiteral("IN"),
+                                       line.company, line.warehouse, line.goods, line.batch, line.quantity, line.price);
+        if (result == StockPosted || (result == StockInsufficient && !line.out))
+            continue;
+        return failed(line, result);
     }
+    // A trace that cannot be written fails the posting (of the first line).
+    if (!lines.empty() && !traces.Write(connection))
+        return failed(lines.front(), StockPostingFailed);
     return std::nullopt;
 }

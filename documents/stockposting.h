@@ -16,9 +16,13 @@
 // PostStoredDocumentLines is the final approval's posting: the stored lines
 // of a document, as they are in the database, each through UpdateStock.
 
+#include "database/stockprocedure.h"
+
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace approvers {
 struct Identity;
@@ -56,6 +60,34 @@ int UpdateStock(const QString &direction, const QString &company, const QString 
 int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price);
+
+// The same, handing back in *arrival how an "IN" found and left the batch
+// (database::ArrivalState); nothing there when the posting did not say
+// (an "OUT", a failure, a batch another workstation created meanwhile).
+int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
+                const QString &warehouse, const QString &goods, const QString &batch,
+                const QString &quantity, const QString &price, std::optional<database::ArrivalState> *arrival);
+
+// The postings of a document's stored lines and what they learn of their
+// arrivals: each "IN" tells how it found and left its batch
+// (database::ArrivalState), and the traces go onto their lines (库房明细
+// 过账前数量, 过账前单价, 过账后单价, by ID) once the lines are posted, so that
+// a reversal or deletion can give the batch back exactly
+// (database/documentprocedures.h). One UPDATE writes a few hundred lines.
+class ArrivalTraces {
+public:
+    // UpdateStock of the stored line whose ID is `line`, its trace kept.
+    int Post(db::Connection &connection, qint64 line, const QString &direction, const QString &company,
+             const QString &warehouse, const QString &goods, const QString &batch, const QString &quantity,
+             const QString &price);
+    // Writes the traces kept onto their lines, inside the caller's
+    // transaction; false when a statement failed (the connection has the
+    // reason).
+    bool Write(db::Connection &connection);
+
+private:
+    std::vector<std::pair<qint64, database::ArrivalState>> m_traces;
+};
 
 // Answers of 单据审批.
 enum ApprovalResult : int {
@@ -116,7 +148,7 @@ struct StoredLineFailure {
 // open transaction: the direction from the sign of 数量 (its absolute value
 // posted), the line's company 店面编号, warehouse 仓库编号, price 单价 and the
 // batch of database::StoredLineBatch, in the posting order of goods 编号,
-// warehouse, batch and line ID. Stops at the first line that does not post
+// warehouse, batch and line ID, the arrivals' traces kept (ArrivalTraces). Stops at the first line that does not post
 // and returns it; nothing when every line posted. The caller rolls back on
 // a failure, so the statements run without savepoints of their own.
 std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number);

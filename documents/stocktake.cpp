@@ -447,14 +447,24 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
 
     if (!c.Execute(StocktakeHeaderStatement(document)))
         return fail(T("保存库单信息出错！"));
-    for (const StocktakeDifference &line : lines) {
+    // Each stored line's ID: a surplus writes onto its line how it found
+    // and left the batch.
+    std::vector<qint64> ids(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const StocktakeDifference &line = lines[i];
         if (line.difference == QLatin1String("0"))
             continue;
-        if (!c.Execute(StocktakeLineStatement(document, line)))
+        QSqlQuery stored;
+        if (!c.ExecNative(c.Translate(StocktakeLineStatement(document, line) + T(" RETURNING ID")), {}, &stored))
             return fail(T("保存出库商品信息'") + line.name.trimmed() + T("'出错！"));
+        if (stored.next())
+            ids[i] = stored.value(0).toLongLong();
+        stored.finish();
     }
 
-    // Then every difference is posted, in the posting order.
+    // Then every difference is posted, in the posting order, and a
+    // surplus's trace goes onto its line.
+    ArrivalTraces traces;
     for (const size_t index : order) {
         const StocktakeDifference &line = lines[index];
         if (line.difference == QLatin1String("0"))
@@ -463,8 +473,8 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
         const double q = db::ToNumber(line.difference);
         const QString price = db::NumberText(db::ToNumber(line.price));
         if (q >= -0.0000001) {
-            const int result = UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse,
-                                           line.goods, line.batch, db::NumberText(q), price);
+            const int result = traces.Post(c, ids[index], QStringLiteral("IN"), document.postingCompany,
+                                           document.warehouse, line.goods, line.batch, db::NumberText(q), price);
             if (result != StockPosted && result != StockInsufficient)
                 return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + name, result, c));
         } else {
@@ -476,6 +486,8 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
                 return fail(StockPostingFailureText(T("更新物品库存信息出错:'") + name, result, c));
         }
     }
+    if (!traces.Write(c))
+        return fail(T("保存库单信息出错！"));
     if (!c.CommitTrans())
         return FailureText(T("保存库单信息出错！"), c, {WriteKind::DocumentSave, document.number});
     return std::nullopt;

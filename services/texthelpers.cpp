@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,34 +81,64 @@ QVariant IntToVariant(int value) { return QVariant(value); }
 
 namespace {
 
-// A character that shows nothing of a name.
+// The code point at `i` (a surrogate pair read whole) and its length.
+char32_t CodePointAt(const QString &text, qsizetype i, qsizetype *length)
+{
+    const bool pair = i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate();
+    *length = pair ? 2 : 1;
+    return pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+}
+
+// A space, control or format character (ICU's tables: Qt's may be of an
+// older Unicode version).
+bool IsSpaceControlOrFormat(char32_t c)
+{
+    if (u_isUWhiteSpace(UChar32(c)))
+        return true;
+    const int8_t type = u_charType(UChar32(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+// A filler that stands for nothing on its own, wherever it stands.
+bool IsStandAloneFiller(char32_t c) { return c == 0x3164 || c == 0xFFA0 || c == 0x2800; }
+
+// A character that shows nothing of a name (the default-ignorable code
+// points include those not assigned yet).
 bool IsBlankCharacter(char32_t c)
 {
-    if (QChar::isSpace(c))
-        return true;
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format;
+    return IsSpaceControlOrFormat(c) || IsStandAloneFiller(c) || c == 0x115F || c == 0x1160
+        || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
+
+// What TrimSpaces takes from the ends of a name.
+bool IsTrimmedCharacter(char32_t c) { return IsSpaceControlOrFormat(c) || IsStandAloneFiller(c); }
 
 } // namespace
 
+bool IsBlankName(const QString &text)
+{
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < text.size(); i += length)
+        if (!IsBlankCharacter(CodePointAt(text, i, &length)))
+            return false;
+    return true;
+}
+
 QString TrimSpaces(const QString &text)
 {
+    if (IsBlankName(text))
+        return QString();
     // By code points: a format character beyond the first plane (the tag
     // characters) is two UTF-16 units.
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end) {
-        const bool pair = begin + 1 < end && text.at(begin).isHighSurrogate() && text.at(begin + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(begin), text.at(begin + 1)) : text.at(begin).unicode();
-        if (!IsBlankCharacter(c))
-            break;
-        begin += pair ? 2 : 1;
-    }
+    qsizetype length = 1;
+    while (begin < end && IsTrimmedCharacter(CodePointAt(text, begin, &length)))
+        begin += length;
     while (end > begin) {
         const bool pair = end - 2 >= begin && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1)) : text.at(end - 1).unicode();
-        if (!IsBlankCharacter(c))
+        if (!IsTrimmedCharacter(c))
             break;
         end -= pair ? 2 : 1;
     }

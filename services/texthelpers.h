@@ -50,9 +50,18 @@ QString ToHalfWidth(const QString &text);
 // An integer as a variant (row data of grids, item data of lists).
 QVariant IntToVariant(int value);
 
-// A typed name without the blank characters at its ends - every Unicode
-// space (a tab, a line break, U+00A0, the full-width U+3000...), control
-// character and format character (U+200B, U+FEFF...): the form every name
-// box of the base data stores, and "" for a name that shows nothing (the
-// blank test of every name). Characters inside the name stay.
+// Whether a name shows nothing: every character of it (an empty name too)
+// is a Unicode space (a tab, a line break, U+00A0, the full-width
+// U+3000...), a control or format character (U+200B, U+FEFF...), a
+// default-ignorable code point (the Unicode property, as ICU gives it:
+// U+034F, the variation selectors...), a Hangul filler (U+115F, U+1160,
+// U+3164, U+FFA0) or the Braille blank U+2800.
+bool IsBlankName(const QString &text);
+
+// A typed name as it is stored: "" for a name that shows nothing
+// (IsBlankName: the blank test of every name box), else the name without
+// the spaces, control and format characters and stand-alone fillers
+// (U+3164, U+FFA0, U+2800) at its ends. Combining marks and variation
+// selectors stay (a trailing U+FE0F belongs to the character before it),
+// and so does everything inside the name.
 QString TrimSpaces(const QString &text);

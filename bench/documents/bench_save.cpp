@@ -1,7 +1,10 @@
 // Saving a stock-in of 500 lines through the save engine (WriteEntryDocument:
-// header, lines, postings through 更新库存, one transaction) against the same
-// writes made raw in one transaction with prepared Qt SQL statements (the
-// header INSERT, per line the line INSERT and the stock upsert). SQLite, and
+// header, lines, postings through 更新库存 with each arrival's trace, one
+// transaction) against the same writes made raw in one transaction with
+// prepared Qt SQL statements (the header INSERT, per line the line INSERT
+// and the stock upsert); then what keeping each arrival's trace (the batch
+// before and after its posting, on its line) costs such a bare save, the
+// lines' UPDATE one by one and once for 200 lines. SQLite, and
 // PostgreSQL when VEDARUD_TEST_PG is set; there it also prints the statements
 // the server ran per saved line (pg_stat_statements, when the server loads it).
 // Run by hand:
@@ -18,6 +21,7 @@
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -53,19 +57,34 @@ EntryDraft MakeDraft(const QString &number, int lines)
     return d;
 }
 
-// The same rows written with bare prepared statements in one transaction.
-bool RawSave(db::Connection &c, const EntryDraft &d)
+// The document's header, bare.
+bool InsertHeader(QSqlDatabase &db, const EntryDraft &d)
 {
-    QSqlDatabase db = c.database();
-    if (!db.transaction())
-        return false;
     QSqlQuery header(db);
     header.prepare(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 用户时间, 操作时间, 单据类型, 状态, 方式) "
                                   "VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?)"));
     for (const QVariant &v : QVariantList{d.number, d.handler, d.warehouse, d.partner,
                                           d.date.toString(QStringLiteral("yyyy-MM-dd")), kTime, d.methodName})
         header.addBindValue(v);
-    bool ok = header.exec();
+    return header.exec();
+}
+
+// The values of a line's INSERT.
+void BindLine(QSqlQuery &line, const EntryDraft &d, const EntryLine &l)
+{
+    const QVariantList values{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(), l.price.toDouble(),
+                              l.remark.isEmpty() ? QVariant() : QVariant(l.remark), kTime, l.batch};
+    for (int i = 0; i < values.size(); ++i)
+        line.bindValue(i, values[i]);
+}
+
+// The same rows written with bare prepared statements in one transaction.
+bool RawSave(db::Connection &c, const EntryDraft &d)
+{
+    QSqlDatabase db = c.database();
+    if (!db.transaction())
+        return false;
+    bool ok = InsertHeader(db, d);
     QSqlQuery line(db);
     line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
                                 "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?)"));
@@ -76,11 +95,7 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
     for (const EntryLine &l : d.lines) {
         if (!ok)
             break;
-        const QVariantList lineValues{kCompany, d.warehouse, d.number, l.goods, l.quantity.toDouble(),
-                                      l.price.toDouble(), l.remark.isEmpty() ? QVariant() : QVariant(l.remark),
-                                      kTime, l.batch};
-        for (int i = 0; i < lineValues.size(); ++i)
-            line.bindValue(i, lineValues[i]);
+        BindLine(line, d, l);
         ok = line.exec();
         const QVariantList stockValues{kCompany, d.warehouse, l.goods, l.batch, l.quantity.toDouble(),
                                        l.price.toDouble()};
@@ -88,6 +103,97 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
             stock.bindValue(i, stockValues[i]);
         ok = ok && stock.exec();
     }
+    return ok ? db.commit() : (db.rollback(), false);
+}
+
+// How a bare save keeps each arrival's trace (the batch before and after
+// its posting, written onto its line).
+enum class Trace {
+    // Per line the line INSERT ... RETURNING ID, SELECT ... FOR UPDATE of
+    // the batch (PostgreSQL; a plain SELECT on SQLite, whose write
+    // transaction holds the file), the upsert ... RETURNING, and an UPDATE
+    // of the line by its ID.
+    LinePerLine,
+    // The same, the lines' UPDATE once for 200 lines (as built).
+    LinesTogether,
+};
+
+bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
+{
+    const bool pg = c.dialect() == db::Dialect::PostgreSQL;
+    QSqlDatabase db = c.database();
+    if (!db.transaction())
+        return false;
+    bool ok = InsertHeader(db, d);
+    QSqlQuery line(db);
+    line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
+                                "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?) RETURNING ID"));
+    const QString key = QStringLiteral("公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
+    const QString upsert = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) %1 "
+                                          "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
+                                          "数量 = 库存信息.数量 + excluded.数量 RETURNING 数量, 单价");
+    QSqlQuery before(db), stock(db), update(db);
+    before.prepare(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE ") + key + (pg ? QStringLiteral(" FOR UPDATE") : QString()));
+    stock.prepare(upsert.arg(QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
+    if (trace == Trace::LinePerLine)
+        update.prepare(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = ?, 过账前单价 = ?, 过账后单价 = ? WHERE ID = ?"));
+    QStringList traced;
+    const auto writeTraced = [&] {
+        if (traced.isEmpty())
+            return true;
+        QSqlQuery q(db);
+        const bool written = q.exec(QStringLiteral("WITH v (id, q0, p0, p1) AS (VALUES %1) UPDATE 库房明细 SET "
+                                                   "过账前数量 = v.q0, 过账前单价 = v.p0, 过账后单价 = v.p1 FROM v "
+                                                   "WHERE 库房明细.ID = v.id")
+                                        .arg(traced.join(QLatin1Char(','))));
+        traced.clear();
+        return written;
+    };
+    for (const EntryLine &l : d.lines) {
+        if (!ok)
+            break;
+        BindLine(line, d, l);
+        ok = line.exec() && line.next();
+        const qint64 id = ok ? line.value(0).toLongLong() : 0;
+        line.finish();
+        const QVariantList keyValues{kCompany, d.warehouse, l.goods, l.batch};
+        QVariant q0 = 0, p0;
+        if (ok) {
+            for (int i = 0; i < keyValues.size(); ++i)
+                before.bindValue(i, keyValues[i]);
+            ok = before.exec();
+            if (ok && before.next()) {
+                q0 = before.value(0);
+                p0 = before.value(1);
+            }
+            before.finish();
+        }
+        QVariantList stockValues;
+        stockValues << kCompany << d.warehouse << l.goods << l.batch << l.quantity.toDouble() << l.price.toDouble();
+        for (int i = 0; ok && i < stockValues.size(); ++i)
+            stock.bindValue(i, stockValues[i]);
+        ok = ok && stock.exec() && stock.next();
+        const QVariant p1 = ok ? stock.value(1) : QVariant();
+        stock.finish();
+        if (!ok)
+            break;
+        if (trace == Trace::LinePerLine) {
+            const QVariantList updateValues{q0, p0, p1, id};
+            for (int i = 0; i < updateValues.size(); ++i)
+                update.bindValue(i, updateValues[i]);
+            ok = update.exec();
+        } else {
+            traced << QStringList{QString::number(id), QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(q0.toString()),
+                                  QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(p0.isNull() ? QStringLiteral("NULL") : p0.toString()),
+                                  QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(p1.toString())}
+                          .join(QLatin1Char(','))
+                          .prepend(QLatin1Char('('))
+                          .append(QLatin1Char(')'));
+            if (traced.size() == 200)
+                ok = writeTraced();
+        }
+    }
+    ok = ok && writeTraced();
     return ok ? db.commit() : (db.rollback(), false);
 }
 
@@ -139,6 +245,22 @@ int main(int argc, char **argv)
         const bench::Paired p = bench::RunPaired(9, raw, engine);
         const QString what = QStringLiteral("%1, %2-line stock-in saved").arg(QLatin1String(name)).arg(lines);
         bench::PrintRatio(qPrintable(what), p, "<= 2");
+
+        // What keeping each arrival's trace costs a bare save, its lines
+        // written one by one and together.
+        for (const Trace trace : {Trace::LinePerLine, Trace::LinesTogether}) {
+            const auto traced = [&] {
+                const EntryDraft d =
+                    MakeDraft(QStringLiteral("TRC%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
+                if (!RawTracedSave(c, d, trace))
+                    std::fprintf(stderr, "traced raw save failed: %s\n", qPrintable(c.database().lastError().text()));
+            };
+            const bench::Paired t = bench::RunPaired(9, raw, traced);
+            const QString form = trace == Trace::LinePerLine
+                ? QStringLiteral("%1, with the trace, an UPDATE per line")
+                : QStringLiteral("%1, with the trace, an UPDATE per 200 lines");
+            bench::PrintRatio(qPrintable(form.arg(QLatin1String(name))), t, "<= 1.5");
+        }
 
         if (dialect == db::Dialect::PostgreSQL) {
             const bool counted = c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))

@@ -148,7 +148,7 @@ bool Command::Execute()
             p.value = QVariant();
     }
     m_connection->ClearError();
-    ProcedureCall call{*m_connection, m_parameters};
+    ProcedureCall call{*m_connection, m_parameters, m_reply};
     if (!procedure(call)) {
         if (m_connection->ErrorDescription().isEmpty())
             m_connection->SetError(QStringLiteral("The stored procedure '%1' failed.").arg(m_text));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <any>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct Parameter {
 struct ProcedureCall {
     Connection &connection;
     std::vector<Parameter> &parameters;
+    // What a caller in this program asked back besides the parameters
+    // (Command::Reply), for the procedure to fill when it knows the type;
+    // null when nobody asked.
+    std::any *reply = nullptr;
 
     // Input value at a position (the RETURN parameter is position 0).
     QVariant In(int position) const;
@@ -85,6 +90,12 @@ public:
     // Value of a parameter by name (any case); invalid when unknown.
     QVariant ParameterValue(const QString &name) const;
 
+    // Where a procedure may hand back more than its parameters say: the
+    // caller puts a value of the type the procedure documents into `reply`
+    // and reads it after Execute (a procedure that does not know the type,
+    // or a stand-in of a test, leaves it as it was). Null: nothing asked.
+    void Reply(std::any *reply) { m_reply = reply; }
+
     // Runs the procedure (CommandType 4) or the text (CommandType 1).
     bool Execute();
 
@@ -94,6 +105,7 @@ private:
     int m_type = adCmdText;
     bool m_prepared = false;
     std::vector<Parameter> m_parameters;
+    std::any *m_reply = nullptr;
 };
 
 } // namespace db

@@ -18,6 +18,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -727,7 +728,7 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
 }
 
 bool Connection::runCached(const QString &sql, const QVariantList &values, qint64 *affected,
-                           QVariant *firstField)
+                           std::vector<QVariantList> *rows)
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
@@ -735,14 +736,27 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
                 return false;
             for (int i = 0; i < values.size(); ++i)
                 query.bindValue(i, SqlBoundValue(values.at(i)));
-            return query.exec();
+            if (!query.exec())
+                return false;
+            // Read before the statement's savepoint is released: that would
+            // throw away the rows PostgreSQL has not sent yet.
+            if (rows) {
+                rows->clear();
+                const int columns = query.record().count();
+                while (query.next()) {
+                    QVariantList row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row << query.value(c);
+                    rows->push_back(std::move(row));
+                }
+            }
+            return true;
         });
     };
     const auto done = [&](QSqlQuery &query) {
         if (affected)
             *affected = query.numRowsAffected();
-        if (firstField)
-            *firstField = query.next() ? query.value(0) : QVariant();
         // Keeps the statement prepared but lets go of its result (and on
         // SQLite of its read lock).
         query.finish();
@@ -816,6 +830,18 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     if (affected)
         *affected = q.numRowsAffected();
     return true;
+}
+
+bool Connection::ExecNativeRows(const QString &sql, const QVariantList &values, std::vector<QVariantList> &rows)
+{
+    rows.clear();
+    if (!EnsureOpen())
+        return false;
+    ClearError();
+    const bool ok = runCached(sql, values, nullptr, &rows);
+    if (!ok && d->transactionDepth == 0 && d->errorEndedSession && !ReadsOnly(sql))
+        d->outcomeUnknown = true;
+    return ok;
 }
 
 bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
@@ -979,7 +1005,10 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, qi
     if (bound) {
         QVariantList all = values;
         all << token;
-        ok = runCached(wrapped, all, nullptr, &stored);
+        std::vector<QVariantList> rows;
+        ok = runCached(wrapped, all, nullptr, &rows);
+        if (ok && !rows.empty() && !rows.front().isEmpty())
+            stored = rows.front().front();
     } else {
         QSqlQuery q(database());
         q.setForwardOnly(true);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -200,6 +201,12 @@ public:
     // closes or reopens.
     bool ExecNative(const QString &sql, const QVariantList &values = {},
                     QSqlQuery *result = nullptr, qint64 *affected = nullptr);
+    // The same for a statement with values whose few rows the caller reads
+    // whole (a SELECT ... FOR UPDATE of one row, an INSERT ... RETURNING):
+    // kept prepared in the statement cache like the statements whose rows
+    // nobody reads, its rows handed back as values (PostgreSQL's numbers
+    // at full precision).
+    bool ExecNativeRows(const QString &sql, const QVariantList &values, std::vector<QVariantList> &rows);
 
     // Translates a statement of the system's SQL dialect for this backend.
     // Translations are cached per connection like prepared statements.
@@ -229,7 +236,7 @@ private:
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);
     bool runCached(const QString &sql, const QVariantList &values, qint64 *affected,
-                   QVariant *firstField = nullptr);
+                   std::vector<QVariantList> *rows = nullptr);
     bool readSessionFacts();
     bool storeCommitToken(const QString &token, bool *stored);
     bool runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected);

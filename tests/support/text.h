@@ -14,19 +14,12 @@ inline QString Q(const char *utf8) { return sourcetext::T(utf8); }
 
 namespace testsupport {
 
-// Names that show nothing: blanks of every kind, control and format
-// characters, alone or together. A name dialog treats each as empty.
-inline QStringList InvisibleNames()
-{
-    return {QStringLiteral("\t"),
-            QString(QChar(0x00A0)),
-            QString(QChar(0x200B)),
-            QStringLiteral(" \r\n "),
-            QString(QChar(0x3000)),
-            QString(QChar(0xFEFF)) + QChar(0x2060) + QChar(0x00AD),
-            QStringLiteral("\x01\x7f") + QChar(0x0085),
-            QString(QChar(0xDB40)) + QChar(0xDC20), // U+E0020, a tag character
-            QStringLiteral(" ") + QChar(0x200B) + QChar(0x3000) + QStringLiteral("\t")};
-}
+// Names that show nothing: every character that is a space (White_Space),
+// a control or format character, or a default-ignorable code point (the
+// Unicode properties as ICU gives them), or a Hangul filler (U+115F,
+// U+1160, U+3164, U+FFA0) or the Braille blank U+2800 - each assigned code
+// point alone, in code-point order; then all of them in one name. A name
+// dialog treats each as empty.
+QStringList InvisibleNames();
 
 } // namespace testsupport

@@ -226,10 +226,11 @@ TEST(BaseLists, BlankNames)
     }
 }
 
-// Every list, warehouses included: a rename to an empty or blank name
-// (ASCII or full-width blanks) is refused with the one message and leaves
-// the row, the grid and the log as they were; a NUL typed into a name is
-// dropped in the box and never stored, on add and on rename.
+// Every list, warehouses included: a rename to an empty name or one that
+// shows nothing (every invisible character alone, ASCII or full-width
+// blanks) is refused with the one message and leaves the row, the grid and
+// the log as they were; a NUL typed into a name is dropped in the box and
+// never stored, on add and on rename.
 TEST(BaseLists, BlankRenamesAreRefusedAndNulIsDroppedInEveryList)
 {
     const QChar nul(0);
@@ -267,16 +268,17 @@ TEST(BaseLists, BlankRenamesAreRefusedAndNulIsDroppedInEveryList)
             };
             basedata::NameDialog *edit = openEdit();
             ASSERT_NE(edit, nullptr);
-            for (const QString &blank : {QString(), Q("   "), Q(" 　 ")}) {
+            QStringList blanks = testsupport::InvisibleNames();
+            blanks << QString() << Q("   ") << Q(" 　 ");
+            for (const QString &blank : blanks) {
                 edit->setName(blank);
                 f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
                 edit->Confirm();
-                EXPECT_EQ(OpenDialog(Q(c.editClass)), edit) << "the dialog stays open";
-                EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(),
-                          Q("旧名"));
-                if (c.item != 2)
-                    EXPECT_EQ(w->rowName(row), Q("旧名"));
+                ASSERT_EQ(OpenDialog(Q(c.editClass)), edit) << "the dialog stays open: " << S(blank);
             }
+            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(), Q("旧名"));
+            if (c.item != 2)
+                EXPECT_EQ(w->rowName(row), Q("旧名"));
             EXPECT_EQ(f.LogLines(), log);
 
             edit->nameBox()->setText(Q("新") + nul + Q("名"));

@@ -115,10 +115,11 @@ TEST(MenuRoad, UnitFromTheMenu)
     }
 }
 
-// 基础数据 › 基础资料, 物品单位, with names that show nothing: each closes
-// the add dialog without writing, a rename to it is refused with
-// "名称不能为空！"; a name wrapped in invisible characters is stored without
-// them.
+// 基础数据 › 基础资料, 物品单位, with names that show nothing (every
+// invisible character alone): each closes the add dialog without writing, a
+// rename to it is refused with "名称不能为空！"; a name wrapped in invisible
+// characters is stored without them, a filler inside a name and an emoji's
+// variation selector with it.
 TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
 {
     FOR_EACH_BACKEND(dialect)
@@ -146,6 +147,18 @@ TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
         add->nameBox()->setText(QChar(0x200B) + Q("\t箱") + QChar(0x00A0) + QChar(0xFEFF));
         testsupport::Click(add, "按钮1");
         EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
+        // A filler inside a name and a variation selector after its
+        // character are the name's own.
+        const QString filled = Q("仓") + QChar(0x3164) + Q("库"), heart = Q("❤") + QChar(0xFE0F);
+        for (const QString &name : {filled, heart}) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last dialog is gone
+            testsupport::Click(w, "Button_增加");
+            add = OpenDialog(Q("AddUnitWindow"));
+            ASSERT_NE(add, nullptr);
+            add->nameBox()->setText(QChar(0x3164) + name + Q(" "));
+            testsupport::Click(add, "按钮1");
+        }
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息 ORDER BY 编号")), (QStringList{Q("箱"), filled, heart}));
 
         w->listGrid()->Row(RowOf(w->listGrid(), Q("箱")));
         testsupport::Click(w, "Button_修改");
@@ -158,8 +171,8 @@ TEST(MenuRoad, InvisibleUnitNamesFromTheMenu)
             testsupport::Click(edit, "按钮1");
             EXPECT_EQ(OpenDialog(Q("EditUnitWindow")), edit);
         }
-        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息")), QStringList{Q("箱")});
-        EXPECT_EQ(f.LogLines(), QStringList{Q("添加新单位:箱")});
+        EXPECT_EQ(f.Column(Q("SELECT 名称 FROM 单位信息 ORDER BY 编号")), (QStringList{Q("箱"), filled, heart}));
+        EXPECT_EQ(f.LogLines(), (QStringList{Q("添加新单位:箱"), Q("添加新单位:") + filled, Q("添加新单位:") + heart}));
         EXPECT_TRUE(f.boxes.Clean());
     }
 }

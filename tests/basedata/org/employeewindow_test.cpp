@@ -530,9 +530,11 @@ TEST(Organisation, AddAndRenameUnits)
         basedata::NameDialog *rename = dialog("RenameDepartmentWindow");
         ASSERT_NE(rename, nullptr);
         EXPECT_EQ(rename->name(), Q("O'Brien 部"));
-        rename->setName(Q("　"));
-        f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
-        rename->Confirm();
+        for (const QString &blank : testsupport::InvisibleNames()) {
+            rename->setName(blank);
+            f.boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+            rename->Confirm();
+        }
         EXPECT_EQ(Value(f.d.connection(), Q("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), {department}).toString(),
                   Q("O'Brien 部"));
         // A typed NUL is dropped from the name box.

@@ -254,11 +254,14 @@ TEST(NameDialogs, DescribedByARow)
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }
 
-// A name is stored without the blank, control and format characters at its
-// ends (those inside stay), and one made only of them is empty.
+// A name is stored without the blank, control and format characters and
+// the stand-alone fillers at its ends (those inside stay, and so do
+// combining marks and variation selectors), and one that shows nothing is
+// empty.
 TEST(NameDialogs, TrimSpacesTakesEveryInvisibleCharacterAtTheEnds)
 {
-    const QChar zeroWidth(0x200B), noBreak(0x00A0), fullWidth(0x3000);
+    const QChar zeroWidth(0x200B), noBreak(0x00A0), fullWidth(0x3000), filler(0x3164), halfFiller(0xFFA0),
+        braille(0x2800), emojiStyle(0xFE0F), leadingFiller(0x115F);
     const struct {
         QString typed;
         QString stored;
@@ -275,11 +278,22 @@ TEST(NameDialogs, TrimSpacesTakesEveryInvisibleCharacterAtTheEnds)
         {Q("甲") + zeroWidth + Q("乙"), Q("甲") + zeroWidth + Q("乙")},
         {Q("𠀀"), Q("𠀀")}, // a character beyond the first plane stays whole
         {QString(), QString()},
+        {filler + Q("辛") + halfFiller + braille, Q("辛")},
+        {Q("仓") + filler + Q("库"), Q("仓") + filler + Q("库")},
+        {Q("❤") + emojiStyle, Q("❤") + emojiStyle},
+        {Q(" ❤") + emojiStyle + Q(" "), Q("❤") + emojiStyle},
+        {leadingFiller + Q("壬"), leadingFiller + Q("壬")}, // a conjoining filler is no blank at the ends
+        {QString(leadingFiller) + QChar(0x1160), QString()},
+        {QString(emojiStyle) + QChar(0x034F) + QChar(0xDB40) + QChar(0xDD00), QString()}, // U+E0100
     };
     for (const auto &c : cases)
         EXPECT_EQ(TrimSpaces(c.typed), c.stored) << c.typed.toStdString();
-    for (const QString &blank : testsupport::InvisibleNames())
+    for (const QString &blank : testsupport::InvisibleNames()) {
+        EXPECT_TRUE(IsBlankName(blank)) << blank.toStdString();
         EXPECT_EQ(TrimSpaces(blank), QString()) << blank.toStdString();
+    }
+    for (const QString &shown : QStringList{Q("仓") + filler + Q("库"), Q("❤") + emojiStyle, Q("a"), Q("𠀀")})
+        EXPECT_FALSE(IsBlankName(shown)) << shown.toStdString();
 }
 
 // ---- Deleting ticked keys in batches

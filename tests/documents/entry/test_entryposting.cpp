@@ -53,18 +53,23 @@ EntryDraft StockOutDraft(EntryFixture &f, const QString &number,
 
 } // namespace
 
-// Goods, then warehouse, then batch; equal keys keep their plan order (the
-// sending line before its receiving line). Texts compare by code unit, so
-// "B10" comes before "B2" on every workstation.
-TEST(PostingOrder, GoodsThenWarehouseThenBatchThenPlanOrder)
+// Orders of a document's lines: the lines by their keys, the positions the
+// order gives.
+struct OrderCase {
+    const char *name;
+    std::vector<database::PostingKey> lines;
+    std::vector<std::size_t> order;
+};
+
+// The posting order: goods, then warehouse, then batch; equal keys keep
+// their plan order (the sending line before its receiving line). Texts
+// compare by code unit, so "B10" comes before "B2" on every workstation.
+// The take-back order: the lines of one stock row last first; the rows keep
+// the posting order, and so do the rows of one goods, warehouse and batch in
+// two companies (in the order the posting first touched them).
+TEST(PostingOrder, PostingAndTakeBackOrders)
 {
-    using database::PostingKey;
-    struct Case {
-        const char *name;
-        std::vector<PostingKey> lines;
-        std::vector<std::size_t> order;
-    };
-    const Case cases[] = {
+    const OrderCase posting[] = {
         {"grid order reversed", {{"13000010", "80001", "B2"}, {"13000010", "80001", "B1"}}, {1, 0}},
         {"goods before warehouse",
          {{"13000011", "80001", ""}, {"13000010", "80002", ""}, {"13000010", "80001", "Z"}},
@@ -75,9 +80,23 @@ TEST(PostingOrder, GoodsThenWarehouseThenBatchThenPlanOrder)
          {1, 0, 2, 3}},
         {"no lines", {}, {}},
     };
-    for (const Case &c : cases) {
+    const OrderCase takeBack[] = {
+        {"one batch: last first", {{"G", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}}, {2, 1, 0}},
+        {"batches in the posting order, each last first",
+         {{"G", "W", "B2"}, {"G", "W", "B1"}, {"G", "W", "B2"}, {"A", "W", "B2"}},
+         {3, 1, 2, 0}},
+        {"two companies: the rows as the posting met them",
+         {{"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}, {"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}},
+         {2, 0, 3, 1}},
+        {"no lines", {}, {}},
+    };
+    for (const OrderCase &c : posting) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(database::PostingOrder(c.lines), c.order);
+    }
+    for (const OrderCase &c : takeBack) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(database::TakeBackOrder(c.lines), c.order);
     }
 }
 

@@ -1,9 +1,11 @@
 // From the warehouse main window's menu to the stored rows, as a user goes:
 // 仓库管理 › 物品入库 › 其它入库, a goods line whose cells refuse what cannot
 // be stored, a remark and a line remark typed with a NUL, 保存; and a
-// purchase saved incomplete.
+// purchase saved incomplete; a receipt saved and then reversed from the
+// document browser.
 
 #include "components/ui/missingfield.h"
+#include "reports/documentbrowser.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
@@ -11,6 +13,30 @@
 #include <QPalette>
 
 using namespace entrytest;
+
+namespace {
+
+// 仓库管理 › 物品入库 › 其它入库: the window, its warehouse, supplier and
+// method chosen.
+EntryWindow *StockInFromTheMenu(EntryFixture &f, WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+    EXPECT_NE(w, nullptr);
+    if (!w)
+        return nullptr;
+    f.Flush();
+    Choose(w, "CB_仓库", kMain);
+    Choose(w, "CB_供应商", kSupplier);
+    Choose(w, "CB_方式", kMethodIn);
+    return w;
+}
+
+} // namespace
 
 TEST(EntryRoad, FromTheMenuToTheStoredRowsWithoutNul)
 {
@@ -20,16 +46,8 @@ TEST(EntryRoad, FromTheMenuToTheStoredRowsWithoutNul)
         ASSERT_TRUE(f.ok()) << f.error();
         Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("仓库管理/物品入库/其它入库"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = qobject_cast<EntryWindow *>(ui::LoadedWindow(Q("StockInWindow")));
+        EntryWindow *w = StockInFromTheMenu(f, main);
         ASSERT_NE(w, nullptr);
-        f.Flush();
-
-        Choose(w, "CB_仓库", kMain);
-        Choose(w, "CB_供应商", kSupplier);
-        Choose(w, "CB_方式", kMethodIn);
         w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75")));
         f.boxes.ExpectMessage(Q("数量必须是大于0的数字！"), ui::Answer::OK);
         EXPECT_TRUE(EditCell(w, 1, "数量", Q("-5")));
@@ -94,5 +112,64 @@ TEST(EntryRoad, IncompletePurchaseMarksTheMissingField)
         EXPECT_TRUE(ui::IsMarkedMissing(add));
         EXPECT_EQ(w->focusWidget(), add);
         EXPECT_EQ(f.Documents(), 0);
+    }
+}
+
+// 仓库管理 › 物品入库 › 其它入库: 100000 @ 0.01 (an order typed with extra
+// zeros) received into a batch of 5 @ 7.1, saved (100005 @ 0.0104); then
+// 仓库管理 › 单据查询 → 查询 → 单据反冲 of it: the batch holds 5 @ 7.1
+// again, not the 8.0104 the average's rounding would leave, on both
+// backends.
+TEST(EntryRoad, AReceiptReversedFromTheBrowserGivesTheBatchItsPriceBack)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55$37$94' WHERE 编号 = '1000002'"));
+        Exec(f.t.connection(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                 "VALUES ('20001', '80001', '13000012', 'FP7', 5, 7.1)"));
+        const QString batch = Q("SELECT 数量, 单价 FROM 库存信息 WHERE 商品编号 = '13000012' AND 发票号 = 'FP7'");
+        RegisterDocumentQueryWindows();
+        WarehouseMainWindow main;
+        EntryWindow *w = StockInFromTheMenu(f, main);
+        ASSERT_NE(w, nullptr);
+        Edit(w, "Edit_发票号")->setText(Q("FP7"));
+        w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("0.01")));
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("100000")));
+        const QString number = Edit(w, "Edit_单号")->text();
+        f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("入库单保存成功！"), ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        ASSERT_EQ(f.Rows(batch), QStringList{Q("100005|0.0104")});
+
+        QAction *query = main.findChild<QAction *>(Q("仓库管理/单据查询"));
+        ASSERT_NE(query, nullptr);
+        query->trigger();
+        auto *dialog = dynamic_cast<DocumentQueryWindow *>(ui::LoadedWindow(Q("DocumentQueryWindow")));
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "Button_查询");
+        f.Flush();
+        auto *browser = dynamic_cast<DocumentListWindow *>(ui::LoadedWindow(Q("DocumentBrowserWindow")));
+        ASSERT_NE(browser, nullptr);
+        grid::FlexGrid *g = browser->listGrid();
+        int row = -1;
+        for (int r = 1; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, 1) == number)
+                row = r;
+        ASSERT_GT(row, 0) << S(number);
+        g->Row(row);
+        auto *reverse = browser->findChild<QAction *>(Q("Button_单据反冲"));
+        ASSERT_NE(reverse, nullptr);
+        f.boxes.ExpectMessage(Q("将对单号为：") + number + Q("的单据反冲，反冲后将恢复库存，你确定要反冲吗？"),
+                              ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("所选单据反冲成功，相应物料库存被恢复。"), ui::Answer::OK);
+        reverse->trigger();
+        EXPECT_EQ(f.Rows(batch), QStringList{Q("5|7.1")});
+        browser->close();
+        ui::UnloadWindow(Q("DocumentBrowserWindow"));
+        ui::UnloadWindow(Q("DocumentQueryWindow"));
+        f.Flush();
     }
 }

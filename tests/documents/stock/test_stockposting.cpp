@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -311,5 +312,92 @@ TEST(StockProcedure, TwoWorkstationsNeverBothIssueTheLastUnits)
         std::sort(answers.begin(), answers.end());
         EXPECT_EQ(answers, (std::vector<int>{0, 2}));
         EXPECT_EQ(StockRows(t.connection()), (std::vector<StockRow>{{"20001", "B1", 4, 1}}));
+    }
+}
+
+// An arrival tells how it found and left its batch (the trace a take-back
+// gives the batch back by), and the trace is that of the row it wrote:
+// while another workstation's posting holds the batch, the arrival waits
+// and then reads the row that posting left; a batch another workstation
+// created while the arrival waited gives no trace at all (what the
+// arrival read, nothing, is not what it wrote onto). PostgreSQL: on SQLite
+// one writer holds the whole file.
+TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
+{
+    database::RegisterStockProcedures();
+    FOR_EACH_BACKEND(dialect)
+    {
+        testsupport::TestDatabase t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        db::Connection &c = t.connection();
+        const auto trace = [](const std::optional<database::ArrivalState> &a) {
+            if (!a)
+                return std::string("none");
+            return S(a->quantityBefore.ToText() + u'|' + (a->priceBefore ? a->priceBefore->ToText() : QStringLiteral("NULL"))
+                     + u'|' + a->priceAfter.ToText());
+        };
+
+        // Alone: an existing batch, a new one; an "OUT" tells nothing.
+        ASSERT_EQ(UpdateStock(c, "IN", "20001", kWarehouse, kGoods, "B1", "10", "1"), 0);
+        std::optional<database::ArrivalState> arrival;
+        EXPECT_EQ(UpdateStock(c, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B1"),
+                              QStringLiteral("10"), QStringLiteral("3"), &arrival),
+                  0);
+        EXPECT_EQ(trace(arrival), "10|1|2");
+        EXPECT_EQ(UpdateStock(c, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B2"),
+                              QStringLiteral("4"), QStringLiteral("2.5"), &arrival),
+                  0);
+        EXPECT_EQ(trace(arrival), "0|NULL|2.5");
+        EXPECT_EQ(UpdateStock(c, QStringLiteral("OUT"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B2"),
+                              QStringLiteral("1"), QStringLiteral("2.5"), &arrival),
+                  0);
+        EXPECT_EQ(trace(arrival), "none");
+        if (dialect != db::Dialect::PostgreSQL)
+            continue;
+
+        // The first workstation posts (uncommitted) while the second's
+        // arrival comes: the second waits for the row, then reads and writes
+        // what the first left.
+        struct Race {
+            const char *name;
+            const char *batch;
+            const char *expected;
+        };
+        for (const Race race : {Race{"the batch held by a posting", "B1", "40|2.5|3"},
+                                Race{"the batch created meanwhile", "B3", "none"}}) {
+            SCOPED_TRACE(race.name);
+            const QString batch = QString::fromUtf8(race.batch);
+            ASSERT_TRUE(c.BeginTrans());
+            // B1: 20 @ 2 + 20 @ 3 = 40 @ 2.5; B3: a new row of 20 @ 3.
+            ASSERT_EQ(UpdateStock(c, "IN", "20001", kWarehouse, kGoods, batch, "20", "3"), 0);
+            std::optional<database::ArrivalState> second;
+            std::atomic<int> result{-1};
+            std::thread workstation([&] {
+                db::Connection other;
+                if (!other.OpenTarget(t.target()) || !other.BeginTrans())
+                    return;
+                result = UpdateStock(other, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, batch,
+                                     QStringLiteral("40"), QStringLiteral("3.5"), &second);
+                if (!other.CommitTrans())
+                    result = -2;
+                other.Close();
+            });
+            // The second workstation waits on the row before the first commits.
+            bool waiting = false;
+            for (int i = 0; i < 500 && !waiting; ++i) {
+                QSqlQuery q;
+                // (pg_locks: pg_stat_activity keeps one picture per transaction)
+                waiting = c.ExecNative(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
+                                                      "AND pg_backend_pid() = ANY (pg_blocking_pids(pid))"), {}, &q)
+                    && q.next() && q.value(0).toInt() > 0;
+                if (!waiting)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(waiting);
+            ASSERT_TRUE(c.CommitTrans());
+            workstation.join();
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(trace(second), race.expected);
+        }
     }
 }

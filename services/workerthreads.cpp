@@ -16,6 +16,12 @@ QMutex g_workersMutex;
 std::vector<QThread *> g_workers;
 bool g_quitHooked = false;
 
+void WaitForEveryWorker() { WaitForWorkerThreads(); }
+
+// The application's quit waits for the workers, and so does the end of the
+// application object itself: an application that ends without quitting (a
+// test's main returning, say) would otherwise tear down the SQL drivers
+// while a worker still reads through them.
 void HookApplicationQuit()
 {
     if (g_quitHooked || !QCoreApplication::instance())
@@ -23,6 +29,7 @@ void HookApplicationQuit()
     g_quitHooked = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { WaitForWorkerThreads(); });
+    qAddPostRoutine(WaitForEveryWorker);
 }
 
 } // namespace

@@ -104,9 +104,26 @@ int ArrivalTraces::Post(db::Connection &connection, qint64 line, const QString &
 
 bool ArrivalTraces::Write(db::Connection &connection)
 {
-    // Up to a few hundred lines to a statement, the values written by the
-    // number writer (a bound value each would cost SQLite's driver a scan
-    // of every parameter per parameter).
+    // SQLite: one prepared UPDATE per line (kept in the statement cache, no
+    // round trip to pay); a statement of a few hundred lines' values measured
+    // slower there. PostgreSQL: up to a few hundred lines to a statement, the
+    // values written by the number writer, to save the round trips.
+    if (connection.dialect() == db::Dialect::SQLite) {
+        for (const auto &[line, trace] : m_traces) {
+            const bool ok = trace.priceBefore
+                ? connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = money(?), 过账前单价 = money(?), "
+                                                       "过账后单价 = money(?) WHERE ID = ?"),
+                                        {trace.quantityBefore.ToText(), trace.priceBefore->ToText(),
+                                         trace.priceAfter.ToText(), line})
+                : connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = money(?), 过账前单价 = NULL, "
+                                                       "过账后单价 = money(?) WHERE ID = ?"),
+                                        {trace.quantityBefore.ToText(), trace.priceAfter.ToText(), line});
+            if (!ok)
+                return false;
+        }
+        m_traces.clear();
+        return true;
+    }
     constexpr size_t kLinesPerUpdate = 200;
     const auto money = [](const QString &number) { return QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(number); };
     for (size_t first = 0; first < m_traces.size(); first += kLinesPerUpdate) {

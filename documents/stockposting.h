@@ -73,7 +73,8 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
 // (database::ArrivalState), and the traces go onto their lines (库房明细
 // 过账前数量, 过账前单价, 过账后单价, by ID) once the lines are posted, so that
 // a reversal or deletion can give the batch back exactly
-// (database/documentprocedures.h). One UPDATE writes a few hundred lines.
+// (database/documentprocedures.h). SQLite writes a prepared UPDATE per line,
+// PostgreSQL one UPDATE per few hundred lines.
 class ArrivalTraces {
 public:
     // UpdateStock of the stored line whose ID is `line`, its trace kept.

@@ -607,9 +607,12 @@ void CheckEveryList(Fixture &f, const DocumentKind *added)
 
 TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
 {
-    Fixture f;
-    ASSERT_TRUE(f.ok()) << f.error();
-    CheckEveryList(f, nullptr);
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        CheckEveryList(f, nullptr);
+    }
 }
 
 // A fifteenth kind, its rows added as documentkinds.h tells: every list its
@@ -619,10 +622,11 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
 TEST(DocumentKinds, AFifteenthKindIsOnEveryListItsRowNames)
 {
     const AddedKind added;
+    ASSERT_EQ(DocumentKinds().back().code, kAddedCode);
+    FOR_EACH_BACKEND(dialect)
     {
-        Fixture f;
+        Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        ASSERT_EQ(DocumentKinds().back().code, kAddedCode);
         CheckEveryList(f, FindDocumentKind(kAddedCode));
     }
 

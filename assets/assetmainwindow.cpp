@@ -40,6 +40,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Layout of the client area, in pixels.
@@ -88,6 +94,46 @@ const QString kClientStyle = QStringLiteral(
     " QFrame#外形框12 { background: #ffffff; border: 1px solid #b8cee2; }"
     "QListWidget { background: #ffffff; border: 1px solid #b8cee2; }"
     "QStatusBar QLabel { color: #003366; padding: 0 6px; }");
+
+// An item of 仓库管理 or 工具条2 that is no kind, at its position there.
+struct OwnItem {
+    int position;
+    QString caption;
+    std::function<void()> handler; // none: the item does nothing
+    bool separatorBefore = false;
+    bool separatorAfter = false;
+    bool visible = true;
+};
+
+// An item of those lists: the window's own or a kind's entry item.
+struct WarehouseItem {
+    const OwnItem *own = nullptr;
+    KindListItem kind{0, QString()};
+};
+
+// The window's own items and the kinds' entry items of a list by position;
+// a kind at the position of an own item follows it.
+std::vector<WarehouseItem> WarehouseItems(KindList list, std::span<const OwnItem> own)
+{
+    std::vector<std::pair<int, WarehouseItem>> items;
+    for (const OwnItem &item : own)
+        items.push_back({item.position, {&item}});
+    for (const KindListItem &kind : KindsOnList(list))
+        items.push_back({kind.position, {nullptr, kind}});
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<WarehouseItem> result;
+    for (const auto &item : items)
+        result.push_back(item.second);
+    return result;
+}
+
+// Opens the entry window of a kind under the asset system's right for it.
+void OpenKindEntryWindow(int code, QWidget *opener)
+{
+    if (const DocumentKind *kind = FindDocumentKind(code))
+        OpenFeatureWindow(KindEntryPermission(*kind, AssetSystem), QString::fromUtf8(kind->entryWindow),
+                          ui::OpenMode::Modeless, opener);
+}
 
 } // namespace
 
@@ -267,25 +313,30 @@ void AssetMainWindow::buildMenus()
         addItem(m, p, QStringLiteral("资产调拨"), [this] { m_list->OpenAssetTransfer(); });
         addItem(m, p, QStringLiteral("调拨日志"), log(2));
     }
-    // 仓库管理
+    // 仓库管理: the entry items of the kinds (caption, position and right
+    // from their rows) among the window's own items.
     {
         const QString p = QStringLiteral("仓库管理");
         QMenu *m = topMenu(p);
-        addItem(m, p, QStringLiteral("物品信息"), open(QStringLiteral("27"), QStringLiteral("GoodsWindow")));
-        m->addSeparator();
-        addItem(m, p, QStringLiteral("物品入库"), open(QStringLiteral("29"), QStringLiteral("StockInWindow")));
-        addItem(m, p, QStringLiteral("物品出库"), open(QStringLiteral("30"), QStringLiteral("StockOutWindow")));
-        addItem(m, p, QStringLiteral("物品申领"), open(QStringLiteral("31"), QStringLiteral("RequisitionWindow")));
-        addItem(m, p, QStringLiteral("物品装拆"), open(QStringLiteral("32"), QStringLiteral("AssemblyWindow")));
-        addItem(m, p, QStringLiteral("物品调拨"), open(QStringLiteral("33"), QStringLiteral("TransferWindow")));
-        m->addSeparator();
-        addItem(m, p, QStringLiteral("查看库存"), [this] { OpenStockStatusWindow(false, this); });
-        addItem(m, p, QStringLiteral("仓库盘点"), open(QStringLiteral("36"), QStringLiteral("StocktakeWindow")));
-        addItem(m, p, QStringLiteral("物品导购"), {}, false);
-        m->addSeparator();
-        addItem(m, p, QStringLiteral("单据查询"),
-                open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}));
-        addItem(m, p, QStringLiteral("单据汇总"), open(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow")));
+        const std::vector<OwnItem> own = {
+            {1, QStringLiteral("物品信息"), open(QStringLiteral("27"), QStringLiteral("GoodsWindow")), false, true},
+            {7, QStringLiteral("查看库存"), [this] { OpenStockStatusWindow(false, this); }, true},
+            {9, QStringLiteral("物品导购"), {}, false, false, false},
+            {10, QStringLiteral("单据查询"),
+             open(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), modeless, DocumentQueryArgs{1}), true},
+            {11, QStringLiteral("单据汇总"), open(QStringLiteral("38"), QStringLiteral("DocumentSummaryWindow"))},
+        };
+        for (const WarehouseItem &item : WarehouseItems(KindList::AssetWarehouseMenu, own)) {
+            if (!item.own) {
+                addItem(m, p, item.kind.caption, [this, code = item.kind.code] { OpenKindEntryWindow(code, this); });
+                continue;
+            }
+            if (item.own->separatorBefore)
+                m->addSeparator();
+            addItem(m, p, item.own->caption, item.own->handler, item.own->visible);
+            if (item.own->separatorAfter)
+                m->addSeparator();
+        }
     }
     // 数据管理
     {
@@ -386,14 +437,16 @@ void AssetMainWindow::buildToolbars()
 
     addToolBarBreak();
 
-    // 工具条2: the warehouse functions.
+    // 工具条2: the warehouse functions, the kinds' entry buttons among them.
     m_toolbar2 = makeBar(QStringLiteral("工具条2"));
-    const QStringList captions2 = {QStringLiteral("物品入库"), QStringLiteral("物品出库"), QStringLiteral("物品申领"),
-                                   QStringLiteral("物品装拆"), QStringLiteral("物品调拨"), QStringLiteral("操作方式"),
-                                   QStringLiteral("查看库存"), QStringLiteral("仓库盘点"), QStringLiteral("物品导购"),
-                                   QStringLiteral("物品信息"), QStringLiteral("单据查询"), QStringLiteral("单据汇总")};
-    for (const QString &caption : captions2) {
-        QAction *a = addButton(m_toolbar2, caption);
+    // The buttons act by their captions (RunWarehouseToolbarCommand).
+    const std::pair<int, const char *> ownButtons[] = {{6, "操作方式"},  {7, "查看库存"},  {9, "物品导购"},
+                                                       {10, "物品信息"}, {11, "单据查询"}, {12, "单据汇总"}};
+    std::vector<OwnItem> own;
+    for (const auto &[position, caption] : ownButtons)
+        own.push_back({position, QString::fromUtf8(caption), {}});
+    for (const WarehouseItem &item : WarehouseItems(KindList::AssetWarehouseToolbar, own)) {
+        QAction *a = addButton(m_toolbar2, item.own ? item.own->caption : item.kind.caption);
         connect(a, &QAction::triggered, this, [this, a] { RunWarehouseToolbarCommand(a->text()); });
     }
 }
@@ -407,25 +460,15 @@ void AssetMainWindow::RunAssetToolbar(QAction *button)
 
 void AssetMainWindow::RunWarehouseToolbarCommand(const QString &caption)
 {
-    struct Route {
-        const char *caption;
-        const char *code;
-        const char *window;
-    };
-    static const Route routes[] = {
-        {"物品信息", "27", "GoodsWindow"},     {"物品装拆", "32", "AssemblyWindow"},
-        {"物品入库", "29", "StockInWindow"},   {"物品出库", "30", "StockOutWindow"},
-        {"物品申领", "31", "RequisitionWindow"}, {"物品调拨", "33", "TransferWindow"},
-    };
-    for (const Route &r : routes)
-        if (caption == QString::fromUtf8(r.caption)) {
-            OpenFeatureWindow(QString::fromUtf8(r.code), QString::fromUtf8(r.window), ui::OpenMode::Modeless, this);
+    for (const KindListItem &kind : KindsOnList(KindList::AssetWarehouseToolbar))
+        if (caption == kind.caption) {
+            OpenKindEntryWindow(kind.code, this);
             return;
         }
-    if (caption == QStringLiteral("查看库存"))
+    if (caption == QStringLiteral("物品信息"))
+        OpenFeatureWindow(QStringLiteral("27"), QStringLiteral("GoodsWindow"), ui::OpenMode::Modeless, this);
+    else if (caption == QStringLiteral("查看库存"))
         OpenStockStatusWindow(true, this);
-    else if (caption == QStringLiteral("仓库盘点"))
-        OpenFeatureWindow(QStringLiteral("36"), QStringLiteral("StocktakeWindow"), ui::OpenMode::Modeless, this);
     else if (caption == QStringLiteral("单据查询"))
         OpenFeatureWindow(QStringLiteral("37"), QStringLiteral("DocumentQueryWindow"), ui::OpenMode::Modeless, this,
                           DocumentQueryArgs{1});

@@ -8,7 +8,11 @@
 
 namespace {
 
-const std::vector<DocumentType> &Table()
+// Room for the rows added while the program runs (AddedDocumentType): the
+// rows handed out never move.
+constexpr size_t kRoomForAddedRows = 4;
+
+std::vector<DocumentType> &Table()
 {
     static const QString stockDocuments = QStringLiteral("库单信息");
     static const QString stockLines = QStringLiteral("库房明细");
@@ -17,7 +21,8 @@ const std::vector<DocumentType> &Table()
     namespace K = DocumentCode;
     // code, name, prefix, counter, header table, line table, line code, 方式, 方式 chosen,
     // effect, batch, flow
-    static const std::vector<DocumentType> table{
+    static std::vector<DocumentType> table = [&] {
+        std::vector<DocumentType> rows{
         {K::StockIn, QStringLiteral("入库单"), QStringLiteral("RKD"), QStringLiteral("入库单"), stockDocuments,
          stockLines, K::StockIn, QString(), true, C::In, B::Line, true},
         {K::StockOut, QStringLiteral("出库单"), QStringLiteral("CKD"), QStringLiteral("出库单"), stockDocuments,
@@ -53,11 +58,27 @@ const std::vector<DocumentType> &Table()
         // Loss reports always post at once, whatever flow is bound to their kind.
         {K::LossReport, QStringLiteral("报损单"), QStringLiteral("BSD"), QStringLiteral("报损单"), stockDocuments,
          stockLines, K::LossReport, QStringLiteral("报损"), false, C::Out, B::Line, false},
-    };
+        };
+        rows.reserve(rows.size() + kRoomForAddedRows);
+        return rows;
+    }();
     return table;
 }
 
 } // namespace
+
+AddedDocumentType::AddedDocumentType(const DocumentType &row) : m_code(row.code)
+{
+    std::vector<DocumentType> &table = Table();
+    Q_ASSERT(!FindDocumentType(row.code) && row.code > table.back().code && table.size() < table.capacity());
+    table.push_back(row);
+}
+
+AddedDocumentType::~AddedDocumentType()
+{
+    std::vector<DocumentType> &table = Table();
+    std::erase_if(table, [this](const DocumentType &type) { return type.code == m_code; });
+}
 
 std::span<const DocumentType> DocumentTypes() { return Table(); }
 

@@ -70,6 +70,21 @@ std::span<const DocumentType> DocumentTypes();
 // The kind of a code; null for a code no kind has.
 const DocumentType *FindDocumentType(int code);
 
+// A row added after the others for as long as the object lives, with a code
+// above theirs: a kind made up by a test, which the numbering, the saves and
+// a database created meanwhile (its 单据类型 rows and CHECK) take as one of
+// theirs. The rows handed out stay where they are.
+class AddedDocumentType {
+public:
+    explicit AddedDocumentType(const DocumentType &row);
+    ~AddedDocumentType();
+    AddedDocumentType(const AddedDocumentType &) = delete;
+    AddedDocumentType &operator=(const AddedDocumentType &) = delete;
+
+private:
+    int m_code;
+};
+
 // Number tails of stock documents are 3 digits wide.
 constexpr int kDocumentNumberWidth = 3;
 // The number prefix of a kind on a date: prefix + "yyMMdd" ("RKD240105").

@@ -6,6 +6,7 @@
 #include "documents/stockinwindow.h"
 #include "documents/stockoutwindow.h"
 #include "documents/stocktakewindow.h"
+#include "services/loginrecord.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,9 +18,14 @@ using V = StoredView;
 using G = BrowserGroup;
 using D = PartnerDealings;
 
-const std::vector<DocumentKind> &Rows()
+// Room for the rows added while the program runs (AddedDocumentKind): the
+// rows handed out never move.
+constexpr size_t kRoomForAddedRows = 4;
+
+std::vector<DocumentKind> &Rows()
 {
-    static const std::vector<DocumentKind> rows{
+    static std::vector<DocumentKind> rows = [] {
+        std::vector<DocumentKind> table{
         {.code = K::StockIn,
          .entryWindow = "StockInWindow",
          .entryKind = &StockInKind,
@@ -31,9 +37,12 @@ const std::vector<DocumentKind> &Rows()
          .typeFlowNamed = true,
          .browserGroup = G::In,
          .route = {4, "超级按钮5", "仓库管理/物品入库/其它入库", "55"},
+         .assetPermission = "29",
          .typeFlowMenu = {4, "入库单/其它入库单"},
          .assetTypeFlowMenu = {1},
-         .summary = {7, "其它入库单"}},
+         .summary = {7, "其它入库单"},
+         .assetWarehouseMenu = {2, "物品入库"},
+         .assetWarehouseToolbar = {1, "物品入库"}},
         {.code = K::StockOut,
          .entryWindow = "StockOutWindow",
          .entryKind = &StockOutKind,
@@ -45,9 +54,13 @@ const std::vector<DocumentKind> &Rows()
          .typeFlowNamed = true,
          .browserGroup = G::Out,
          .route = {8, "超级按钮27", "仓库管理/物品出库/其它出库", "59"},
+         .assetPermission = "30",
          .typeFlowMenu = {8, "出库单/其它出库单"},
          .assetTypeFlowMenu = {2},
-         .summary = {8, "其它出库单"}},
+         .summary = {8, "其它出库单"},
+         .issueMenu = {4, "其它出库"},
+         .assetWarehouseMenu = {3, "物品出库"},
+         .assetWarehouseToolbar = {2, "物品出库"}},
         {.code = K::Assembly,
          .entryWindow = "AssemblyWindow",
          .entryKind = &AssemblyKind,
@@ -58,13 +71,19 @@ const std::vector<DocumentKind> &Rows()
          .route = {10, "超级按钮28", "仓库管理/物品装拆", "32"},
          .flowBinding = {7, "物品装拆"},
          .typeFlowMenu = {9, "装拆单"},
-         .assetTypeFlowMenu = {3}},
-        // Requisitions are kept apart (申领单据): no list opens them.
+         .assetTypeFlowMenu = {3},
+         .assetWarehouseMenu = {5, "物品装拆"},
+         .assetWarehouseToolbar = {4, "物品装拆"}},
+        // Requisitions are kept apart (申领单据): no list opens them. Only the
+        // asset system has a route to their entry window.
         {.code = K::Requisition,
          .entryWindow = "RequisitionWindow",
          .entryKind = &RequisitionKind,
          .typeFlowNamed = true,
-         .assetTypeFlowMenu = {4}},
+         .assetPermission = "31",
+         .assetTypeFlowMenu = {4},
+         .assetWarehouseMenu = {4, "物品申领"},
+         .assetWarehouseToolbar = {3, "物品申领"}},
         {.code = K::Transfer,
          .entryWindow = "TransferWindow",
          .entryKind = &TransferKind,
@@ -76,13 +95,17 @@ const std::vector<DocumentKind> &Rows()
          .flowBinding = {9, "物品调拨"},
          .typeFlowMenu = {10, "调拨单"},
          .assetTypeFlowMenu = {5},
-         .summary = {10, "物品调拨单"}},
+         .summary = {10, "物品调拨单"},
+         .assetWarehouseMenu = {6, "物品调拨"},
+         .assetWarehouseToolbar = {5, "物品调拨"}},
         {.code = K::Stocktake,
          .entryWindow = "StocktakeWindow",
          .ownEntryWindow = [](QWidget *parent, const ui::WindowArgs &) -> QWidget * { return new StocktakeWindow(parent); },
          .view = V::StocktakePrint,
          .browserGroup = G::Stocktake,
-         .route = {11, "超级按钮29", "仓库管理/仓库盘点", "36"}},
+         .route = {11, "超级按钮29", "仓库管理/仓库盘点", "36"},
+         .assetWarehouseMenu = {8, "仓库盘点"},
+         .assetWarehouseToolbar = {8, "仓库盘点"}},
         {.code = K::Purchase,
          .entryWindow = "PurchaseStockInWindow",
          .entryKind = &PurchaseKind,
@@ -118,7 +141,8 @@ const std::vector<DocumentKind> &Rows()
          .route = {5, "超级按钮22", "仓库管理/物品出库/销售出库", "56"},
          .flowBinding = {3, "销售出库"},
          .typeFlowMenu = {5, "出库单/销售出库单"},
-         .summary = {3, "销售出库单"}},
+         .summary = {3, "销售出库单"},
+         .issueMenu = {1, "销售出库"}},
         {.code = K::PurchaseReturn,
          .entryWindow = "PurchaseReturnWindow",
          .entryKind = &PurchaseReturnKind,
@@ -130,7 +154,8 @@ const std::vector<DocumentKind> &Rows()
          .route = {6, "超级按钮23", "仓库管理/物品出库/采购退货", "57"},
          .flowBinding = {2, "采购退货"},
          .typeFlowMenu = {6, "出库单/采购退货单"},
-         .summary = {2, "采购退货单"}},
+         .summary = {2, "采购退货单"},
+         .issueMenu = {2, "采购退货"}},
         {.code = K::ProductionStockIn,
          .entryWindow = "ProductionStockInWindow",
          .entryKind = &ProductionStockInKind,
@@ -152,7 +177,8 @@ const std::vector<DocumentKind> &Rows()
          .route = {7, "超级按钮26", "仓库管理/物品出库/生产领料", "58"},
          .flowBinding = {6, "生产领资"},
          .typeFlowMenu = {7, "出库单/生产领料单"},
-         .summary = {6, "生产领料单"}},
+         .summary = {6, "生产领料单"},
+         .issueMenu = {3, "生产资料"}},
         // The named flows bind 物品申领 to goods collections.
         {.code = K::GoodsCollection,
          .entryWindow = "GoodsCollectionWindow",
@@ -172,7 +198,10 @@ const std::vector<DocumentKind> &Rows()
          .route = {12, "超级按钮32", nullptr, "49"},
          .flowBinding = {10, "物品报损"},
          .summary = {9, "物品报损单"}},
-    };
+        };
+        table.reserve(table.size() + kRoomForAddedRows);
+        return table;
+    }();
     return rows;
 }
 
@@ -186,9 +215,15 @@ const ListPlace &PlaceOn(const DocumentKind &kind, KindList list)
     case KindList::AssetTypeFlowMenu:
         return kind.assetTypeFlowMenu;
     case KindList::Summary:
+        return kind.summary;
+    case KindList::IssueMenu:
+        return kind.issueMenu;
+    case KindList::AssetWarehouseMenu:
+        return kind.assetWarehouseMenu;
+    case KindList::AssetWarehouseToolbar:
         break;
     }
-    return kind.summary;
+    return kind.assetWarehouseToolbar;
 }
 
 } // namespace
@@ -203,6 +238,24 @@ const DocumentKind *FindDocumentKind(int code)
     return nullptr;
 }
 
+QString KindEntryPermission(const DocumentKind &kind, int system)
+{
+    const char *code = system == AssetSystem && kind.assetPermission ? kind.assetPermission : kind.route.permission;
+    return code ? QString::fromUtf8(code) : QString();
+}
+
+AddedDocumentKind::AddedDocumentKind(const DocumentKind &row) : m_code(row.code)
+{
+    std::vector<DocumentKind> &rows = Rows();
+    Q_ASSERT(!FindDocumentKind(row.code) && row.code > rows.back().code && rows.size() < rows.capacity());
+    rows.push_back(row);
+}
+
+AddedDocumentKind::~AddedDocumentKind()
+{
+    std::erase_if(Rows(), [this](const DocumentKind &kind) { return kind.code == m_code; });
+}
+
 QList<KindListItem> KindsOnList(KindList list)
 {
     std::vector<std::pair<int, KindListItem>> items;
@@ -215,7 +268,7 @@ QList<KindListItem> KindsOnList(KindList list)
             caption = QString::fromUtf8(place.caption);
         else if (const DocumentType *type = FindDocumentType(kind.code))
             caption = type->name;
-        items.push_back({place.position, {kind.code, caption}});
+        items.push_back({place.position, {kind.code, caption, place.position}});
     }
     std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<KindListItem> result;

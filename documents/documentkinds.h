@@ -4,9 +4,10 @@
 // numbering, tables, posting rules - are its row in database/documenttypes.h).
 //
 // Every list of kinds is made from these rows: the entry windows registered,
-// the routes of the warehouse main window, the flow lists and menus, the
-// document browser's groups, the summary's criteria and the partner
-// dealings. A row names each list it is on, with its caption and its
+// the routes of the warehouse main window, the entry items of the asset main
+// window's 仓库管理 and its tool bar 工具条2, the flow lists and menus, the
+// document browser's groups and its 转出库单, the summary's criteria and the
+// partner dealings. A row names each list it is on, with its caption and its
 // position there; a list shows its rows by position. A new kind is its code
 // and row in database/documenttypes.*, a row here, its entry and approval
 // descriptions (entrykind.cpp, approvalwindow.cpp), and a schema version:
@@ -19,7 +20,9 @@
 // The first workstation to start the new program runs the step (once,
 // under a lock); workstations still running the older program go on until
 // they end (the older program started again is refused and offers the
-// online update), which is why a step only adds.
+// online update), which is why a step only adds. The lists as they are
+// shown are pinned for the tests once, in tests/support/pinnedlists.h: the
+// new kind goes there at the places its row gives it.
 
 #include <QList>
 #include <QString>
@@ -44,6 +47,14 @@ enum class KindList {
     TypeFlowMenu,      // the items of 流程管理 in the warehouse main window ("入库单/采购入库单")
     AssetTypeFlowMenu, // the hidden items of 流程管理 in the asset main window
     Summary,           // 单据类型 (CB_单据类型) of the document summary's criteria
+    IssueMenu,         // 转出库单 of the document lists: the outbound kinds the selected
+                       // documents' lines go to
+    // The entry items of 仓库管理 in the asset main window and the buttons of
+    // its tool bar 工具条2. These lists hold the window's own items too (物品信息,
+    // 查看库存, ...): a kind's position counts them (not the separators), and
+    // the window keeps its own items at their positions.
+    AssetWarehouseMenu,
+    AssetWarehouseToolbar,
 };
 
 // A route of the warehouse main window to the entry window.
@@ -89,21 +100,45 @@ struct DocumentKind {
     BrowserGroup browserGroup = BrowserGroup::None;
     PartnerDealings dealings = PartnerDealings::None;
     MenuRoute route;
+    const char *assetPermission = nullptr; // the code the asset system checks before the entry
+                                           // window opens; null: the route's
     ListPlace flowBinding;
     ListPlace typeFlowMenu;
     ListPlace assetTypeFlowMenu;
     ListPlace summary;
+    ListPlace issueMenu;
+    ListPlace assetWarehouseMenu;
+    ListPlace assetWarehouseToolbar;
 };
 
 // Every kind, in code order.
 std::span<const DocumentKind> DocumentKinds();
 // The row of a code; null for a code no kind has.
 const DocumentKind *FindDocumentKind(int code);
+// The code "Access.list" gives the kind's entry window in a system
+// (WarehouseSystem, AssetSystem); empty for none.
+QString KindEntryPermission(const DocumentKind &kind, int system);
+
+// A row added after the others for as long as the object lives, with a code
+// above theirs: a kind made up by a test, on every list its row names (its
+// stored facts are an AddedDocumentType). The rows handed out stay where
+// they are.
+class AddedDocumentKind {
+public:
+    explicit AddedDocumentKind(const DocumentKind &row);
+    ~AddedDocumentKind();
+    AddedDocumentKind(const AddedDocumentKind &) = delete;
+    AddedDocumentKind &operator=(const AddedDocumentKind &) = delete;
+
+private:
+    int m_code;
+};
 
 // The items of a list, by position.
 struct KindListItem {
     int code;
     QString caption;
+    int position = 0; // its row's position on the list
 };
 QList<KindListItem> KindsOnList(KindList list);
 // The kinds with a route of the warehouse main window, by position.

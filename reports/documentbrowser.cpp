@@ -297,9 +297,8 @@ DocumentListWindow::DocumentListWindow(DocumentListKind kind, const DocumentList
     add(m_popup, T("全部汇总"), [this] { SummarizeDocumentGoods(false); });
     QMenu *issue = m_popup->addMenu(T("转出库单"));
     issue->setObjectName(T("Menu_转出库单"));
-    const char *targets[] = {"销售出库", "采购退货", "生产资料", "其它出库"};
-    for (int i = 0; i < 4; ++i)
-        add(issue, T(targets[i]), [this, i] { IssueSelectedLines(i); });
+    for (const KindListItem &kind : KindsOnList(KindList::IssueMenu))
+        add(issue, kind.caption, [this, code = kind.code] { IssueSelectedLines(code); });
     if (browser) {
         m_popup->addSeparator();
         add(m_popup, T("单据反冲"), [this] { reverseCurrentDocument(); });
@@ -509,23 +508,15 @@ void DocumentListWindow::SummarizeDocumentGoods(bool selectedOnly)
                       GoodsSummaryArgs{QueryText});
 }
 
-void DocumentListWindow::IssueSelectedLines(int target)
+void DocumentListWindow::IssueSelectedLines(int kindCode)
 {
-    struct Target {
-        const char *permission;
-        const char *windowClass;
-    };
-    const Target targets[] = {{"56", "SalesStockOutWindow"},
-                              {"57", "PurchaseReturnWindow"},
-                              {"58", "ProductionIssueWindow"},
-                              {SystemMode == AssetSystem ? "30" : "59", "StockOutWindow"}};
-    if (target < 0 || target > 3)
+    const DocumentKind *kind = FindDocumentKind(kindCode);
+    if (!kind || kind->issueMenu.position <= 0)
         return;
-    const Target &t = targets[target];
     const QStringList numbers = listedNumbers(true);
     const QString sql = numbers.isEmpty() ? QString() : MergedOutboundLinesQuery(numbers, 登录信息.公司.编号);
-    OpenFeatureWindow(T(t.permission), QString::fromLatin1(t.windowClass), ui::OpenMode::Modeless, nullptr,
-                      EntryArgs{sql});
+    OpenFeatureWindow(KindEntryPermission(*kind, SystemMode), QString::fromUtf8(kind->entryWindow),
+                      ui::OpenMode::Modeless, nullptr, EntryArgs{sql});
 }
 
 // ---------------------------------------------------------------------------

@@ -103,8 +103,10 @@ public:
     void OpenCurrentDocument(); // the double click
     // 选中汇总 (selectedOnly) and 全部汇总.
     void SummarizeDocumentGoods(bool selectedOnly);
-    // 转出库单: 0 销售出库, 1 采购退货, 2 生产资料, 3 其它出库.
-    void IssueSelectedLines(int target);
+    // 转出库单: the entry window of an outbound kind on that list (its code),
+    // with the merged lines of the selected documents, under the right the
+    // system checks for the kind.
+    void IssueSelectedLines(int kindCode);
 
     QMenu *popupMenu() const { return m_popup; }
 

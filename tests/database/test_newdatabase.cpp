@@ -2,6 +2,7 @@
 // the tool vedarud-createdb), and the schema's migration steps.
 
 #include "components/ui/dialogrecorder.h"
+#include "database/documenttypes.h"
 #include "database/newdatabase.h"
 #include "database/schema.h"
 #include "maintenance/progresswindow.h"
@@ -655,7 +656,9 @@ TEST(Migration, AStepWideningACheckRunsOnBothEngines)
         testsupport::TestDatabase t(dialect);
         ASSERT_TRUE(t.ok()) << S(t.error());
         db::Connection &c = t.connection();
-        for (int kind : {1, 2, 14})
+        const int last = DocumentTypes().back().code;
+        const int added = last + 1; // the made-up kind
+        for (int kind : {DocumentTypes()[0].code, DocumentTypes()[1].code, last})
             Exec(c, QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态, 备注) "
                                    "VALUES (?, '10000', '40001', '2024-01-05 09:30:00', '2024-01-05', ?, ?, 'O''Brien')"),
                  {QStringLiteral("D%1").arg(kind), kind, kind == 2 ? 0 : 1});
@@ -663,15 +666,18 @@ TEST(Migration, AStepWideningACheckRunsOnBothEngines)
         const QStringList rows = testsupport::QueryRows(c, rowsQuery);
         const QStringList pending = testsupport::QueryRows(c, QStringLiteral("SELECT * FROM 待办工作"));
         ASSERT_EQ(pending.size(), 1);
-        const QString oldCheck = QStringLiteral("单据类型 BETWEEN 1 AND 14");
-        const QString newCheck = QStringLiteral("单据类型 BETWEEN 1 AND 15");
-        EXPECT_FALSE(c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 单据类型 = 15 WHERE 编号 = 'D1'")));
+        const QString oldCheck = DocumentTypeCheck();
+        ASSERT_EQ(oldCheck, QStringLiteral("单据类型 BETWEEN 1 AND %1").arg(last));
+        const QString newCheck = QStringLiteral("单据类型 BETWEEN 1 AND %1").arg(added);
+        const QString toAdded = QStringLiteral("UPDATE 库单信息 SET 单据类型 = %1 WHERE 编号 = 'D1'").arg(added);
+        EXPECT_FALSE(c.ExecNative(toAdded));
 
         const QString entriesQuery = QStringLiteral(
             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE tbl_name IN ('库单信息', '待办工作') ORDER BY type, name");
         QStringList entries;
-        database::MigrationStep step = Step(1, QStringLiteral("测试单"),
-                                            QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (15, '测试单');"));
+        database::MigrationStep step =
+            Step(1, QStringLiteral("测试单"),
+                 QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (%1, '测试单');").arg(added));
         step.postgresSql = QStringLiteral("ALTER TABLE 库单信息 DROP CONSTRAINT CK_库单信息_单据类型;\n"
                                           "ALTER TABLE 库单信息 ADD CONSTRAINT CK_库单信息_单据类型 CHECK (%1);")
                                .arg(newCheck);
@@ -701,9 +707,11 @@ TEST(Migration, AStepWideningACheckRunsOnBothEngines)
 
         EXPECT_EQ(testsupport::QueryRows(c, rowsQuery), rows);
         EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT * FROM 待办工作")), pending);
-        Exec(c, QStringLiteral("UPDATE 库单信息 SET 单据类型 = 15 WHERE 编号 = 'D1'"));
-        EXPECT_FALSE(c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 单据类型 = 16 WHERE 编号 = 'D1'")));
-        EXPECT_EQ(Value(c, QStringLiteral("SELECT 名称 FROM 单据类型 WHERE 编号 = 15")).toString(), QStringLiteral("测试单"));
+        Exec(c, toAdded);
+        EXPECT_FALSE(
+            c.ExecNative(QStringLiteral("UPDATE 库单信息 SET 单据类型 = %1 WHERE 编号 = 'D1'").arg(added + 1)));
+        EXPECT_EQ(Value(c, QStringLiteral("SELECT 名称 FROM 单据类型 WHERE 编号 = %1").arg(added)).toString(),
+                  QStringLiteral("测试单"));
         if (dialect == Dialect::SQLite) {
             QStringList expected = entries;
             for (QString &entry : expected)

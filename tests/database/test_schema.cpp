@@ -5,6 +5,7 @@
 #include "database/dialectsql.h"
 #include "database/schema.h"
 #include "tests/database/dbtesthelpers.h"
+#include "tests/support/pinnedlists.h"
 #include "tests/support/testdb.h"
 
 #include <QDateTime>
@@ -503,9 +504,6 @@ TEST(Schema, IdentityIsNeverReused)
 
 TEST(Schema, DocumentTypeNamesAreSeeded)
 {
-    const char *names[] = {"入库单", "出库单", "装拆单", "申领单", "调拨单", "盘点单据", "采购单",
-                           "销售退货单", "销售单", "采购退货单", "生产入库单", "生产领料单", "领货单",
-                           "报损单"};
     FOR_EACH_BACKEND(dialect)
     {
         testsupport::TestDatabase t(dialect);
@@ -513,13 +511,12 @@ TEST(Schema, DocumentTypeNamesAreSeeded)
         db::Connection &c = t.connection();
         QSqlQuery q;
         ASSERT_TRUE(c.ExecNative(QStringLiteral("SELECT 编号, 名称 FROM 单据类型 ORDER BY 编号"), {}, &q));
-        int n = 0;
-        while (q.next()) {
-            EXPECT_EQ(q.value(0).toInt(), n + 1);
-            EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(names[n]));
-            ++n;
-        }
-        EXPECT_EQ(n, 14);
+        QStringList seeded, pinnedRows;
+        while (q.next())
+            seeded << q.value(0).toString() + u'|' + q.value(1).toString();
+        for (const pinned::Kind &kind : pinned::kKinds)
+            pinnedRows << QString::number(kind.code) + u'|' + QString::fromUtf8(kind.name);
+        EXPECT_EQ(seeded, pinnedRows);
         // The schema ships no other rows: no preset in/out method is named by
         // the design, and the first account is the creation tool's.
         EXPECT_EQ(Value(c, QStringLiteral("SELECT COUNT(*) FROM 操作方式")).toInt(), 0);

@@ -1,10 +1,12 @@
 #include "tests/support/testdb.h"
 
 #include "components/db/recordset.h"
+#include "database/documenttypes.h"
 #include "database/schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
@@ -38,11 +40,14 @@ db::ConnectionTarget PostgresTarget(const QString &database)
 // schema's statements), by whichever test process needs it first, and from
 // then on copied by CREATE DATABASE ... TEMPLATE, which is several times
 // faster than running the schema again. Empty with `error` set on failure.
+// A kind a test adds for a while (AddedDocumentType) changes the schema: the
+// templates made are kept by the kinds they hold.
 QString PostgresSchemaTemplate(QString *error)
 {
-    static QString made;
-    if (!made.isEmpty())
-        return made;
+    static QHash<QString, QString> made;
+    const QString kinds = DocumentTypeSeedValues();
+    if (made.contains(kinds))
+        return made.value(kinds);
     const QStringList statements = database::SchemaStatements(db::Dialect::PostgreSQL);
     if (statements.isEmpty()) {
         *error = QStringLiteral("the schema text could not be read");
@@ -99,8 +104,8 @@ QString PostgresSchemaTemplate(QString *error)
         }
     }
     unlock();
-    made = name;
-    return made;
+    made.insert(kinds, name);
+    return name;
 }
 
 } // namespace

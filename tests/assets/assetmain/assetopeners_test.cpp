@@ -16,6 +16,7 @@
 #include "services/openers.h"
 #include "services/permissions.h"
 #include "shell/startup.h"
+#include "tests/support/pinnedlists.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,29 +44,27 @@ const QStringList kTargets = {
 enum class Arg { None, BaseDataStartItem, DocumentQueryMode, FlowDocumentType, AssetLogKind, TheAssetList };
 
 struct Route {
-    const char *where; // "tb:caption" (工具条2) or a menu item path
-    const char *code;  // "" none
+    QString where; // "tb:caption" (工具条2) or a menu item path
+    QString code;  // "" none
     QStringList opens; // in order
+    bool modal = false;
+    Arg arg = Arg::None;
+    int value = 0;
+};
+
+// The routes of the items that are no kinds, as they are wired.
+struct OwnRoute {
+    const char *where;
+    const char *code;
+    QStringList opens;
     bool modal;
     Arg arg;
     int value;
 };
 
-const Route kRoutes[] = {
-    {"tb:物品入库", "29", {"StockInWindow"}, false, Arg::None, 0},
-    {"仓库管理/物品入库", "29", {"StockInWindow"}, false, Arg::None, 0},
-    {"tb:物品出库", "30", {"StockOutWindow"}, false, Arg::None, 0},
-    {"仓库管理/物品出库", "30", {"StockOutWindow"}, false, Arg::None, 0},
-    {"tb:物品申领", "31", {"RequisitionWindow"}, false, Arg::None, 0},
-    {"仓库管理/物品申领", "31", {"RequisitionWindow"}, false, Arg::None, 0},
-    {"tb:物品装拆", "32", {"AssemblyWindow"}, false, Arg::None, 0},
-    {"仓库管理/物品装拆", "32", {"AssemblyWindow"}, false, Arg::None, 0},
-    {"tb:物品调拨", "33", {"TransferWindow"}, false, Arg::None, 0},
-    {"仓库管理/物品调拨", "33", {"TransferWindow"}, false, Arg::None, 0},
+const OwnRoute kOwnRoutes[] = {
     {"tb:查看库存", "34", {"PleaseWaitWindow", "StockStatusWindow"}, false, Arg::None, 0},
     {"仓库管理/查看库存", "34", {"StockStatusWindow"}, false, Arg::None, 0},
-    {"tb:仓库盘点", "36", {"StocktakeWindow"}, false, Arg::None, 0},
-    {"仓库管理/仓库盘点", "36", {"StocktakeWindow"}, false, Arg::None, 0},
     {"tb:单据查询", "37", {"DocumentQueryWindow"}, false, Arg::DocumentQueryMode, 1},
     {"仓库管理/单据查询", "37", {"DocumentQueryWindow"}, false, Arg::DocumentQueryMode, 1},
     {"tb:单据汇总", "38", {"DocumentSummaryWindow"}, false, Arg::None, 0},
@@ -86,11 +85,6 @@ const Route kRoutes[] = {
     {"资产管理/删除日志", "", {"AssetLogQueryWindow"}, false, Arg::AssetLogKind, 5},
     {"系统管理/我的工作", "", {"WorkTipsWindow"}, false, Arg::None, 0},
     {"系统管理/流程管理", "", {"FlowSettingsWindow"}, true, Arg::None, 0},
-    {"系统管理/流程管理/入库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 1},
-    {"系统管理/流程管理/出库单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 2},
-    {"系统管理/流程管理/装拆单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 3},
-    {"系统管理/流程管理/申领单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 4},
-    {"系统管理/流程管理/调拨单", "", {"DocumentTypeFlowSettingsWindow"}, true, Arg::FlowDocumentType, 5},
     {"系统管理/修改密码", "", {"ChangePasswordWindow"}, true, Arg::None, 0},
     {"视图/设置可视列", "", {"VisibleColumnsWindow"}, true, Arg::TheAssetList, 1},
     {"视图/设置列表色彩", "", {"ColorSettingsWindow"}, true, Arg::TheAssetList, 1},
@@ -107,6 +101,29 @@ const Route kRoutes[] = {
     {"帮助/关于软件", "", {}, false, Arg::None, 0},
     {"测试菜单/通用接口", "", {}, false, Arg::None, 0},
 };
+
+// Every route: the kinds' items of 仓库管理, 工具条2 and the hidden flow
+// items as the pinned lists have them, then the others.
+std::vector<Route> Routes()
+{
+    std::vector<Route> routes;
+    const auto kindItems = [&routes](const pinned::List &list, const QString &prefix) {
+        for (const pinned::Item &item : list)
+            if (item.code != 0)
+                routes.push_back({prefix + QString::fromUtf8(item.caption),
+                                  QString::fromUtf8(item.assetRight ? item.assetRight : item.right),
+                                  {QString::fromUtf8(pinned::FindKind(item.code)->entryWindow)}});
+    };
+    kindItems(pinned::kAssetWarehouseToolbar, QStringLiteral("tb:"));
+    kindItems(pinned::kAssetWarehouseMenu, QStringLiteral("仓库管理/"));
+    for (const pinned::Item &item : pinned::kAssetFlowMenu)
+        routes.push_back({QStringLiteral("系统管理/流程管理/") + QString::fromUtf8(item.caption), QString(),
+                          {QStringLiteral("DocumentTypeFlowSettingsWindow")}, true, Arg::FlowDocumentType,
+                          item.code});
+    for (const OwnRoute &r : kOwnRoutes)
+        routes.push_back({QString::fromUtf8(r.where), QString::fromUtf8(r.code), r.opens, r.modal, r.arg, r.value});
+    return routes;
+}
 
 // The value of the argument the window was opened with; -1 when it was
 // handed no struct of that argument's type. TheAssetList: 1 when the window
@@ -177,10 +194,10 @@ TEST(AssetOpeners, EveryRouteChecksItsCodeAndOpensItsWindowWithItsArguments)
     RecordingWindows windows(kTargets);
     AssetMainWindow w;
 
-    for (const Route &r : kRoutes) {
-        const QString where = QString::fromUtf8(r.where);
+    for (const Route &r : Routes()) {
+        const QString &where = r.where;
         SCOPED_TRACE(where.toStdString());
-        const QString code = QString::fromUtf8(r.code);
+        const QString &code = r.code;
         if (!code.isEmpty()) {
             // Without the code (all the others held): the refusal, nothing else.
             QStringList others = QStringLiteral("1$11$23$25$27$29$30$31$32$33$34$36$37$38$39$99").split(u'$');

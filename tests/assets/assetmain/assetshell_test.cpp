@@ -9,6 +9,7 @@
 #include "components/ui/dialogrecorder.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
+#include "tests/support/pinnedlists.h"
 #include "widgets/controlfill.h"
 
 #include <QAction>
@@ -72,6 +73,27 @@ int Data(QTreeWidgetItem *item) { return item ? item->data(0, kItemDataRole).toI
 
 const QStringList kGroups = {QStringLiteral("资产类别"), QStringLiteral("资产来源"), QStringLiteral("公司部门"),
                              QStringLiteral("使用情况"), QStringLiteral("存放地点"), QStringLiteral("使用人员")};
+
+// The items of a menu or tool bar: "-" for a separator, else the caption
+// and the objectName.
+QStringList Shown(const QList<QAction *> &actions)
+{
+    QStringList items;
+    for (QAction *a : actions)
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char(' ') + a->objectName());
+    return items;
+}
+
+// A pinned list in the same form, the objectNames made of `prefix` and the caption.
+QStringList Pinned(const pinned::List &list, const QString &prefix)
+{
+    QStringList items;
+    for (const pinned::Item &item : list) {
+        const QString caption = QString::fromUtf8(item.caption);
+        items << (caption == QStringLiteral("-") ? caption : caption + QLatin1Char(' ') + prefix + caption);
+    }
+    return items;
+}
 
 } // namespace
 
@@ -219,6 +241,25 @@ TEST(AssetShell, NineVisibleMenusWithoutTheTestMenu)
                              "资产维修 维修日志 - 资产借出 资产归还 - 资产调拨 调拨日志"));
 }
 
+// 仓库管理: the kinds' entry items and 仓库盘点 among the others, in the
+// order, with the names and the separators they have always had; 物品导购
+// is there, hidden.
+TEST(AssetShell, WarehouseMenuHoldsTheKindsAmongItsOwnItems)
+{
+    SignedIn s(db::Dialect::SQLite);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    AssetMainWindow w;
+    QMenu *menu = w.findChild<QMenu *>(QStringLiteral("仓库管理"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Shown(menu->actions()), Pinned(pinned::kAssetWarehouseMenu, QStringLiteral("仓库管理/")));
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(w.MenuItem(a->objectName()), a);
+        EXPECT_EQ(a->isVisible(), a->text() != QStringLiteral("物品导购")) << a->text().toStdString();
+    }
+}
+
 TEST(AssetShell, ToolbarsHoldAllTheirButtons)
 {
     SignedIn s(db::Dialect::SQLite);
@@ -229,13 +270,8 @@ TEST(AssetShell, ToolbarsHoldAllTheirButtons)
         one << (a->isSeparator() ? QStringLiteral("|") : a->text());
     EXPECT_EQ(one.join(QLatin1Char(' ')),
               QStringLiteral("| 帮助 | 增加 复制 清理 删除 拆分 修改 | 维修 调拨 借出 归还 | 折旧 查找 打印 | 退出"));
-    QStringList two;
-    for (QAction *a : w.ToolbarButtons(w.Toolbar2()))
-        two << a->objectName();
-    EXPECT_EQ(two.join(QLatin1Char(' ')),
-              QStringLiteral("工具条2/物品入库 工具条2/物品出库 工具条2/物品申领 工具条2/物品装拆 工具条2/物品调拨 "
-                             "工具条2/操作方式 工具条2/查看库存 工具条2/仓库盘点 工具条2/物品导购 工具条2/物品信息 "
-                             "工具条2/单据查询 工具条2/单据汇总"));
+    // 工具条2: the kinds' buttons and the others as they have always stood.
+    EXPECT_EQ(Shown(w.Toolbar2()->actions()), Pinned(pinned::kAssetWarehouseToolbar, QStringLiteral("工具条2/")));
     for (QAction *a : w.ToolbarButtons(w.Toolbar1()) + w.ToolbarButtons(w.Toolbar2()))
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
 }

@@ -6,6 +6,7 @@
 #include "basedata/orgtree.h"
 #include "tests/basedata/baselists/baseliststest.h"
 #include "tests/support/controls.h"
+#include "tests/support/pinnedlists.h"
 #include "widgets/controlfill.h"
 #include "widgets/itemlistview.h"
 
@@ -334,9 +335,10 @@ TEST(BaseLists, NavigationAndTickColumn)
     QStringList texts;
     for (const ListItem &item : w->navigation()->Items())
         texts << item.caption + Q("/") + item.key;
-    EXPECT_EQ(texts, (QStringList{Q("操作方式/10000"), Q("资产类别/10001"), Q("资产来源/10002"), Q("使用部门/10003"),
-                                  Q("使用情况/10004"), Q("存放地点/10005"), Q("物品单位/10006"), Q("职务设置/10007"),
-                                  Q("籍贯设置/10008"), Q("学历设置/10009")}));
+    QStringList pinnedTexts;
+    for (const pinned::BaseList &list : pinned::kBaseLists)
+        pinnedTexts << Q(list.text) + Q("/") + Q(list.key);
+    EXPECT_EQ(texts, pinnedTexts);
 
     w->ShowItem(1);
     EXPECT_EQ(w->pages()->currentIndex(), 2);

@@ -15,6 +15,7 @@
 #include "tests/documents/entry/entrytesthelpers.h"
 #include "tests/support/controls.h"
 #include "tests/support/pgrelay.h"
+#include "tests/support/pinnedlists.h"
 #include "widgets/itemlistview.h"
 
 #include <QAbstractButton>
@@ -436,6 +437,12 @@ TEST(MenuRoad, EachBaseListAsksForTheCodeAccessListGivesIt)
         ASSERT_NE(add, nullptr);
         add->close();
     }
+    // The lists with their rights as they have always been.
+    QStringList pinnedRights;
+    for (const pinned::BaseList &list : pinned::kBaseLists)
+        if (list.right)
+            pinnedRights << Q(list.right);
+    EXPECT_EQ(gated, pinnedRights);
     // Every right of 基础资料 gates one list.
     gated.sort();
     codes.sort();

@@ -16,6 +16,7 @@
 #include "shell/homepanel.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/pinnedlists.h"
 #include "widgets/skinbutton.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace approvaltest;
 
@@ -379,7 +382,7 @@ TEST(ApprovalWindows, OneDocumentPerWindow)
 }
 
 // The inbox's opener: each 流程类型 of the table opens its class when that
-// class is registered; "14" and other values open nothing.
+// class is registered; the other kinds and other values open nothing.
 TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
 {
     UiFixture f;
@@ -387,17 +390,18 @@ TEST(ApprovalWindows, InboxOpensTheWindowOfTheListedType)
     StoreDocument(f.c(), Q("D1"), 1, kFlow, 1, Q("{1000002$}"), {});
     const PendingDocumentOpener &open = CurrentPendingDocumentOpener();
     ASSERT_TRUE(open);
-    const std::pair<const char *, const char *> cases[] = {
-        {"1", "StockInApprovalWindow"}, {"2", "StockOutApprovalWindow"}, {"3", "AssemblyApprovalWindow"},
-        {"5", "TransferApprovalWindow"}, {"7", "PurchaseStockInApprovalWindow"}, {"8", "SalesReturnApprovalWindow"},
-        {"9", "SalesStockOutApprovalWindow"},
-        {"10", "PurchaseReturnApprovalWindow"}, {"11", "ProductionStockInApprovalWindow"},
-        {"12", "ProductionIssueApprovalWindow"}, {"13", "GoodsCollectionApprovalWindow"}, {"14", nullptr}, {"4", nullptr},
-        {"6", nullptr}, {"0", nullptr}, {"15", nullptr}, {"01", nullptr}, {" 1", nullptr}, {"", nullptr},
-    };
+    // Every kind: the inbox's kinds open their window, the others nothing.
+    std::vector<std::pair<QString, const char *>> cases;
+    const std::vector<int> inbox = pinned::Codes(pinned::kInbox);
+    for (const pinned::Kind &kind : pinned::kKinds)
+        cases.emplace_back(QString::number(kind.code),
+                           std::count(inbox.begin(), inbox.end(), kind.code) ? kind.approvalWindow : nullptr);
+    for (const char *other : {"0", "01", " 1", ""})
+        cases.emplace_back(Q(other), nullptr);
+    cases.emplace_back(QString::number(pinned::kKinds.back().code + 1), nullptr);
     for (const auto &[type, cls] : cases) {
-        SCOPED_TRACE(type);
-        open(Q(type), Q("D1"));
+        SCOPED_TRACE(S(type));
+        open(type, Q("D1"));
         QStringList loaded;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<ApprovalWindow *>(w) && w->isVisible())

@@ -11,6 +11,7 @@
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/pinnedlists.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -40,6 +41,14 @@ void Tick(QWidget *editor, const QString &unit)
 {
     if (QTreeWidgetItem *item = TreeItem(editor, unit))
         item->setCheckState(0, Qt::Checked);
+}
+
+QStringList ComboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
 }
 
 void ChooseKind(QWidget *editor, int kind)
@@ -86,7 +95,7 @@ TEST(FlowSettings, MainWindowRoadToTheStoredFlow)
     {
         UiFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        Exec(f.c(), Q("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
+        Exec(f.c(), Q("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '赠送入库', 1)"));
         RegisterWarehouseMainWindow();
         WarehouseMainWindow main;
 
@@ -100,13 +109,17 @@ TEST(FlowSettings, MainWindowRoadToTheStoredFlow)
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->windowTitle(), Q("流程设置"));
         EXPECT_EQ(Edit(editor, "Edit_流程名称")->text(), Q("自定义流程名称"));
+        // The kinds a flow is bound for, then the in/out methods.
         auto *kinds = Control<QComboBox>(editor, "CB_单据类型");
-        EXPECT_EQ(kinds->count(), 11);
-        EXPECT_EQ(kinds->itemText(10), Q("采购入库"));
+        QStringList expected;
+        for (const pinned::Item &item : pinned::kFlowBinding)
+            expected << Q(item.caption);
+        EXPECT_EQ(ComboTexts(kinds), expected << Q("赠送入库"));
         EXPECT_EQ(kinds->currentIndex(), -1);
 
         Edit(editor, "Edit_流程名称")->setText(Q("O'Brien流程"));
-        kinds->setCurrentIndex(10);
+        kinds->setCurrentIndex(kinds->findText(Q("赠送入库")));
+        ASSERT_GE(kinds->currentIndex(), 0);
         Tick(editor, Q("仓储部"));
 
         // Step 1 through the picker: 王五 ticked in its employee grid.

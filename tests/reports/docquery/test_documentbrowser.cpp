@@ -14,9 +14,12 @@
 #include "reports/documentview.h"
 #include "services/openers.h"
 #include "services/failuretext.h"
+#include "services/loginrecord.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/reports/docquery/docquerytest.h"
 #include "tests/support/pgrelay.h"
+#include "tests/support/pinnedlists.h"
+#include "tests/support/recordingwindows.h"
 
 #include <QAction>
 #include <QImage>
@@ -369,6 +372,69 @@ TEST(DocumentBrowser, MergedOutboundLines)
     }
 }
 
+// 转出库单 of both document lists in both systems: the items in the order,
+// with the names they have always had; each checks its own right (其它出库
+// the asset system's 物品出库 right there) and opens its kind's entry
+// window with the merged lines, or refuses and opens nothing.
+TEST(DocumentBrowser, IssueMenuOffersItsKindsWithTheirRightsInBothSystems)
+{
+    BrowserFixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    QStringList windows, rights;
+    for (const pinned::Kind &kind : pinned::kKinds)
+        windows << Q(kind.entryWindow);
+    for (const pinned::Item &item : pinned::kIssueMenu)
+        rights << Q(item.right) << Q(item.assetRight ? item.assetRight : item.right);
+    testsupport::RecordingWindows recording(windows);
+    const int mode = SystemMode;
+    for (const int system : {WarehouseSystem, AssetSystem}) {
+        SystemMode = system;
+        for (const DocumentListKind list : {DocumentListKind::Browser, DocumentListKind::Mine}) {
+            SCOPED_TRACE(system * 10 + int(list));
+            f.SignIn(Q("1000002"), {Q("37")});
+            DocumentListWindow *w = OpenList(list, 1);
+            ASSERT_NE(w, nullptr);
+            auto *menu = w->findChild<QMenu *>(Q("Menu_转出库单"));
+            ASSERT_NE(menu, nullptr);
+            QStringList shown, expected;
+            for (QAction *a : menu->actions())
+                shown << a->text() + u' ' + a->objectName();
+            for (const pinned::Item &item : pinned::kIssueMenu)
+                expected << Q(item.caption) + Q(" Menu_") + Q(item.caption);
+            EXPECT_EQ(shown, expected);
+
+            grid::FlexGrid *g = w->listGrid();
+            ASSERT_GT(g->Rows(), 1);
+            g->view()->selectionModel()->select(g->view()->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            for (const pinned::Item &item : pinned::kIssueMenu) {
+                SCOPED_TRACE(item.caption);
+                const QString right = Q(system == AssetSystem && item.assetRight ? item.assetRight : item.right);
+                QStringList others = rights;
+                others.removeAll(right);
+                f.SignIn(Q("1000002"), others << Q("37"));
+                recording.Clear();
+                f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);
+                Trigger(w, Q("Menu_") + Q(item.caption));
+                EXPECT_TRUE(recording.OpenedNames().isEmpty());
+
+                f.SignIn(Q("1000002"), {right, Q("37")});
+                Trigger(w, Q("Menu_") + Q(item.caption));
+                EXPECT_EQ(recording.OpenedNames(), QStringList{Q(pinned::FindKind(item.code)->entryWindow)});
+                const EntryArgs *args =
+                    recording.Opened().empty() ? nullptr : recording.Opened().front().args.find<EntryArgs>();
+                ASSERT_NE(args, nullptr);
+                EXPECT_TRUE(args->sourceQuery.contains(g->TextMatrix(1, 1))) << S(args->sourceQuery);
+                recording.Unload();
+            }
+            w->close();
+            UiFixture::Flush();
+        }
+    }
+    SystemMode = mode;
+    EXPECT_TRUE(f.boxes.Clean());
+}
+
 TEST(DocumentBrowser, RefusalsOpenNothing)
 {
     BrowserFixture f(db::Dialect::SQLite, {Q("37")});
@@ -380,9 +446,14 @@ TEST(DocumentBrowser, RefusalsOpenNothing)
         const char *action;
         const char *window;
     };
-    const Refusal refusals[] = {{"Menu_销售出库", "SalesStockOutWindow"},  {"Menu_采购退货", "PurchaseReturnWindow"},
-                                {"Menu_生产资料", "ProductionIssueWindow"}, {"Menu_其它出库", "StockOutWindow"},
-                                {"Button_物品调拨", "TransferWindow"},      {"Button_仓库盘点", "StocktakeWindow"}};
+    std::vector<Refusal> refusals;
+    static std::vector<std::string> names; // keeps the composed names alive
+    for (const pinned::Item &item : pinned::kIssueMenu) {
+        names.push_back(std::string("Menu_") + item.caption);
+        refusals.push_back({names.back().c_str(), pinned::FindKind(item.code)->entryWindow});
+    }
+    refusals.push_back({"Button_物品调拨", "TransferWindow"});
+    refusals.push_back({"Button_仓库盘点", "StocktakeWindow"});
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.action);
         f.boxes.ExpectMessage(Q("权限不足,如工作需要,请联系管理员进行分配！"), ui::Answer::OK);

@@ -2,7 +2,8 @@
 // documenttypes and documents/documentkinds): every list of kinds the
 // program shows or queries holds exactly the kinds whose rows name that
 // list, in the order their rows give - which is the order the lists have
-// always had.
+// always had (tests/support/pinnedlists.h). A fifteenth kind made up here
+// shows on every list its row names, at its place.
 
 #include "assets/assetmainwindow.h"
 #include "components/db/recordset.h"
@@ -14,6 +15,7 @@
 #include "documents/entrykind.h"
 #include "documents/flowsettingswindows.h"
 #include "documents/pendingwork.h"
+#include "reports/documentbrowser.h"
 #include "reports/documentqueries.h"
 #include "reports/partnerdealings.h"
 #include "reports/summaries.h"
@@ -21,15 +23,19 @@
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/shell/warehousemain/warehousetest.h"
+#include "tests/support/pinnedlists.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -127,24 +133,168 @@ std::vector<int> ListedCodes(const QString &sql)
     return codes;
 }
 
-// A list as the program shows or queries it, beside what the rows say.
+// A list as the program shows or queries it, beside what the rows say and
+// what it has always shown.
 struct DerivedList {
     const char *name;
-    std::vector<int> always;       // the order the list has always had
+    Items expected;                // the pinned list, with a made-up kind at its place
+    bool captions;                 // the list shows the pinned captions
     std::function<Items()> shown;  // what the program shows, in its order
     std::function<Items()> named;  // the rows that name it, by position
 };
 
-} // namespace
-
-TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
+// A pinned list as items (a caption "" where it pins none), separators and
+// the window's own items left out.
+Items PinnedItems(const pinned::List &list)
 {
-    Fixture f;
-    ASSERT_TRUE(f.ok()) << f.error();
+    Items items;
+    for (const pinned::Item &item : list)
+        if (item.code != 0)
+            items.emplace_back(item.code, item.caption ? U(item.caption) : QString());
+    return items;
+}
+
+// The fifteenth kind: an outbound kind like the sales, on every list of
+// outbound kinds, written as documentkinds.h tells a new kind to be.
+constexpr int kAddedCode = 15;
+
+const EntryKind &GiftKind()
+{
+    static const EntryKind kind = [] {
+        EntryKind k = SalesKind();
+        k.type = kAddedCode;
+        k.windowClass = U("GiftStockOutWindow");
+        k.counterName = U("赠送单");
+        k.prefix = U("ZSD");
+        k.fixedMethod = U("赠送出库");
+        return k;
+    }();
+    return kind;
+}
+
+DocumentType GiftType()
+{
+    DocumentType type = *FindDocumentType(DocumentCode::Sales);
+    type.code = kAddedCode;
+    type.name = U("赠送单");
+    type.prefix = U("ZSD");
+    type.counterName = U("赠送单");
+    type.lineCode = kAddedCode;
+    type.method = U("赠送出库");
+    return type;
+}
+
+DocumentKind GiftRow()
+{
+    return {.code = kAddedCode,
+            .entryWindow = "GiftStockOutWindow",
+            .entryKind = &GiftKind,
+            .typeFlowNamed = true,
+            .browserGroup = BrowserGroup::Out,
+            .dealings = PartnerDealings::Sales,
+            .route = {8, nullptr, "仓库管理/物品出库/赠送出库", "59"},
+            .assetPermission = "30",
+            .flowBinding = {11, "赠送出库"},
+            .typeFlowMenu = {8, "出库单/赠送出库单"},
+            .assetTypeFlowMenu = {6},
+            .summary = {11, "赠送出库单"},
+            .issueMenu = {4, "赠送出库"},
+            .assetWarehouseMenu = {6, "赠送出库"},
+            .assetWarehouseToolbar = {5, "赠送出库"}};
+}
+
+// The made-up kind's rows, while the object lives: made before the fixture,
+// so that its database takes the kind too.
+struct AddedKind {
+    AddedDocumentType type{GiftType()};
+    AddedDocumentKind kind{GiftRow()};
+};
+
+// `items` with the added kind after the item at `position` (counted without
+// the separators); INT_MAX for the end, 0 when the row names no such list.
+template <typename List, typename Item>
+List WithAddedAt(List items, int position, const Item &item, const std::function<bool(const Item &)> &isSeparator)
+{
+    if (position <= 0)
+        return items;
+    size_t at = 0;
+    for (int counted = 0; at < items.size() && counted < position; ++at)
+        if (!isSeparator(items[at]))
+            ++counted;
+    items.insert(items.begin() + qsizetype(at), item);
+    return items;
+}
+
+// The kinds of a pinned list with the added kind after the item at
+// `position` (the window's own items counted, not the separators).
+Items WithAdded(const pinned::List &list, const DocumentKind *added, int position, const QString &caption = {})
+{
+    if (!added || position <= 0)
+        return PinnedItems(list);
+    const pinned::List all = WithAddedAt<pinned::List, pinned::Item>(
+        list, position, {added->code}, [](const pinned::Item &item) { return U(item.caption) == U("-"); });
+    Items items;
+    for (const pinned::Item &item : all)
+        if (item.code == added->code)
+            items.emplace_back(item.code, caption);
+        else if (item.code != 0)
+            items.emplace_back(item.code, item.caption ? U(item.caption) : QString());
+    return items;
+}
+
+// A menu's or tool bar's items: "-" for a separator, else the caption and the objectName.
+QStringList Layout(const QList<QAction *> &actions)
+{
+    QStringList items;
+    for (QAction *a : actions)
+        items << (a->isSeparator() ? U("-") : a->text() + u' ' + a->objectName());
+    return items;
+}
+
+// A pinned menu in the same form, with the added kind at its place.
+QStringList PinnedLayout(const pinned::List &list, const QString &prefix, const ListPlace *added)
+{
+    QStringList items;
+    for (const pinned::Item &item : list)
+        items << (U(item.caption) == U("-") ? U("-") : U(item.caption) + u' ' + prefix + U(item.caption));
+    if (!added || added->position <= 0)
+        return items;
+    std::vector<QString> all(items.begin(), items.end());
+    all = WithAddedAt<std::vector<QString>, QString>(all, added->position,
+                                                     U(added->caption) + u' ' + prefix + U(added->caption),
+                                                     [](const QString &item) { return item == U("-"); });
+    return QStringList(all.begin(), all.end());
+}
+
+// The kinds' items of the asset main window's menu or tool bar: each item
+// that is not one of the window's own, triggered, and the kind whose entry
+// window it opened.
+Items AssetKindItems(Fixture &f, const QList<QAction *> &actions, const pinned::List &pinnedList)
+{
+    QStringList own;
+    for (const pinned::Item &item : pinnedList)
+        if (item.code == 0)
+            own << U(item.caption);
+    Items items;
+    for (QAction *a : actions) {
+        if (a->isSeparator() || own.contains(a->text()))
+            continue;
+        f.openings().clear();
+        a->trigger();
+        items.emplace_back(OpenedEntryKind(f), a->text());
+    }
+    return items;
+}
+
+// Every list of kinds against the rows that name it and against the pinned
+// list (with `added`, a made-up kind, at the place its row gives it).
+void CheckEveryList(Fixture &f, const DocumentKind *added)
+{
     f.SetPermissions(AllRouteCodes());
     ui::DialogRecorder boxes;
     RegisterDocumentWindows();
     RegisterSummaryWindows();
+    RegisterDocumentQueryWindows();
     const QString employee = 登录信息.员工.编号;
 
     // One processed document of every kind, all of one partner and one
@@ -210,6 +360,12 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
 
     WarehouseMainWindow warehouse;
     AssetMainWindow assets;
+    DocumentListCriteria criteria;
+    criteria.start = QDate(2024, 1, 1);
+    criteria.end = QDate(2024, 1, 31);
+    ui::OpenWindow(U("DocumentBrowserWindow"), ui::OpenMode::Modeless, nullptr, criteria);
+    QWidget *browser = ui::LoadedWindow(U("DocumentBrowserWindow"));
+    EXPECT_TRUE(browser);
     // The flow items of a main window's menu: their paths and the kind each hands over.
     const auto flowMenu = [&f](QMenu *menu) {
         Items items;
@@ -219,11 +375,10 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
             items.emplace_back(HandedFlowKind(f, a), PathBelow(menu, a));
         return items;
     };
-    // The entry items of a submenu and the kind whose window each opens.
-    const auto entryItems = [&f, &warehouse, &entryWindows](const char *menuName) {
+    // The entry items of a menu and the kind whose window each opens.
+    const auto entryItems = [&f, &entryWindows](QMenu *menu) {
         Items items;
-        auto *menu = warehouse.findChild<QMenu *>(U(menuName));
-        EXPECT_TRUE(menu) << menuName;
+        EXPECT_TRUE(menu);
         f.Record(entryWindows);
         for (QAction *a : menu ? ActionsBelow(menu) : QList<QAction *>()) {
             f.openings().clear();
@@ -242,9 +397,43 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
             return items;
         };
     };
+    // The items of 物品入库 or 物品出库 as the pinned routes have them.
+    const auto pinnedEntryItems = [](const char *menuName) {
+        const QString prefix = U(menuName) + u'/';
+        pinned::List list;
+        for (const pinned::Route &r : pinned::kWarehouseRoutes)
+            if (r.menuItem && U(r.menuItem).startsWith(prefix))
+                list.push_back({r.code, r.menuItem + prefix.toUtf8().size()});
+        return list;
+    };
+    // Where the added kind stands on a list: its row's position there, or the
+    // end of a list in code order (INT_MAX); 0 when its row names no such list.
+    const auto at = [added](const std::function<int(const DocumentKind &)> &position) {
+        return added ? position(*added) : 0;
+    };
+    const auto inCodeOrder = [](bool named) { return named ? INT_MAX : 0; };
+    const auto caption = [added](const ListPlace DocumentKind::*place) {
+        return added ? Caption(added->*place, added->code) : QString();
+    };
+    const auto entryCaption = [added](const char *menuName) {
+        const QString prefix = U(menuName) + u'/';
+        return added && added->route.menuItem ? U(added->route.menuItem).mid(prefix.size()) : QString();
+    };
+    // Its place in 物品入库 or 物品出库: after the kinds there whose routes come first.
+    const auto entryPosition = [added](const char *menuName) {
+        if (!added || !added->route.menuItem || !U(added->route.menuItem).startsWith(U(menuName) + u'/'))
+            return 0;
+        int position = 0;
+        for (const DocumentKind *kind : KindsWithRoutes())
+            if (kind != added && kind->route.menuItem && U(kind->route.menuItem).startsWith(U(menuName) + u'/')
+                && kind->route.position <= added->route.position)
+                ++position;
+        return position;
+    };
 
     const std::vector<DerivedList> lists = {
-        {"entry kinds", {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14},
+        {"entry kinds", WithAdded(pinned::kEntryKinds, added, at([&](const DocumentKind &k) { return inCodeOrder(k.entryKind); })),
+         false,
          [] {
              Items items;
              for (const EntryKind *kind : EntryKinds())
@@ -253,7 +442,10 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
          },
          [] { return RowsOn([](const DocumentKind &k) { return k.entryKind ? k.code : 0; },
                             [](const DocumentKind &k) { return U(k.entryWindow); }); }},
-        {"approval windows", {1, 2, 3, 5, 7, 8, 9, 10, 11, 12, 13, 14},
+        {"approval windows",
+         WithAdded(pinned::kApprovalWindows, added,
+                   at([&](const DocumentKind &k) { return inCodeOrder(k.view == StoredView::ApprovalWindow); })),
+         false,
          [] {
              Items items;
              for (const DocumentKind &kind : DocumentKinds())
@@ -263,7 +455,8 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
          },
          [] { return RowsOn([](const DocumentKind &k) { return k.view == StoredView::ApprovalWindow ? k.code : 0; },
                             NoCaption); }},
-        {"inbox", {1, 2, 3, 5, 7, 8, 9, 10, 11, 12, 13},
+        {"inbox", WithAdded(pinned::kInbox, added, at([&](const DocumentKind &k) { return inCodeOrder(k.opensFromInbox); })),
+         false,
          [&f, &approvalWindows] {
              f.Record(approvalWindows);
              Items items;
@@ -278,11 +471,16 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
          },
          [] { return RowsOn([](const DocumentKind &k) { return k.opensFromInbox ? k.code : 0; },
                             [](const DocumentKind &k) { return ApprovalWindowClass(k.code); }); }},
-        {"flow editor 发起", {7, 10, 9, 8, 11, 12, 3, 13, 5, 14},
+        {"flow editor 发起",
+         WithAdded(pinned::kFlowBinding, added, at([](const DocumentKind &k) { return k.flowBinding.position; }),
+                   caption(&DocumentKind::flowBinding)),
+         true,
          [&comboItems] { return comboItems("FlowSettingsWindow", [] { ui::OpenWindow(U("FlowSettingsWindow")); }); },
          [] { return RowsOn([](const DocumentKind &k) { return k.flowBinding.position; },
                             [](const DocumentKind &k) { return Caption(k.flowBinding, k.code); }); }},
-        {"type flow window 发起", {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12},
+        {"type flow window 发起",
+         WithAdded(pinned::kTypeFlowNamed, added, at([&](const DocumentKind &k) { return inCodeOrder(k.typeFlowNamed); })),
+         false,
          [] {
              Items items;
              for (const DocumentKind &kind : DocumentKinds()) {
@@ -295,55 +493,189 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
          },
          [] { return RowsOn([](const DocumentKind &k) { return k.typeFlowNamed ? k.code : 0; },
                             [](const DocumentKind &k) { return FindDocumentType(k.code)->name; }); }},
-        {"warehouse 流程管理", {7, 8, 11, 1, 9, 10, 12, 2, 3, 5, 13},
-         [&] { return flowMenu(warehouse.findChild<QMenu *>(U("系统管理/流程管理"))); },
+        {"warehouse 流程管理",
+         WithAdded(pinned::kWarehouseFlowMenu, added, at([](const DocumentKind &k) { return k.typeFlowMenu.position; }),
+                   caption(&DocumentKind::typeFlowMenu)),
+         true, [&] { return flowMenu(warehouse.findChild<QMenu *>(U("系统管理/流程管理"))); },
          [] { return RowsOn([](const DocumentKind &k) { return k.typeFlowMenu.position; },
                             [](const DocumentKind &k) { return Caption(k.typeFlowMenu, k.code); }); }},
-        {"warehouse R流程管理", {7, 8, 11, 1, 9, 10, 12, 2, 3, 5, 13},
-         [&] { return flowMenu(warehouse.Menu(U("R流程管理"))); },
+        {"warehouse R流程管理",
+         WithAdded(pinned::kWarehouseFlowMenu, added, at([](const DocumentKind &k) { return k.typeFlowMenu.position; }),
+                   caption(&DocumentKind::typeFlowMenu)),
+         true, [&] { return flowMenu(warehouse.Menu(U("R流程管理"))); },
          [] { return RowsOn([](const DocumentKind &k) { return k.typeFlowMenu.position; },
                             [](const DocumentKind &k) { return Caption(k.typeFlowMenu, k.code); }); }},
-        {"asset 流程管理", {1, 2, 3, 4, 5},
-         [&] { return flowMenu(assets.findChild<QMenu *>(U("系统管理/流程管理"))); },
+        {"asset 流程管理",
+         WithAdded(pinned::kAssetFlowMenu, added,
+                   at([](const DocumentKind &k) { return k.assetTypeFlowMenu.position; }),
+                   caption(&DocumentKind::assetTypeFlowMenu)),
+         true, [&] { return flowMenu(assets.findChild<QMenu *>(U("系统管理/流程管理"))); },
          [] { return RowsOn([](const DocumentKind &k) { return k.assetTypeFlowMenu.position; },
                             [](const DocumentKind &k) { return Caption(k.assetTypeFlowMenu, k.code); }); }},
-        {"仓库管理/物品入库", {7, 8, 11, 1}, [&] { return entryItems("仓库管理/物品入库"); },
+        {"仓库管理/物品入库",
+         WithAdded(pinnedEntryItems("仓库管理/物品入库"), added, entryPosition("仓库管理/物品入库"),
+                   entryCaption("仓库管理/物品入库")),
+         true, [&] { return entryItems(warehouse.findChild<QMenu *>(U("仓库管理/物品入库"))); },
          entryRows("仓库管理/物品入库")},
-        {"仓库管理/物品出库", {9, 10, 12, 2}, [&] { return entryItems("仓库管理/物品出库"); },
+        {"仓库管理/物品出库",
+         WithAdded(pinnedEntryItems("仓库管理/物品出库"), added, entryPosition("仓库管理/物品出库"),
+                   entryCaption("仓库管理/物品出库")),
+         true, [&] { return entryItems(warehouse.findChild<QMenu *>(U("仓库管理/物品出库"))); },
          entryRows("仓库管理/物品出库")},
-        {"summary criteria", {7, 10, 9, 8, 11, 12, 1, 2, 14, 5},
+        {"summary criteria",
+         WithAdded(pinned::kSummary, added, at([](const DocumentKind &k) { return k.summary.position; }),
+                   caption(&DocumentKind::summary)),
+         true,
          [&comboItems] { return comboItems("DocumentSummaryWindow", [] { ui::OpenWindow(U("DocumentSummaryWindow")); }); },
          [] { return RowsOn([](const DocumentKind &k) { return k.summary.position; },
                             [](const DocumentKind &k) { return Caption(k.summary, k.code); }); }},
-        {"browser 入库单据", {1, 7, 8, 11}, browserGroup(BrowserGroup::In), groupRows(BrowserGroup::In)},
-        {"browser 出库单据", {2, 9, 10, 12}, browserGroup(BrowserGroup::Out), groupRows(BrowserGroup::Out)},
-        {"browser 装拆单据", {3}, browserGroup(BrowserGroup::Assembly), groupRows(BrowserGroup::Assembly)},
-        {"browser 调拨单据", {5}, browserGroup(BrowserGroup::Transfer), groupRows(BrowserGroup::Transfer)},
-        {"browser 盘点单据", {6}, browserGroup(BrowserGroup::Stocktake), groupRows(BrowserGroup::Stocktake)},
-        {"browser 申领单据", {13}, browserGroup(BrowserGroup::GoodsCollection),
-         groupRows(BrowserGroup::GoodsCollection)},
-        {"browser 报损单据", {14}, browserGroup(BrowserGroup::LossReport), groupRows(BrowserGroup::LossReport)},
-        {"partner dealings 进货记录", {7, 10}, dealings(0), dealingRows(PartnerDealings::Purchases)},
-        {"partner dealings 销售记录", {8, 9}, dealings(1), dealingRows(PartnerDealings::Sales)},
+        {"browser 转出库单",
+         WithAdded(pinned::kIssueMenu, added, at([](const DocumentKind &k) { return k.issueMenu.position; }),
+                   caption(&DocumentKind::issueMenu)),
+         true, [&] { return entryItems(browser ? browser->findChild<QMenu *>(U("Menu_转出库单")) : nullptr); },
+         [] { return RowsOn([](const DocumentKind &k) { return k.issueMenu.position; },
+                            [](const DocumentKind &k) { return Caption(k.issueMenu, k.code); }); }},
+        {"asset 仓库管理",
+         WithAdded(pinned::kAssetWarehouseMenu, added,
+                   at([](const DocumentKind &k) { return k.assetWarehouseMenu.position; }),
+                   caption(&DocumentKind::assetWarehouseMenu)),
+         true,
+         [&] {
+             f.Record(entryWindows);
+             QMenu *menu = assets.findChild<QMenu *>(U("仓库管理"));
+             EXPECT_TRUE(menu);
+             return menu ? AssetKindItems(f, menu->actions(), pinned::kAssetWarehouseMenu) : Items();
+         },
+         [] { return RowsOn([](const DocumentKind &k) { return k.assetWarehouseMenu.position; },
+                            [](const DocumentKind &k) { return Caption(k.assetWarehouseMenu, k.code); }); }},
+        {"asset 工具条2",
+         WithAdded(pinned::kAssetWarehouseToolbar, added,
+                   at([](const DocumentKind &k) { return k.assetWarehouseToolbar.position; }),
+                   caption(&DocumentKind::assetWarehouseToolbar)),
+         true,
+         [&] {
+             f.Record(entryWindows);
+             return AssetKindItems(f, assets.Toolbar2()->actions(), pinned::kAssetWarehouseToolbar);
+         },
+         [] { return RowsOn([](const DocumentKind &k) { return k.assetWarehouseToolbar.position; },
+                            [](const DocumentKind &k) { return Caption(k.assetWarehouseToolbar, k.code); }); }},
+        {"browser 入库单据", WithAdded(pinned::kBrowserIn, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::In); })),
+         false, browserGroup(BrowserGroup::In), groupRows(BrowserGroup::In)},
+        {"browser 出库单据", WithAdded(pinned::kBrowserOut, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::Out); })),
+         false, browserGroup(BrowserGroup::Out), groupRows(BrowserGroup::Out)},
+        {"browser 装拆单据", WithAdded(pinned::kBrowserAssembly, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::Assembly); })),
+         false, browserGroup(BrowserGroup::Assembly), groupRows(BrowserGroup::Assembly)},
+        {"browser 调拨单据", WithAdded(pinned::kBrowserTransfer, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::Transfer); })),
+         false, browserGroup(BrowserGroup::Transfer), groupRows(BrowserGroup::Transfer)},
+        {"browser 盘点单据", WithAdded(pinned::kBrowserStocktake, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::Stocktake); })),
+         false, browserGroup(BrowserGroup::Stocktake), groupRows(BrowserGroup::Stocktake)},
+        {"browser 申领单据", WithAdded(pinned::kBrowserGoodsCollection, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::GoodsCollection); })),
+         false, browserGroup(BrowserGroup::GoodsCollection), groupRows(BrowserGroup::GoodsCollection)},
+        {"browser 报损单据", WithAdded(pinned::kBrowserLossReport, added, at([&](const DocumentKind &k) { return inCodeOrder(k.browserGroup == BrowserGroup::LossReport); })),
+         false, browserGroup(BrowserGroup::LossReport), groupRows(BrowserGroup::LossReport)},
+        {"partner dealings 进货记录", WithAdded(pinned::kDealingsPurchases, added, at([&](const DocumentKind &k) { return inCodeOrder(k.dealings == PartnerDealings::Purchases); })),
+         false, dealings(0), dealingRows(PartnerDealings::Purchases)},
+        {"partner dealings 销售记录", WithAdded(pinned::kDealingsSales, added, at([&](const DocumentKind &k) { return inCodeOrder(k.dealings == PartnerDealings::Sales); })),
+         false, dealings(1), dealingRows(PartnerDealings::Sales)},
     };
 
     for (const DerivedList &list : lists) {
         SCOPED_TRACE(list.name);
         const Items named = list.named();
-        EXPECT_EQ(Codes(named), list.always);
+        EXPECT_EQ(Codes(named), Codes(list.expected));
         const Items shown = list.shown();
         EXPECT_EQ(Codes(shown), Codes(named));
         EXPECT_EQ(shown, named);
+        if (list.captions)
+            EXPECT_EQ(shown, list.expected);
+        f.UnloadRecorded();
     }
+    // The asset main window's menu and tool bar whole: the window's own items
+    // and separators where they have always been, the kinds among them.
+    EXPECT_EQ(Layout(assets.findChild<QMenu *>(U("仓库管理"))->actions()),
+              PinnedLayout(pinned::kAssetWarehouseMenu, U("仓库管理/"), added ? &added->assetWarehouseMenu : nullptr));
+    EXPECT_EQ(Layout(assets.Toolbar2()->actions()),
+              PinnedLayout(pinned::kAssetWarehouseToolbar, U("工具条2/"), added ? &added->assetWarehouseToolbar : nullptr));
     // Every kind is in a browser group, but requisitions (kept apart).
     for (const DocumentKind &kind : DocumentKinds())
         EXPECT_EQ(kind.browserGroup == BrowserGroup::None, kind.code == DocumentCode::Requisition) << kind.code;
-    EXPECT_TRUE(boxes.Messages().empty());
+    ui::UnloadWindow(U("DocumentBrowserWindow"));
+    EXPECT_TRUE(boxes.Messages().empty()) << S(boxes.LastMessageText());
+}
+
+} // namespace
+
+TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        CheckEveryList(f, nullptr);
+    }
+}
+
+// A fifteenth kind, its rows added as documentkinds.h tells: every list its
+// row names holds it at its place, the others are as they were; the routes
+// of the asset main window and of 转出库单 open its entry window under the
+// right its row gives each system, and refuse without it.
+TEST(DocumentKinds, AFifteenthKindIsOnEveryListItsRowNames)
+{
+    const AddedKind added;
+    ASSERT_EQ(DocumentKinds().back().code, kAddedCode);
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        CheckEveryList(f, FindDocumentKind(kAddedCode));
+    }
+
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.Record({U("GiftStockOutWindow")});
+    RegisterDocumentQueryWindows();
+    ui::DialogRecorder boxes;
+    AssetMainWindow assets;
+    DocumentListCriteria criteria;
+    ui::OpenWindow(U("DocumentBrowserWindow"), ui::OpenMode::Modeless, nullptr, criteria);
+    QWidget *browser = ui::LoadedWindow(U("DocumentBrowserWindow"));
+    ASSERT_TRUE(browser);
+    const int mode = SystemMode;
+    struct Road {
+        QAction *action;
+        int system;
+        const char *right;
+    };
+    const Road roads[] = {
+        {assets.MenuItem(U("仓库管理/赠送出库")), AssetSystem, "30"},
+        {assets.findChild<QAction *>(U("工具条2/赠送出库")), AssetSystem, "30"},
+        {browser->findChild<QAction *>(U("Menu_赠送出库")), WarehouseSystem, "59"},
+        {browser->findChild<QAction *>(U("Menu_赠送出库")), AssetSystem, "30"},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(S(road.action ? road.action->objectName() : U("?")) + " " + std::to_string(road.system));
+        ASSERT_TRUE(road.action);
+        SystemMode = road.system;
+        f.SetPermissions(AllCodesExcept(U(road.right)));
+        boxes.ExpectMessage(PermissionDeniedText(), ui::Answer::OK);
+        road.action->trigger();
+        EXPECT_TRUE(f.OpenedClasses().isEmpty());
+
+        f.SetPermissions({U(road.right)});
+        road.action->trigger();
+        EXPECT_EQ(f.OpenedClasses(), QStringList{U("GiftStockOutWindow")});
+        f.openings().clear();
+        f.UnloadRecorded();
+    }
+    SystemMode = mode;
+    ui::UnloadWindow(U("DocumentBrowserWindow"));
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(u'\n'));
 }
 
 // Each kind's route of the warehouse main window (its picture button and
 // menu item) opens the kind's entry window with the kind's code and refuses
-// without it.
+// without it; the routes are the pinned ones, in the order they have always
+// been wired.
 TEST(DocumentKinds, EachRouteOpensItsKindsEntryWindowWithItsCode)
 {
     Fixture f;
@@ -354,15 +686,15 @@ TEST(DocumentKinds, EachRouteOpensItsKindsEntryWindowWithItsCode)
     f.Record(entryWindows);
     WarehouseMainWindow window;
     ui::DialogRecorder boxes;
-    std::vector<int> routed;
+    QStringList routed, pinnedRoutes;
     for (const DocumentKind *kind : KindsWithRoutes()) {
-        routed.push_back(kind->code);
         SCOPED_TRACE(kind->code);
         QStringList names;
         for (const char *name : {kind->route.button, kind->route.menuItem})
             if (name)
                 names << U(name);
         EXPECT_FALSE(names.isEmpty());
+        routed << QString::number(kind->code) + u' ' + names.join(u' ') + u' ' + U(kind->route.permission);
         for (const QString &name : names) {
             SCOPED_TRACE(S(name));
             auto *action = window.findChild<QAction *>(name);
@@ -382,7 +714,43 @@ TEST(DocumentKinds, EachRouteOpensItsKindsEntryWindowWithItsCode)
             f.UnloadRecorded();
         }
     }
-    // The routes in the order they have always been wired.
-    EXPECT_EQ(routed, (std::vector<int>{7, 8, 11, 1, 9, 10, 12, 2, 5, 3, 6, 14, 13}));
+    for (const pinned::Route &r : pinned::kWarehouseRoutes) {
+        QStringList names;
+        for (const char *name : {r.button, r.menuItem})
+            if (name)
+                names << U(name);
+        pinnedRoutes << QString::number(r.code) + u' ' + names.join(u' ') + u' ' + U(r.right);
+    }
+    EXPECT_EQ(routed, pinnedRoutes);
     EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(u'\n'));
+}
+
+// The asset main window's road as a user takes it: 仓库管理 › an entry item
+// opens the kind's own entry window (not a stand-in) with the asset
+// system's right for it, and the window shows the kind's caption.
+TEST(DocumentKinds, AssetWarehouseMenuOpensTheKindsEntryWindows)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterDocumentWindows();
+    ui::DialogRecorder boxes;
+    AssetMainWindow assets;
+    const QList<KindListItem> items = KindsOnList(KindList::AssetWarehouseMenu);
+    ASSERT_FALSE(items.isEmpty());
+    for (const KindListItem &item : items) {
+        SCOPED_TRACE(S(item.caption));
+        const DocumentKind *kind = FindDocumentKind(item.code);
+        ASSERT_TRUE(kind);
+        QAction *action = assets.MenuItem(U("仓库管理/") + item.caption);
+        ASSERT_TRUE(action);
+        f.SetPermissions({KindEntryPermission(*kind, AssetSystem)});
+        action->trigger();
+        QWidget *window = ui::LoadedWindow(U(kind->entryWindow));
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(dynamic_cast<testsupport::RecordingWindow *>(window));
+        if (const EntryKind *entry = FindEntryKind(kind->code))
+            EXPECT_EQ(window->windowTitle(), entry->caption);
+        ui::UnloadWindow(U(kind->entryWindow));
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << S(boxes.LastMessageText());
 }

@@ -9,6 +9,7 @@
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/shell/warehousemain/warehousetest.h"
+#include "tests/support/pinnedlists.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,34 +64,10 @@ std::vector<Route> WarehouseRoutes()
         return list;
     };
     std::vector<Route> routes = {
-        {"超级按钮2", "52", w({"PurchaseStockInWindow"})},
-        {"仓库管理/物品入库/采购入库", "52", w({"PurchaseStockInWindow"})},
-        {"超级按钮3", "53", w({"SalesReturnWindow"})},
-        {"仓库管理/物品入库/销售退货", "53", w({"SalesReturnWindow"})},
-        {"超级按钮4", "54", w({"ProductionStockInWindow"})},
-        {"仓库管理/物品入库/生产入库", "54", w({"ProductionStockInWindow"})},
-        {"超级按钮5", "55", w({"StockInWindow"})},
-        {"仓库管理/物品入库/其它入库", "55", w({"StockInWindow"})},
-        {"超级按钮22", "56", w({"SalesStockOutWindow"})},
-        {"仓库管理/物品出库/销售出库", "56", w({"SalesStockOutWindow"})},
-        {"超级按钮23", "57", w({"PurchaseReturnWindow"})},
-        {"仓库管理/物品出库/采购退货", "57", w({"PurchaseReturnWindow"})},
-        {"超级按钮26", "58", w({"ProductionIssueWindow"})},
-        {"仓库管理/物品出库/生产领料", "58", w({"ProductionIssueWindow"})},
-        {"超级按钮27", "59", w({"StockOutWindow"})},
-        {"仓库管理/物品出库/其它出库", "59", w({"StockOutWindow"})},
         {"超级按钮1", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
         {"超级按钮25", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
         {"超级按钮31", "34", w({"PleaseWaitWindow", "StockStatusWindow"})},
         {"仓库管理/查看库存", "34", w({"StockStatusWindow"})},
-        {"超级按钮24", "33", w({"TransferWindow"})},
-        {"仓库管理/物品调拨", "33", w({"TransferWindow"})},
-        {"超级按钮28", "32", w({"AssemblyWindow"})},
-        {"仓库管理/物品装拆", "32", w({"AssemblyWindow"})},
-        {"超级按钮29", "36", w({"StocktakeWindow"})},
-        {"仓库管理/仓库盘点", "36", w({"StocktakeWindow"})},
-        {"超级按钮32", "49", w({"LossReportWindow"})},
-        {"超级按钮33", "48", w({"GoodsCollectionWindow"})},
         {"超级按钮47", "38", w({"DocumentSummaryWindow"})},
         {"仓库管理/单据总汇", "38", w({"DocumentSummaryWindow"})},
         {"报表中心/单据总汇", "38", w({"DocumentSummaryWindow"})},
@@ -130,17 +107,17 @@ std::vector<Route> WarehouseRoutes()
         {"超级按钮43", "", w({"ReportDesignerWindow"})},
         {"报表中心/报表模板设计器", "", w({"ReportDesignerWindow"})},
     };
-    const std::pair<const char *, int> flows[] = {
-        {"入库单/采购入库单", 7}, {"入库单/销售退货单", 8}, {"入库单/生产入库单", 11}, {"入库单/其它入库单", 1},
-        {"出库单/销售出库单", 9}, {"出库单/采购退货单", 10}, {"出库单/生产领料单", 12}, {"出库单/其它出库单", 2},
-        {"装拆单", 3}, {"调拨单", 5}, {"领货单", 13},
-    };
+    // The kinds' entry routes: their picture buttons and menu items.
+    for (const pinned::Route &r : pinned::kWarehouseRoutes)
+        for (const char *where : {r.button, r.menuItem})
+            if (where)
+                routes.push_back({where, r.right, w({pinned::FindKind(r.code)->entryWindow})});
     static std::vector<std::string> names; // keeps the composed names alive
-    for (const auto &[path, type] : flows) {
+    for (const pinned::Item &flow : pinned::kWarehouseFlowMenu) {
         for (const char *menu : {"系统管理/流程管理/", "R流程管理/"}) {
-            names.push_back(std::string(menu) + path);
+            names.push_back(std::string(menu) + flow.caption);
             routes.push_back({names.back().c_str(), "", w({"DocumentTypeFlowSettingsWindow"}), true,
-                              Arg::FlowDocumentType, type});
+                              Arg::FlowDocumentType, flow.code});
         }
     }
     return routes;

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <mutex>
+#include <utility>
 
 db::Connection MainConnection;
 QString QueryText;
@@ -39,6 +40,7 @@ struct ProgramDatabase {
     std::mutex mutex;
     QString name;     // the database's name on its server
     QString identity; // "" when not known (SQLite): nothing is compared
+    bool noticeDue = false; // a restore met, the user not told yet
 };
 
 ProgramDatabase &SignedInDatabase()
@@ -48,11 +50,13 @@ ProgramDatabase &SignedInDatabase()
 }
 
 // On the UI thread, once the call that met the new database has finished:
-// the lists load again, then the user learns why.
+// the lists load again, then the user learns why - unless the failure box
+// of that call has told it already.
 void FollowReplacedDatabase()
 {
     NotifyDatabaseReplaced();
-    ui::MsgBox(DatabaseReplacedText(), QString(), ui::Icon::Information, ui::Buttons::OK);
+    if (TakeDatabaseReplacedNotice())
+        ui::MsgBox(DatabaseReplacedText(), QString(), ui::Icon::Information, ui::Buttons::OK);
 }
 
 // On the thread of the connection that opened.
@@ -74,6 +78,7 @@ void CheckDatabaseIdentity(const db::Connection &connection, const QString &iden
         // The restored database is the program's from now on: the user is
         // told once, whichever connections meet it after this one.
         program.identity = identity;
+        program.noticeDue = true;
     }
     if (QCoreApplication *application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, FollowReplacedDatabase, Qt::QueuedConnection);
@@ -90,6 +95,13 @@ void CheckDatabaseIdentity(const db::Connection &connection, const QString &iden
 QString DatabaseReplacedText()
 {
     return QStringLiteral("服务器上的数据库已被还原，打开的列表已按还原后的数据重新载入。");
+}
+
+bool TakeDatabaseReplacedNotice()
+{
+    ProgramDatabase &program = SignedInDatabase();
+    std::lock_guard<std::mutex> lock(program.mutex);
+    return std::exchange(program.noticeDue, false);
 }
 
 void NewRecordset(db::Recordset &recordset)

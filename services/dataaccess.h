@@ -27,6 +27,11 @@ extern QString SharedUpdateText;
 // is shown, once per restore. This workstation's own restore opens
 // MainConnection anew and tells nothing.
 QString DatabaseReplacedText();
+// Whether the user is still to be told of the restore met last; true once
+// per restore: the notice above takes it, unless a failure box that says
+// so itself took it first (FailureText after a lost answer that met the
+// restored database), so that the user is told once.
+bool TakeDatabaseReplacedNotice();
 
 // Makes `recordset` a fresh, closed recordset whose active connection is
 // MainConnection (an open one is closed first).

@@ -56,9 +56,12 @@ QString Failure(const QString &text, const db::Connection &connection, const std
     if (!connection.FailureEndedSession())
         return FailureText(text, reason);
     QString line = LostSessionLine();
-    if (connection.DatabaseReplacedMeanwhile())
+    if (connection.DatabaseReplacedMeanwhile()) {
+        // This box tells of the restore: the notice that would follow the
+        // call is not shown as well.
+        TakeDatabaseReplacedNotice();
         line = DatabaseReplacedText();
-    else if (connection.OutcomeUnknown())
+    } else if (connection.OutcomeUnknown())
         line = action ? UnknownLine(*action) : UnconfirmedLine();
     return FailureText(FailureText(text, line), reason);
 }

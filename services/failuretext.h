@@ -15,7 +15,8 @@
 //     caller names no action, then the server's reason: repeating an action
 //     that did commit would do it twice;
 //   - when the database was replaced by a restore meanwhile, the text that
-//     says so (DatabaseReplacedText), then the reason;
+//     says so (DatabaseReplacedText), then the reason; the box is then the
+//     user's one notice of the restore (TakeDatabaseReplacedNotice);
 //   - otherwise the reason alone: the server's, or a check of the program's
 //     own (a value beyond the limit, say);
 //   - nothing more when there is no reason.

@@ -190,6 +190,7 @@ struct Connection::Private {
     QString sessionStart;           // its start time (pg_stat_activity.backend_start)
     int lostPid = 0;                // those of the session lost last
     QString lostStart;
+    bool endLost = false;           // ... which the next reopen ends when it is still there
     bool tokensAllowed = true;      // SetCommitTokens
     bool tokens = false;            // CommitTokens, read at every open
     int connectTimeout = 10;        // seconds, PostgreSQL
@@ -246,6 +247,7 @@ bool Connection::Open(const QString &connectionText, const QString &user, const 
 bool Connection::OpenTarget(const ConnectionTarget &target)
 {
     Close();
+    d->endLost = false;
     d->target = target;
     d->connectionText.clear();
     return openSession();
@@ -590,6 +592,7 @@ void Connection::markLost()
     d->transactionDepth = 0;
     d->lostPid = d->sessionPid;
     d->lostStart = d->sessionStart;
+    d->endLost = d->lostPid > 0 && !d->lostStart.isEmpty();
     if (d->error.isEmpty())
         d->error = QStringLiteral("The connection to the database server was lost.");
 }
@@ -640,6 +643,7 @@ bool Connection::EnsureOpen()
     const QString identity = d->identity;
     if (openSession()) {
         d->lost = false;
+        endLostSession();
         if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity) {
             ++d->replacements;
             if (d->replaced)
@@ -651,6 +655,28 @@ bool Connection::EnsureOpen()
     d->lost = true;
     d->errorEndedSession = true;
     return false;
+}
+
+void Connection::endLostSession()
+{
+    // The server may not know yet that the lost session's client is gone
+    // (a network cut): the session then stays, inside its transaction, and
+    // keeps the locks of a transaction that can never commit. It is ended
+    // from the new session, known by its process and its start time (a
+    // later session may have the process id). Ending it is enough: its
+    // locks go as it rolls back, and whoever waits for them goes on.
+    if (!d->endLost)
+        return;
+    d->endLost = false;
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE pid = ? AND backend_start = CAST(? AS timestamptz)")))
+        return;
+    q.addBindValue(d->lostPid);
+    q.addBindValue(d->lostStart);
+    // A failure here is the next statement's to meet (a session lost
+    // again) or nothing to act on (the session is gone already).
+    (void)q.exec();
 }
 
 bool Connection::ConnectionLost() const { return d->lost; }

@@ -75,6 +75,12 @@ public:
     // statement is sent is replaced first, so the statement runs on the new
     // one. SQLite sessions never end this way.
     //
+    // A network cut that the server has not noticed leaves the lost session
+    // there, inside its transaction, with the locks it took: that
+    // transaction can never commit, but the same work tried again would wait
+    // for its locks. The reopen ends it first when it is still there (known
+    // by its server process and start time, never by the process alone).
+    //
     // EnsureOpen does that reopening for callers that need the session now:
     // true when the connection is open afterwards; false (with the reason as
     // the error description) when it was never opened, was closed, or
@@ -232,6 +238,7 @@ private:
     void setFailure(const QSqlError &error);
     bool SessionEnded(const QSqlError &error) const;
     void markLost();
+    void endLostSession();
     bool droppedWhileIdle();
     bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values,
                       bool prepared);

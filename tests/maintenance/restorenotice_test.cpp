@@ -15,6 +15,7 @@
 #include "components/report/report.h"
 #include "components/ui/windowregistry.h"
 #include "documents/documentwindows.h"
+#include "documents/entrywindow.h"
 #include "documents/worktips.h"
 #include "maintenance/backup.h"
 #include "maintenance/backuplistwindow.h"
@@ -27,6 +28,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 #include "tests/support/pgrelay.h"
+#include "widgets/controlfill.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +39,7 @@
 #include <QTreeWidget>
 
 #include <optional>
+#include <utility>
 
 using namespace maintenancetest;
 
@@ -423,7 +426,107 @@ TEST(Restore, ASaveCommittedJustBeforeAnotherWorkstationsRestoreSaysSo)
     // The restored database is the backup's: the save is not in it.
     EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT 名称 FROM 仓库信息 WHERE 编号 = '89003'")),
               QStringList{});
+    // The failure text tells of the restore: no notice follows it.
     Boxes boxes;
-    boxes.SetAutoAnswerOk(true);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Messages().empty()) << S(boxes.MessageTexts().join(QLatin1Char('\n')));
+}
+
+// The same from a window: a stock-in saved in its window, the COMMIT's
+// answer lost while another workstation restores the morning's backup. The
+// user is told once - the save's failure box says that the database was
+// restored, and no notice box follows it - and the open window's lists load
+// the restored rows; the window stays with what was typed.
+TEST(Restore, ASaveFromItsWindowThatMeetsARestoreIsToldOnce)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    Fixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterDocumentWindows();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    const QString folder = f.SetBackupFolder();
+    const QString user = 登录信息.员工.编号;
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89001', '主仓')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('89001', ?)"), {user});
+    Exec(MainConnection, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150001', '商行', 1, '0')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 单价, 级别, 隐藏) VALUES "
+                                        "('13000012', '饼干', 3.75, 1, 0)"));
+    const db::ConnectionTarget direct = MainConnection.target();
+    {
+        QString error;
+        auto backup = maintenance::DatabaseMaintenance::For(direct);
+        ASSERT_TRUE(maintenance::WriteBackupFile(*backup, folder, Today(), {}, &error)) << S(error);
+    }
+    // Work after the backup: a warehouse the restore takes away.
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89002', '后加仓')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('89002', ?)"), {user});
+    testsupport::PgRelay relay(direct);
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(direct)));
+
+    Boxes boxes;
+    {
+        const ui::OpenResult opened = ui::OpenWindow(QStringLiteral("StockInWindow"));
+        auto *w = qobject_cast<EntryWindow *>(opened.window.data());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        QComboBox *warehouses = w->findChild<QComboBox *>(QStringLiteral("CB_仓库"));
+        ASSERT_NE(warehouses, nullptr);
+        ASSERT_EQ(ComboTexts(warehouses), (QStringList{QStringLiteral("主仓"), QStringLiteral("后加仓")}));
+        for (const auto &[combo, code] : {std::pair{"CB_仓库", 89001}, std::pair{"CB_供应商", 150001},
+                                          std::pair{"CB_方式", 160001}}) {
+            QComboBox *box = w->findChild<QComboBox *>(QString::fromUtf8(combo));
+            ASSERT_NE(box, nullptr) << combo;
+            SelectComboItemByData(box, code);
+            ASSERT_GE(box->currentIndex(), 0) << combo;
+        }
+        w->AddPickedGoodsRow({QStringLiteral("13000012"), QStringLiteral("饼干"), QString(), QStringLiteral("包"),
+                              QStringLiteral("3.75"), QString(), QString(), QString(), QString()});
+        ASSERT_TRUE(w->documentGrid()->EditCell(1, w->ColumnByTitle(QStringLiteral("数量")), QStringLiteral("2")));
+
+        // The other workstation restores while this one cannot reach the
+        // server.
+        QString restoreError = QStringLiteral("not run");
+        const testsupport::LostAnswerWaitScope wait(20000, [&](int pauses) {
+            if (pauses == 1) {
+                maintenance::MaintenanceOptions options;
+                options.masterConnectionText = BuildMasterConnectionString();
+                auto restore = maintenance::DatabaseMaintenance::For(direct, options);
+                restoreError.clear();
+                maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {},
+                                               &restoreError);
+                relay.AcceptAgain();
+            }
+            return true;
+        });
+        relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+        boxes.ExpectMessage(QStringLiteral("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+        boxes.ExpectMessage(ui::Answer::OK);
+        testsupport::Click(w, "Button_保存");
+        EXPECT_TRUE(relay.CutDone());
+        EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+        ASSERT_EQ(boxes.Messages().size(), 2u) << S(boxes.MessageTexts().join(QLatin1Char('\n')));
+        const QString said = boxes.LastMessageText();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")))
+            << S(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << S(said);
+        EXPECT_EQ(ComboTexts(warehouses), QStringList{QStringLiteral("主仓")}) << "the lists follow";
+        EXPECT_EQ(ui::LoadedWindow(QStringLiteral("StockInWindow")), w);
+        EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT COUNT(*) FROM 库单信息")),
+                  QStringList{QStringLiteral("0")});
+
+        // Later actions go on without a word.
+        boxes.Clear();
+        EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT 名称 FROM 仓库信息 ORDER BY 编号")),
+                  QStringList{QStringLiteral("主仓")});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.Messages().empty());
+        ui::UnloadWindow(QStringLiteral("StockInWindow"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
 }

@@ -242,6 +242,31 @@ int BackendPid(db::Connection &connection)
     return query.value(0).toInt();
 }
 
+ServerSession SessionOf(db::Connection &connection)
+{
+    QSqlQuery query;
+    if (!connection.ExecNative(QStringLiteral("SELECT pid, backend_start::text FROM pg_stat_activity "
+                                              "WHERE pid = pg_backend_pid()"),
+                               {}, &query)
+        || !query.next()) {
+        ADD_FAILURE() << "no session: " << connection.ErrorDescription().toStdString();
+        return {};
+    }
+    return {query.value(0).toInt(), query.value(1).toString()};
+}
+
+bool SessionRuns(db::Connection &other, const ServerSession &session)
+{
+    QSqlQuery query;
+    if (!other.ExecNative(QStringLiteral("SELECT 1 FROM pg_stat_activity "
+                                         "WHERE pid = ? AND backend_start = CAST(? AS timestamptz)"),
+                          {session.pid, session.start}, &query)) {
+        ADD_FAILURE() << "no look at the sessions: " << other.ErrorDescription().toStdString();
+        return false;
+    }
+    return query.next();
+}
+
 bool TerminateBackend(int pid)
 {
     if (pid <= 0)

@@ -68,6 +68,17 @@ std::unique_ptr<db::Connection> OpenServerAdmin();
 // The server process of a PostgreSQL connection's session (0 on failure).
 int BackendPid(db::Connection &connection);
 
+// A session on the server: its process and its start time (a process id
+// alone may be handed out again).
+struct ServerSession {
+    int pid = 0;
+    QString start;
+};
+// The session a PostgreSQL connection works on now (empty on failure).
+ServerSession SessionOf(db::Connection &connection);
+// Whether the server still runs `session`, asked on `other`.
+bool SessionRuns(db::Connection &other, const ServerSession &session);
+
 // Ends a session on the server the way an administrator or a restart does
 // (pg_terminate_backend), from a connection of its own, and waits until the
 // process is gone. False (with a test failure) when it cannot.

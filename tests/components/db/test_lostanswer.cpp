@@ -6,7 +6,6 @@
 // run on PostgreSQL; the server restarts run on a server the test owns.
 
 #include "components/db/connection.h"
-#include "components/db/sqlvalues.h"
 #include "tests/support/ownserver.h"
 #include "tests/support/pgrelay.h"
 #include "tests/support/testdb.h"
@@ -23,37 +22,14 @@ using testsupport::LostAnswerWaitScope;
 using testsupport::PgRelay;
 using testsupport::Q;
 using testsupport::QueryRows;
+using testsupport::SessionOf;
+using testsupport::SessionRuns;
 
 namespace {
 
 std::string S(const QString &text) { return text.toStdString(); }
 
 const QString kTokenTable = Q("CREATE TABLE 提交令牌 (令牌 TEXT NOT NULL PRIMARY KEY, 时间 TIMESTAMP(0) NOT NULL)");
-
-// The server process and start time of a connection's session.
-struct Session {
-    int pid = 0;
-    QString start;
-};
-
-Session SessionOf(Connection &c)
-{
-    const QStringList rows =
-        QueryRows(c, Q("SELECT pid || '|' || backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()"));
-    if (rows.size() != 1)
-        return {};
-    return {rows.front().section(u'|', 0, 0).toInt(), rows.front().section(u'|', 1)};
-}
-
-// Whether the server still runs that session, asked from a connection of
-// its own.
-bool Runs(Connection &admin, const Session &s)
-{
-    return QueryRows(admin, Q("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND backend_start = %2")
-                                .arg(s.pid)
-                                .arg(db::SqlQuote(s.start)))
-        == QStringList{Q("1")};
-}
 
 } // namespace
 
@@ -78,7 +54,7 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
     const std::unique_ptr<Connection> bystander = t.openSecond();
     ASSERT_TRUE(bystander->BeginTrans());
     ASSERT_TRUE(bystander->Execute(Q("INSERT INTO 记事 VALUES (99, '旁')")));
-    const Session other = SessionOf(*bystander);
+    const testsupport::ServerSession other = SessionOf(*bystander);
 
     const auto inTransaction = [&](int id) {
         return c.BeginTrans() && c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)) && c.CommitTrans();
@@ -135,7 +111,7 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_TRUE(c.EnsureOpen()) << S(c.ErrorDescription());
-        const Session lost = SessionOf(c);
+        const testsupport::ServerSession lost = SessionOf(c);
         // Only a server that never comes back waits out the (short) limit.
         const LostAnswerWaitScope wait(k.wait == Wait::NeverAllowed ? 300 : 20000, [&](int pauses) {
             switch (k.wait) {
@@ -177,12 +153,53 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
         // all committed on the server.
         EXPECT_EQ(count(k.stored), (k.ok || k.unknown) ? 1 : 0);
         if (!k.unknown)
-            EXPECT_FALSE(Runs(admin, lost)) << "the old session is gone before anything is said";
-        EXPECT_TRUE(Runs(admin, other)) << "no other session is ended";
+            EXPECT_FALSE(SessionRuns(admin, lost)) << "the old session is gone before anything is said";
+        EXPECT_TRUE(SessionRuns(admin, other)) << "no other session is ended";
     }
     // The other workstation's transaction went through all of it.
     EXPECT_TRUE(bystander->CommitTrans()) << S(bystander->ErrorDescription());
     EXPECT_EQ(count(Q("ID = 99")), 1);
+}
+
+// A network cut inside a transaction that the server has not noticed: the
+// lost session stays there, idle inside its transaction, holding the row it
+// updated. The call fails and nothing of the transaction stays; the reopen
+// ends that session alone, so the same update tried again takes the row
+// instead of waiting for a transaction that can never end.
+TEST(LostAnswer, ASessionLostInsideItsTransactionIsEndedAtTheReopen)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Connection &admin = t.connection();
+    ASSERT_TRUE(admin.ExecNative(kTokenTable));
+    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    ASSERT_TRUE(admin.ExecNative(Q("INSERT INTO 记事 VALUES (1, '旧')")));
+    PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
+    const std::unique_ptr<Connection> bystander = t.openSecond();
+    ASSERT_TRUE(bystander);
+    const testsupport::ServerSession other = SessionOf(*bystander);
+    const testsupport::ServerSession lost = SessionOf(c);
+
+    relay.CutNextCommit(PgRelay::Cut::NotCommitted, "'甲'");
+    ASSERT_TRUE(c.BeginTrans());
+    ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '乙' WHERE ID = 1")));
+    EXPECT_FALSE(c.Execute(Q("UPDATE 记事 SET 内容 = '甲' WHERE ID = 1")));
+    EXPECT_TRUE(relay.CutDone());
+    EXPECT_TRUE(c.FailureEndedSession());
+    EXPECT_FALSE(c.OutcomeUnknown());
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_TRUE(SessionRuns(admin, lost)) << "the server still holds the lost session";
+
+    ASSERT_TRUE(c.BeginTrans()) << S(c.ErrorDescription());
+    EXPECT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '丙' WHERE ID = 1"))) << S(c.ErrorDescription());
+    EXPECT_TRUE(c.CommitTrans()) << S(c.ErrorDescription());
+    EXPECT_EQ(QueryRows(admin, Q("SELECT 内容 FROM 记事")), QStringList{Q("丙")});
+    EXPECT_TRUE(SessionRuns(admin, other)) << "no other session is ended";
 }
 
 // Which connections carry tokens, and what they store: a transaction that
@@ -275,7 +292,7 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
     ASSERT_TRUE(relay.ok());
     Connection c;
     ASSERT_TRUE(c.OpenTarget(relay.Through(target)));
-    const Session lost = SessionOf(c);
+    const testsupport::ServerSession lost = SessionOf(c);
 
     std::unique_ptr<Connection> other;
     QString failure;

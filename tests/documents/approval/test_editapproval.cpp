@@ -21,9 +21,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <barrier>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -329,64 +332,169 @@ TEST(EditApproval, FailuresLeaveTheDocument)
     }
 }
 
-// The connection of the approver's workstation is cut while the edited sale
-// is approved: reading the server's time for the edits, and once the
-// COMMIT has gone out (never arrived, or committed with its answer lost).
-// Every failure box carries the server's reason after the line that
-// nothing was stored; the committed one is looked up and told as the
-// success it was.
-TEST(EditApproval, ApprovalCutOffSaysWhyOrWhatIsStored)
+// The connection of the approver's workstation is cut while an edited
+// document is approved. Cut inside the transaction (at the server's time of
+// the edits, at the rewrite of the lines), the approval says that nothing
+// was stored, with the server's reason, and 审核 again stores the edits
+// once. Cut once the
+// COMMIT has gone out, in each way of testsupport::LostWay, for the last
+// step of an edited sale (the edited lines posted) and a first step of an
+// edited purchase (the edits stored, the document moved on, no stock
+// moved): told as approved (the window closes); as not approved (nothing
+// of it stored, the window stays, 审核 again stores it once); or as not
+// known, naming the document (it is in fact stored, and 审核 again stores
+// nothing more). A known outcome is told once the workstation's old
+// session, which the server kept, is gone; no other session is ended.
+TEST(EditApproval, ApprovalCutOffSaysWhatIsStored)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    const QString cutReason = Q("server closed the connection unexpectedly");
-    const struct {
+    using testsupport::LostWay;
+    const QString reason = Q("server closed the connection unexpectedly");
+    const QStringList stock{Q("20001|80001|13000010|B1|10"), Q("20001|80001|13000011|B2|4")};
+    struct Action {
         const char *name;
-        Cut cut;
-        QByteArray statement; // empty: the COMMIT
-        QString failure;      // the box's first line; empty: approved
-    } cases[] = {
-        {"the server's time of the edits", Cut::NotCommitted, "LOCALTIMESTAMP", Q("保存库单信息出错！")},
-        {"COMMIT never arrived", Cut::NotCommitted, {}, Q("销售单审核出错！请联系管理员")},
-        {"COMMIT done, its answer lost", Cut::Committed, {}, QString()},
+        int type;
+        QString number;
+        std::function<void(db::Connection &)> store;
+        std::function<bool(ApprovalWindow *)> edit;
+        QString failed;  // the failure box's first line
+        QString done;    // the box of the approval
+        QString retried; // the box of 审核 again once it is stored
+        QStringList before, after; // 状态, 当前步骤 and the lines
+        QStringList stockAfter;
     };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        UiFixture f(db::Dialect::PostgreSQL);
-        ASSERT_TRUE(f.ok()) << f.error();
-        AddTradeData(f.c());
-        StoreSale(f.c(), Q("{1000002$}{9*}"));
-        testsupport::PgRelay relay(f.t.target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
-        ApprovalWindow *w = Open(9, Q("XSD1"));
-        ASSERT_TRUE(w);
-        EXPECT_TRUE(EditCell(w, 1, "数量", Q("5")));
-
-        relay.CutNextCommit(k.cut, k.statement);
-        f.boxes.ExpectMessage(ui::Answer::OK);
-        Click(w, "Button_审核");
-        UiFixture::Flush();
-        EXPECT_TRUE(relay.CutDone());
-        const QString said = f.boxes.LastMessageText();
-        const QStringList header = testsupport::QueryRows(f.c(), HeaderOf(Q("XSD1")));
-        const QStringList lines = testsupport::QueryRows(f.c(), LinesOf(Q("XSD1")));
-        const QStringList stock = testsupport::QueryRows(
-            f.c(), Q("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000010' AND 发票号 = 'B1'"));
-        if (k.failure.isEmpty()) {
-            EXPECT_EQ(said, Q("更新库存信息成功！"));
-            EXPECT_EQ(header.value(0).section(u'|', 0, 0), Q("1"));
-            EXPECT_EQ(lines, QStringList{Q("20001|80001|13000010|-5|12|摘要|9|B1")});
-            EXPECT_EQ(stock, QStringList{Q("5")});
-            continue;
+    const Action actions[] = {
+        {"the last step of an edited sale", 9, Q("XSD1"), [](db::Connection &c) { StoreSale(c, Q("{1000002$}{9*}")); },
+         [](ApprovalWindow *w) { return EditCell(w, 1, "数量", Q("5")); }, Q("销售单审核出错！请联系管理员"),
+         Q("更新库存信息成功！"), Q("该单据已被审核，无需再审！"),
+         {Q("0|") + kFlow + Q("-1"), Q("20001|80001|13000010|-2|12|摘要|9|B1")},
+         {Q("1|NULL"), Q("20001|80001|13000010|-5|12|摘要|9|B1")},
+         {Q("20001|80001|13000010|B1|5"), Q("20001|80001|13000011|B2|4")}},
+        {"the first step of an edited purchase", 7, Q("CGD1"),
+         [](db::Connection &c) { StorePurchase(c, {Q("{1000002$}{1*}"), Q("{1000006$}{1*}")}); },
+         [](ApprovalWindow *w) { return EditCell(w, 1, "数量", Q("7")); }, Q("采购单审核出错！请联系管理员"), Q("审核完毕"),
+         Q(kNotYourStepText),
+         {Q("0|") + kFlow + Q("-1"), Q("20001|80001|13000010|5|2|摘要|7|FP1"), Q("20001|80001|13000011|1|8|摘要|7|FP1")},
+         {Q("0|") + kFlow + Q("-2"), Q("20001|80001|13000010|7|2|摘要|7|FP1"), Q("20001|80001|13000011|1|8|摘要|7|FP1")},
+         stock},
+    };
+    for (const Action &a : actions) {
+        // What is stored, read on a connection of its own (the program's may
+        // be out of reach).
+        const auto stored = [&a](UiFixture &f) {
+            return testsupport::QueryRows(f.c(), Q("SELECT 状态, 当前步骤 FROM 库单信息 WHERE 编号 = '") + a.number + u'\'')
+                + testsupport::QueryRows(f.c(), LinesOf(a.number));
+        };
+        const auto stockNow = [](UiFixture &f) {
+            return testsupport::QueryRows(
+                f.c(), Q("SELECT 公司编号, 仓库编号, 商品编号, 发票号, 数量 FROM 库存信息 ORDER BY 仓库编号, 商品编号, 发票号"));
+        };
+        // 审核 again in the window that stayed: approved once.
+        const auto approveAgain = [&](UiFixture &f, QPointer<ApprovalWindow> &w) {
+            ASSERT_TRUE(w);
+            f.boxes.ExpectMessage(a.done, ui::Answer::OK);
+            Click(w, "Button_审核");
+            UiFixture::Flush();
+            EXPECT_FALSE(ui::IsWindowLoaded(ApprovalWindowClass(a.type))) << "the window closes once approved";
+            EXPECT_EQ(stored(f), a.after);
+            EXPECT_EQ(stockNow(f), a.stockAfter);
+        };
+        // A fresh database with the document, the window open on it through
+        // the relay, the edit made.
+        const auto openEdited = [&](UiFixture &f, std::unique_ptr<testsupport::PgRelay> &relay, QPointer<ApprovalWindow> &w) {
+            ASSERT_TRUE(f.ok()) << f.error();
+            AddTradeData(f.c());
+            a.store(f.c());
+            relay = std::make_unique<testsupport::PgRelay>(f.t.target());
+            ASSERT_TRUE(relay->ok());
+            ASSERT_TRUE(MainConnection.OpenTarget(relay->Through(f.t.target())));
+            w = Open(a.type, a.number);
+            ASSERT_TRUE(w);
+            ASSERT_TRUE(w->mayEdit());
+            ASSERT_TRUE(a.edit(w));
+        };
+        // Cut inside the transaction: at the server's time of the edits, and
+        // once the document's row is updated (the lost session, which the
+        // server keeps, holds it until the reopen ends that session).
+        const struct {
+            const char *name;
+            QByteArray statement;
+            QString failed;
+        } inside[] = {
+            {"the server's time of the edits", "LOCALTIMESTAMP", Q("保存库单信息出错！")},
+            {"the lines rewritten", Q("DELETE FROM 库房明细").toUtf8(), Q("修改库单信息出错！")},
+        };
+        for (const auto &k : inside) {
+            if (a.type != 9)
+                break;
+            SCOPED_TRACE(k.name);
+            UiFixture f(db::Dialect::PostgreSQL);
+            std::unique_ptr<testsupport::PgRelay> relay;
+            QPointer<ApprovalWindow> w;
+            openEdited(f, relay, w);
+            ASSERT_TRUE(w);
+            relay->CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, k.statement);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            Click(w, "Button_审核");
+            UiFixture::Flush();
+            EXPECT_TRUE(relay->CutDone());
+            const QString said = f.boxes.LastMessageText();
+            EXPECT_TRUE(said.startsWith(k.failed + Q("\r\n") + LostSessionLine() + Q("\r\n"))) << S(said);
+            EXPECT_TRUE(said.contains(reason)) << S(said);
+            EXPECT_EQ(stored(f), a.before);
+            EXPECT_EQ(stockNow(f), stock);
+            approveAgain(f, w);
         }
-        EXPECT_TRUE(said.startsWith(k.failure + Q("\r\n") + LostSessionLine() + Q("\r\n"))) << S(said);
-        EXPECT_TRUE(said.contains(cutReason)) << S(said);
-        EXPECT_EQ(header.value(0).section(u'|', 0, 0), Q("0"));
-        EXPECT_EQ(lines, QStringList{Q("20001|80001|13000010|-2|12|摘要|9|B1")});
-        EXPECT_EQ(stock, QStringList{Q("10")});
-        EXPECT_TRUE(w->isVisible());
+        for (const LostWay way : testsupport::kLostWays) {
+            SCOPED_TRACE(std::string(a.name) + ", " + testsupport::LostWayName(way));
+            UiFixture f(db::Dialect::PostgreSQL);
+            std::unique_ptr<testsupport::PgRelay> relay;
+            QPointer<ApprovalWindow> w;
+            openEdited(f, relay, w);
+            ASSERT_TRUE(w);
+            const testsupport::ServerSession workstation = testsupport::SessionOf(MainConnection);
+            const testsupport::ServerSession other = testsupport::SessionOf(f.c());
+            bool known = true;
+            bool isStored = false;
+            {
+                const testsupport::LostWayScope lost(*relay, way);
+                known = !lost.Unknown();
+                isStored = lost.Stored();
+                f.boxes.ExpectMessage(ui::Answer::OK);
+                Click(w, "Button_审核");
+                UiFixture::Flush();
+                EXPECT_TRUE(relay->CutDone());
+                const QString said = f.boxes.LastMessageText();
+                if (known)
+                    EXPECT_FALSE(testsupport::SessionRuns(f.c(), workstation)) << "the old session is gone";
+                EXPECT_EQ(testsupport::SessionOf(f.c()).start, other.start) << "no other session is ended";
+                EXPECT_EQ(stored(f), lost.Stored() ? a.after : a.before);
+                EXPECT_EQ(stockNow(f), lost.Stored() ? a.stockAfter : stock);
+                if (lost.Succeeds()) {
+                    EXPECT_EQ(said, a.done);
+                    EXPECT_FALSE(ui::IsWindowLoaded(ApprovalWindowClass(a.type))) << "the window closes once approved";
+                    continue;
+                }
+                const QString line = known ? LostSessionLine()
+                                           : UnknownOutcomeText(WriteAction{WriteKind::DocumentApprove, a.number}, QString());
+                EXPECT_TRUE(said.startsWith(a.failed + Q("\r\n") + line + Q("\r\n"))) << S(said);
+                EXPECT_TRUE(said.contains(reason)) << S(said);
+                ASSERT_TRUE(w) << "the window stays";
+                EXPECT_TRUE(w->isVisible());
+            }
+            if (!isStored) {
+                approveAgain(f, w);
+                continue;
+            }
+            // Not known, in fact stored: 审核 again stores nothing more.
+            f.boxes.ExpectMessage(a.retried, ui::Answer::OK);
+            Click(w, "Button_审核");
+            UiFixture::Flush();
+            EXPECT_FALSE(MainConnection.InTransaction());
+            EXPECT_EQ(stored(f), a.after);
+            EXPECT_EQ(stockNow(f), a.stockAfter);
+        }
     }
 }
 

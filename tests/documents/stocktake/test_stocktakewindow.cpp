@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -239,66 +240,154 @@ TEST(StocktakeSave, BatchesMovedSinceTheQueryAreNamedAndEndAtTheirCount)
     }
 }
 
-// The connection is cut while a stocktake is saved: at its header, and once
-// its COMMIT has gone out (never arrived, or committed with its answer
-// lost). A failure box carries the server's reason after the line that
-// nothing was stored, and the difference window stays for another 保存;
-// the committed save is looked up and told as the success it was.
-TEST(StocktakeSave, SaveCutOffSaysWhyOrWhatIsStored)
+namespace {
+
+// A stocktake of the main warehouse saved on the test server through a
+// relay: 红茶 B1 (10) counted 12 and B2 (4) counted 2.5, the difference
+// window open on it.
+struct ServerCount {
+    Fixture f{db::Dialect::PostgreSQL};
+    std::unique_ptr<testsupport::PgRelay> relay;
+    QPointer<StocktakeDifferenceWindow> d;
+
+    ServerCount()
+    {
+        if (!f.ok())
+            return;
+        relay = std::make_unique<testsupport::PgRelay>(f.t.target());
+        if (!relay->ok() || !MainConnection.OpenTarget(relay->Through(f.t.target())))
+            return;
+        StocktakeWindow *w = f.Open();
+        if (!w)
+            return;
+        QueryWarehouse(w, kMain);
+        if (Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("12")) && Type(w, Q("13000010"), Q("B2"), "盘点数量", Q("2.5")))
+            d = OpenDifferences(w);
+    }
+    bool ok() const { return !d.isNull(); }
+
+    // What is stored, read on a connection of its own (the program's may be
+    // out of reach): the stocktakes, their lines, and B1 and B2.
+    QStringList Documents() { return testsupport::QueryRows(f.c(), Q("SELECT 编号 FROM 库单信息")); }
+    QStringList Lines()
+    {
+        return testsupport::QueryRows(f.c(), Q("SELECT 单据编号, 发票号, 数量 FROM 库房明细 ORDER BY 发票号"));
+    }
+    QStringList Batches()
+    {
+        return testsupport::QueryRows(f.c(), Q("SELECT 发票号, 数量 FROM 库存信息 WHERE 公司编号 = '20001' "
+                                               "AND 商品编号 = '13000010' ORDER BY 发票号"));
+    }
+    // The count stored as `number`, each batch moved once; or nothing.
+    void ExpectStored(const QString &number)
+    {
+        EXPECT_EQ(Documents(), QStringList{number});
+        EXPECT_EQ(Lines(), (QStringList{number + Q("|B1|2"), number + Q("|B2|-1.5")}));
+        EXPECT_EQ(Batches(), (QStringList{Q("B1|12"), Q("B2|2.5")}));
+    }
+    void ExpectNothingStored()
+    {
+        EXPECT_EQ(Documents(), QStringList{});
+        EXPECT_EQ(Lines(), QStringList{});
+        EXPECT_EQ(Batches(), (QStringList{Q("B1|10"), Q("B2|4")}));
+    }
+    // 保存 again in the window that stayed: stored once, with its number.
+    void SaveAgainStoresItOnce()
+    {
+        ASSERT_TRUE(d);
+        const QString number = d->number();
+        f.boxes.ExpectMessage(Q("请确认本次盘点是否正确,继续请点击是。"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(kSaved, ui::Answer::OK);
+        Click(d, "Button_保存");
+        Fixture::Flush();
+        EXPECT_FALSE(d) << "the window closes once saved";
+        ExpectStored(number);
+    }
+};
+
+} // namespace
+
+// The connection is cut while a stocktake is saved. Cut at its header, the
+// save says that nothing was stored, with the server's reason, and the
+// difference window stays for the next 保存, which stores it once. Cut once
+// its COMMIT has gone out, in each way of testsupport::LostWay, the user is
+// told what is stored: saved (the window closes); not saved (nothing
+// stored; 保存 again stores it once, with the number kept); not known,
+// naming the stocktake's number (it is in fact stored, and 保存 again posts
+// nothing more). A known outcome is told once the workstation's old
+// session, which the server kept, is gone; no other session is ended.
+TEST(StocktakeSave, SaveCutOffSaysWhatIsStored)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    using Cut = testsupport::PgRelay::Cut;
-    const QString notSaved = Q("保存库单信息出错！\r\n") + LostSessionLine() + Q("\r\n");
-    const struct {
-        const char *name;
-        Cut cut;
-        QByteArray statement; // empty: the COMMIT
-        bool saved;
-    } cases[] = {
-        {"the header", Cut::NotCommitted, Q("仓库盘点").toUtf8(), false},
-        {"COMMIT never arrived", Cut::NotCommitted, {}, false},
-        {"COMMIT done, its answer lost", Cut::Committed, {}, true},
-    };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        Fixture f(db::Dialect::PostgreSQL);
-        ASSERT_TRUE(f.ok()) << f.error();
-        testsupport::PgRelay relay(f.t.target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
-        StocktakeWindow *w = f.Open();
-        ASSERT_TRUE(w);
-        QueryWarehouse(w, kMain);
-        ASSERT_TRUE(Type(w, Q("13000010"), Q("B1"), "盘点数量", Q("12")));
-        auto *d = OpenDifferences(w);
-        ASSERT_TRUE(d);
-
-        relay.CutNextCommit(k.cut, k.statement);
-        f.boxes.ExpectMessage(ui::Answer::Yes);
-        f.boxes.ExpectMessage(ui::Answer::OK);
-        Click(d, "Button_保存");
-        // A save that is not known to be stored keeps its number for the
-        // next 保存; a stored one keeps none.
-        EXPECT_EQ(d->number().isEmpty(), k.saved);
+    using testsupport::LostWay;
+    const QString failed = Q("保存库单信息出错！\r\n");
+    const QString reason = Q("server closed the connection unexpectedly");
+    {
+        SCOPED_TRACE("cut at the header");
+        ServerCount s;
+        ASSERT_TRUE(s.ok()) << s.f.error();
+        s.relay->CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, Q("仓库盘点").toUtf8());
+        s.f.boxes.ExpectMessage(ui::Answer::Yes);
+        s.f.boxes.ExpectMessage(ui::Answer::OK);
+        Click(s.d, "Button_保存");
         Fixture::Flush();
-        EXPECT_TRUE(relay.CutDone());
-        const QString said = f.boxes.LastMessageText();
-        const QStringList stored = testsupport::QueryRows(f.c(), Q("SELECT 编号 FROM 库单信息"));
-        const QStringList stock = testsupport::QueryRows(
-            f.c(), Q("SELECT 数量 FROM 库存信息 WHERE 公司编号 = '20001' AND 商品编号 = '13000010' AND 发票号 = 'B1'"));
-        if (k.saved) {
-            EXPECT_EQ(said, kSaved);
-            EXPECT_EQ(stored.size(), 1);
-            EXPECT_EQ(stock, QStringList{Q("12")});
+        EXPECT_TRUE(s.relay->CutDone());
+        const QString said = s.f.boxes.LastMessageText();
+        EXPECT_TRUE(said.startsWith(failed + LostSessionLine() + Q("\r\n"))) << S(said);
+        EXPECT_TRUE(said.contains(reason)) << S(said);
+        s.ExpectNothingStored();
+        ASSERT_EQ(DifferenceWindow(), s.d.data());
+        EXPECT_FALSE(s.d->number().isEmpty());
+        s.SaveAgainStoresItOnce();
+    }
+    for (const LostWay way : testsupport::kLostWays) {
+        SCOPED_TRACE(testsupport::LostWayName(way));
+        ServerCount s;
+        ASSERT_TRUE(s.ok()) << s.f.error();
+        const testsupport::ServerSession workstation = testsupport::SessionOf(MainConnection);
+        const testsupport::ServerSession other = testsupport::SessionOf(s.f.c());
+        bool stored = false;
+        {
+            const testsupport::LostWayScope lost(*s.relay, way);
+            stored = lost.Stored();
+            s.f.boxes.ExpectMessage(ui::Answer::Yes);
+            s.f.boxes.ExpectMessage(ui::Answer::OK);
+            Click(s.d, "Button_保存");
+            Fixture::Flush();
+            EXPECT_TRUE(s.relay->CutDone());
+            const QString said = s.f.boxes.LastMessageText();
+            if (!lost.Unknown())
+                EXPECT_FALSE(testsupport::SessionRuns(s.f.c(), workstation)) << "the old session is gone";
+            EXPECT_EQ(testsupport::SessionOf(s.f.c()).start, other.start) << "no other session is ended";
+            if (lost.Succeeds()) {
+                EXPECT_EQ(said, kSaved);
+                EXPECT_FALSE(s.d) << "the window closes once saved";
+                ASSERT_EQ(s.Documents().size(), 1);
+                s.ExpectStored(s.Documents().front());
+                continue;
+            }
+            ASSERT_TRUE(s.d) << "the window stays";
+            const QString number = s.d->number();
+            EXPECT_FALSE(number.isEmpty()) << "the number is kept for the next 保存";
+            const QString line = lost.Unknown() ? UnknownOutcomeText(number, QString()) : LostSessionLine();
+            EXPECT_TRUE(said.startsWith(failed + line + Q("\r\n"))) << S(said);
+            EXPECT_TRUE(said.contains(reason)) << S(said);
+            if (lost.Stored())
+                s.ExpectStored(number);
+            else
+                s.ExpectNothingStored();
+        }
+        if (!stored) {
+            s.SaveAgainStoresItOnce();
             continue;
         }
-        EXPECT_TRUE(said.startsWith(notSaved)) << S(said);
-        EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
-        EXPECT_TRUE(stored.isEmpty());
-        EXPECT_EQ(stock, QStringList{Q("10")});
-        EXPECT_EQ(DifferenceWindow(), d);
-        EXPECT_FALSE(d->number().isEmpty());
+        // Not known, in fact stored: 保存 again finds the batches at their
+        // counts and posts nothing.
+        const QString number = s.d->number();
+        s.f.boxes.ExpectMessage(StocktakeNothingToPostText(), ui::Answer::OK);
+        Click(s.d, "Button_保存");
+        s.ExpectStored(number);
     }
 }
 

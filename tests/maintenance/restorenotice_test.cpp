@@ -27,6 +27,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 #include "tests/support/pgrelay.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -153,7 +154,7 @@ int CountAssets()
     QObject context;
     if (!CountWorkTipsInBackground(SignedInIdentity(), &context, [&](const WorkTipCounts &c) { counted = c; }))
         return -2;
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(testsupport::kWaitCeilingMs); // a safety net
     while (!counted && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return counted ? counted->assets : -3;

@@ -2,6 +2,7 @@
 
 #include "components/db/recordset.h"
 #include "database/schema.h"
+#include "tests/support/waituntil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -248,15 +249,16 @@ bool TerminateBackend(int pid)
         ADD_FAILURE() << "cannot terminate backend " << pid << ": " << admin->ErrorDescription().toStdString();
         return false;
     }
-    for (int round = 0; round < 1000; ++round) {
+    bool unreadable = false;
+    const bool gone = WaitUntil([&] {
         QSqlQuery left;
-        if (!admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}, &left)
-            || !left.next())
-            break;
-        if (left.value(0).toInt() == 0)
-            return true;
-        QThread::msleep(10);
-    }
+        unreadable = !admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid},
+                                        &left)
+                     || !left.next();
+        return unreadable || left.value(0).toInt() == 0;
+    });
+    if (gone && !unreadable)
+        return true;
     ADD_FAILURE() << "backend " << pid << " did not end";
     return false;
 }

@@ -5,6 +5,7 @@
 #include "tests/support/waituntil.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QDir>
 #include <QSqlQuery>
 #include <QThread>
@@ -41,9 +42,11 @@ db::ConnectionTarget PostgresTarget(const QString &database)
 // faster than running the schema again. Empty with `error` set on failure.
 QString PostgresSchemaTemplate(QString *error)
 {
-    static QString made;
-    if (!made.isEmpty())
-        return made;
+    // Per server: a test may run on a server of its own for a while.
+    static QHash<QString, QString> made;
+    const QString server = PostgresServer();
+    if (made.contains(server))
+        return made.value(server);
     const QStringList statements = database::SchemaStatements(db::Dialect::PostgreSQL);
     if (statements.isEmpty()) {
         *error = QStringLiteral("the schema text could not be read");
@@ -100,8 +103,8 @@ QString PostgresSchemaTemplate(QString *error)
         }
     }
     unlock();
-    made = name;
-    return made;
+    made.insert(server, name);
+    return name;
 }
 
 } // namespace

@@ -220,7 +220,8 @@ TEST(SystemLog, TimeIsTheServersNotTheWorkstations)
         ASSERT_EQ(rows.size(), 1u);
         const QString workstation =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        EXPECT_TRUE(Between(before, rows[0].time, server)) << S(before) << " / " << S(rows[0].time) << " / " << S(server);
+        EXPECT_TRUE(Between(before, rows[0].time, server))
+            << S(before) << " / " << S(rows[0].time) << " / " << S(server);
         EXPECT_GE(SecondsBetween(rows[0].time, workstation), 9 * 3600)
             << S(rows[0].time) << " / " << S(workstation);
     }

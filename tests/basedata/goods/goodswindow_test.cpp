@@ -720,7 +720,8 @@ TEST(GoodsWindowSearch, TypingGoesOnWhileASearchRuns)
         w->searchBox()->setText(Q("h"));
         EXPECT_EQ(Column(g, 1), everything);
         gate->Open();
-        ASSERT_TRUE(testsupport::Eventually([&] { return Column(g, 1) == QStringList({Q("礼盒"), Q("红茶")}); }));
+        ASSERT_TRUE(
+            testsupport::Eventually([&] { return Column(g, 1) == QStringList({Q("礼盒"), Q("红茶")}); }));
         // The discarded list of "hc" came before (the worker answers in order).
         QCoreApplication::processEvents();
         EXPECT_EQ(lists, 1);

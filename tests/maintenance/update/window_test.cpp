@@ -412,7 +412,8 @@ TEST_F(UpdateWindow, AStalledListServer)
     EXPECT_FALSE(w);
     // The window waited for its worker, which gave up the stalled list (the
     // stall limit of this window, 30 s, is longer than the window waits).
-    ASSERT_TRUE(WaitFor([&] { return server.RequestsFor("/p/UpdateList.xml").size() == 2 && HungUp("/p/UpdateList.xml"); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return server.RequestsFor("/p/UpdateList.xml").size() == 2 && HungUp("/p/UpdateList.xml"); }));
     EXPECT_TRUE(UpdateThreadDone);
     EXPECT_TRUE(folders.TemporaryFiles().isEmpty()) << "the list file is removed";
 }

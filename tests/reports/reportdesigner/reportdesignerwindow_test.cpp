@@ -397,7 +397,8 @@ TEST(ReportDesigner, PreviewFillsItsPaneAndAlignmentsHaveNames)
         return width > pane->viewport()->width() * 8 / 10 && width <= pane->viewport()->width();
     };
     EXPECT_GT(pane->width(), d.w->width() / 3);
-    EXPECT_TRUE(testsupport::Eventually(fills)) << d.designer()->PreviewImage().width() << " in " << pane->viewport()->width();
+    EXPECT_TRUE(testsupport::Eventually(fills))
+        << d.designer()->PreviewImage().width() << " in " << pane->viewport()->width();
     const int before = d.designer()->PreviewImage().width();
     d.w->resize(1400, 700);
     EXPECT_TRUE(testsupport::Eventually([&] { return fills() && d.designer()->PreviewImage().width() > before; }));

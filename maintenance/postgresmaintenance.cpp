@@ -403,8 +403,13 @@ bool PostgresMaintenance::Shrink(db::Connection &connection, QString *error)
 {
     // FULL gives the space back (a plain VACUUM keeps it for reuse); it locks
     // one table at a time, and the lock timeout keeps a busy workstation
-    // from holding the window for good.
+    // from holding the window for good. The plain VACUUM first removes the
+    // deleted rows no session of this database can see any more: FULL alone
+    // would copy them into the new tables as long as any transaction on the
+    // server, in another database too, began before they were deleted (its
+    // own snapshot starts from that transaction), and give nothing back.
     bool ok = connection.ExecNative(QStringLiteral("SET lock_timeout = '30s'"))
+              && connection.ExecNative(QStringLiteral("VACUUM"))
               && connection.ExecNative(QStringLiteral("VACUUM (FULL, ANALYZE)"));
     const QString text = connection.ErrorDescription();
     connection.ExecNative(QStringLiteral("RESET lock_timeout"));

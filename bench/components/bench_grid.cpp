@@ -1,8 +1,11 @@
 // A list bound to a grid: opening a query of 100,000 and 1,000,000 rows x 10
 // columns into a recordset, binding it to a FlexGrid and painting the grid
 // for the first time, against the bare Qt SQL loop over the same query that
-// keeps the values; and the resident memory of the recordset bound to a grid
-// against the recordset alone (each measured in a process of its own).
+// keeps the values; sorting the bound list by a number and by a text column
+// against sorting the same values bare; sizing every column to its content
+// against measuring every text bare; and the resident memory of the
+// recordset bound to a grid against the recordset alone (each measured in a
+// process of its own).
 // SQLite, and PostgreSQL when VEDARUD_TEST_PG is set. Run by hand:
 //   build/bin/bench_grid [rows ...]
 
@@ -13,11 +16,17 @@
 #include "tests/support/testdb.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -62,6 +71,94 @@ void OpenBindPaint(db::Connection &c, db::Recordset &rs, std::unique_ptr<grid::F
     g->grab();
     if (phases)
         std::printf("  open %lld ms, bind %lld ms, paint %lld ms\n", open, bind, t.elapsed());
+}
+
+QStringList ColumnTexts(grid::FlexGrid &g, int col)
+{
+    QStringList texts;
+    texts.reserve(g.Rows());
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        texts << g.TextMatrix(r, col);
+    return texts;
+}
+
+// The bare sorts: the order of the rows by the column's values, as a plain
+// program finds it (numbers read from the texts; collation keys of texts).
+std::vector<int> BareNumberOrder(const QStringList &texts)
+{
+    std::vector<double> values;
+    values.reserve(size_t(texts.size()));
+    for (const QString &t : texts)
+        values.push_back(t.toDouble());
+    std::vector<int> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return values[size_t(a)] < values[size_t(b)]; });
+    return order;
+}
+
+std::vector<int> BareTextOrder(const QStringList &texts)
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString &t : texts)
+        keys.push_back(collator.sortKey(t));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keys[size_t(b)].compare(keys[size_t(a)]) < 0; });
+    return order;
+}
+
+// The bare sizing: the widest text of every column, every text measured.
+int BareWidest(grid::FlexGrid &g, const std::vector<QStringList> &columns)
+{
+    const QFontMetrics fm(g.view()->font());
+    int widest = 0;
+    for (const QStringList &texts : columns)
+        for (const QString &t : texts)
+            widest = std::max(widest, fm.horizontalAdvance(t));
+    return widest;
+}
+
+// Sorting and sizing the bound list, each against its bare counterpart.
+void MeasureSortAndSize(db::Connection &c, const char *name, int rows, int rounds)
+{
+    db::Recordset rs;
+    std::unique_ptr<grid::FlexGrid> g;
+    OpenBindPaint(c, rs, g);
+    const QStringList numbers = ColumnTexts(*g, 4);
+    const QStringList names = ColumnTexts(*g, 1);
+    // Back to the order of the query (编号 ascending) after every sort.
+    const auto unsort = [&] { g->SortByColumn(0, grid::SortNumericAscending); };
+    // The bars: a sort stays within a small factor of the bare sort (it
+    // also reorders the rows: no comparison reads a cell, no step is
+    // quadratic); sizing measures a sample, a small part of measuring every
+    // text.
+    const auto report = [&](const char *what, const bench::Paired &p, const char *bar) {
+        bench::PrintRatio(qPrintable(QStringLiteral("%1, %2 rows: %3").arg(QLatin1String(name)).arg(rows).arg(
+                              QLatin1String(what))),
+                          p, bar);
+    };
+    std::vector<int> kept;
+    report("sort by numbers", bench::RunPaired(
+                                  rounds, [&] { kept = BareNumberOrder(numbers); },
+                                  [&] { g->SortByColumn(4, grid::SortGenericAscending); }, unsort),
+           "<= 5");
+    report("sort by texts", bench::RunPaired(
+                                rounds, [&] { kept = BareTextOrder(names); },
+                                [&] { g->SortByColumn(1, grid::SortGenericDescending); }, unsort),
+           "<= 5");
+    std::vector<QStringList> columns;
+    for (int col = 0; col < g->Cols(); ++col)
+        columns.push_back(ColumnTexts(*g, col));
+    int widest = 0;
+    report("size every column", bench::RunPaired(
+                                    rounds, [&] { widest = BareWidest(*g, columns); },
+                                    [&] { g->AutoSize(0, g->Cols() - 1); }, unsort),
+           "<= 0.1");
+    std::fflush(stdout);
 }
 
 // Child process: the memory one way of opening takes, in MiB.
@@ -148,6 +245,7 @@ int main(int argc, char **argv)
                 });
             const QString what = QStringLiteral("%1, %2 rows: open -> first paint").arg(QLatin1String(name)).arg(rows);
             bench::PrintRatio(qPrintable(what), p, "<= 1.2");
+            MeasureSortAndSize(c, name, rows, rounds);
 
             const QString d = dialect == db::Dialect::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
             const double alone = ChildMemory(QStringLiteral("recordset"), d, t.target().database);

@@ -9,6 +9,7 @@
 #include "components/report/report.h"
 #include "components/ui/dialogrecorder.h"
 #include "services/dataaccess.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -306,7 +307,7 @@ TEST(AssetCards, TheCardShowsItsValuesWholeAndItsPreviewCountsItsPage)
                 auto *label = top->findChild<QLabel *>(Q("Label_页数"));
                 if (!label)
                     continue;
-                QTest::qWaitFor([label] { return !label->text().contains(QChar(0x2026)); }, 2000);
+                testsupport::Eventually([label] { return !label->text().contains(QChar(0x2026)); });
                 count = label->text().trimmed();
                 top->close();
             }

@@ -1,9 +1,9 @@
 // Two workstations saving into the same rows: the other workstation runs on
 // a thread with a connection of its own and holds its uncommitted rows while
-// this workstation saves, then commits. On PostgreSQL it commits once this
-// save waits for it: the save that comes second fails whole, and a retry
-// works. SQLite lets one writer at a time in (the second waits at BEGIN), so
-// there the second save either meets the committed rows or is refused.
+// this workstation saves, then commits once this save waits for it. On
+// PostgreSQL the save that comes second fails whole, and a retry works.
+// SQLite lets one writer at a time in (the second waits at BEGIN), so there
+// the second save either meets the committed rows or is refused.
 
 #include "assetfixture.h"
 #include "edittest.h"
@@ -12,6 +12,7 @@
 #include "components/grid/flexgrid.h"
 #include "components/ui/dialogrecorder.h"
 #include "services/dataaccess.h"
+#include "tests/support/lockwaits.h"
 
 #include <QTabWidget>
 #include <QSqlQuery>
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -29,28 +29,31 @@ using assettest::EditWindow;
 namespace {
 
 // The other workstation: on its own thread and connection it begins a
-// transaction and runs `statement`, then commits: on PostgreSQL once a
-// session is blocked by it (or after ten seconds), on SQLite, where a waiting
-// writer cannot be seen, after 300 ms.
+// transaction and runs `statement`, then commits once this workstation's
+// save waits for it (PostgreSQL: seen from its own session; SQLite: through
+// the busy handler of this workstation's connection), or once the save has
+// returned without ever waiting.
 class OtherWorkstation {
 public:
     OtherWorkstation(const db::ConnectionTarget &target, const QString &statement, const QVariantList &values)
-        : m_thread([this, target, statement, values] { run(target, statement, values); })
+        : m_waits(MainConnection), m_thread([this, target, statement, values] { run(target, statement, values); })
     {
-        while (!m_holding && !m_done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::WaitUntil([this] { return m_holding || m_done; });
     }
     ~OtherWorkstation() { join(); }
 
     // True once its statement ran inside its open transaction.
     bool holding() const { return m_holding; }
+    // Called once this workstation's save has returned: a wait that has not
+    // come by then never comes.
     void join()
     {
+        m_saveReturned = true;
         if (m_thread.joinable())
             m_thread.join();
     }
-    // After join(): whether a blocked session was seen before the commit,
-    // and what failed, if anything.
+    // After join(): whether the save waited for this workstation before its
+    // commit, and what failed, if anything.
     bool sawWaiter() const { return m_sawWaiter; }
     QString error() const { return m_error; }
 
@@ -69,33 +72,17 @@ private:
         if (!c.ExecNative(statement, values))
             return fail(QStringLiteral("statement"));
         m_holding = true;
-        const bool watch = target.dialect == db::Dialect::PostgreSQL;
-        const auto until = std::chrono::steady_clock::now()
-                           + (watch ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(300));
-        while (std::chrono::steady_clock::now() < until) {
-            if (!watch) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            QSqlQuery q;
-            if (!c.ExecNative(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
-                                             "WHERE pg_backend_pid() = ANY(pg_blocking_pids(pid))"),
-                              {}, &q))
-                return fail(QStringLiteral("watch"));
-            if (q.next() && q.value(0).toInt() > 0) {
-                m_sawWaiter = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        m_sawWaiter = testsupport::WaitUntilWaiting(c, m_waits.state(), [this] { return m_saveReturned.load(); });
         if (!c.CommitTrans())
             return fail(QStringLiteral("commit"));
         c.Close();
         m_done = true;
     }
 
+    testsupport::SqliteLockWaits m_waits; // this workstation's waits, on SQLite
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_saveReturned{false};
     bool m_sawWaiter = false;
     QString m_error;
     std::thread m_thread;
@@ -110,8 +97,7 @@ QStringList SaveAgainst(EditWindow &e, OtherWorkstation &other, bool succeeds)
     boxes.SetAutoAnswerOk(true);
     EXPECT_EQ(e->SaveAsset(), succeeds) << boxes.MessageTexts().join('|').toStdString();
     other.join();
-    if (MainConnection.dialect() == db::Dialect::PostgreSQL)
-        EXPECT_TRUE(other.sawWaiter()) << "the save never waited for the other workstation";
+    EXPECT_TRUE(other.sawWaiter()) << "the save never waited for the other workstation";
     EXPECT_EQ(other.error(), QString());
     EXPECT_FALSE(MainConnection.InTransaction());
     return boxes.MessageTexts();

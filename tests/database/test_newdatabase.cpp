@@ -16,6 +16,7 @@
 #include "tests/database/dbtesthelpers.h"
 #include "tests/support/olderdatabase.h"
 #include "tests/support/testdb.h"
+#include "tests/support/waituntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -472,8 +473,7 @@ TEST(Migration, TwoSessionsStartingAtOnceMigrateOnce)
                                                    "l.granted AND a.datname = current_database()"))
                     .toInt();
             };
-            for (int round = 0; round < 2000 && waiting() < 2; ++round)
-                QThread::msleep(5);
+            testsupport::WaitUntil([&] { return waiting() >= 2; });
             EXPECT_EQ(waiting(), 2);
             Exec(*gate, QStringLiteral("SELECT pg_advisory_unlock(4242)"));
         }

@@ -380,7 +380,11 @@ TEST(Schema, ServerTimeDefaultsAreLocalTime)
             db::Connection &c = t.connection();
             if (dialect == Dialect::PostgreSQL)
                 Exec(c, QStringLiteral("SET TIME ZONE 'Asia/Shanghai'"));
-            const QDateTime expected = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
+            // The wall-clock time of UTC+8 now, to the second.
+            const auto shanghaiNow = [] {
+                const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
+                return t.addMSecs(-t.time().msec());
+            };
             struct {
                 const char *insert;
                 const char *column;
@@ -398,7 +402,9 @@ TEST(Schema, ServerTimeDefaultsAreLocalTime)
             };
             for (const auto &k : cases) {
                 SCOPED_TRACE(k.column);
+                const QDateTime before = shanghaiNow();
                 Exec(c, QString::fromUtf8(k.insert));
+                const QDateTime after = shanghaiNow().addSecs(1); // the server may round up
                 // Read as text: the one form 'yyyy-MM-dd HH:mm:ss' on both.
                 const QString text =
                     Value(c, QStringLiteral("SELECT CAST(%1 AS TEXT) FROM (SELECT %2) x")
@@ -409,7 +415,7 @@ TEST(Schema, ServerTimeDefaultsAreLocalTime)
                 ASSERT_TRUE(stored.isValid()) << S(text);
                 // Compare wall-clock times: the local time of UTC+8.
                 stored.setTimeSpec(Qt::UTC);
-                EXPECT_LE(std::llabs(stored.secsTo(expected)), 120) << S(text);
+                EXPECT_TRUE(before <= stored && stored <= after) << S(text);
             }
         }
         if (hadTz)

@@ -15,6 +15,8 @@
 #include "shell/startup.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
+#include "tests/support/ownserver.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <QThread>
@@ -470,17 +473,12 @@ bool AutovacuumWorksOn(const QString &database)
         && q.next() && q.value(0).toInt() > 0;
 }
 
-// Waits (up to a minute) for an autovacuum worker in the database: the
-// server starts one at its next nap's end, also after a restore's attempt
-// asked the last one to leave.
+// Waits for an autovacuum worker in the database: the server starts one at
+// its next nap's end, also after a restore's attempt asked the last one to
+// leave.
 bool AutovacuumComesTo(const QString &database)
 {
-    for (int round = 0; round < 600; ++round) {
-        if (AutovacuumWorksOn(database))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return testsupport::WaitUntil([&] { return AutovacuumWorksOn(database); });
 }
 
 } // namespace
@@ -493,6 +491,14 @@ TEST(Restore, PostgreSqlOwnerRestoresWhileAutovacuumWorks)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
+    // A server of the test's own: on the shared one the autovacuum workers
+    // serve every database of every test, and when they come here is
+    // anybody's guess (other tests set and reset the nap too).
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.ok()) << S(server.error());
+    const QByteArray shared = qgetenv("VEDARUD_TEST_PG");
+    qputenv("VEDARUD_TEST_PG", QStringLiteral("127.0.0.1:%1").arg(server.Target().port).toLocal8Bit());
+    const auto sharedAgain = qScopeGuard([&] { qputenv("VEDARUD_TEST_PG", shared); });
     const db::Dialect pg = db::Dialect::PostgreSQL;
     Role owner(pg, QStringLiteral("CREATEDB"));
     Fixture f(pg);

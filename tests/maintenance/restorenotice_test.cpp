@@ -28,6 +28,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/support/controls.h"
 #include "tests/support/pgrelay.h"
+#include "tests/support/waituntil.h"
 #include "widgets/controlfill.h"
 
 #include <QAction>
@@ -156,7 +157,7 @@ int CountAssets()
     QObject context;
     if (!CountWorkTipsInBackground(SignedInIdentity(), &context, [&](const WorkTipCounts &c) { counted = c; }))
         return -2;
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(testsupport::kWaitCeilingMs); // a safety net
     while (!counted && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return counted ? counted->assets : -3;

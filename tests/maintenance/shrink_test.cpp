@@ -8,11 +8,12 @@
 #include "maintenance/smallcommands.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QThread>
+
+#include <memory>
 
 using namespace maintenancetest;
 
@@ -40,18 +41,22 @@ qint64 StoredSize(Fixture &f)
     return Value(MainConnection, QStringLiteral("SELECT pg_total_relation_size('库房明细')")).toLongLong();
 }
 
-// Rows deleted while another session of the database (an automatic
-// ANALYZE, say) still holds an older snapshot stay until it ends: wait for it.
-void WaitForOlderSnapshots()
+// PostgreSQL: deleted rows stay while a session of this database may still
+// see them (an automatic ANALYZE that began before the DELETE, say): waits
+// until none is left. Sessions of other databases on the server do not
+// count: their transactions must not keep this database's space.
+void WaitUntilNothingHereSeesTheDeletedRows()
 {
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()
-           && Value(MainConnection, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                                   "current_database() AND pid <> pg_backend_pid() AND "
-                                                   "backend_xmin IS NOT NULL"))
-                      .toInt()
-                  > 0)
-        QThread::msleep(50);
+    // An xid newer than the DELETE's, without the epoch.
+    const qint64 full = Value(MainConnection, QStringLiteral("SELECT txid_current()")).toLongLong();
+    const QString mark = QStringLiteral("CAST('%1' AS xid)").arg(full % 4294967296LL);
+    const QString older = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "AND ((backend_xid IS NOT NULL AND age(backend_xid) > age(%1)) "
+        "OR (backend_xmin IS NOT NULL AND age(backend_xmin) > age(%1)))")
+                              .arg(mark);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Value(MainConnection, older).toInt() == 0; }))
+        << "a session of the database that may see the deleted rows never ended";
 }
 
 } // namespace
@@ -64,12 +69,20 @@ TEST(Shrink, FromTheMenuGivesTheSpaceOfDeletedRowsBack)
         ASSERT_TRUE(f.ok()) << f.error();
         RegisterMaintenanceWindows();
         f.SetPermissions({QStringLiteral("88")});
+        // PostgreSQL: a transaction of another database on the server, begun
+        // before the DELETE and open throughout, keeps nothing of this one.
+        std::unique_ptr<db::Connection> elsewhere;
+        if (dialect == db::Dialect::PostgreSQL) {
+            elsewhere = testsupport::OpenServerAdmin();
+            ASSERT_TRUE(elsewhere->BeginTrans());
+            ASSERT_TRUE(Value(*elsewhere, QStringLiteral("SELECT txid_current()")).isValid());
+        }
         FillStockLines(20000);
         if (dialect == db::Dialect::SQLite)
             Exec(MainConnection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         Exec(MainConnection, QStringLiteral("DELETE FROM 库房明细"));
         if (dialect == db::Dialect::PostgreSQL)
-            WaitForOlderSnapshots();
+            WaitUntilNothingHereSeesTheDeletedRows();
         const qint64 before = StoredSize(f);
 
         WarehouseMainWindow window;
@@ -79,6 +92,8 @@ TEST(Shrink, FromTheMenuGivesTheSpaceOfDeletedRowsBack)
         EXPECT_TRUE(boxes.Clean());
         EXPECT_LT(StoredSize(f), before / 4) << before;
         EXPECT_EQ(f.LogRows(QStringLiteral("执行了压缩数据库")), 1);
+        if (elsewhere)
+            EXPECT_TRUE(elsewhere->RollbackTrans());
     }
 }
 

@@ -146,17 +146,26 @@ std::vector<LogRow> LogRows()
     return rows;
 }
 
-// Seconds between two "yyyy-MM-dd HH:mm:ss" texts, read as wall-clock
-// times (no zone of the workstation involved).
+// A "yyyy-MM-dd HH:mm:ss" text read as a wall-clock time (no zone of the
+// workstation involved).
+QDateTime ReadTime(const QString &text)
+{
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    EXPECT_TRUE(date.isValid() && time.isValid() && text.size() == 19) << S(text);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// Seconds between two such texts.
 qint64 SecondsBetween(const QString &a, const QString &b)
 {
-    auto read = [](const QString &text) {
-        const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
-        EXPECT_TRUE(date.isValid() && time.isValid() && text.size() == 19) << S(text);
-        return QDateTime(date, time, Qt::UTC);
-    };
-    return qAbs(read(a).secsTo(read(b)));
+    return qAbs(ReadTime(a).secsTo(ReadTime(b)));
+}
+
+// Whether the time `t` lies from `first` to `last`.
+bool Between(const QString &first, const QString &t, const QString &last)
+{
+    return ReadTime(first) <= ReadTime(t) && ReadTime(t) <= ReadTime(last);
 }
 
 } // namespace
@@ -172,8 +181,10 @@ TEST(SystemLog, RowCarriesTheLoginAndTheEventAsTyped)
         登录信息.员工.名称 = QStringLiteral("O'Brien");
         ui::DialogRecorder boxes;
         Strict(boxes);
+        const QString before = GetServerTime();
         ASSERT_TRUE(WriteSystemLog(QStringLiteral("'; DROP TABLE x; --")));
         ASSERT_TRUE(WriteSystemLog(QStringLiteral("登录仓库管理系统")));
+        const QString after = GetServerTime();
         const std::vector<LogRow> rows = LogRows();
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].company, 登录信息.公司.名称);
@@ -181,7 +192,8 @@ TEST(SystemLog, RowCarriesTheLoginAndTheEventAsTyped)
         EXPECT_EQ(rows[0].user, QStringLiteral("O'Brien"));
         EXPECT_EQ(rows[0].event, QStringLiteral("'; DROP TABLE x; --"));
         EXPECT_EQ(rows[1].event, QStringLiteral("登录仓库管理系统"));
-        EXPECT_LE(SecondsBetween(rows[0].time, GetServerTime()), 5);
+        // The server's moment of the writing.
+        EXPECT_TRUE(Between(before, rows[0].time, after)) << S(before) << " " << S(rows[0].time) << " " << S(after);
         EXPECT_TRUE(boxes.Messages().empty());
     }
 }
@@ -201,13 +213,15 @@ TEST(SystemLog, TimeIsTheServersNotTheWorkstations)
         const QString zone = localHours <= 0 ? QStringLiteral("Etc/GMT-12") // UTC+12
                                              : QStringLiteral("Etc/GMT+10"); // UTC-10
         Exec(MainConnection, QStringLiteral("SET TIME ZONE '%1'").arg(zone));
+        const QString before = GetServerTime();
         ASSERT_TRUE(WriteSystemLog(QStringLiteral("修改登录密码")));
+        const QString server = GetServerTime();
         const std::vector<LogRow> rows = LogRows();
         ASSERT_EQ(rows.size(), 1u);
-        const QString server = GetServerTime();
         const QString workstation =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        EXPECT_LE(SecondsBetween(rows[0].time, server), 5) << S(rows[0].time) << " / " << S(server);
+        EXPECT_TRUE(Between(before, rows[0].time, server))
+            << S(before) << " / " << S(rows[0].time) << " / " << S(server);
         EXPECT_GE(SecondsBetween(rows[0].time, workstation), 9 * 3600)
             << S(rows[0].time) << " / " << S(workstation);
     }

@@ -210,14 +210,19 @@ TEST(GetServerTime, IsoTextOrNothing)
     {
         MainDatabase m(dialect);
         ASSERT_TRUE(m.ok()) << m.error();
+        // The server's clock to the second, before (cut) and after (a second
+        // on: the server rounds the fraction) the reading.
+        const QString serverSecond = dialect == db::Dialect::SQLite
+            ? QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', ?)")
+            : QStringLiteral("SELECT to_char(CAST(clock_timestamp() AS timestamp) + CAST(? AS interval), "
+                             "'YYYY-MM-DD HH24:MI:SS')");
+        const QString before = Value(MainConnection, serverSecond, {QStringLiteral("+0 seconds")}).toString();
         const QString time = GetServerTime();
+        const QString after = Value(MainConnection, serverSecond, {QStringLiteral("+1 seconds")}).toString();
         EXPECT_TRUE(iso.match(time).hasMatch()) << S(time);
-        // The text reads back on the server as its current moment (to the
-        // second; the server rounds the fraction).
-        const QString secondsFromNow = dialect == db::Dialect::SQLite
-            ? QStringLiteral("SELECT ABS(julianday(?) - julianday('now', 'localtime')) * 86400")
-            : QStringLiteral("SELECT ABS(EXTRACT(EPOCH FROM CAST(? AS TIMESTAMP) - LOCALTIMESTAMP))");
-        EXPECT_LT(Value(MainConnection, secondsFromNow, {time}).toDouble(), 2.0);
+        // The text is the server's moment of the reading.
+        EXPECT_LE(before, time);
+        EXPECT_LE(time, after);
         MainConnection.Close();
         EXPECT_EQ(GetServerTime(), QString());
     }

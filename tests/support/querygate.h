@@ -1,8 +1,10 @@
 #pragma once
 // Holds a query worker back (db::QueryWorker::SetQueryGate): every query
-// waits at the gate until the test opens it. A query that waits 10 s in vain
-// goes on and marks the gate: whoever was to open it was blocked, by the
-// worker's owner waiting for the worker, say.
+// waits at the gate until the test opens it. A query that waits in vain up to
+// the safety ceiling goes on and marks the gate: whoever was to open it was
+// blocked, by the worker's owner waiting for the worker, say.
+
+#include "tests/support/waituntil.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,7 +49,7 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_reached << sql;
-        if (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; }))
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(kWaitCeilingMs), [this] { return m_open; }))
             m_timedOut = true;
     }
 

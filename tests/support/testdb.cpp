@@ -3,6 +3,7 @@
 #include "components/db/recordset.h"
 #include "database/documenttypes.h"
 #include "database/schema.h"
+#include "tests/support/waituntil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -44,10 +45,11 @@ db::ConnectionTarget PostgresTarget(const QString &database)
 // templates made are kept by the kinds they hold.
 QString PostgresSchemaTemplate(QString *error)
 {
+    // Per server too: a test may run on a server of its own for a while.
     static QHash<QString, QString> made;
-    const QString kinds = DocumentTypeSeedValues();
-    if (made.contains(kinds))
-        return made.value(kinds);
+    const QString key = PostgresServer() + QLatin1Char('\n') + DocumentTypeSeedValues();
+    if (made.contains(key))
+        return made.value(key);
     const QStringList statements = database::SchemaStatements(db::Dialect::PostgreSQL);
     if (statements.isEmpty()) {
         *error = QStringLiteral("the schema text could not be read");
@@ -104,7 +106,7 @@ QString PostgresSchemaTemplate(QString *error)
         }
     }
     unlock();
-    made.insert(kinds, name);
+    made.insert(key, name);
     return name;
 }
 
@@ -278,15 +280,16 @@ bool TerminateBackend(int pid)
         ADD_FAILURE() << "cannot terminate backend " << pid << ": " << admin->ErrorDescription().toStdString();
         return false;
     }
-    for (int round = 0; round < 1000; ++round) {
+    bool unreadable = false;
+    const bool gone = WaitUntil([&] {
         QSqlQuery left;
-        if (!admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid}, &left)
-            || !left.next())
-            break;
-        if (left.value(0).toInt() == 0)
-            return true;
-        QThread::msleep(10);
-    }
+        unreadable = !admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"), {pid},
+                                        &left)
+                     || !left.next();
+        return unreadable || left.value(0).toInt() == 0;
+    });
+    if (gone && !unreadable)
+        return true;
     ADD_FAILURE() << "backend " << pid << " did not end";
     return false;
 }

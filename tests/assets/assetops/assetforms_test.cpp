@@ -11,6 +11,7 @@
 #include "services/dataaccess.h"
 #include "services/failuretext.h"
 #include "tests/assets/assetmain/assetmaintest.h"
+#include "tests/support/lockwaits.h"
 #include "tests/support/pgrelay.h"
 #include "tests/assets/listwindow.h"
 
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -311,6 +311,8 @@ TEST(AssetLending, TwoWorkstationsCannotBothLendTheLastUnits)
         ASSERT_TRUE(t.exec(QStringLiteral("UPDATE 固定资产 SET 资产数量=3 WHERE 资产编号='A1'")));
         std::latch holding(1);
         std::atomic<bool> committed{false};
+        std::atomic<bool> lent{false};
+        bool sawWaiter = false;
         const db::ConnectionTarget target = t.database().target();
         std::thread other([&] {
             db::Connection c;
@@ -320,13 +322,16 @@ TEST(AssetLending, TwoWorkstationsCannotBothLendTheLastUnits)
             holding.count_down();
             if (!ok)
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            // Commits once this workstation's lending waits for the row.
+            sawWaiter = testsupport::WaitUntilBlocking(c, [&] { return lent.load(); });
             committed = c.CommitTrans();
         });
         holding.wait();
         const QStringList shown = Lend(t, QStringLiteral("2"));
+        lent = true;
         other.join();
         ASSERT_TRUE(committed.load());
+        EXPECT_TRUE(sawWaiter) << "the lending never waited for the other workstation";
         EXPECT_EQ(shown, QStringList{kShort});
         EXPECT_EQ(t.rows(QStringLiteral("SELECT 编号 FROM 资产借还信息")), QStringList{"X1"});
     }

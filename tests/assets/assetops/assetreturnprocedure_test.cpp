@@ -4,6 +4,7 @@
 
 #include "components/db/command.h"
 #include "database/assetreturn.h"
+#include "tests/support/lockwaits.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <QSqlQuery>
 
 #include <atomic>
-#include <chrono>
-#include <latch>
 #include <thread>
 #include <vector>
 
@@ -249,23 +248,21 @@ TEST(AssetReturnProcedure, TwoWorkstationsReturningOneLoan)
             ASSERT_EQ(CallReturn(c, {QStringLiteral("R1"), QStringLiteral("L1"), QString::fromLatin1(race.first)}), 0);
             std::atomic<int> answer{-9};
             std::atomic<bool> committed{false};
-            std::latch started(1);
+            std::atomic<bool> done{false};
             const db::ConnectionTarget target = t.target();
             std::thread second([&] {
                 db::Connection other;
-                if (!other.OpenTarget(target) || !other.BeginTrans()) {
-                    started.count_down();
-                    return;
+                if (other.OpenTarget(target) && other.BeginTrans()) {
+                    answer = CallReturn(other, {QStringLiteral("R2"), QStringLiteral("L1"),
+                                                QString::fromLatin1(race.second)});
+                    committed = other.CommitTrans();
+                    other.Close();
                 }
-                started.count_down();
-                answer = CallReturn(other, {QStringLiteral("R2"), QStringLiteral("L1"),
-                                            QString::fromLatin1(race.second)});
-                committed = other.CommitTrans();
-                other.Close();
+                done = true;
             });
-            started.wait();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            EXPECT_EQ(answer.load(), -9) << "the second workstation did not wait for the row";
+            EXPECT_TRUE(testsupport::WaitUntilBlocking(c, [&] { return done.load(); }))
+                << "the second workstation did not wait for the row";
+            EXPECT_EQ(answer.load(), -9);
             ASSERT_TRUE(c.CommitTrans());
             second.join();
             EXPECT_TRUE(committed.load());

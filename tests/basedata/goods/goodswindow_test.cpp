@@ -10,6 +10,7 @@
 #include "components/ui/windowregistry.h"
 #include "tests/basedata/goods/goodstesthelpers.h"
 #include "tests/support/querygate.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,8 +20,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -406,12 +409,19 @@ TEST(GoodsWindowList, SearchWaitsForTheTypingToPause)
     box->setText(Q("hc"));
     EXPECT_EQ(lists, 0);
     EXPECT_EQ(Column(g, 1).size(), 5);
-    QTRY_COMPARE(lists, 1);
+    ASSERT_TRUE(testsupport::Eventually([&] { return lists == 1; }));
     EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
 
+    // Typed back to the listed text: the pause starts no search.
+    QTimer *pause = nullptr;
+    for (QTimer *t : w->findChildren<QTimer *>())
+        if (t->isSingleShot() && t->interval() == GoodsWindow::kSearchPauseMs)
+            pause = t;
+    ASSERT_NE(pause, nullptr);
+    QSignalSpy paused(pause, &QTimer::timeout);
     box->setText(Q("h"));
     box->setText(Q("hc"));
-    QTest::qWait(GoodsWindow::kSearchPauseMs + 100);
+    ASSERT_TRUE(paused.wait(testsupport::kWaitCeilingMs));
     w->RunPendingSearch();
     EXPECT_EQ(lists, 1);
     box->setText(Q("c"));
@@ -704,32 +714,34 @@ TEST(GoodsWindowSearch, TypingGoesOnWhileASearchRuns)
 
         // Through the pause: the list of "h", never that of "hc".
         std::shared_ptr<testsupport::QueryGate> gate = TypeHeldBack(w, Q("hc"));
-        QTRY_COMPARE(gate->Reached().size(), 1);
-        QTest::qWait(20);
+        ASSERT_TRUE(testsupport::Eventually([&] { return gate->Reached().size() == 1; }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(Column(g, 1), everything);
         w->searchBox()->setText(Q("h"));
         EXPECT_EQ(Column(g, 1), everything);
         gate->Open();
-        QTRY_COMPARE(Column(g, 1), QStringList({Q("礼盒"), Q("红茶")}));
-        QTest::qWait(20);
+        ASSERT_TRUE(
+            testsupport::Eventually([&] { return Column(g, 1) == QStringList({Q("礼盒"), Q("红茶")}); }));
+        // The discarded list of "hc" came before (the worker answers in order).
+        QCoreApplication::processEvents();
         EXPECT_EQ(lists, 1);
         EXPECT_EQ(gate->Reached().size(), 2);
 
         // Through a caller that wants the list now.
         gate = TypeHeldBack(w, Q("c"));
-        QTRY_COMPARE(gate->Reached().size(), 1);
+        ASSERT_TRUE(testsupport::Eventually([&] { return gate->Reached().size() == 1; }));
         w->searchBox()->setText(Q("hc"));
         gate->Open();
         w->RunPendingSearch();
         EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
         EXPECT_EQ(lists, 2);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // the answer of "c", discarded
         EXPECT_EQ(Column(g, 1), QStringList({Q("红茶")}));
         EXPECT_EQ(lists, 2);
 
         // Another list shown while a search runs stays.
         gate = TypeHeldBack(w, Q("lc"));
-        QTRY_COMPARE(gate->Reached().size(), 1);
+        ASSERT_TRUE(testsupport::Eventually([&] { return gate->Reached().size() == 1; }));
         w->ListCategoryGoods(TreeItem(w, Q("饮料")));
         gate->Open();
         w->RunPendingSearch();
@@ -753,13 +765,12 @@ TEST(GoodsWindowSearch, ClosingWhileASearchRuns)
         QPointer<GoodsWindow> w = f.OpenBrowser();
         ASSERT_NE(w, nullptr);
         std::shared_ptr<testsupport::QueryGate> gate = TypeHeldBack(w, Q("hc"));
-        QTRY_COMPARE(gate->Reached().size(), 1);
+        ASSERT_TRUE(testsupport::Eventually([&] { return gate->Reached().size() == 1; }));
         w->close();
         Flush();
         EXPECT_TRUE(w.isNull());
         gate->Open();
-        QTRY_COMPARE(db::QueryWorker::RunningThreads(), 0);
-        QTest::qWait(20);
+        ASSERT_TRUE(testsupport::Eventually([&] { return db::QueryWorker::RunningThreads() == 0; }));
         EXPECT_FALSE(gate->TimedOut());
 
         GoodsWindow *again = f.OpenBrowser();

@@ -8,6 +8,7 @@
 #include "documents/entrywindow.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/basedata/goodsmaintenance/maintenancetest.h"
+#include "tests/support/waituntil.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -93,7 +94,8 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         const QString initials = f.GoodsValue(packageCode, "简称").toString();
         ASSERT_FALSE(initials.isEmpty());
         QTest::keyClicks(Control<QLineEdit>(documentPicker, "Edit_搜索"), initials);
-        QTRY_COMPARE(Column(documentPicker->goodsGrid(), 1), QStringList{Q("果汁礼包")});
+        ASSERT_TRUE(testsupport::Eventually(
+            [&] { return Column(documentPicker->goodsGrid(), 1) == QStringList{Q("果汁礼包")}; }));
         f.boxes.ExpectInput(Q("3"));
         DoubleClickRow(documentPicker->goodsGrid(), 1);
         grid::FlexGrid *lines = entry->documentGrid();

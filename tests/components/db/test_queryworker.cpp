@@ -6,6 +6,7 @@
 #include "tests/support/querygate.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ TEST(QueryWorker, OnlyTheNewestQueryIsAnswered)
             const QString second = Q("select 编号, 名称 from 商品信息 where ID = 2");
             const QString third = Q("select 编号, 名称 from 商品信息 order by ID");
             const quint64 t1 = worker.Run(first);
-            QTRY_COMPARE(gate->Reached().size(), 1);
+            ASSERT_TRUE(testsupport::Eventually([&] { return gate->Reached().size() == 1; }));
             const quint64 t2 = worker.Run(second);
             const quint64 t3 = worker.Run(third);
             EXPECT_LT(t1, t2);
@@ -100,7 +101,7 @@ TEST(QueryWorker, OnlyTheNewestQueryIsAnswered)
             // The announcement comes through the receiver's event queue.
             ASSERT_TRUE(t.connection().Execute(Q("insert into 商品信息 (ID,编号,名称) values (3,'13000003','垫片')")));
             const quint64 t4 = worker.Run(Q("select 编号, 名称 from 商品信息 where ID = 3"));
-            QTRY_COMPARE(announced, 2);
+            ASSERT_TRUE(testsupport::Eventually([&] { return announced == 2; }));
             r = worker.Take();
             ASSERT_TRUE(r.has_value());
             EXPECT_EQ(r->ticket, t4);
@@ -113,7 +114,7 @@ TEST(QueryWorker, OnlyTheNewestQueryIsAnswered)
             EXPECT_FALSE(r->error.isEmpty());
             EXPECT_FALSE(gate->TimedOut());
         }
-        QTRY_COMPARE(QueryWorker::RunningThreads(), 0);
+        ASSERT_TRUE(testsupport::Eventually([&] { return QueryWorker::RunningThreads() == 0; }));
     }
 }
 
@@ -136,7 +137,7 @@ TEST(QueryWorker, ATargetThatCannotOpenAnswersEveryQuery)
         EXPECT_TRUE(worker.Failed());
     }
     EXPECT_FALSE(QFileInfo::exists(missing.database));
-    QTRY_COMPARE(QueryWorker::RunningThreads(), 0);
+    ASSERT_TRUE(testsupport::Eventually([&] { return QueryWorker::RunningThreads() == 0; }));
 }
 
 // Destroying the worker while its query runs returns at once; the thread
@@ -149,10 +150,10 @@ TEST(QueryWorker, DestroyedWhileItsQueryRuns)
         ASSERT_TRUE(t.ok()) << t.error().toStdString();
         HeldWorker held(t);
         held.worker->Run(Q("select 编号 from 商品信息"));
-        QTRY_COMPARE(held.gate->Reached().size(), 1);
+        ASSERT_TRUE(testsupport::Eventually([&] { return held.gate->Reached().size() == 1; }));
         held.worker.reset(); // a wait here would keep the gate shut for 10 s
         held.gate->Open();
-        QTRY_COMPARE(QueryWorker::RunningThreads(), 0);
+        ASSERT_TRUE(testsupport::Eventually([&] { return QueryWorker::RunningThreads() == 0; }));
         QCoreApplication::sendPostedEvents(&held.receiver);
         EXPECT_EQ(held.announced, 0);
         EXPECT_FALSE(held.gate->TimedOut());

@@ -8,6 +8,7 @@
 #include "components/report/render.h"
 #include "components/report/report.h"
 #include "tests/components/report/reporttesthelpers.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -220,9 +221,7 @@ TEST(PrintPreview, ShowsTheFirstPageThenFindsTheOthers)
     EXPECT_EQ(PageTexts(w->Pages().Page(0), QStringLiteral("detail")).mid(0, 2),
               (QStringList{QStringLiteral("G0001"), QStringLiteral("物品1")}));
 
-    for (int turn = 0; turn < 10000 && !w->Complete(); ++turn)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Complete());
+    ASSERT_TRUE(testsupport::Eventually([&] { return w->Complete(); }));
     EXPECT_EQ(w->KnownPages(), expected);
     auto *count = w->findChild<QLabel *>(QStringLiteral("Label_页数"));
     ASSERT_NE(count, nullptr);
@@ -262,8 +261,7 @@ TEST(PrintPreview, AOnePageReportCountsItsPageOncePainted)
     EXPECT_EQ(count->text().trimmed(), QStringLiteral("/ 1…"));
     w->grab();
     ASSERT_TRUE(w->Complete()) << "laying out the only page finds that there is no other";
-    for (int turn = 0; turn < 100 && count->text().contains(QChar(0x2026)); ++turn)
-        QCoreApplication::processEvents();
+    testsupport::Eventually([&] { return !count->text().contains(QChar(0x2026)); });
     EXPECT_EQ(count->text().trimmed(), QStringLiteral("/ 1"));
 }
 

@@ -378,15 +378,18 @@ TEST(Translator, CasesGiveTheirRowsOnTheEngines)
                 continue;
             SCOPED_TRACE(k.name);
             Recordset rs;
-            const QDateTime before = QDateTime::currentDateTime();
+            QDateTime before = QDateTime::currentDateTime();
+            before = before.addMSecs(-before.time().msec());
             ASSERT_TRUE(rs.Open(Text(k.tsql), &c))
                 << c.ErrorDescription().toStdString() << "\n  translated: "
                 << c.Translate(Text(k.tsql)).toStdString();
+            const QDateTime after = QDateTime::currentDateTime().addSecs(1); // the server may round up
             const QString rows = Rows(rs);
             if (k.rows == kNow) {
+                // The moment of the query.
                 const QDateTime value = QDateTime::fromString(rows, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 ASSERT_TRUE(value.isValid()) << rows.toStdString();
-                EXPECT_LE(qAbs(before.secsTo(value)), 60) << rows.toStdString();
+                EXPECT_TRUE(before <= value && value <= after) << rows.toStdString();
             } else if (k.rows == kToday) {
                 const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
                 const QString yesterday =
@@ -407,16 +410,18 @@ TEST(Translator, GetDateWrittenByAnInsertIsLocalTime)
         ASSERT_TRUE(fixture.ok()) << fixture.error().toStdString();
         Connection &c = fixture.connection();
         CreateCaseTable(c);
-        const QDateTime before = QDateTime::currentDateTime();
+        QDateTime before = QDateTime::currentDateTime();
+        before = before.addMSecs(-before.time().msec());
         ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO [测试表]([ID],[名称],[时间]) VALUES(9,N'新',Getdate())")))
             << c.ErrorDescription().toStdString();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1); // the server may round up
         Recordset rs;
         ASSERT_TRUE(rs.Open(QStringLiteral("SELECT CONVERT(varchar(19), 时间, 120) AS 时间 FROM 测试表 WHERE ID = 9"), &c))
             << c.ErrorDescription().toStdString();
         const QDateTime value =
             QDateTime::fromString(rs.Fields(QStringLiteral("时间")).ToText(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         ASSERT_TRUE(value.isValid());
-        EXPECT_LE(qAbs(before.secsTo(value)), 60);
+        EXPECT_TRUE(before <= value && value <= after) << value.toString(Qt::ISODate).toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "database/procedures.h"
 #include "documents/stockposting.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/lockwaits.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <thread>
 
 using namespace approvaltest;
@@ -256,21 +258,29 @@ TEST(ApprovalProcedures, TwoApproversAtOncePostOnce)
             }
             const db::ConnectionTarget target = d.t.target();
             std::atomic<int> answers[2] = {-9, -9};
+            std::atomic<bool> secondDone{false};
+            bool secondWaited = false;
+            std::shared_ptr<const testsupport::SqliteLockWaits::State> waits[2];
             std::latch started(2);
             std::latch firstDecided(round == 0 ? 1 : 0);
             auto workstation = [&](int index, Approver who) {
                 db::Connection c;
                 const bool open = c.OpenTarget(target);
+                testsupport::SqliteLockWaits myWaits(c);
+                waits[index] = myWaits.state();
                 started.arrive_and_wait();
-                if (!open)
+                if (!open) {
+                    if (index == 1)
+                        secondDone = true;
                     return;
+                }
                 if (round == 0 && index == 0) {
-                    // Decide, then let the other start before committing.
+                    // Decide, then commit once the other waits for this lock.
                     if (!c.BeginTrans())
                         return;
                     const int r = Approve(c, who);
                     firstDecided.count_down();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    secondWaited = testsupport::WaitUntilWaiting(c, waits[1], [&] { return secondDone.load(); });
                     if (r == 3 && PostStoredDocumentLines(c, kDoc)) {
                         c.RollbackTrans();
                         answers[index] = -2;
@@ -282,10 +292,14 @@ TEST(ApprovalProcedures, TwoApproversAtOncePostOnce)
                 if (round == 0)
                     firstDecided.wait();
                 answers[index] = ApproveAndPost(c, who);
+                if (index == 1)
+                    secondDone = true;
             };
             std::thread one(workstation, 0, kWang), two(workstation, 1, kZhao);
             one.join();
             two.join();
+            if (round == 0)
+                EXPECT_TRUE(secondWaited) << "the second approver never waited for the first";
 
             std::vector<int> got{answers[0], answers[1]};
             if (round == 0)

@@ -5,13 +5,15 @@
 #include "database/procedures.h"
 #include "documents/stockposting.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
+#include "tests/support/lockwaits.h"
 #include "tests/support/testdb.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <memory>
 #include <functional>
 #include <latch>
 #include <thread>
@@ -343,9 +345,8 @@ namespace {
 using Action = std::function<int(db::Connection &)>;
 
 // Two workstations at once, each on its own connection. In the first round
-// the first holds its transaction open after acting until the second has
-// started, so the second meets its lock whatever the timing; in the second
-// round they start together. `check` sees both answers after each round;
+// the first holds its transaction open after acting until the second waits
+// for its lock; in the second round they start together. `check` sees both answers after each round;
 // `reset` restores the document between the rounds.
 void Race(StockedProcedureDatabase &d, const Action &first, const Action &second,
           const std::function<void(int, int)> &check, const std::function<void()> &reset)
@@ -356,12 +357,21 @@ void Race(StockedProcedureDatabase &d, const Action &first, const Action &second
             reset();
         const db::ConnectionTarget target = d.t.target();
         std::atomic<int> answers[2] = {-9, -9};
+        std::atomic<bool> secondDone{false};
+        bool secondWaited = false;
+        std::shared_ptr<const testsupport::SqliteLockWaits::State> waits[2];
         std::latch started(2);
         std::latch firstActed(round == 0 ? 1 : 0);
         auto workstation = [&](int index) {
             db::Connection c;
             const bool open = c.OpenTarget(target);
+            testsupport::SqliteLockWaits myWaits(c);
+            waits[index] = myWaits.state();
             started.arrive_and_wait();
+            const auto finish = qScopeGuard([&] {
+                if (index == 1)
+                    secondDone = true;
+            });
             if (!open)
                 return;
             if (index == 1 && round == 0)
@@ -374,7 +384,7 @@ void Race(StockedProcedureDatabase &d, const Action &first, const Action &second
             const int r = (index == 0 ? first : second)(c);
             if (index == 0 && round == 0) {
                 firstActed.count_down();
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                secondWaited = testsupport::WaitUntilWaiting(c, waits[1], [&] { return secondDone.load(); });
             }
             if (r == 1 || r == 3)
                 answers[index] = c.CommitTrans() ? r : -3;
@@ -386,6 +396,8 @@ void Race(StockedProcedureDatabase &d, const Action &first, const Action &second
         std::thread one(workstation, 0), two(workstation, 1);
         one.join();
         two.join();
+        if (round == 0)
+            EXPECT_TRUE(secondWaited) << "the second workstation never waited for the first";
         check(answers[0], answers[1]);
     }
 }

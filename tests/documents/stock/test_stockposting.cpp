@@ -6,13 +6,13 @@
 #include "database/stockprocedure.h"
 #include "documents/stockposting.h"
 #include "tests/documents/stock/stocktesthelpers.h"
+#include "tests/support/lockwaits.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -372,28 +372,20 @@ TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
             ASSERT_EQ(UpdateStock(c, "IN", "20001", kWarehouse, kGoods, batch, "20", "3"), 0);
             std::optional<database::ArrivalState> second;
             std::atomic<int> result{-1};
+            std::atomic<bool> done{false};
             std::thread workstation([&] {
                 db::Connection other;
-                if (!other.OpenTarget(t.target()) || !other.BeginTrans())
-                    return;
-                result = UpdateStock(other, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, batch,
-                                     QStringLiteral("40"), QStringLiteral("3.5"), &second);
-                if (!other.CommitTrans())
-                    result = -2;
-                other.Close();
+                if (other.OpenTarget(t.target()) && other.BeginTrans()) {
+                    result = UpdateStock(other, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods,
+                                         batch, QStringLiteral("40"), QStringLiteral("3.5"), &second);
+                    if (!other.CommitTrans())
+                        result = -2;
+                    other.Close();
+                }
+                done = true;
             });
             // The second workstation waits on the row before the first commits.
-            bool waiting = false;
-            for (int i = 0; i < 500 && !waiting; ++i) {
-                QSqlQuery q;
-                // (pg_locks: pg_stat_activity keeps one picture per transaction)
-                waiting = c.ExecNative(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted "
-                                                      "AND pg_backend_pid() = ANY (pg_blocking_pids(pid))"), {}, &q)
-                    && q.next() && q.value(0).toInt() > 0;
-                if (!waiting)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            EXPECT_TRUE(waiting);
+            EXPECT_TRUE(testsupport::WaitUntilBlocking(c, [&] { return done.load(); }));
             ASSERT_TRUE(c.CommitTrans());
             workstation.join();
             EXPECT_EQ(result, 0);

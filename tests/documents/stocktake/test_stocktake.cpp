@@ -2,10 +2,12 @@
 
 #include "documents/stockposting.h"
 #include "tests/documents/stocktake/stocktakefixture.h"
+#include "tests/support/lockwaits.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -293,26 +295,25 @@ TEST(StocktakeLiveSave, ASaveWaitsForAPostingInFlight)
             CountedStocktakeLines({Counted("13000010", "B1", "10", "7", "12")});
         std::optional<QString> result = Q("not run");
         const db::ConnectionTarget target = f.t.target();
+        std::atomic<bool> saved{false};
+        std::shared_ptr<const testsupport::SqliteLockWaits::State> waits;
+        std::latch opened(1);
         std::thread save([&] {
             db::Connection c;
-            if (c.OpenTarget(target))
+            const bool open = c.OpenTarget(target);
+            testsupport::SqliteLockWaits myWaits(c);
+            waits = myWaits.state();
+            opened.count_down();
+            if (open)
                 result = WriteStocktakeDocument(c, LiveDocument(), counted);
             else
                 result = c.ErrorDescription();
+            saved = true;
         });
-        if (dialect == db::Dialect::PostgreSQL) {
-            // The save is waiting for the row before the posting commits.
-            bool waiting = false;
-            for (int i = 0; i < 1500 && !waiting; ++i) {
-                waiting = f.Rows(Q("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
-                                   "wait_event_type = 'Lock'"))
-                              .size()
-                          > 0;
-                if (!waiting)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            EXPECT_TRUE(waiting);
-        }
+        // The save waits for the batch (PostgreSQL: its row; SQLite: the
+        // write lock) before the posting commits.
+        opened.wait();
+        EXPECT_TRUE(testsupport::WaitUntilWaiting(*other, waits, [&] { return saved.load(); }));
         EXPECT_TRUE(other->CommitTrans());
         save.join();
         EXPECT_FALSE(result) << S(result.value_or(QString()));

@@ -5,6 +5,7 @@
 #include "services/dataaccess.h"
 #include "services/texthelpers.h"
 #include "tests/services/servicetest.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -87,8 +88,8 @@ inline QDate ServerDate(db::Connection &c)
     return QDateTime::fromString(GetServerTime(c), QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
 }
 
-// Pumps events until `done` or the time runs out.
-inline bool WaitFor(const std::function<bool()> &done, int ms = 15000)
+// Pumps events until `done`; the ceiling is a safety net only.
+inline bool WaitFor(const std::function<bool()> &done, int ms = testsupport::kWaitCeilingMs)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {

@@ -12,6 +12,7 @@
 #include "services/openers.h"
 #include "services/password.h"
 #include "shell/loginwindow.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,15 +57,14 @@ void WaitForKilledSessions()
 {
     const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
     const QString name = kChildSessions + QString::number(QCoreApplication::applicationPid());
-    for (int round = 0; round < 500; ++round) {
+    const bool gone = testsupport::WaitUntil([&] {
         QSqlQuery left;
-        if (!admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?"),
-                               {name}, &left)
-            || !left.next() || left.value(0).toInt() == 0)
-            return;
-        QThread::msleep(20);
-    }
-    ADD_FAILURE() << "the killed program's sessions stay";
+        return !admin->ExecNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?"),
+                                  {name}, &left)
+               || !left.next() || left.value(0).toInt() == 0;
+    });
+    if (!gone)
+        ADD_FAILURE() << "the killed program's sessions stay";
 }
 
 // The goods and stock as a workstation reads them.

@@ -9,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +93,7 @@ TEST_F(Download, BrokenTransferResumesToTheWholeFile)
     Route route;
     route.body = body;
     route.dropAfter = 30000;
+    route.dropTimes = -1; // every answer from the first byte breaks off
     server.SetRoute("/big.bin", route);
 
     DownloadReport report;
@@ -104,9 +104,15 @@ TEST_F(Download, BrokenTransferResumesToTheWholeFile)
     EXPECT_EQ(Fetch("/big.bin", Local(), true, &report), 0);
     EXPECT_EQ(report.httpStatus, 206);
     EXPECT_EQ(ReadAll(Local()), body);
+    // The network layer may send a request once more on its own: the
+    // requests are those of the whole file, then those of the rest.
     const auto requests = server.RequestsFor("/big.bin");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].headers.value("range"), "bytes=30000-");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_FALSE(requests.front().headers.contains("range"));
+    EXPECT_EQ(requests.back().headers.value("range"), "bytes=30000-");
+    for (const updatetest::Request &r : requests)
+        EXPECT_TRUE(!r.headers.contains("range") || r.headers.value("range") == "bytes=30000-")
+            << r.headers.value("range").constData();
     // On a 206 the progress counts the whole file: offset + this transfer.
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().length, 100000);
@@ -212,10 +218,18 @@ TEST_F(Download, CancelFlagAbortsTheTransfer)
     std::atomic<bool> stop{false};
     DownloadOptions options;
     options.cancel = &stop;
-    QTimer::singleShot(100, [&stop] { stop = true; });
+    // Cancelled in the middle of the body, once the bytes before the stall are in.
     DownloadReport report;
-    EXPECT_EQ(Fetch("/f.bin", Local(), false, &report, options), -1);
+    EXPECT_EQ(DownloadHttpFile(
+                  server.Url("/f.bin"), Local(),
+                  [&stop](qint64, qint64 total, qint64, qint64) {
+                      if (total >= 4000)
+                          stop = true;
+                  },
+                  0, false, options, &report),
+              -1);
     EXPECT_EQ(report.status, DownloadStatus::Cancelled);
+    EXPECT_TRUE(stop);
 }
 
 TEST_F(Download, RequestHeaders)

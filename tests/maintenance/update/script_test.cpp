@@ -7,11 +7,11 @@
 #include "tests/maintenance/update/updatetest.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -186,17 +186,32 @@ TEST_F(ReplaceScript, WaitsForTheProgramToEnd)
     const auto pending = Stage({Serve("\\", "a.dll", "new a")});
     ASSERT_EQ(pending.size(), 1u);
 
+    // The program runs until the test ends it.
     QProcess program;
-    program.start(QStringLiteral("sleep"), {QStringLiteral("1")});
+    program.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     ASSERT_TRUE(program.waitForStarted());
+    // The script, traced (sh -x): its steps show what it has done so far.
     QProcess script;
-    script.start(QStringLiteral("/bin/sh"), {WriteScript(pending), QString::number(program.processId())});
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-x"), WriteScript(pending), QString::number(program.processId())});
     ASSERT_TRUE(script.waitForStarted());
-    QThread::msleep(400);
+    // Two pauses: it has found the program running twice, a pause apart.
+    QByteArray trace;
+    const QDeadlineTimer ceiling(120000); // a safety net: the steps come long before
+    while (trace.count("sleep 0.2") < 2 && script.state() == QProcess::Running && !ceiling.hasExpired()) {
+        script.waitForReadyRead(1000);
+        trace += script.readAll();
+    }
+    ASSERT_GE(trace.count("sleep 0.2"), 2) << trace.constData();
     EXPECT_EQ(ReadAll(dir + "/a.dll"), "old a") << "replaced while the program still ran";
     EXPECT_TRUE(QFile::exists(pending[0].staged));
-    ASSERT_TRUE(program.waitForFinished(5000));
-    ASSERT_TRUE(script.waitForFinished(5000));
+
+    // The program ends: the script swaps the file in and ends too.
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_TRUE(script.waitForFinished(120000)) << trace.constData();
+    EXPECT_EQ(script.exitCode(), 0) << QByteArray(trace + script.readAll()).constData();
     EXPECT_EQ(ReadAll(dir + "/a.dll"), "new a");
     EXPECT_TRUE(Leftovers().isEmpty());
 }

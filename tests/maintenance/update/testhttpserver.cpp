@@ -32,6 +32,11 @@ public:
     Connection(QTcpSocket *socket, TestHttpServer *server) : QObject(socket), m_socket(socket), m_server(server)
     {
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { ReadHead(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
+            // The client went first: it aborted the transfer (or it stalled).
+            if (m_answering && !m_closing && m_sent < m_body.size())
+                m_server->Sent(m_requestIndex, m_sent, true);
+        });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { SendNext(); });
@@ -59,6 +64,7 @@ private:
                 request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         const TestHttpServer::Answer answer = m_server->Take(request);
+        m_requestIndex = answer.requestIndex;
         Answer(request, answer);
     }
 
@@ -94,7 +100,8 @@ private:
                 }
             }
         }
-        if (answer.answerIndex >= m_route.dropTimes)
+        const bool fromZero = status == 200;
+        if (m_route.dropTimes >= 0 ? answer.answerIndex >= m_route.dropTimes : !fromZero)
             m_route.dropAfter = -1;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n"
             + "Content-Type: application/octet-stream\r\nConnection: close\r\n" + extra;
@@ -104,6 +111,7 @@ private:
         m_socket->write(head);
         m_body = body;
         m_sent = 0;
+        m_server->Answered(m_requestIndex, m_body.size());
         SendNext();
     }
 
@@ -124,6 +132,7 @@ private:
             if (m_sent >= limit) {
                 if (m_route.stallAfter >= 0 && m_sent >= m_route.stallAfter)
                     return; // stays open, sends nothing more
+                m_closing = true;
                 m_socket->flush();
                 m_socket->disconnectFromHost();
                 return;
@@ -131,6 +140,7 @@ private:
             const qint64 n = std::min(m_route.blockSize, limit - m_sent);
             m_socket->write(m_body.constData() + m_sent, n);
             m_sent += n;
+            m_server->Sent(m_requestIndex, m_sent, false);
         } while (m_route.delayMs <= 0);
         m_waited = true;
         m_timer.start(m_route.delayMs);
@@ -140,6 +150,8 @@ private:
     TestHttpServer *m_server;
     QByteArray m_head;
     bool m_answering = false;
+    bool m_closing = false; // the server closes: the body ended, or the route drops here
+    size_t m_requestIndex = 0;
     Route m_route;
     QByteArray m_body;
     qint64 m_sent = 0;
@@ -215,6 +227,7 @@ TestHttpServer::Answer TestHttpServer::Take(const Request &request)
     QMutexLocker lock(&m_mutex);
     m_requests.push_back(request);
     Answer answer;
+    answer.requestIndex = m_requests.size() - 1;
     const auto it = m_routes.constFind(request.path);
     if (it == m_routes.constEnd())
         return answer;
@@ -222,6 +235,22 @@ TestHttpServer::Answer TestHttpServer::Take(const Request &request)
     answer.route = *it;
     answer.answerIndex = m_answers[request.path]++;
     return answer;
+}
+
+void TestHttpServer::Answered(size_t requestIndex, qint64 bodySize)
+{
+    QMutexLocker lock(&m_mutex);
+    if (requestIndex < m_requests.size())
+        m_requests[requestIndex].bodySize = bodySize;
+}
+
+void TestHttpServer::Sent(size_t requestIndex, qint64 bodySent, bool clientHungUp)
+{
+    QMutexLocker lock(&m_mutex);
+    if (requestIndex < m_requests.size()) {
+        m_requests[requestIndex].bodySent = bodySent;
+        m_requests[requestIndex].clientHungUp = m_requests[requestIndex].clientHungUp || clientHungUp;
+    }
 }
 
 } // namespace updatetest

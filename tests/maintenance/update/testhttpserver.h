@@ -3,7 +3,9 @@
 // thread of its own so that blocking downloads on the test thread reach it.
 // It serves a table of paths; per path it can honour Range or not, drop the
 // connection or stall after some bytes, pause before every block, leave out
-// Content-Length or answer with a given status. It records every request.
+// Content-Length or answer with a given status. It records every request
+// and, per request, how much of the body it sent and whether the client hung
+// up before the body ended.
 
 #include <QByteArray>
 #include <QMap>
@@ -24,7 +26,7 @@ struct Route {
     bool honourRange = true;   // "Range: bytes=n-" gives a 206 from n
     qint64 rangeStartOverride = -1; // >= 0: every answer is a 206 from this offset
     qint64 dropAfter = -1;     // close the connection after this many body bytes ...
-    int dropTimes = 1;         // ... in the first this many answers
+    int dropTimes = 1;         // ... in the first this many answers (-1: in every answer from byte 0)
     qint64 stallAfter = -1;    // send nothing more after this many bytes (socket stays open)
     int delayMs = 0;           // pause before each block
     qint64 blockSize = 4096;
@@ -35,6 +37,9 @@ struct Request {
     QByteArray path;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray rawHeaders;
+    qint64 bodySize = -1;      // the body the answer was to carry (-1: not answered yet)
+    qint64 bodySent = 0;       // bytes of it written to the connection
+    bool clientHungUp = false; // the client closed the connection before the body ended
 };
 
 class TestHttpServer {
@@ -59,8 +64,11 @@ public:
         bool found = false;
         Route route;
         int answerIndex = 0;
+        size_t requestIndex = 0;
     };
     Answer Take(const Request &request);
+    void Answered(size_t requestIndex, qint64 bodySize);
+    void Sent(size_t requestIndex, qint64 bodySent, bool clientHungUp);
 
 private:
     quint16 m_port = 0;

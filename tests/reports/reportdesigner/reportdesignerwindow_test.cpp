@@ -16,6 +16,7 @@
 #include "tests/support/controls.h"
 #include "tests/support/testdb.h"
 #include "tests/support/text.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -396,10 +397,11 @@ TEST(ReportDesigner, PreviewFillsItsPaneAndAlignmentsHaveNames)
         return width > pane->viewport()->width() * 8 / 10 && width <= pane->viewport()->width();
     };
     EXPECT_GT(pane->width(), d.w->width() / 3);
-    EXPECT_TRUE(QTest::qWaitFor(fills)) << d.designer()->PreviewImage().width() << " in " << pane->viewport()->width();
+    EXPECT_TRUE(testsupport::Eventually(fills))
+        << d.designer()->PreviewImage().width() << " in " << pane->viewport()->width();
     const int before = d.designer()->PreviewImage().width();
     d.w->resize(1400, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fills() && d.designer()->PreviewImage().width() > before; }));
+    EXPECT_TRUE(testsupport::Eventually([&] { return fills() && d.designer()->PreviewImage().width() > before; }));
 
     // The detail's columns: 标题对齐 and 内容对齐 by name.
     QTableWidget *columns = nullptr;

@@ -15,6 +15,7 @@
 #include "shell/warehousemainwindow.h"
 #include "tests/reports/summaries/summariestest.h"
 #include "widgets/controlfill.h"
+#include "tests/support/waituntil.h"
 
 #include <QAction>
 #include <QFile>
@@ -287,9 +288,7 @@ TEST(StockStatus, PrintListFromTheMenuShowsTheFirstPageAtOnce)
     EXPECT_TRUE(detail.contains(Q("红茶")));
     EXPECT_TRUE(std::any_of(detail.begin(), detail.end(), [](const QString &t) { return t.startsWith(u'P'); }));
 
-    for (int turn = 0; turn < 10000 && !preview->Complete(); ++turn)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(preview->Complete());
+    ASSERT_TRUE(testsupport::Eventually([&] { return preview->Complete(); }));
     EXPECT_GE(preview->KnownPages(), 5);
     EXPECT_EQ(preview->KnownPages(), int(w->reportObject()->Pages().size()));
     preview->close();

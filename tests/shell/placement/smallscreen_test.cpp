@@ -53,7 +53,8 @@ std::string Text(const QRect &r)
 QRect ScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 // Lets a window that was just shown take its place and size: the window
-// system's answers, the layouts, and what the window does once shown.
+// system's answers, the layouts, and what the window does once shown (each
+// round handles what the one before posted).
 void Settle(QWidget *w)
 {
     if (w)
@@ -61,7 +62,6 @@ void Settle(QWidget *w)
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        QTest::qWait(20);
     }
 }
 

@@ -250,19 +250,28 @@ TEST_F(SignIn, LogTimeIsLocalServerTime)
         SignInDatabase f(dialect);
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
         ASSERT_TRUE(f.OpenMainConnection());
+        // The workstation's local time (of the zone set above), to the second.
+        const auto localNow = [] {
+            const std::time_t t = std::time(nullptr);
+            std::tm l{};
+            localtime_r(&t, &l);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &l);
+            return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
         auto window = NewWindow();
+        const QDateTime before = localNow();
         Submit(*window, QStringLiteral("admin"), QStringLiteral("admin"));
+        const QDateTime after = localNow().addSecs(1); // the server rounds the fraction
         ASSERT_TRUE(window->signedIn());
         const QStringList times = f.Column(QStringLiteral("SELECT 时间 FROM 系统日志"));
         ASSERT_EQ(times.size(), 1);
-        char expected[32];
-        std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
         const QDateTime logged = QDateTime::fromString(times.first().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QDateTime workstation = QDateTime::fromString(QString::fromLatin1(expected),
-                                                            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         ASSERT_TRUE(logged.isValid()) << times.first().toStdString();
-        EXPECT_LE(std::abs(logged.secsTo(workstation)), 60) << times.first().toStdString() << " vs " << expected;
+        EXPECT_TRUE(before <= logged && logged <= after)
+            << times.first().toStdString() << " not from " << before.toString(Qt::ISODate).toStdString() << " to "
+            << after.toString(Qt::ISODate).toStdString();
 
         MainConnection.Close();
         qunsetenv("PGTZ");

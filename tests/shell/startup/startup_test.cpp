@@ -17,6 +17,7 @@
 #include "tests/shell/startup/startupfixture.h"
 #include "tests/support/controls.h"
 #include "tests/support/olderdatabase.h"
+#include "tests/support/waituntil.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -62,7 +63,7 @@ public:
                 tickedAtOpening = login->findChild<QCheckBox *>(QStringLiteral("选择框1"))->isChecked();
                 QObject::connect(login, &QDialog::finished, login,
                                  [this, login](int result) { signedIn = result == QDialog::Accepted && login->signedIn(); });
-                QTimer::singleShot(20000, login, [login] {
+                QTimer::singleShot(testsupport::kWaitCeilingMs, login, [login] {
                     ADD_FAILURE() << "the sign-in window was left open";
                     login->close();
                 });

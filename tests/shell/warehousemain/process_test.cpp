@@ -4,6 +4,7 @@
 #include "services/openers.h"
 #include "services/plugins.h"
 #include "tests/shell/warehousemain/warehousetest.h"
+#include "tests/support/waituntil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +72,7 @@ TEST(Process, RealDetachedStartAndFailure)
     EXPECT_TRUE(ui::StartDetachedProgram(script));
     // The tool runs on its own: wait until it has written its line, not only
     // created the file (a loaded machine may take a while).
-    for (int i = 0; i < 500 && QFileInfo(marker).size() == 0; ++i)
-        QThread::msleep(20);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return QFileInfo(marker).size() > 0; }));
     QFile result(marker);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll().trimmed(), QByteArray("same environment"));

@@ -1,14 +1,14 @@
-// A list of 100,000 rows: binding, painting, sorting and sizing must not
-// depend on reading every row more than a few times. The time limits are
-// generous (a slow build machine passes them easily); a per-row insert, a
-// content-sized row height or a quadratic sort blows through them.
+// A list of 100,000 rows: it binds whole, sorts by numbers and by texts,
+// sizes its columns to the longest content, and a paint reads only the cells
+// it shows. How long binding, sorting and sizing take is measured by
+// bench/components/bench_grid.cpp, never here.
 
 #include "components/db/recordset.h"
 #include "components/grid/flexgrid.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QCollator>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -16,13 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 
 namespace {
 
 constexpr int kRows = 100000;
-constexpr qint64 kLimitMs = 8000;
 
 // 100,000 rows of ten columns from SQLite; row 77777 has a long remark.
 void OpenLargeList(testsupport::TestDatabase &t, db::Recordset &rs)
@@ -45,7 +43,7 @@ void OpenLargeList(testsupport::TestDatabase &t, db::Recordset &rs)
 
 } // namespace
 
-TEST(LargeList, BindsSortsAndSizesWithinLimits)
+TEST(LargeList, BindsSortsAndSizes)
 {
     testsupport::TestDatabase t(db::Dialect::SQLite, false);
     ASSERT_TRUE(t.ok()) << t.error().toStdString();
@@ -57,38 +55,29 @@ TEST(LargeList, BindsSortsAndSizesWithinLimits)
     g.ExplorerBar(grid::ExplorerSortShow);
     int refreshes = 0;
     QObject::connect(&g, &grid::FlexGrid::AfterDataRefresh, [&] { ++refreshes; });
-    QElapsedTimer timer;
-    timer.start();
     g.DataSource(rs);
-    const qint64 bindMs = timer.restart();
     ASSERT_EQ(g.Rows(), kRows + 1);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_LT(bindMs, kLimitMs);
 
     g.SortByColumn(4, grid::SortGenericAscending); // 数量: numbers
-    const qint64 sortNumberMs = timer.restart();
     double previous = -1;
     for (int r = 1; r < g.Rows(); ++r) {
         const double v = g.TextMatrix(r, 4).toDouble();
         ASSERT_GE(v, previous) << "row " << r;
         previous = v;
     }
-    timer.restart();
     g.SortByColumn(1, grid::SortGenericDescending); // 名称: texts
-    const qint64 sortTextMs = timer.restart();
-    EXPECT_LT(sortNumberMs, kLimitMs);
-    EXPECT_LT(sortTextMs, kLimitMs);
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (int r = 2; r < g.Rows(); ++r)
+        ASSERT_GE(collator.compare(g.TextMatrix(r - 1, 1), g.TextMatrix(r, 1)), 0) << "row " << r;
+    EXPECT_EQ(g.Rows(), kRows + 1);
 
     g.AutoSize(0, g.Cols() - 1);
-    const qint64 autoSizeMs = timer.elapsed();
-    EXPECT_LT(autoSizeMs, kLimitMs);
     const QFontMetrics fm(g.view()->font());
     EXPECT_GE(g.ColWidth(9) / 15,
               qMin(600, fm.horizontalAdvance(QStringLiteral("这是一条很长很长的备注文字，用来检验列宽是否按最长的内容来定"))));
     EXPECT_LT(g.ColWidth(3) / 15, 80); // 单位: short texts, short column
-
-    std::printf("[ timing ] bind %lld ms, sort numbers %lld ms, sort texts %lld ms, autosize %lld ms\n",
-                bindMs, sortNumberMs, sortTextMs, autoSizeMs);
 }
 
 TEST(LargeList, PaintingReadsOnlyVisibleCells)

@@ -319,17 +319,7 @@ class Unread(str):
 def split_list(text):
     """The items of a CMake list, keeping a ";" inside a generator
     expression."""
-    items, depth, start = [], 0, 0
-    for i, c in enumerate(text):
-        if text.startswith("$<", i):
-            depth += 1
-        elif c == ">" and depth:
-            depth -= 1
-        elif c == ";" and not depth:
-            items.append(text[start:i])
-            start = i + 1
-    items.append(text[start:])
-    return [item for item in items if item]
+    return [item for item in split_top(text, ";") if item]
 
 
 VARIABLE = re.compile(r"\$(ENV|CACHE)?\{([^${}]*)\}")

@@ -78,6 +78,10 @@ void BindLine(QSqlQuery &line, const EntryDraft &d, const EntryLine &l)
         line.bindValue(i, values[i]);
 }
 
+// A stored line of the stock-in, its values bound.
+const QString kLineInsert = QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, "
+                                           "状态, 单据类型, 操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?)");
+
 // The same rows written with bare prepared statements in one transaction.
 bool RawSave(db::Connection &c, const EntryDraft &d)
 {
@@ -86,8 +90,7 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
         return false;
     bool ok = InsertHeader(db, d);
     QSqlQuery line(db);
-    line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
-                                "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?)"));
+    line.prepare(kLineInsert);
     QSqlQuery stock(db);
     stock.prepare(QStringLiteral(
         "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES (?, ?, ?, ?, ?, ?) "
@@ -112,9 +115,9 @@ enum class Trace {
     // Per line the line INSERT ... RETURNING ID, SELECT ... FOR UPDATE of
     // the batch (PostgreSQL; a plain SELECT on SQLite, whose write
     // transaction holds the file), the upsert ... RETURNING, and an UPDATE
-    // of the line by its ID.
+    // of the line by its ID (as built on SQLite).
     LinePerLine,
-    // The same, the lines' UPDATE once for 200 lines (as built).
+    // The same, the lines' UPDATE once for 200 lines (as built on PostgreSQL).
     LinesTogether,
 };
 
@@ -126,8 +129,7 @@ bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
         return false;
     bool ok = InsertHeader(db, d);
     QSqlQuery line(db);
-    line.prepare(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, "
-                                "操作日期, 发票号) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?) RETURNING ID"));
+    line.prepare(kLineInsert + QStringLiteral(" RETURNING ID"));
     const QString key = QStringLiteral("公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
     const QString upsert = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) %1 "
                                           "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "

@@ -11,8 +11,10 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
 fi
+# VEDARUD_JOBS sets the number of jobs (the machine's cores by default).
+jobs="${VEDARUD_JOBS:-$(nproc)}"
 if [ "$#" -gt 0 ]; then
-  cmake --build "$build" -j "$(nproc)" --target "$@"
+  cmake --build "$build" -j "$jobs" --target "$@"
 else
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "$jobs"
 fi

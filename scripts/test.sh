@@ -49,4 +49,4 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${VEDARUD_JOBS:-$(nproc)}" "$@"

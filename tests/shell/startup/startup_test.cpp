@@ -598,6 +598,29 @@ private:
     bool m_switched;
 };
 
+// One start-up as a user makes it: the sign-in window, should it open,
+// gets `action`; the one box it shows is answered OK (another is a
+// failure).
+struct OneStart {
+    QString box;          // the box's text; "" when none was shown
+    bool signInShown = false;
+    bool signedIn = false;
+};
+OneStart StartWithOneBox(const std::function<void(LoginWindow *)> &action)
+{
+    auto boxes = startuptest::StrictBoxes();
+    boxes->ExpectMessage(ui::Answer::OK);
+    LoginDriver driver(action);
+    RunStartup();
+    EXPECT_TRUE(boxes->Clean());
+    EXPECT_EQ(boxes->Messages().size(), 1u);
+    return {boxes->Messages().empty() ? QString() : boxes->Messages().front().request.text, driver.opened > 0,
+            driver.signedIn};
+}
+
+void Close(LoginWindow *w) { w->close(); }
+void SignInAsAdmin(LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); }
+
 // An embedded database that does not open at start-up: below the headline
 // the box names the file and why, in the user's words (SQLite's follow);
 // the program ends before the sign-in and leaves the folder as it was.
@@ -693,19 +716,14 @@ TEST_F(Startup, AnEmbeddedDatabaseThatDoesNotOpenIsNamedWithTheReason)
         if (c.prepare)
             ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
         const QStringList before = startuptest::FolderEntries(folder);
-        auto boxes = startuptest::StrictBoxes();
-        boxes->ExpectMessage(ui::Answer::OK);
-        LoginDriver driver([](LoginWindow *w) { w->close(); });
-        {
+        const OneStart start = [&] {
             const FileRightsOf rights(c.anotherAccount ? uid_t(65534) : ::geteuid());
-            RunStartup();
-        }
+            return StartWithOneBox(Close);
+        }();
         const QStringList after = startuptest::FolderEntries(folder);
         holder.closeWriteChannel();
         holder.waitForFinished();
-        EXPECT_TRUE(boxes->Clean());
-        ASSERT_EQ(boxes->Messages().size(), 1u);
-        const QStringList lines = boxes->Messages().front().request.text.split(QStringLiteral("\r\n"));
+        const QStringList lines = start.box.split(QStringLiteral("\r\n"));
         ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("连接服务器失败!重检查服务是否启动!"));
         EXPECT_EQ(lines[1], c.reason(folder)) << lines.join('\n').toStdString();
@@ -713,7 +731,7 @@ TEST_F(Startup, AnEmbeddedDatabaseThatDoesNotOpenIsNamedWithTheReason)
         EXPECT_EQ(lines.size(), c.sqliteWords ? 3 : 2) << lines.join('\n').toStdString();
         if (c.sqliteWords && lines.size() > 2)
             EXPECT_TRUE(lines[2].startsWith(QStringLiteral("（SQLite："))) << lines[2].toStdString();
-        EXPECT_EQ(driver.opened, 0);
+        EXPECT_FALSE(start.signInShown);
         EXPECT_TRUE(ProgramEnded());
         EXPECT_FALSE(MainConnection.IsOpen());
         EXPECT_EQ(after, before);
@@ -731,20 +749,15 @@ TEST_F(Startup, AnEmbeddedDatabaseOnAFullDiskEndsTheProgramBeforeTheSignIn)
     SKIP_UNLESS_MOUNTED(small);
     ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(small.path()));
     const HomeAt home(small.path());
-    auto boxes = startuptest::StrictBoxes();
-    boxes->ExpectMessage(ui::Answer::OK);
-    LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
-    RunStartup();
-    EXPECT_TRUE(boxes->Clean());
+    const OneStart start = StartWithOneBox(SignInAsAdmin);
     // The room as the start-up found it: the program's connection still
     // has the database open, with its "-wal" and "-shm".
     const base::FolderRoom room = base::RoomInFolder(small.path());
     EXPECT_LT(room.available, base::kDatabaseSpareRoom);
-    EXPECT_EQ(boxes->MessageTexts(),
-              QStringList{QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n"
-                                         "数据库文件夹“%2”所在的磁盘只剩 %3 可用空间，数据库使用时至少要留 16.0 MB。请先清理该磁盘。")
-                              .arg(small.file(QStringLiteral("vedarud.db")), small.path(), base::SizeText(room.available))});
-    EXPECT_EQ(driver.opened, 0);
+    EXPECT_EQ(start.box, QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n"
+                                        "数据库文件夹“%2”所在的磁盘只剩 %3 可用空间，数据库使用时至少要留 16.0 MB。请先清理该磁盘。")
+                             .arg(small.file(QStringLiteral("vedarud.db")), small.path(), base::SizeText(room.available)));
+    EXPECT_FALSE(start.signInShown);
     EXPECT_TRUE(ProgramEnded());
     EXPECT_EQ(ProgramExitCode(), 0);
     MainConnection.Close();
@@ -786,26 +799,21 @@ TEST_F(Startup, AnUpgradeWhoseCopyWouldFillTheBackupDiskIsRefused)
             ++mainWindows;
             return new QWidget;
         });
-        auto boxes = startuptest::StrictBoxes();
-        boxes->ExpectMessage(ui::Answer::OK);
-        LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
-        RunStartup();
-        EXPECT_TRUE(boxes->Clean());
-        ASSERT_EQ(boxes->Messages().size(), 1u);
-        const QString text = boxes->Messages().front().request.text;
+        const OneStart start = StartWithOneBox(SignInAsAdmin);
+        const QString &text = start.box;
         const QStringList copies = QDir(backups.path()).entryList(QDir::Files);
         if (c.refused) {
             const QString head = QStringLiteral("升级数据库前无法备份数据库，数据库没有升级：\r\n备份文件夹“%1”所在磁盘的可用空间不足：复制数据库需要 ")
                                      .arg(backups.path());
             EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("，另留 16.0 MB），那里只有 "))) << text.toStdString();
-            EXPECT_EQ(driver.opened, 0);
+            EXPECT_FALSE(start.signInShown);
             EXPECT_TRUE(ProgramEnded());
             EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), 1);
             EXPECT_TRUE(copies.isEmpty()) << copies.join(' ').toStdString();
         } else {
             EXPECT_EQ(text, QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion()));
-            EXPECT_TRUE(driver.signedIn);
+            EXPECT_TRUE(start.signedIn);
             EXPECT_EQ(mainWindows, 1);
             EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), database::SchemaVersion());
             EXPECT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
@@ -842,13 +850,8 @@ TEST_F(Startup, AnUpgradeOnAServerNamesTheClientsStillConnected)
         ASSERT_TRUE(idle.OpenTarget(t.target())) << idle.ErrorDescription().toStdString();
         ASSERT_TRUE(tool.OpenTarget(t.target())) << tool.ErrorDescription().toStdString();
         ASSERT_TRUE(tool.ExecNative(QStringLiteral("SET application_name = 'pgAdmin 4 - DB:vedarud'")));
-        auto boxes = startuptest::StrictBoxes();
-        boxes->ExpectMessage(ui::Answer::OK);
-        LoginDriver driver([](LoginWindow *w) { w->close(); });
-        RunStartup();
-        EXPECT_TRUE(boxes->Clean());
-        ASSERT_EQ(boxes->Messages().size(), 1u);
-        const QString text = boxes->Messages().front().request.text;
+        const OneStart start = StartWithOneBox(Close);
+        const QString &text = start.box;
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 4) << text.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("数据库升级需要独占使用数据库“%1”，但还有以下连接：").arg(t.target().database));
@@ -864,17 +867,14 @@ TEST_F(Startup, AnUpgradeOnAServerNamesTheClientsStillConnected)
         EXPECT_EQ(lines[1], named(idle, QStringLiteral("未设置程序名的程序（如旧版本的本程序）")));
         EXPECT_EQ(lines[2], named(tool, QStringLiteral("程序“pgAdmin 4 - DB:vedarud”")));
         EXPECT_TRUE(lines[3].endsWith(QStringLiteral("数据库未做任何改动。"))) << text.toStdString();
-        EXPECT_EQ(driver.opened, 0);
+        EXPECT_FALSE(start.signInShown);
         EXPECT_TRUE(ProgramEnded());
         EXPECT_EQ(database::StoredSchemaVersion(idle, nullptr), 1);
         MainConnection.Close();
     }
-    auto boxes = startuptest::StrictBoxes();
-    boxes->ExpectMessage(QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion()), ui::Answer::OK);
-    LoginDriver driver([](LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); });
-    RunStartup();
-    EXPECT_TRUE(boxes->Clean());
-    EXPECT_TRUE(driver.signedIn);
+    const OneStart start = StartWithOneBox(SignInAsAdmin);
+    EXPECT_EQ(start.box, QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion()));
+    EXPECT_TRUE(start.signedIn);
     EXPECT_EQ(mainWindows, 1);
     EXPECT_EQ(database::StoredSchemaVersion(MainConnection, nullptr), database::SchemaVersion());
     ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));

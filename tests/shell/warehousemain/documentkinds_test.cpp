@@ -164,17 +164,21 @@ EntryKind &GiftEntry()
     return kind;
 }
 
-DocumentType GiftType(int code)
+// The stored facts of the kind `like` under another code, name (its
+// counter's too), number prefix and 方式.
+DocumentType TypeLike(int like, int code, const char *name, const char *prefix, const char *method)
 {
-    DocumentType type = *FindDocumentType(DocumentCode::Sales);
+    DocumentType type = *FindDocumentType(like);
     type.code = code;
-    type.name = U("赠送单");
-    type.prefix = U("ZSD");
-    type.counterName = U("赠送单");
+    type.name = U(name);
+    type.prefix = U(prefix);
+    type.counterName = U(name);
     type.lineCode = code;
-    type.method = U("赠送出库");
+    type.method = U(method);
     return type;
 }
+
+DocumentType GiftType(int code) { return TypeLike(DocumentCode::Sales, code, "赠送单", "ZSD", "赠送出库"); }
 
 DocumentKind GiftRow(int code)
 {
@@ -678,13 +682,7 @@ namespace {
 // flow editor's 发起 and the browser's 入库单据.
 DocumentType OutsourcedType(int code)
 {
-    DocumentType type = *FindDocumentType(DocumentCode::ProductionStockIn);
-    type.code = code;
-    type.name = U("委外入库单");
-    type.prefix = U("WWD");
-    type.counterName = U("委外入库单");
-    type.lineCode = code;
-    type.method = U("委外入库");
+    DocumentType type = TypeLike(DocumentCode::ProductionStockIn, code, "委外入库单", "WWD", "委外入库");
     type.batch = StoredBatch::Line;
     return type;
 }

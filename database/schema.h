@@ -170,8 +170,9 @@ QString MigrationFailureText(const MigrationOutcome &outcome);
 // stored version read again under it. A database already at the last
 // step's version is left alone; an older one gets the steps above its
 // version, each recorded in 数据库版本, all or nothing. Fails without change
-// when the database is newer than the last step, when other sessions hold
-// what a step needs longer than the options allow, or a step fails.
+// when the database is newer than the last step, when other clients stay
+// connected (options.alone), when other sessions hold what a step needs
+// longer than the options allow, or a step fails.
 MigrationOutcome MigrateSchemaTo(db::Connection &connection, const std::vector<MigrationStep> &steps,
                                  const MigrationOptions &options = {});
 // The same, with the failure's text in `error`.

@@ -768,6 +768,30 @@ TEST_F(Startup, AnEmbeddedDatabaseOnAFullDiskEndsTheProgramBeforeTheSignIn)
     EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT COUNT(*) FROM 系统日志")), QStringList{QStringLiteral("0")});
 }
 
+// A database file the program's account may only read opens (SQLite
+// falls back to reading it), but nothing could be saved: the start-up
+// names the file and ends before the sign-in.
+TEST_F(Startup, AnEmbeddedDatabaseThatOpensOnlyForReadingEndsTheProgramBeforeTheSignIn)
+{
+    startuptest::TempProgramFolder folder;
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(folder.path()));
+    const QString database = folder.file(QStringLiteral("vedarud.db"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    for (const QString &name : startuptest::FolderEntries(folder.path()))
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file(name)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0444), 0);
+    const OneStart start = [] {
+        const FileRightsOf rights(65534);
+        return StartWithOneBox(SignInAsAdmin);
+    }();
+    EXPECT_EQ(start.box, QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n"
+                                        "本程序没有读写数据库文件“%1”的权限。请让运行本程序的账户可以读写该文件。")
+                             .arg(database));
+    EXPECT_FALSE(start.signInShown);
+    EXPECT_TRUE(ProgramEnded());
+    MainConnection.Close();
+}
+
 // The copy an embedded database gets before its upgrade must leave the
 // room a database keeps free on the backup folder's disk: on a disk with
 // less, the upgrade is refused naming the folder and the room needed, the

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 // The codes of the kinds as they are stored. The rest of the program names a
 // kind by these names, never by its number.
@@ -65,25 +66,30 @@ struct DocumentType {
     bool looksUpFlow;     // a save asks GetFlowType/GetFirstApprover
 };
 
-// Every kind, in code order.
+// A table of kinds: one row per kind, in ascending code order, each code
+// once.
+using DocumentTypeTable = std::vector<DocumentType>;
+
+// The program's own kinds: constant data, the same for the whole run.
+const DocumentTypeTable &BuiltInDocumentTypes();
+
+// The table the program reads its kinds from - the numbering, the saves,
+// the posting rules and the schema of a database created (its 单据类型 rows
+// and CHECK): the program's own, unless another was handed to
+// UseDocumentTypes.
+const DocumentTypeTable &DocumentTypesInUse();
+// Every kind of that table, in code order.
 std::span<const DocumentType> DocumentTypes();
 // The kind of a code; null for a code no kind has.
 const DocumentType *FindDocumentType(int code);
 
-// A row added after the others for as long as the object lives, with a code
-// above theirs: a kind made up by a test, which the numbering, the saves and
-// a database created meanwhile (its 单据类型 rows and CHECK) take as one of
-// theirs. The rows handed out stay where they are.
-class AddedDocumentType {
-public:
-    explicit AddedDocumentType(const DocumentType &row);
-    ~AddedDocumentType();
-    AddedDocumentType(const AddedDocumentType &) = delete;
-    AddedDocumentType &operator=(const AddedDocumentType &) = delete;
-
-private:
-    int m_code;
-};
+// Hands the program another table of kinds to read from now on (a table of
+// the caller's, which must outlive its use; BuiltInDocumentTypes() goes back
+// to the program's own). Nothing of the table in use is changed: the rows
+// read so far stay where they are. A table that is empty, or whose codes
+// do not ascend (a code twice among them), is refused: false, and the
+// table in use stays.
+bool UseDocumentTypes(const DocumentTypeTable &table);
 
 // Number tails of stock documents are 3 digits wide.
 constexpr int kDocumentNumberWidth = 3;
@@ -98,7 +104,7 @@ int FlowBindingKind(int code, int methodCode);
 
 // The schema's part of the table: the rows of 单据类型 ("(1, '入库单'), ...")
 // and the condition of the CHECK on 库单信息.单据类型 ("单据类型 BETWEEN 1 AND
-// 14"), made from the rows above.
+// 14"), made from the table in use.
 QString DocumentTypeSeedValues();
 QString DocumentTypeCheck();
 

@@ -1,11 +1,14 @@
 #include "database/schema.h"
 
 #include "components/base/errortext.h"
+#include "components/db/sqlvalues.h"
 #include "database/dialectsql.h"
 #include "database/schemasource.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -243,6 +246,52 @@ int StoredSchemaVersion(db::Connection &connection, QString *error)
     return -1;
 }
 
+QString ClientSessionsClause()
+{
+    return QStringLiteral("FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
+                          "AND usesysid IS NOT NULL "
+                          "AND coalesce(backend_type, 'client backend') = 'client backend'");
+}
+
+bool ReadClientSessions(db::Connection &connection, const QString &database, std::vector<ClientSession> *sessions,
+                        QString *error)
+{
+    sessions->clear();
+    // Inside a transaction the server answers from the statistics as they
+    // were at its first look: every look takes them anew.
+    QSqlQuery query;
+    if (!connection.ExecNative(QStringLiteral("SELECT pg_stat_clear_snapshot()"))
+        || !connection.ExecNative(QStringLiteral("SELECT pid, coalesce(application_name, ''), coalesce(usename, ''), "
+                                                 "host(client_addr), "
+                                                 "to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS'), "
+                                                 "backend_start IS NULL ")
+                                      + ClientSessionsClause() + QStringLiteral(" ORDER BY backend_start, pid"),
+                                  {database}, &query)) {
+        SetError(error, connection.ErrorDescription());
+        return false;
+    }
+    while (query.next()) {
+        ClientSession session;
+        session.pid = query.value(0).toInt();
+        session.application = query.value(1).toString();
+        session.login = query.value(2).toString();
+        session.address = query.value(3).isNull() ? QString() : query.value(3).toString();
+        session.since = query.value(4).toString();
+        session.hidden = query.value(5).toBool();
+        sessions->push_back(session);
+    }
+    return true;
+}
+
+bool MarkWaitingForMigration(db::Connection &connection, bool waiting)
+{
+    if (connection.dialect() != db::Dialect::PostgreSQL)
+        return true;
+    return connection.ExecNative(waiting ? QStringLiteral("SET application_name = %1")
+                                               .arg(db::SqlQuote(QString::fromLatin1(kWaitingForMigrationName)))
+                                         : QStringLiteral("RESET application_name"));
+}
+
 QString NewerDatabaseText(int stored, int supported)
 {
     return QStringLiteral("数据库版本为%1，本程序只支持到版本%2，请先升级本程序。").arg(stored).arg(supported);
@@ -352,6 +401,25 @@ QString MigrationFailureText(const MigrationOutcome &o)
         return QStringLiteral("数据库升级需要独占使用数据库，但其他工作站正在使用它。请先在其他工作站上关闭本程序，"
                               "再重新启动本程序升级数据库。")
             + unchanged;
+    case F::InUse: {
+        QString text = QStringLiteral("数据库升级需要独占使用数据库“%1”，但还有以下连接：").arg(o.database);
+        for (const ClientSession &session : o.sessions) {
+            text += QStringLiteral("\r\n    ")
+                + (session.application.isEmpty() ? QStringLiteral("未设置程序名的程序（如旧版本的本程序）")
+                                                 : QStringLiteral("程序“%1”").arg(session.application))
+                + QStringLiteral("，登录名 %1").arg(session.login);
+            if (session.hidden)
+                text += QStringLiteral("，地址和连接时间不详（本登录名无权查看）");
+            else
+                text += QStringLiteral("，地址 %1，%2 起连接")
+                            .arg(session.address.isEmpty() ? QStringLiteral("本机") : session.address, session.since);
+            text += QStringLiteral("（服务器进程 %1）").arg(session.pid);
+        }
+        return text
+            + QStringLiteral("\r\n请先关闭这些连接（退出其他工作站上的本程序，关闭连着该数据库的工具），"
+                             "再重新启动本程序升级数据库。")
+            + unchanged;
+    }
     case F::NoRight:
         return QStringLiteral("数据库升级第%1步（%2）被拒绝：登录名“%3”没有%4。请用有此权限的登录名（如数据库的所有者）"
                               "启动本程序升级数据库。")
@@ -411,6 +479,24 @@ MigrationOutcome MigrateSchemaTo(db::Connection &connection, const std::vector<M
 
     const bool sqlite = connection.dialect() == db::Dialect::SQLite;
     const QString login = LoginOf(connection);
+
+    // The migration's own session counts as waiting while it waits: a
+    // second workstation's migration, holding the lock first, goes on.
+    const bool alone = options.alone && !sqlite;
+    struct WaitingMark {
+        db::Connection &connection;
+        bool marked;
+        ~WaitingMark()
+        {
+            if (marked)
+                MarkWaitingForMigration(connection, false);
+        }
+    } waitingMark{connection, alone && MarkWaitingForMigration(connection, true)};
+    if (alone && !waitingMark.marked) {
+        outcome.failure = F::ReadFailed;
+        outcome.reason = connection.ErrorDescription();
+        return outcome;
+    }
 
     // The lock. SQLite: BEGIN IMMEDIATE takes the database's write lock,
     // waiting for it no longer than the options say.
@@ -480,6 +566,36 @@ MigrationOutcome MigrateSchemaTo(db::Connection &connection, const std::vector<M
         outcome.reason = QStringLiteral("step %1 is missing").arg(stored.version + 1);
         connection.RollbackTrans();
         return outcome;
+    }
+
+    // Other clients on the database: waited for a while (a workstation of
+    // this program that starts at the same time marks its session at once
+    // after it connected), then named.
+    if (alone) {
+        const QDeadlineTimer deadline(qMax(0, options.lockTimeoutMs));
+        std::vector<ClientSession> others;
+        for (;;) {
+            QString error;
+            if (!ReadClientSessions(connection, connection.target().database, &others, &error)) {
+                outcome.failure = F::ReadFailed;
+                outcome.reason = error;
+                connection.RollbackTrans();
+                return outcome;
+            }
+            std::erase_if(others, [](const ClientSession &session) {
+                return session.application == QLatin1String(kWaitingForMigrationName);
+            });
+            if (others.empty())
+                break;
+            if (deadline.hasExpired()) {
+                outcome.failure = F::InUse;
+                outcome.database = connection.target().database;
+                outcome.sessions = others;
+                connection.RollbackTrans();
+                return outcome;
+            }
+            QThread::msleep(100);
+        }
     }
 
     // PostgreSQL: a step waits only so long for a table that sessions of

@@ -75,11 +75,54 @@ struct StoredVersion {
 };
 StoredVersion ReadStoredSchemaVersion(db::Connection &connection);
 
+// A session of another client on a PostgreSQL database (a workstation of
+// this or an older program, a tool), as the server shows it.
+struct ClientSession {
+    int pid = 0;
+    QString application; // its application_name; "" when the client set none
+    QString login;
+    QString address;     // the client's address; "" for a local socket
+    QString since;       // when it connected, "yyyy-MM-dd HH:mm:ss" (server time)
+    bool hidden = false; // the asking login may not see its address and time
+};
+
+// The text every list of client sessions is read with: "FROM pg_stat_activity
+// WHERE ..." with the database's name as its one value. The sessions of
+// clients on that database but the asking one; the server's own processes
+// (autovacuum workers among them) are none. They run as no user; the kind
+// of another role's session is hidden from a login that may not read its
+// statistics, and it counts as a client's.
+QString ClientSessionsClause();
+
+// The client sessions on `database` but the asking one, oldest first, read
+// on `connection` (which may be on another database of the server). False
+// with the server's reason in `error`.
+bool ReadClientSessions(db::Connection &connection, const QString &database, std::vector<ClientSession> *sessions,
+                        QString *error = nullptr);
+
+// The application name of a session of this program that waits for the
+// schema migration (see MigrationOptions::alone).
+inline constexpr const char *kWaitingForMigrationName = "vedarud: waiting for the schema upgrade";
+// Marks the session of `connection` as one that waits for the migration
+// (PostgreSQL; nothing on SQLite), or ends the mark. False on failure.
+bool MarkWaitingForMigration(db::Connection &connection, bool waiting);
+
 struct MigrationOptions {
     // How long a step waits for a table that another session holds before
     // the migration gives up (PostgreSQL: lock_timeout; SQLite: the wait
-    // for the database's write lock).
+    // for the database's write lock), and how long the migration waits for
+    // the sessions that must leave first (`alone`).
     int lockTimeoutMs = 3000;
+    // PostgreSQL: the steps run only while no other client is connected to
+    // the database: a workstation of an older program that is open but
+    // idle would work on on a schema it does not know, and a tool left
+    // connected would hold tables. Sessions marked as waiting for the
+    // migration (MarkWaitingForMigration: workstations of this program
+    // starting at the same time) do not count; the migration's own session
+    // is marked for the time it waits. Read under the migration's lock,
+    // once the stored version says that steps will run; the sessions still
+    // there after lockTimeoutMs stop the migration (Failure::InUse).
+    bool alone = false;
     // Called after each step that ran, with the share of the steps done
     // (0-100), on the migrating thread.
     std::function<void(int percent)> progress;
@@ -93,6 +136,7 @@ struct MigrationOutcome {
         ReadFailed, // the version could not be read (`reason`)
         Newer,      // the database is newer than the last step (`from`)
         Locked,     // other sessions hold what a step needs (nothing changed)
+        InUse,      // other clients are connected (`sessions`; nothing changed)
         NoRight,    // the login may not do what a step does (`right`, `login`)
         StepFailed, // a step failed (`step`, `stepDescription`, `reason`)
         Broken,     // the steps themselves are faulty (a gap, a bad text)
@@ -105,6 +149,8 @@ struct MigrationOutcome {
     QString reason; // the database's text
     QString right;  // what the login lacks, as the server named it
     QString login;
+    QString database;                     // InUse: the database's name
+    std::vector<ClientSession> sessions;  // InUse: the clients still connected
 
     bool ok() const { return failure == Failure::None; }
     bool migrated() const { return ok() && to > from; }
@@ -124,8 +170,9 @@ QString MigrationFailureText(const MigrationOutcome &outcome);
 // stored version read again under it. A database already at the last
 // step's version is left alone; an older one gets the steps above its
 // version, each recorded in 数据库版本, all or nothing. Fails without change
-// when the database is newer than the last step, when other sessions hold
-// what a step needs longer than the options allow, or a step fails.
+// when the database is newer than the last step, when other clients stay
+// connected (options.alone), when other sessions hold what a step needs
+// longer than the options allow, or a step fails.
 MigrationOutcome MigrateSchemaTo(db::Connection &connection, const std::vector<MigrationStep> &steps,
                                  const MigrationOptions &options = {});
 // The same, with the failure's text in `error`.

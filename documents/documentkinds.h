@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 class QWidget;
 struct EntryKind;
@@ -111,7 +112,17 @@ struct DocumentKind {
     ListPlace assetWarehouseToolbar;
 };
 
-// Every kind, in code order.
+// A table of kinds' rows: one per kind, in ascending code order, each code
+// once.
+using DocumentKindTable = std::vector<DocumentKind>;
+
+// The program's own rows: constant data, the same for the whole run.
+const DocumentKindTable &BuiltInDocumentKinds();
+
+// The table every list of kinds, route and window of a kind is made from:
+// the program's own, unless another was handed to UseDocumentKinds.
+const DocumentKindTable &DocumentKindsInUse();
+// Every kind of that table, in code order.
 std::span<const DocumentKind> DocumentKinds();
 // The row of a code; null for a code no kind has.
 const DocumentKind *FindDocumentKind(int code);
@@ -119,20 +130,14 @@ const DocumentKind *FindDocumentKind(int code);
 // (WarehouseSystem, AssetSystem); empty for none.
 QString KindEntryPermission(const DocumentKind &kind, int system);
 
-// A row added after the others for as long as the object lives, with a code
-// above theirs: a kind made up by a test, on every list its row names (its
-// stored facts are an AddedDocumentType). The rows handed out stay where
-// they are.
-class AddedDocumentKind {
-public:
-    explicit AddedDocumentKind(const DocumentKind &row);
-    ~AddedDocumentKind();
-    AddedDocumentKind(const AddedDocumentKind &) = delete;
-    AddedDocumentKind &operator=(const AddedDocumentKind &) = delete;
-
-private:
-    int m_code;
-};
+// Hands the program another table of rows to make its lists and windows of
+// kinds from (a table of the caller's, which must outlive its use;
+// BuiltInDocumentKinds() goes back to the program's own). Nothing of the
+// table in use is changed. A table that is empty, whose codes do not ascend
+// (a code twice among them), or that has a row whose code the kinds' stored
+// facts in use (database/documenttypes.h, handed in first) lack is refused:
+// false, and the table in use stays.
+bool UseDocumentKinds(const DocumentKindTable &table);
 
 // The items of a list, by position.
 struct KindListItem {

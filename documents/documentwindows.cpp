@@ -19,8 +19,10 @@ void RegisterDocumentWindows()
         if (kind.ownEntryWindow)
             ui::RegisterWindow(cls, kind.ownEntryWindow);
         else if (kind.entryKind)
-            ui::RegisterWindow(cls, [&kind](QWidget *parent, const ui::WindowArgs &args) {
-                return new EntryWindow(kind.entryKind(), args.get<EntryArgs>(), parent);
+            // The description, not the row: the registration outlives the
+            // table the row was read from.
+            ui::RegisterWindow(cls, [entryKind = kind.entryKind](QWidget *parent, const ui::WindowArgs &args) {
+                return new EntryWindow(entryKind(), args.get<EntryArgs>(), parent);
             });
     }
     if (!ui::IsWindowAvailable(QStringLiteral("StocktakeDifferenceWindow")))

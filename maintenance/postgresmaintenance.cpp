@@ -52,15 +52,6 @@ std::function<void(const QString &)> TableProgress(const Progress &progress, con
     };
 }
 
-// The sessions of workstations (and tools) on a database: client backends.
-// The server's own processes (autovacuum workers among them) are not ours
-// to end: a rename waits for them as the server decides. They run as no
-// user; the kind of another role's session is hidden from a login that may
-// not read its statistics, and it counts as a client's.
-const char kClientSessions[] = "FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid() "
-                               "AND usesysid IS NOT NULL "
-                               "AND coalesce(backend_type, 'client backend') = 'client backend'";
-
 // Waits until no client session is connected to any of `databases`
 // (sessions that were just ended, or our own staging connection, take a
 // moment to go).
@@ -71,7 +62,7 @@ void WaitForSessionsToEnd(db::Connection &master, const QStringList &databases)
         QSqlQuery query;
         bool any = false;
         for (const QString &name : databases) {
-            if (master.ExecNative(QStringLiteral("SELECT count(*) ") + QLatin1String(kClientSessions), {name},
+            if (master.ExecNative(QStringLiteral("SELECT count(*) ") + database::ClientSessionsClause(), {name},
                                   &query)
                 && query.next() && query.value(0).toInt() > 0)
                 any = true;
@@ -350,7 +341,7 @@ bool PostgresMaintenance::Restore(const QString &file, const Progress &progress,
     QString failure;
     bool swapped = false;
     for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
-        if (!master.ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) ") + QLatin1String(kClientSessions),
+        if (!master.ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) ") + database::ClientSessionsClause(),
                                {name})) {
             failure = master.ErrorDescription();
             break;

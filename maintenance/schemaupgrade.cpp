@@ -109,7 +109,17 @@ SchemaFit FitDatabaseToProgram(const SchemaUpgradeOptions &options)
     }
 
     // Older: the copy (embedded database), then the steps, on the job's own
-    // connection.
+    // connection. On a server, the steps wait for the database to
+    // themselves; this workstation's session waits for them meanwhile and
+    // does not count.
+    database::MarkWaitingForMigration(MainConnection, true);
+    struct Unmark {
+        ~Unmark()
+        {
+            if (MainConnection.IsOpen())
+                database::MarkWaitingForMigration(MainConnection, false);
+        }
+    } unmark;
     const bool embedded = target.dialect == db::Dialect::SQLite;
     const QString copy = embedded
         ? QDir(CopyFolder()).filePath(UpgradeCopyName(stored.version, QDateTime::currentDateTime()))
@@ -131,6 +141,7 @@ SchemaFit FitDatabaseToProgram(const SchemaUpgradeOptions &options)
                 return false;
             }
             database::MigrationOptions migration = options.migration;
+            migration.alone = true;
             const Progress steps = ScaledProgress(progress, embedded ? 60 : 0, 100);
             migration.progress = [&](int percent) {
                 steps(percent);

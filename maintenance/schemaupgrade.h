@@ -8,7 +8,13 @@
 //     all or nothing), off the UI thread on a connection of the job's own,
 //     in the progress window of backup and restore captioned "数据库升级";
 //     the embedded database is first copied into the backup folder as
-//     "升级前_版本N_<yyyyMMddhhmmss>.db". Then "数据库已从版本N升级到版本M。";
+//     "升级前_版本N_<yyyyMMddhhmmss>.db" (refused while that folder's disk
+//     lacks the copy's size and the room a database keeps free). On a
+//     server the steps run only while no other client is connected to the
+//     database (MigrationOptions::alone); MainConnection is marked as
+//     waiting for them meanwhile, so that workstations of this program
+//     starting together do not stop each other. Then "数据库已从版本N升级到
+//     版本M。";
 //   - newer: refused, naming both versions, with the offer of the online
 //     update (是: the 在线升级 routine, then the program ends);
 //   - no version table: not a database of this program; nothing is created.

@@ -1,5 +1,6 @@
 #include "maintenance/sqlitemaintenance.h"
 
+#include "components/base/databasefiles.h"
 #include "components/base/errortext.h"
 
 #include <QDir>
@@ -197,6 +198,24 @@ bool SqliteMaintenance::Backup(const QString &file, const Progress &progress, QS
     QHash<QString, qint64> counts;
     if (!source.Exec("BEGIN", error) || !source.TableCounts(&counts, error))
         return false;
+    // The copy must not take the last free bytes of its disk (the database
+    // may lie on the same one): its size and the room a database keeps free.
+    QStringList pages;
+    QStringList pageSize;
+    if (!source.Column(QStringLiteral("PRAGMA page_count"), &pages, error)
+        || !source.Column(QStringLiteral("PRAGMA page_size"), &pageSize, error))
+        return false;
+    const qint64 size = pages.value(0).toLongLong() * pageSize.value(0).toLongLong();
+    const QString folder = QFileInfo(file).absolutePath();
+    const base::FolderRoom room = base::RoomInFolder(folder);
+    if (room.available >= 0 && room.available < size + base::kDatabaseSpareRoom) {
+        SetError(error, QStringLiteral("备份文件夹“%1”所在磁盘的可用空间不足：复制数据库需要 %2（数据库 %3，另留 %4），"
+                                       "那里只有 %5。请先清理该磁盘，或在“config.dat”的 Bakpath 中指定空间足够的备份文件夹。")
+                            .arg(QDir::toNativeSeparators(folder), base::SizeText(size + base::kDatabaseSpareRoom),
+                                 base::SizeText(size), base::SizeText(base::kDatabaseSpareRoom),
+                                 base::SizeText(room.available)));
+        return false;
+    }
     RawDatabase target;
     if (!target.Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_options.busyTimeoutMs, error))
         return false;

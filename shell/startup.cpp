@@ -3,6 +3,7 @@
 #include "assets/asseteditwindow.h"
 #include "assets/assetmainwindow.h"
 #include "basedata/basedatawindows.h"
+#include "components/base/databasefiles.h"
 #include "components/base/programfolder.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
@@ -58,9 +59,63 @@ QString ShellWord(const QString &word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// What in the file system stands in the way of writing the embedded
+// database, in the user's words with what to do about it; empty when
+// nothing does. Told by the file system alone (base::RoomInFolder): none of
+// the database's files is opened. With `space`, a disk that lacks the room
+// a database keeps free is such a thing too.
+QString EmbeddedWriteFault(const QString &database, bool space)
+{
+    const QString folder = QFileInfo(database).absolutePath();
+    const QString shown = QDir::toNativeSeparators(folder);
+    const base::FolderRoom room = base::RoomInFolder(folder);
+    if (room.readOnlyFileSystem)
+        return QStringLiteral("数据库文件夹“%1”是只读的（所在的文件系统以只读方式挂载），数据库不能写入。"
+                              "请把数据库放到可以写入的文件夹，或把该文件系统改为可读写。")
+            .arg(shown);
+    if (room.exists && !room.writable)
+        return QStringLiteral("本程序没有在数据库文件夹“%1”中建立文件的权限（数据库使用时要在其中建立“-wal”和“-shm”文件），"
+                              "数据库不能写入。请让运行本程序的账户可以写入该文件夹。")
+            .arg(shown);
+    if (const QString file = base::UnwritableDatabaseFile(database); !file.isEmpty())
+        return QStringLiteral("本程序没有读写数据库文件“%1”的权限。请让运行本程序的账户可以读写该文件。")
+            .arg(QDir::toNativeSeparators(file));
+    if (space && room.available >= 0 && room.available < base::kDatabaseSpareRoom)
+        return QStringLiteral("数据库文件夹“%1”所在的磁盘只剩 %2 可用空间，数据库使用时至少要留 %3。请先清理该磁盘。")
+            .arg(shown, base::SizeText(room.available), base::SizeText(base::kDatabaseSpareRoom));
+    return QString();
+}
+
+// Why the embedded database `database` did not open, naming the file: what
+// the file system tells, else what SQLite said (its own words follow).
+QString EmbeddedOpenFailure(const QString &database)
+{
+    const QString file = QDir::toNativeSeparators(database);
+    if (database.isEmpty())
+        return QStringLiteral("连接设置文件\"Client.dat\"中没有数据库名。");
+    if (!QFileInfo::exists(database))
+        return QStringLiteral("数据库文件“%1”不存在。请检查连接设置文件\"Client.dat\"中的数据库名，"
+                              "或把数据库文件放回文件夹“%2”。")
+            .arg(file, QDir::toNativeSeparators(QFileInfo(database).absolutePath()));
+    QString reason = EmbeddedWriteFault(database, false);
+    // SQLite's primary result code: the low byte of an extended one.
+    const int code = MainConnection.ErrorState().toInt() & 0xff;
+    const QString engine = MainConnection.ErrorDescription();
+    if (reason.isEmpty()) {
+        if (code == 5 || code == 6 || engine.contains(QLatin1String("database is locked")))
+            reason = QStringLiteral("数据库文件“%1”正被另一个程序锁定（独占使用）。请关闭该程序后再启动本程序。").arg(file);
+        else if (code == 26)
+            reason = QStringLiteral("文件“%1”不是数据库文件，或已损坏。").arg(file);
+        else
+            reason = QStringLiteral("无法打开数据库文件“%1”。").arg(file);
+    }
+    return engine.isEmpty() ? reason : reason + QStringLiteral("\r\n（SQLite：%1）").arg(engine);
+}
+
 // Why the database could not be opened at start-up, for the line below
 // kConnectFailedText: a "Client.dat" missing or unreadable (where it was
-// looked for, with the creation tool's commands that write it), else the
+// looked for, with the creation tool's commands that write it), the
+// embedded database's file and what kept it from opening, else the
 // server's reason. The embedded database's command fits the folder: with
 // database files there, the one that writes "Client.dat" for each of them
 // (creating one would be refused); without, the one that creates it.
@@ -68,8 +123,12 @@ QString ConnectFailureCause()
 {
     const QString file = base::ProgramFile(QLatin1String(services::kClientDatFileName));
     const bool missing = !QFileInfo::exists(file);
-    if (!missing && services::ReadClientDat(file).size() == 4)
+    if (!missing && services::ReadClientDat(file).size() == 4) {
+        const db::ConnectionTarget target = db::ParseConnectionText(BuildConnectionString(), base::ProgramFolder());
+        if (target.dialect == db::Dialect::SQLite)
+            return EmbeddedOpenFailure(target.database);
         return MainConnection.ErrorDescription();
+    }
     QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vedarud-createdb");
     if (!QFileInfo(tool).isFile())
         tool = QStringLiteral("vedarud-createdb");
@@ -259,6 +318,20 @@ void RunStartup()
                    ui::Icon::Information, ui::Buttons::OK);
         EndProgram(0);
         return;
+    }
+
+    // An embedded database that opened but cannot be written (a read-only
+    // folder, a full disk) would let the user sign in and fail at the first
+    // save.
+    if (const db::ConnectionTarget &target = MainConnection.target(); target.dialect == db::Dialect::SQLite) {
+        if (const QString fault = EmbeddedWriteFault(target.database, true); !fault.isEmpty()) {
+            ui::MsgBox(QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n")
+                               .arg(QDir::toNativeSeparators(target.database))
+                           + fault,
+                       QString(), ui::Icon::Information, ui::Buttons::OK);
+            EndProgram(0);
+            return;
+        }
     }
 
     // A backup or restore killed half way left files or databases behind.

@@ -20,8 +20,11 @@
 #include <QString>
 
 // The first line of the box when the database cannot be opened at start-up;
-// the cause follows on the lines below it (the server's reason, or where
-// "Client.dat" was looked for and how to write it).
+// the cause follows on the lines below it (the server's reason; the
+// embedded database's file and what kept it from opening - its folder
+// read-only, the file missing, no right to it, a lock of another program -
+// with SQLite's words; or where "Client.dat" was looked for and how to
+// write it).
 inline constexpr const char *kConnectFailedText = "连接服务器失败!重检查服务是否启动!";
 inline constexpr const char *kCrashTitle = "出错提示";
 
@@ -46,14 +49,17 @@ void RegisterCoreWindows();
 void RegisterProgramWindows();
 
 // The start-up sequence: display font, crash handler, connection settings,
-// MainConnection, the database brought to the program's schema
-// (maintenance/schemaupgrade.h), the modal sign-in, the pending statements,
-// then the main window of the chosen system ("WarehouseMainWindow" /
-// "AssetMainWindow", modeless, opened by name). It ends the program with
-// EndProgram(0) when the database cannot be opened, when its schema is not
-// one this program can work on (newer, none of ours, an upgrade that
-// failed), when the sign-in is cancelled and when no main window could be
-// opened.
+// MainConnection, the check that an embedded database can be written where
+// it lies (its folder and files writable, the room a database keeps free on
+// its disk; told without opening any of its files), the database brought
+// to the program's schema (maintenance/schemaupgrade.h), the modal sign-in,
+// the pending statements, then the main window of the chosen system
+// ("WarehouseMainWindow" / "AssetMainWindow", modeless, opened by name). It
+// ends the program with EndProgram(0) when the database cannot be opened,
+// when an embedded one cannot be written (saying what and where), when its
+// schema is not one this program can work on (newer, none of ours, an
+// upgrade that failed), when the sign-in is cancelled and when no main
+// window could be opened.
 void RunStartup();
 
 

@@ -7,7 +7,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace base {
@@ -155,6 +159,49 @@ QString DatabaseFileRefusal(const QString &path)
 QString DatabaseFileInUseText(const QString &path)
 {
     return QString::fromUtf8(kDatabaseFileInUseText) + path;
+}
+
+FolderRoom RoomInFolder(const QString &folder)
+{
+    FolderRoom room;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return room;
+    room.exists = true;
+    struct statvfs fs {};
+    if (::statvfs(path.constData(), &fs) == 0) {
+        room.readOnlyFileSystem = (fs.f_flag & ST_RDONLY) != 0;
+        room.available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    }
+    // With the rights files are made with (the effective user), as SQLite
+    // makes its "-wal" and "-shm".
+    errno = 0;
+    room.writable = ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (!room.writable && errno == EROFS)
+        room.readOnlyFileSystem = true;
+    return room;
+}
+
+QString UnwritableDatabaseFile(const QString &database)
+{
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = database + QLatin1String(suffix);
+        struct stat st {};
+        if (!StatOf(file, &st))
+            continue;
+        if (::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), R_OK | W_OK, AT_EACCESS) != 0)
+            return file;
+    }
+    return QString();
+}
+
+QString SizeText(qint64 bytes)
+{
+    constexpr double kMega = 1024.0 * 1024.0;
+    if (bytes < qint64(kMega))
+        return QStringLiteral("%1 KB").arg((qMax<qint64>(0, bytes) + 1023) / 1024);
+    return QStringLiteral("%1 MB").arg(double(bytes) / kMega, 0, 'f', 1);
 }
 
 } // namespace base

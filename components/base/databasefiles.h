@@ -50,4 +50,29 @@ QString DatabaseFileRefusal(const QString &path);
 // The refusal's text for `path`, whatever it names.
 QString DatabaseFileInUseText(const QString &path);
 
+// What the file system lets this program do in a folder, told by stat,
+// statvfs and access alone: nothing in the folder is opened or written (a
+// descriptor of ours on the database or its "-wal" and "-shm" would cost
+// SQLite its locks).
+struct FolderRoom {
+    bool exists = false;             // a folder is there
+    bool readOnlyFileSystem = false; // its file system is mounted read-only
+    bool writable = false;           // this program may make and write files in it
+    qint64 available = -1;           // bytes free for this program there; -1 unknown
+};
+FolderRoom RoomInFolder(const QString &folder);
+
+// The first of the embedded database's files that are there (the database,
+// its "-wal", its "-shm") which this program may not read and write; empty
+// when it may use them all.
+QString UnwritableDatabaseFile(const QString &database);
+
+// The room the embedded database's folder keeps free while the program
+// runs (the write-ahead log grows by some megabytes between checkpoints),
+// and which a copy of the database leaves free beyond its own size.
+inline constexpr qint64 kDatabaseSpareRoom = qint64(16) * 1024 * 1024;
+
+// A size for people: "16.0 MB", "512 KB".
+QString SizeText(qint64 bytes);
+
 } // namespace base

@@ -297,6 +297,15 @@ struct MainOn {
     bool ok = false;
 };
 
+// The test's own connection closed while the start-up's upgrade runs (on
+// a server the upgrade waits to have the database to itself), open again
+// afterwards.
+struct Aside {
+    explicit Aside(testsupport::TestDatabase &t) : t(t) { t.connection().Close(); }
+    ~Aside() { EXPECT_TRUE(t.connection().OpenTarget(t.target())) << S(t.connection().ErrorDescription()); }
+    testsupport::TestDatabase &t;
+};
+
 // The rows of the fixture's tables, by table.
 QMap<QString, QStringList> FixtureRows(db::Connection &c)
 {
@@ -383,7 +392,10 @@ TEST(Migration, OlderDatabasesComeUpAtStartUpWithTheirRows)
                         && !captions.contains(w->windowTitle()))
                         captions << w->windowTitle();
             });
-            const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram();
+            const maintenance::SchemaFit fit = [&] {
+                const Aside aside(t);
+                return maintenance::FitDatabaseToProgram();
+            }();
             maintenance::SetProgressObserver({});
             EXPECT_EQ(fit.state, maintenance::SchemaFit::State::Ready) << S(fit.reason);
             EXPECT_TRUE(fit.migrated);
@@ -490,6 +502,145 @@ TEST(Migration, TwoSessionsStartingAtOnceMigrateOnce)
                   1);
         EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT COUNT(*) FROM 升级次数")).toInt(), 1);
     }
+}
+
+// On a server the start-up's upgrade wants the database to itself: other
+// clients connected to it stop the upgrade, named, and nothing changes.
+// Workstations of this program that start together wait for the upgrade
+// themselves (their sessions marked so): they do not stop each other, and
+// the steps run once. A client that leaves while the upgrade waits for it
+// does not stop it.
+TEST(Migration, OnAServerTheUpgradeWaitsForOtherClientsButNotForWorkstationsWaitingToo)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::TestDatabase t(Dialect::PostgreSQL);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Exec(t.connection(), QStringLiteral("CREATE TABLE 升级次数 (次 INTEGER)"));
+    const std::unique_ptr<db::Connection> admin = testsupport::OpenServerAdmin();
+    // The first workstation's step waits, holding the migration's lock,
+    // until the test lets it go: the test's gate, which waits for the
+    // upgrade like the workstations and does not count.
+    database::MigrationStep step = Step(1, QStringLiteral("计数"), QStringLiteral("INSERT INTO 升级次数 VALUES (1);"));
+    step.postgresSql = QStringLiteral("SELECT pg_advisory_lock(4242); SELECT pg_advisory_unlock(4242);");
+    const std::vector<database::MigrationStep> steps{step};
+    t.connection().Close();
+
+    struct Workstation {
+        db::Connection main; // the program's connection, waiting for the upgrade
+        db::Connection job;  // the upgrade's own
+        database::MigrationOutcome outcome;
+    };
+    const auto start = [&](Workstation &w, std::latch &together) {
+        const bool opened = w.main.OpenTarget(t.target()) && database::MarkWaitingForMigration(w.main, true)
+            && w.job.OpenTarget(t.target());
+        together.arrive_and_wait();
+        if (!opened) {
+            w.outcome.failure = database::MigrationOutcome::Failure::ReadFailed;
+            w.outcome.reason = w.main.ErrorDescription() + w.job.ErrorDescription();
+            return;
+        }
+        database::MigrationOptions options;
+        options.alone = true;
+        w.outcome = database::MigrateSchemaTo(w.job, steps, options);
+    };
+    const auto waitingForTheLock = [&] {
+        return Value(*admin, QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                            "WHERE l.locktype = 'advisory' AND NOT l.granted AND a.datname = ?"),
+                     {t.target().database})
+            .toInt();
+    };
+
+    // An old program's workstation left open, and a monitoring tool: both
+    // named, with where they are connected from and since when.
+    {
+        db::Connection idle;
+        db::Connection tool;
+        ASSERT_TRUE(idle.OpenTarget(t.target())) << S(idle.ErrorDescription());
+        ASSERT_TRUE(tool.OpenTarget(t.target())) << S(tool.ErrorDescription());
+        Exec(tool, QStringLiteral("SET application_name = 'pgwatch'"));
+        const auto since = [&](db::Connection &c) {
+            return Value(*admin, QStringLiteral("SELECT to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS') FROM pg_stat_activity "
+                                                "WHERE pid = ?"),
+                         {testsupport::BackendPid(c)})
+                .toString();
+        };
+        Workstation w;
+        std::latch alone(1);
+        start(w, alone);
+        EXPECT_EQ(w.outcome.failure, database::MigrationOutcome::Failure::InUse) << S(database::MigrationFailureText(w.outcome));
+        const QString text = database::MigrationFailureText(w.outcome);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据库升级需要独占使用数据库“%1”，但还有以下连接：").arg(t.target().database)))
+            << S(text);
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 4) << S(text);
+        EXPECT_EQ(lines[1], QStringLiteral("    未设置程序名的程序（如旧版本的本程序），登录名 postgres，地址 127.0.0.1，%1 起连接（服务器进程 %2）")
+                                .arg(since(idle)).arg(testsupport::BackendPid(idle)));
+        EXPECT_EQ(lines[2], QStringLiteral("    程序“pgwatch”，登录名 postgres，地址 127.0.0.1，%1 起连接（服务器进程 %2）")
+                                .arg(since(tool)).arg(testsupport::BackendPid(tool)));
+        EXPECT_TRUE(lines[3].endsWith(QStringLiteral("数据库未做任何改动。"))) << S(text);
+        EXPECT_FALSE(w.job.InTransaction());
+        // The upgrade's session waits no more.
+        EXPECT_EQ(Value(*admin, QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = ?"),
+                        {testsupport::BackendPid(w.job)})
+                      .toString(),
+                  QString());
+    }
+
+    // Two workstations starting together: the second waits for the first
+    // one's lock, the first's step waits for the gate.
+    {
+        db::Connection gate;
+        ASSERT_TRUE(gate.OpenTarget(t.target())) << S(gate.ErrorDescription());
+        ASSERT_TRUE(database::MarkWaitingForMigration(gate, true));
+        Exec(gate, QStringLiteral("SELECT pg_advisory_lock(4242)"));
+        Workstation first, second;
+        std::latch together(2);
+        std::thread a(start, std::ref(first), std::ref(together));
+        std::thread b(start, std::ref(second), std::ref(together));
+        testsupport::WaitUntil([&] { return waitingForTheLock() >= 2; });
+        EXPECT_EQ(waitingForTheLock(), 2);
+        Exec(gate, QStringLiteral("SELECT pg_advisory_unlock(4242)"));
+        a.join();
+        b.join();
+        for (const Workstation *w : {&first, &second})
+            EXPECT_TRUE(w->outcome.ok()) << S(database::MigrationFailureText(w->outcome));
+        EXPECT_EQ(int(first.outcome.migrated()) + int(second.outcome.migrated()), 1);
+    }
+    ASSERT_TRUE(t.connection().OpenTarget(t.target())) << S(t.connection().ErrorDescription());
+    EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT COUNT(*) FROM 升级次数")).toInt(), 1);
+    EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), database::SchemaVersion() + 1);
+    t.connection().Close();
+
+    // A client that leaves while the upgrade waits for it.
+    {
+        const std::vector<database::MigrationStep> next{Step(2, QStringLiteral("再计数"), QStringLiteral("INSERT INTO 升级次数 VALUES (2);"))};
+        auto idle = std::make_unique<db::Connection>();
+        ASSERT_TRUE(idle->OpenTarget(t.target())) << S(idle->ErrorDescription());
+        Workstation w;
+        ASSERT_TRUE(w.job.OpenTarget(t.target())) << S(w.job.ErrorDescription());
+        std::thread upgrade([&] {
+            database::MigrationOptions options;
+            options.alone = true;
+            options.lockTimeoutMs = testsupport::kWaitCeilingMs;
+            w.outcome = database::MigrateSchemaTo(w.job, {step, next.front()}, options);
+        });
+        // The upgrade holds its lock and waits for the idle client.
+        testsupport::WaitUntil([&] {
+            return Value(*admin, QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                                "WHERE l.locktype = 'advisory' AND l.granted AND a.datname = ? "
+                                                "AND a.application_name = ?"),
+                         {t.target().database, QString::fromLatin1(database::kWaitingForMigrationName)})
+                       .toInt()
+                == 1;
+        });
+        idle.reset();
+        upgrade.join();
+        EXPECT_TRUE(w.outcome.migrated()) << S(database::MigrationFailureText(w.outcome));
+    }
+    ASSERT_TRUE(t.connection().OpenTarget(t.target())) << S(t.connection().ErrorDescription());
+    EXPECT_EQ(testsupport::QueryRows(t.connection(), QStringLiteral("SELECT 次 FROM 升级次数 ORDER BY 次")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 TEST(Migration, AStepAddsAColumnOnBothEnginesOnce)
@@ -619,7 +770,10 @@ TEST(Migration, AFailingStepAtStartUpLeavesTheDatabaseAsItWas)
         ui::DialogRecorder boxes;
         boxes.SetProblemHandler([](const QString &p) { ADD_FAILURE() << S(p); });
         boxes.ExpectMessage(ui::Answer::OK);
-        const maintenance::SchemaFit fit = maintenance::FitDatabaseToProgram(options);
+        const maintenance::SchemaFit fit = [&] {
+            const Aside aside(t);
+            return maintenance::FitDatabaseToProgram(options);
+        }();
         EXPECT_EQ(fit.state, maintenance::SchemaFit::State::End);
         EXPECT_TRUE(boxes.Clean());
         ASSERT_EQ(boxes.Messages().size(), 1u);

@@ -9,6 +9,7 @@
 #include "maintenance/progresswindow.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -208,6 +209,32 @@ TEST(Backup, AFailureSaysWhyAndLeavesNoRowOfItsOwn)
         EXPECT_EQ(f.BackupDays(), QStringList{Today()});
         EXPECT_EQ(f.LogRows(QStringLiteral("备份数据库：失败")), 2);
     }
+}
+
+// A copy of the embedded database must leave the room a database keeps
+// free on its disk (it may be the database's own): on a disk with less,
+// 数据备份 says which folder and how much room the copy needs, and leaves
+// neither a file nor a day's row.
+TEST(Backup, ACopyThatWouldFillItsDiskIsRefused)
+{
+    testsupport::SmallFileSystem small(4 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(small);
+    Fixture f(db::Dialect::SQLite);
+    ASSERT_TRUE(f.ok()) << f.error();
+    f.SetPermissions({QStringLiteral("50")});
+    const QString folder = f.SetBackupFolder(small.path(), false);
+    ASSERT_EQ(folder, small.path());
+    Boxes boxes;
+    boxes.ExpectMessage(ui::Answer::OK);
+    BackupDatabase();
+    EXPECT_TRUE(boxes.Clean());
+    const QString text = boxes.LastMessageText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("备份失败\r\n备份文件夹“%1”所在磁盘的可用空间不足：复制数据库需要 ").arg(folder)))
+        << S(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("，另留 16.0 MB），那里只有 "))) << S(text);
+    EXPECT_TRUE(FilesIn(folder).isEmpty()) << S(FilesIn(folder).join(' '));
+    EXPECT_TRUE(f.BackupDays().isEmpty());
+    EXPECT_EQ(f.LogRows(QStringLiteral("备份数据库：失败")), 1);
 }
 
 TEST(Backup, ARowAnotherWorkstationInsertedIsNotRemovedByOurFailure)

@@ -41,8 +41,8 @@ db::ConnectionTarget PostgresTarget(const QString &database)
 // schema's statements), by whichever test process needs it first, and from
 // then on copied by CREATE DATABASE ... TEMPLATE, which is several times
 // faster than running the schema again. Empty with `error` set on failure.
-// A kind a test adds for a while (AddedDocumentType) changes the schema: the
-// templates made are kept by the kinds they hold.
+// The kinds a test hands to the program for a while (kindtables.h) change
+// the schema: the templates made are kept by the kinds they hold.
 QString PostgresSchemaTemplate(QString *error)
 {
     // Per server too: a test may run on a server of its own for a while.

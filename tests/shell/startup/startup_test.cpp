@@ -2,6 +2,7 @@
 // (driven from inside its event loop), the pending statements and the main
 // window opened by name (probe windows stand in for the main windows).
 
+#include "components/base/databasefiles.h"
 #include "components/ui/windowregistry.h"
 #include "components/db/sqlvalues.h"
 #include "database/newdatabase.h"
@@ -17,6 +18,7 @@
 #include "tests/shell/startup/startupfixture.h"
 #include "tests/support/controls.h"
 #include "tests/support/olderdatabase.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/waituntil.h"
 
 #include <QCheckBox>
@@ -28,11 +30,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -229,7 +234,7 @@ TEST_F(Startup, NoDatabaseEndsTheProgramSayingWhy)
          {QStringLiteral("连接设置文件\"Client.dat\"无法读取或内容无效："), QStringLiteral("--force-client-dat")}},
         {"missing embedded database file",
          {QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QStringLiteral("vedarud")}, {},
-         {QStringLiteral("vedarud.db\" does not exist")}},
+         {QStringLiteral("数据库文件“"), QStringLiteral("/vedarud.db”不存在。")}},
         {"PostgreSQL server stopped",
          {QStringLiteral("127.0.0.1,%1").arg(ClosedPort()), QStringLiteral("postgres"), QStringLiteral("x"),
           QStringLiteral("vedarud")},
@@ -434,11 +439,14 @@ TEST_F(Startup, AnOlderDatabaseIsUpgradedBeforeTheSignIn)
         int versionAtSignIn = 0;
         LoginDriver driver([&](LoginWindow *w) {
             toldBeforeSignIn = boxes->MessageTexts();
-            versionAtSignIn = database::StoredSchemaVersion(t.connection(), nullptr);
+            versionAtSignIn = database::StoredSchemaVersion(MainConnection, nullptr);
             Submit(w, QStringLiteral("admin"), QStringLiteral("admin"));
         });
 
+        // On a server the upgrade waits to have the database to itself.
+        t.connection().Close();
         RunStartup();
+        ASSERT_TRUE(t.connection().OpenTarget(t.target())) << t.connection().ErrorDescription().toStdString();
         EXPECT_TRUE(boxes->Clean());
         EXPECT_EQ(toldBeforeSignIn, QStringList{told});
         EXPECT_EQ(versionAtSignIn, database::SchemaVersion());
@@ -531,6 +539,371 @@ TEST_F(Startup, AVersionThatCannotBeReadEndsTheProgramWithTheServersReason)
     EXPECT_TRUE(text.contains(QStringLiteral("permission denied for table 数据库版本"))) << text.toStdString();
     EXPECT_EQ(driver.opened, 0);
     EXPECT_TRUE(ProgramEnded());
+}
+
+// VEDARUD_HOME naming `folder` while the object lives.
+class HomeAt {
+public:
+    explicit HomeAt(const QString &folder)
+        : m_had(qEnvironmentVariableIsSet("VEDARUD_HOME")), m_old(qgetenv("VEDARUD_HOME"))
+    {
+        qputenv("VEDARUD_HOME", QFile::encodeName(folder));
+    }
+    ~HomeAt()
+    {
+        if (m_had)
+            qputenv("VEDARUD_HOME", m_old);
+        else
+            qunsetenv("VEDARUD_HOME");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The creation tool's embedded database "vedarud.db" in `folder`, with its
+// "Client.dat" and "config.dat".
+void MakeProgramFolder(const QString &folder)
+{
+    QString out;
+    ASSERT_EQ(RunProgram(QStringLiteral(VEDARUD_CREATEDB_PATH), {QStringLiteral("--sqlite"), QStringLiteral("--folder"), folder},
+                         &out),
+              0)
+        << out.toStdString();
+}
+
+// The file system's rights of the calling thread are those of `uid` while
+// the object lives (a root test cannot be refused a file otherwise); not
+// root: nothing changes.
+class FileRightsOf {
+public:
+    explicit FileRightsOf(uid_t uid) : m_switched(::geteuid() == 0)
+    {
+        if (!m_switched)
+            return;
+        ::setfsgid(uid);
+        ::setfsuid(uid);
+        EXPECT_EQ(uid_t(::setfsuid(uid_t(-1))), uid);
+    }
+    ~FileRightsOf()
+    {
+        if (!m_switched)
+            return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+
+private:
+    bool m_switched;
+};
+
+// One start-up as a user makes it: the sign-in window, should it open,
+// gets `action`; the one box it shows is answered OK (another is a
+// failure).
+struct OneStart {
+    QString box;          // the box's text; "" when none was shown
+    bool signInShown = false;
+    bool signedIn = false;
+};
+OneStart StartWithOneBox(const std::function<void(LoginWindow *)> &action)
+{
+    auto boxes = startuptest::StrictBoxes();
+    boxes->ExpectMessage(ui::Answer::OK);
+    LoginDriver driver(action);
+    RunStartup();
+    EXPECT_TRUE(boxes->Clean());
+    EXPECT_EQ(boxes->Messages().size(), 1u);
+    return {boxes->Messages().empty() ? QString() : boxes->Messages().front().request.text, driver.opened > 0,
+            driver.signedIn};
+}
+
+void Close(LoginWindow *w) { w->close(); }
+void SignInAsAdmin(LoginWindow *w) { Submit(w, QStringLiteral("admin"), QStringLiteral("admin")); }
+
+// An embedded database that does not open at start-up: below the headline
+// the box names the file and why, in the user's words (SQLite's follow);
+// the program ends before the sign-in and leaves the folder as it was.
+// The folder read-only is a read-only mount (root is refused too); the
+// file without rights is read by another account; the lock is held by
+// another program.
+TEST_F(Startup, AnEmbeddedDatabaseThatDoesNotOpenIsNamedWithTheReason)
+{
+    testsupport::SmallFileSystem readOnly(16 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(readOnly);
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(readOnly.path()));
+    ASSERT_TRUE(readOnly.MakeReadOnly()) << readOnly.why().toStdString();
+
+    const auto file = [](const QString &folder) { return QDir(folder).filePath(QStringLiteral("vedarud.db")); };
+    QProcess holder;
+    const struct {
+        const char *what;
+        // Makes a program folder whose database fails so; "" when the folder is made elsewhere.
+        std::function<void(const QString &folder)> prepare;
+        std::function<QString(const QString &folder)> reason;
+        bool anotherAccount = false;
+        bool sqliteWords = true;
+    } cases[] = {
+        {"folder read-only", {},
+         [](const QString &folder) {
+             return QStringLiteral("数据库文件夹“%1”是只读的（所在的文件系统以只读方式挂载），数据库不能写入。"
+                                   "请把数据库放到可以写入的文件夹，或把该文件系统改为可读写。")
+                 .arg(folder);
+         }},
+        {"file missing",
+         [](const QString &folder) {
+             QString error;
+             ASSERT_TRUE(services::WriteClientDat(QDir(folder).filePath(QStringLiteral("Client.dat")),
+                                                  {QStringLiteral("(local)"), QStringLiteral("sa"), QString(), QStringLiteral("vedarud")},
+                                                  &error))
+                 << error.toStdString();
+         },
+         [&](const QString &folder) {
+             return QStringLiteral("数据库文件“%1”不存在。请检查连接设置文件\"Client.dat\"中的数据库名，或把数据库文件放回文件夹“%2”。")
+                 .arg(file(folder), folder);
+         },
+         false, false},
+        {"no right to the file",
+         [&](const QString &folder) {
+             ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(folder));
+             // Another account may use the folder and read the settings, not the database.
+             const auto mode = [](const QString &path, mode_t m) {
+                 ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0) << path.toStdString();
+             };
+             mode(folder, 0777);
+             for (const QString &name : startuptest::FolderEntries(folder))
+                 mode(QDir(folder).filePath(name), 0644);
+             mode(file(folder), 0);
+         },
+         [&](const QString &folder) {
+             return QStringLiteral("本程序没有读写数据库文件“%1”的权限。请让运行本程序的账户可以读写该文件。").arg(file(folder));
+         },
+         true},
+        {"locked by another program",
+         [&](const QString &folder) {
+             ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(folder));
+             holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+             holder.start(QStringLiteral("python3"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sqlite3, sys\n"
+                                          "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                          "c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+                                          "c.execute('BEGIN EXCLUSIVE')\n"
+                                          "print('locked', flush=True)\n"
+                                          "sys.stdin.read()\n"),
+                           file(folder)});
+             ASSERT_TRUE(holder.waitForStarted()) << holder.errorString().toStdString();
+             while (!holder.canReadLine() && holder.waitForReadyRead(testsupport::kWaitCeilingMs)) {
+             }
+             ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+         },
+         [&](const QString &folder) {
+             return QStringLiteral("数据库文件“%1”正被另一个程序锁定（独占使用）。请关闭该程序后再启动本程序。").arg(file(folder));
+         }},
+        {"not a database",
+         [&](const QString &folder) {
+             ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(folder));
+             ASSERT_TRUE(QFile::remove(file(folder)));
+             ASSERT_TRUE(WriteFile(file(folder), QByteArray(8192, 'x')));
+         },
+         [&](const QString &folder) { return QStringLiteral("文件“%1”不是数据库文件，或已损坏。").arg(file(folder)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startuptest::TempProgramFolder temporary;
+        const QString folder = c.prepare ? temporary.path() : readOnly.path();
+        const HomeAt home(folder);
+        if (c.prepare)
+            ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
+        const QStringList before = startuptest::FolderEntries(folder);
+        const OneStart start = [&] {
+            const FileRightsOf rights(c.anotherAccount ? uid_t(65534) : ::geteuid());
+            return StartWithOneBox(Close);
+        }();
+        const QStringList after = startuptest::FolderEntries(folder);
+        holder.closeWriteChannel();
+        holder.waitForFinished();
+        const QStringList lines = start.box.split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("连接服务器失败!重检查服务是否启动!"));
+        EXPECT_EQ(lines[1], c.reason(folder)) << lines.join('\n').toStdString();
+        // SQLite's own words follow, where SQLite had any.
+        EXPECT_EQ(lines.size(), c.sqliteWords ? 3 : 2) << lines.join('\n').toStdString();
+        if (c.sqliteWords && lines.size() > 2)
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("（SQLite："))) << lines[2].toStdString();
+        EXPECT_FALSE(start.signInShown);
+        EXPECT_TRUE(ProgramEnded());
+        EXPECT_FALSE(MainConnection.IsOpen());
+        EXPECT_EQ(after, before);
+    }
+}
+
+// An embedded database that opens but cannot keep what the user saves:
+// on a disk with less room than a database keeps free, the start-up says
+// which folder, how much room there is and how much is needed, and ends
+// before the sign-in (it used to let the user sign in, show SQLite's bare
+// "database or disk is full" for the log line, and fail the first save).
+TEST_F(Startup, AnEmbeddedDatabaseOnAFullDiskEndsTheProgramBeforeTheSignIn)
+{
+    testsupport::SmallFileSystem small(6 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(small);
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(small.path()));
+    const HomeAt home(small.path());
+    const OneStart start = StartWithOneBox(SignInAsAdmin);
+    // The room as the start-up found it: the program's connection still
+    // has the database open, with its "-wal" and "-shm".
+    const base::FolderRoom room = base::RoomInFolder(small.path());
+    EXPECT_LT(room.available, base::kDatabaseSpareRoom);
+    EXPECT_EQ(start.box, QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n"
+                                        "数据库文件夹“%2”所在的磁盘只剩 %3 可用空间，数据库使用时至少要留 16.0 MB。请先清理该磁盘。")
+                             .arg(small.file(QStringLiteral("vedarud.db")), small.path(), base::SizeText(room.available)));
+    EXPECT_FALSE(start.signInShown);
+    EXPECT_TRUE(ProgramEnded());
+    EXPECT_EQ(ProgramExitCode(), 0);
+    MainConnection.Close();
+    db::ConnectionTarget target;
+    target.database = small.file(QStringLiteral("vedarud.db"));
+    db::Connection c;
+    ASSERT_TRUE(c.OpenTarget(target)) << c.ErrorDescription().toStdString();
+    EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT COUNT(*) FROM 系统日志")), QStringList{QStringLiteral("0")});
+}
+
+// A database file the program's account may only read opens (SQLite
+// falls back to reading it), but nothing could be saved: the start-up
+// names the file and ends before the sign-in.
+TEST_F(Startup, AnEmbeddedDatabaseThatOpensOnlyForReadingEndsTheProgramBeforeTheSignIn)
+{
+    startuptest::TempProgramFolder folder;
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(folder.path()));
+    const QString database = folder.file(QStringLiteral("vedarud.db"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    for (const QString &name : startuptest::FolderEntries(folder.path()))
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file(name)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0444), 0);
+    const OneStart start = [] {
+        const FileRightsOf rights(65534);
+        return StartWithOneBox(SignInAsAdmin);
+    }();
+    EXPECT_EQ(start.box, QStringLiteral("数据库“%1”不能正常保存数据，本程序不能启动：\r\n"
+                                        "本程序没有读写数据库文件“%1”的权限。请让运行本程序的账户可以读写该文件。")
+                             .arg(database));
+    EXPECT_FALSE(start.signInShown);
+    EXPECT_TRUE(ProgramEnded());
+    MainConnection.Close();
+}
+
+// The copy an embedded database gets before its upgrade must leave the
+// room a database keeps free on the backup folder's disk: on a disk with
+// less, the upgrade is refused naming the folder and the room needed, the
+// database stays as it was and nothing is left in the folder; on a disk
+// with enough the same start upgrades (the copy there) and signs in.
+TEST_F(Startup, AnUpgradeWhoseCopyWouldFillTheBackupDiskIsRefused)
+{
+    const struct {
+        const char *what;
+        qint64 size;
+        bool refused;
+    } cases[] = {
+        {"small disk", 4 * 1024 * 1024, true},
+        {"disk with room", 64 * 1024 * 1024, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallFileSystem backups(c.size);
+        SKIP_UNLESS_MOUNTED(backups);
+        testsupport::TestDatabase t(db::Dialect::SQLite, /*withSchema=*/false);
+        ASSERT_TRUE(t.ok()) << t.error().toStdString();
+        QString error;
+        ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), 1, &error)) << error.toStdString();
+        ASSERT_TRUE(WriteClientDatFor(t, &error)) << error.toStdString();
+        ASSERT_TRUE(WriteXmlSettingChecked(services::ConfigFilePath(), QStringLiteral("Config"), QStringLiteral("Bakpath"),
+                                           backups.path()));
+        int mainWindows = 0;
+        ui::RegisterWindow(QStringLiteral("WarehouseMainWindow"), [&mainWindows](QWidget *) -> QWidget * {
+            ++mainWindows;
+            return new QWidget;
+        });
+        const OneStart start = StartWithOneBox(SignInAsAdmin);
+        const QString &text = start.box;
+        const QStringList copies = QDir(backups.path()).entryList(QDir::Files);
+        if (c.refused) {
+            const QString head = QStringLiteral("升级数据库前无法备份数据库，数据库没有升级：\r\n备份文件夹“%1”所在磁盘的可用空间不足：复制数据库需要 ")
+                                     .arg(backups.path());
+            EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("，另留 16.0 MB），那里只有 "))) << text.toStdString();
+            EXPECT_FALSE(start.signInShown);
+            EXPECT_TRUE(ProgramEnded());
+            EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), 1);
+            EXPECT_TRUE(copies.isEmpty()) << copies.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(text, QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion()));
+            EXPECT_TRUE(start.signedIn);
+            EXPECT_EQ(mainWindows, 1);
+            EXPECT_EQ(database::StoredSchemaVersion(t.connection(), nullptr), database::SchemaVersion());
+            EXPECT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        }
+        ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));
+        ui::UnregisterWindow(QStringLiteral("WarehouseMainWindow"));
+        MainConnection.Close();
+    }
+}
+
+// On a server the upgrade at start-up wants the database to itself: a
+// workstation of the older program left open and idle, and a monitoring
+// tool, stop it, named with where they are connected from and since when;
+// the program ends and the database is as it was. Once they are gone the
+// same start upgrades and signs in.
+TEST_F(Startup, AnUpgradeOnAServerNamesTheClientsStillConnected)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, /*withSchema=*/false);
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    QString error;
+    ASSERT_TRUE(testsupport::CreateOlderDatabase(t.connection(), 1, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteClientDatFor(t, &error)) << error.toStdString();
+    t.connection().Close();
+    int mainWindows = 0;
+    ui::RegisterWindow(QStringLiteral("WarehouseMainWindow"), [&mainWindows](QWidget *) -> QWidget * {
+        ++mainWindows;
+        return new QWidget;
+    });
+    {
+        db::Connection idle;
+        db::Connection tool;
+        ASSERT_TRUE(idle.OpenTarget(t.target())) << idle.ErrorDescription().toStdString();
+        ASSERT_TRUE(tool.OpenTarget(t.target())) << tool.ErrorDescription().toStdString();
+        ASSERT_TRUE(tool.ExecNative(QStringLiteral("SET application_name = 'pgAdmin 4 - DB:vedarud'")));
+        const OneStart start = StartWithOneBox(Close);
+        const QString &text = start.box;
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 4) << text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("数据库升级需要独占使用数据库“%1”，但还有以下连接：").arg(t.target().database));
+        const auto named = [&](db::Connection &c, const QString &application) {
+            QSqlQuery q;
+            EXPECT_TRUE(c.ExecNative(QStringLiteral("SELECT to_char(backend_start, 'YYYY-MM-DD HH24:MI:SS'), pg_backend_pid() "
+                                                    "FROM pg_stat_activity WHERE pid = pg_backend_pid()"),
+                                     {}, &q)
+                        && q.next());
+            return QStringLiteral("    %1，登录名 postgres，地址 127.0.0.1，%2 起连接（服务器进程 %3）")
+                .arg(application, q.value(0).toString(), q.value(1).toString());
+        };
+        EXPECT_EQ(lines[1], named(idle, QStringLiteral("未设置程序名的程序（如旧版本的本程序）")));
+        EXPECT_EQ(lines[2], named(tool, QStringLiteral("程序“pgAdmin 4 - DB:vedarud”")));
+        EXPECT_TRUE(lines[3].endsWith(QStringLiteral("数据库未做任何改动。"))) << text.toStdString();
+        EXPECT_FALSE(start.signInShown);
+        EXPECT_TRUE(ProgramEnded());
+        EXPECT_EQ(database::StoredSchemaVersion(idle, nullptr), 1);
+        MainConnection.Close();
+    }
+    const OneStart start = StartWithOneBox(SignInAsAdmin);
+    EXPECT_EQ(start.box, QStringLiteral("数据库已从版本1升级到版本%1。").arg(database::SchemaVersion()));
+    EXPECT_TRUE(start.signedIn);
+    EXPECT_EQ(mainWindows, 1);
+    EXPECT_EQ(database::StoredSchemaVersion(MainConnection, nullptr), database::SchemaVersion());
+    ui::UnloadWindow(QStringLiteral("WarehouseMainWindow"));
+    ui::UnregisterWindow(QStringLiteral("WarehouseMainWindow"));
+    MainConnection.Close();
 }
 
 TEST_F(Startup, WithoutAMainWindowTheProgramEndsAfterTheStatements)

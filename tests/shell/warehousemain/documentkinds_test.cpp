@@ -2,8 +2,9 @@
 // documenttypes and documents/documentkinds): every list of kinds the
 // program shows or queries holds exactly the kinds whose rows name that
 // list, in the order their rows give - which is the order the lists have
-// always had (tests/support/pinnedlists.h). A fifteenth kind made up here
-// shows on every list its row names, at its place.
+// always had (tests/support/pinnedlists.h). A kind made up here, in tables
+// of the test's own, shows on every list its row names, at its place, and
+// leaves the program's kinds as they were.
 
 #include "assets/assetmainwindow.h"
 #include "components/db/recordset.h"
@@ -23,6 +24,7 @@
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/shell/warehousemain/warehousetest.h"
+#include "tests/support/kindtables.h"
 #include "tests/support/pinnedlists.h"
 
 #include <QAbstractButton>
@@ -154,41 +156,41 @@ Items PinnedItems(const pinned::List &list)
     return items;
 }
 
-// The fifteenth kind: an outbound kind like the sales, on every list of
-// outbound kinds, written as documentkinds.h tells a new kind to be.
-constexpr int kAddedCode = 15;
-
-const EntryKind &GiftKind()
+// A made-up outbound kind like the sales, on every list of outbound kinds,
+// written as documentkinds.h tells a new kind to be, under `code`.
+EntryKind &GiftEntry()
 {
-    static const EntryKind kind = [] {
-        EntryKind k = SalesKind();
-        k.type = kAddedCode;
-        k.windowClass = U("GiftStockOutWindow");
-        k.counterName = U("赠送单");
-        k.prefix = U("ZSD");
-        k.fixedMethod = U("赠送出库");
-        return k;
-    }();
+    static EntryKind kind;
     return kind;
 }
 
-DocumentType GiftType()
+// The stored facts of the kind `like` under another code, name (its
+// counter's too), number prefix and 方式.
+DocumentType TypeLike(int like, int code, const char *name, const char *prefix, const char *method)
 {
-    DocumentType type = *FindDocumentType(DocumentCode::Sales);
-    type.code = kAddedCode;
-    type.name = U("赠送单");
-    type.prefix = U("ZSD");
-    type.counterName = U("赠送单");
-    type.lineCode = kAddedCode;
-    type.method = U("赠送出库");
+    DocumentType type = *FindDocumentType(like);
+    type.code = code;
+    type.name = U(name);
+    type.prefix = U(prefix);
+    type.counterName = U(name);
+    type.lineCode = code;
+    type.method = U(method);
     return type;
 }
 
-DocumentKind GiftRow()
+DocumentType GiftType(int code) { return TypeLike(DocumentCode::Sales, code, "赠送单", "ZSD", "赠送出库"); }
+
+DocumentKind GiftRow(int code)
 {
-    return {.code = kAddedCode,
+    GiftEntry() = SalesKind();
+    GiftEntry().type = code;
+    GiftEntry().windowClass = U("GiftStockOutWindow");
+    GiftEntry().counterName = U("赠送单");
+    GiftEntry().prefix = U("ZSD");
+    GiftEntry().fixedMethod = U("赠送出库");
+    return {.code = code,
             .entryWindow = "GiftStockOutWindow",
-            .entryKind = &GiftKind,
+            .entryKind = []() -> const EntryKind & { return GiftEntry(); },
             .typeFlowNamed = true,
             .browserGroup = BrowserGroup::Out,
             .dealings = PartnerDealings::Sales,
@@ -203,11 +205,11 @@ DocumentKind GiftRow()
             .assetWarehouseToolbar = {5, "赠送出库"}};
 }
 
-// The made-up kind's rows, while the object lives: made before the fixture,
-// so that its database takes the kind too.
+// The made-up kind in tables of the test's own, while the object lives:
+// made before the fixture, so that its database takes the kind too.
 struct AddedKind {
-    AddedDocumentType type{GiftType()};
-    AddedDocumentKind kind{GiftRow()};
+    const int code = testsupport::KindTables::NextCode();
+    testsupport::KindTables tables{{GiftType(code)}, {GiftRow(code)}};
 };
 
 // `items` with the added kind after the item at `position` (counted without
@@ -615,19 +617,20 @@ TEST(DocumentKinds, EveryListHoldsTheKindsWhoseRowsNameItInTheirOrder)
     }
 }
 
-// A fifteenth kind, its rows added as documentkinds.h tells: every list its
-// row names holds it at its place, the others are as they were; the routes
-// of the asset main window and of 转出库单 open its entry window under the
-// right its row gives each system, and refuse without it.
-TEST(DocumentKinds, AFifteenthKindIsOnEveryListItsRowNames)
+// A kind after the program's own, its rows added as documentkinds.h tells:
+// every list its row names holds it at its place, the others are as they
+// were; the routes of the asset main window and of 转出库单 open its entry
+// window under the right its row gives each system, and refuse without it.
+TEST(DocumentKinds, AnAddedKindIsOnEveryListItsRowNames)
 {
     const AddedKind added;
-    ASSERT_EQ(DocumentKinds().back().code, kAddedCode);
+    ASSERT_TRUE(added.tables.ok());
+    ASSERT_EQ(DocumentKinds().back().code, added.code);
     FOR_EACH_BACKEND(dialect)
     {
         Fixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        CheckEveryList(f, FindDocumentKind(kAddedCode));
+        CheckEveryList(f, FindDocumentKind(added.code));
     }
 
     Fixture f;
@@ -670,6 +673,135 @@ TEST(DocumentKinds, AFifteenthKindIsOnEveryListItsRowNames)
     SystemMode = mode;
     ui::UnloadWindow(U("DocumentBrowserWindow"));
     EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(u'\n'));
+}
+
+namespace {
+
+// A kind as the program may get it one day: an inbound kind of its own
+// (goods processed outside and taken in), on the summary's criteria, the
+// flow editor's 发起 and the browser's 入库单据.
+DocumentType OutsourcedType(int code)
+{
+    DocumentType type = TypeLike(DocumentCode::ProductionStockIn, code, "委外入库单", "WWD", "委外入库");
+    type.batch = StoredBatch::Line;
+    return type;
+}
+
+DocumentKind OutsourcedRow(int code)
+{
+    DocumentKind row = *FindDocumentKind(DocumentCode::ProductionStockIn);
+    row.code = code;
+    row.entryWindow = "OutsourcedStockInWindow";
+    row.entryKind = nullptr;
+    row.route = {};
+    row.typeFlowMenu = {};
+    row.flowBinding = {11, "委外入库"};
+    row.summary = {11, "委外入库单"};
+    return row;
+}
+
+QStringList Listed(KindList list)
+{
+    QStringList items;
+    for (const KindListItem &item : KindsOnList(list))
+        items << QString::number(item.code) + u' ' + item.caption;
+    return items;
+}
+
+std::vector<int> TypeCodes()
+{
+    std::vector<int> codes;
+    for (const DocumentType &type : DocumentTypes())
+        codes.push_back(type.code);
+    return codes;
+}
+
+} // namespace
+
+// The program with a real kind after its fourteen (as a later version may
+// have it) and a test's made-up kind on top: the made-up kind takes the
+// next code, never the real one's; a table giving it the real one's code is
+// refused in every build; and when the made-up kind goes, the real kind is
+// there as it was (its rows used to be deleted with the made-up kind's, for
+// the rest of the run), on every list and in a new database on both
+// engines. At the end the program reads its own tables again, unchanged.
+TEST(DocumentKinds, AMadeUpKindLeavesARealKindOfTheNextCodeAlone)
+{
+    const std::vector<int> own = TypeCodes();
+    const int real = testsupport::KindTables::NextCode();
+    {
+        testsupport::KindTables program({OutsourcedType(real)}, {OutsourcedRow(real)});
+        ASSERT_TRUE(program.ok());
+        const QStringList summary = Listed(KindList::Summary);
+        const QStringList binding = Listed(KindList::FlowBinding);
+        const QString check = DocumentTypeCheck();
+        EXPECT_EQ(check, QStringLiteral("单据类型 BETWEEN 1 AND %1").arg(real));
+        EXPECT_EQ(summary.back(), QString::number(real) + U(" 委外入库单"));
+
+        const int made = testsupport::KindTables::NextCode();
+        EXPECT_EQ(made, real + 1);
+        {
+            DocumentTypeTable types = DocumentTypesInUse();
+            types.push_back(GiftType(real));
+            EXPECT_FALSE(UseDocumentTypes(types));
+            DocumentKindTable kinds = DocumentKindsInUse();
+            kinds.push_back(GiftRow(real));
+            EXPECT_FALSE(UseDocumentKinds(kinds));
+            DocumentKindTable noFacts = DocumentKindsInUse();
+            noFacts.push_back(GiftRow(made));
+            EXPECT_FALSE(UseDocumentKinds(noFacts));
+            EXPECT_EQ(FindDocumentType(real)->name, U("委外入库单"));
+            EXPECT_EQ(FindDocumentKind(made), nullptr);
+        }
+        {
+            testsupport::KindTables added({GiftType(made)}, {GiftRow(made)});
+            ASSERT_TRUE(added.ok());
+            EXPECT_EQ(FindDocumentType(real)->name, U("委外入库单"));
+            EXPECT_EQ(FindDocumentType(made)->name, U("赠送单"));
+            EXPECT_EQ(U(FindDocumentKind(real)->entryWindow), U("OutsourcedStockInWindow"));
+            EXPECT_EQ(U(FindDocumentKind(made)->entryWindow), U("GiftStockOutWindow"));
+            EXPECT_EQ(Listed(KindList::Summary), summary + QStringList{QString::number(made) + U(" 赠送出库单")});
+            EXPECT_EQ(KindsInBrowserGroup(BrowserGroup::In).back(), real);
+            EXPECT_EQ(KindsInBrowserGroup(BrowserGroup::Out).back(), made);
+            EXPECT_EQ(DocumentTypeCheck(), QStringLiteral("单据类型 BETWEEN 1 AND %1").arg(made));
+            // A new database takes both kinds: their rows of 单据类型, and
+            // documents of both stored.
+            FOR_EACH_BACKEND(dialect)
+            {
+                testsupport::TestDatabase t(dialect);
+                ASSERT_TRUE(t.ok()) << S(t.error());
+                db::Connection &c = t.connection();
+                EXPECT_EQ(testsupport::QueryRows(c, QStringLiteral("SELECT 编号, 名称 FROM 单据类型 WHERE 编号 >= %1 "
+                                                                   "ORDER BY 编号").arg(real)),
+                          (QStringList{QString::number(real) + U("|委外入库单"), QString::number(made) + U("|赠送单")}));
+                for (const int code : {real, made})
+                    EXPECT_TRUE(c.ExecNative(U("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
+                                               "VALUES (?, '1', '80001', '2024-01-05 10:00:00', '2024-01-05', ?, 0)"),
+                                             {QString(U("K") + QString::number(code)), code}))
+                        << code << " " << S(c.ErrorDescription());
+                EXPECT_FALSE(c.ExecNative(U("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
+                                            "VALUES ('K0', '1', '80001', '2024-01-05 10:00:00', '2024-01-05', ?, 0)"),
+                                          {made + 1}));
+            }
+        }
+        // The made-up kind is gone; the real one is where it was.
+        EXPECT_EQ(FindDocumentType(made), nullptr);
+        EXPECT_EQ(FindDocumentKind(made), nullptr);
+        ASSERT_NE(FindDocumentType(real), nullptr);
+        EXPECT_EQ(FindDocumentType(real)->name, U("委外入库单"));
+        ASSERT_NE(FindDocumentKind(real), nullptr);
+        EXPECT_EQ(U(FindDocumentKind(real)->entryWindow), U("OutsourcedStockInWindow"));
+        EXPECT_EQ(Listed(KindList::Summary), summary);
+        EXPECT_EQ(Listed(KindList::FlowBinding), binding);
+        EXPECT_EQ(DocumentTypeCheck(), check);
+    }
+    EXPECT_EQ(&DocumentTypesInUse(), &BuiltInDocumentTypes());
+    EXPECT_EQ(&DocumentKindsInUse(), &BuiltInDocumentKinds());
+    EXPECT_EQ(TypeCodes(), own);
+    std::vector<int> pinnedCodes;
+    for (const pinned::Kind &kind : pinned::kKinds)
+        pinnedCodes.push_back(kind.code);
+    EXPECT_EQ(own, pinnedCodes);
 }
 
 // Each kind's route of the warehouse main window (its picture button and

@@ -89,8 +89,9 @@ TEST(TypedText, TheInputBoxNeverAnswersWithNul)
 
 // Number fields are refused in the field: the message names the field, the
 // field keeps its text and gets the focus; an accepted number with more
-// than 4 decimals shows what is stored; an empty field is a value only where
-// one is needed.
+// than 4 decimals shows what is stored, one typed in full width or with
+// blanks around it its ASCII form; an empty field is a value only where one
+// is needed.
 TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
 {
     struct Case {
@@ -107,7 +108,8 @@ TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
         {"abc", base::NumberRule::NotNegative, true, "数量必须是不小于0的数字！", "abc", nullptr},
         {"-2", base::NumberRule::AboveZero, false, "数量必须是大于0的数字！", "-2", nullptr},
         {"12.34567", base::NumberRule::NotNegative, true, nullptr, "12.3457", "12.3457"},
-        {" 7 ", base::NumberRule::NotNegative, true, nullptr, " 7 ", "7"},
+        {" 7 ", base::NumberRule::NotNegative, true, nullptr, "7", "7"},
+        {"　７．５　", base::NumberRule::NotNegative, true, nullptr, "7.5", "7.5"},
         {"1234567890123.4567", base::NumberRule::NotNegative, true,
          "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！", "1234567890123.4567", nullptr},
     };

@@ -78,7 +78,7 @@ QStringList TypedTexts(const base::NumberRule &rule)
 
 bool NoNumber(const QString &typed)
 {
-    return typed == Q("abc") || typed == Q("１２") || typed == Q("1,5");
+    return typed == Q("abc") || typed == Q("1,5");
 }
 
 class Sweep {

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -652,29 +653,93 @@ public:
         }
     }
 
+    // A number field made up in the real window beside the field of
+    // `neighbour` and like it (a line edit made a number field), listed by
+    // no save: the save reads it with the others. "１，５" in it refuses the
+    // save, naming it, and nothing is stored; a number in it lets the same
+    // save store what the neighbour holds.
+    void MadeUpField(const Item &neighbour)
+    {
+        SCOPED_TRACE(S(neighbour.name()));
+        const auto road = m_roads.find(neighbour.window);
+        ASSERT_NE(road, m_roads.end()) << "no save road";
+        const Road &r = road->second;
+        for (const QString &sql : r.reset)
+            ASSERT_TRUE(m_world.exec(sql)) << S(sql);
+        QList<QPointer<QWidget>> before;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            before << top;
+        Boxes boxes;
+        boxes.no = r.noAnswers;
+        QPointer<QWidget> w = Open(neighbour.window);
+        ASSERT_TRUE(w);
+        QCoreApplication::processEvents();
+        if (r.prepare)
+            r.prepare(w, neighbour);
+        QLineEdit *field = w->findChild<QLineEdit *>(neighbour.field);
+        ASSERT_NE(field, nullptr);
+        auto *madeUp = new QLineEdit(field->parentWidget());
+        madeUp->setObjectName(Q("Edit_试算值"));
+        ui::SetNumberField(madeUp, ui::NumberInput{Q("试算值"), base::NumberRule::NotNegative, true, QString()});
+        if (QLayout *layout = field->parentWidget()->layout())
+            layout->addWidget(madeUp);
+        madeUp->show();
+        const QString storedSql = r.stored(w, neighbour);
+        const QStringList storedBefore = testsupport::QueryRows(MainConnection, storedSql);
+        testsupport::TypeInto(field, Q("5"));
+        testsupport::LeaveField(field);
+        testsupport::TypeInto(madeUp, Q("１，５"));
+        auto *save = w->findChild<QAbstractButton *>(r.saveButton);
+        ASSERT_NE(save, nullptr) << S(r.saveButton);
+
+        qsizetype told = boxes.told.size();
+        save->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w) << S(boxes.texts.join(u'|'));
+        const QStringList refused = boxes.told.mid(told);
+        EXPECT_EQ(refused, QStringList{Q("试算值必须是不小于0的数字！")}) << S(boxes.texts.join(u'|'));
+        EXPECT_EQ(testsupport::QueryRows(MainConnection, storedSql), storedBefore);
+
+        testsupport::TypeInto(madeUp, Q("７"));
+        save->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testsupport::QueryRows(MainConnection, storedSql), QStringList{Q("5")})
+            << S(boxes.texts.join(u'|'));
+        Close(neighbour.window, before);
+    }
+
 private:
     assettest::AssetWorld &m_world;
     std::map<QString, Road> m_roads;
 };
 
-} // namespace
-
-TEST(TypedNumbers, EveryFieldAndCellOfEveryWindowStoresWhatItShowsOrRefusesNamingIt)
-{
-    FOR_EACH_BACKEND(dialect)
+// The sweep's world on a backend: the fixture's rows, every right, the
+// program's windows registered, dialogs that do not block.
+class SweepWorld : public assettest::AssetWorld {
+public:
+    explicit SweepWorld(db::Dialect dialect) : AssetWorld(dialect)
     {
-        assettest::AssetWorld w(dialect);
-        ASSERT_TRUE(w.ok()) << S(w.error());
-        ASSERT_TRUE(StoreWorld(w));
+        if (!AssetWorld::ok() || !StoreWorld(*this))
+            return;
         database::RegisterDatabaseProcedures();
         QStringList codes;
         for (int code = 1; code < 100; ++code)
             codes << QString::number(code);
-        w.setPermissions(codes.join(u'$'));
+        setPermissions(codes.join(u'$'));
         RegisterProgramWindows();
         ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+        m_ready = true;
+    }
+    ~SweepWorld()
+    {
+        ui::SetModalStyle(ui::ModalStyle::Blocking);
+        登录信息 = LoginRecord();
+    }
+    bool ok() const { return m_ready; }
 
-        // What takes typed numbers, found by opening every window.
+    // What takes typed numbers, found by opening every registered window.
+    static std::vector<Item> Discover()
+    {
         std::vector<Item> items;
         const QStringList windows = ui::RegisteredWindowNames();
         EXPECT_GT(windows.size(), 40);
@@ -694,6 +759,22 @@ TEST(TypedNumbers, EveryFieldAndCellOfEveryWindowStoresWhatItShowsOrRefusesNamin
                     items.push_back(std::move(item));
             Sweep::Close(name, before);
         }
+        return items;
+    }
+
+private:
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST(TypedNumbers, EveryFieldAndCellOfEveryWindowStoresWhatItShowsOrRefusesNamingIt)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        SweepWorld w(dialect);
+        ASSERT_TRUE(w.ok()) << S(w.error());
+        const std::vector<Item> items = SweepWorld::Discover();
 
         Sweep sweep(w);
         for (const Item &item : items)
@@ -731,7 +812,25 @@ TEST(TypedNumbers, EveryFieldAndCellOfEveryWindowStoresWhatItShowsOrRefusesNamin
         QStringList all(found.begin(), found.end());
         for (const QString &expected : at)
             EXPECT_TRUE(all.contains(expected)) << S(expected) << " not found among " << S(all.join(Q(", ")));
-        ui::SetModalStyle(ui::ModalStyle::Blocking);
-        登录信息 = LoginRecord();
+    }
+}
+
+// A number field made up in each window that has number fields, beside
+// the first of them, is read and refused at the window's save without any
+// save listing it.
+TEST(TypedNumbers, ANumberFieldAddedToAWindowIsReadAtItsSaveWithoutBeingListed)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        SweepWorld w(dialect);
+        ASSERT_TRUE(w.ok()) << S(w.error());
+        Sweep sweep(w);
+        std::set<QString> windows;
+        for (const Item &item : SweepWorld::Discover())
+            if (!item.field.isEmpty() && windows.insert(item.window).second)
+                sweep.MadeUpField(item);
+        for (const char *family : {"AssetEditWindow", "AssetRepairWindow", "GoodsEditWindow", "EmployeeWindow",
+                                   "StockInWindow", "PurchaseStockInApprovalWindow"})
+            EXPECT_TRUE(windows.count(Q(family))) << family;
     }
 }

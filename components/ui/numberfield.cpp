@@ -2,11 +2,14 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -210,15 +213,24 @@ std::vector<const QLineEdit *> NumberFields::Fields() const
 
 namespace {
 
-// The number fields of a window, in the order they were made.
+// The number fields of a window, in the order the focus moves through them
+// (the order of the form; a page turned to front does not change it).
 std::vector<QLineEdit *> NumberFieldsOf(const QWidget *window)
 {
     std::vector<QLineEdit *> fields;
     if (!window)
         return fields;
+    const QWidget *top = window->window();
     for (QLineEdit *field : window->findChildren<QLineEdit *>())
-        if (field->window() == window->window() && DoorOf(field))
+        if (field->window() == top && DoorOf(field))
             fields.push_back(field);
+    QHash<const QWidget *, int> place;
+    int next = 0;
+    for (const QWidget *w = top->nextInFocusChain(); w && w != top && !place.contains(w); w = w->nextInFocusChain())
+        place.insert(w, next++);
+    std::stable_sort(fields.begin(), fields.end(), [&place, next](const QLineEdit *a, const QLineEdit *b) {
+        return place.value(a, next) < place.value(b, next);
+    });
     return fields;
 }
 

@@ -110,9 +110,9 @@ private:
 // Reads every number field of `window` (each field made one with
 // SetNumberField, also one added after the window was built or lying on a
 // page not shown; not those of another window it opened), in the order the
-// focus moves through them, each as ReadNumberField reads it. The first one refused
-// shows its message, naming the field, and gets the focus, its page shown:
-// nothing then, and the save stops there.
+// focus moves through them, each as ReadNumberField reads it. The first one
+// refused shows its message, naming the field, and gets the focus, its page
+// shown: nothing then, and the save stops there.
 std::optional<NumberFields> ReadNumberFields(QWidget *window, QWidget *parent = nullptr);
 
 // The same without a word and without touching a field, for a save that

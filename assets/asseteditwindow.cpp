@@ -45,7 +45,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -409,7 +408,6 @@ void AssetEditWindow::buildForm(QWidget *page)
     pageLayout->addWidget(m_form, 1);
     auto *grid = new QGridLayout(m_form);
 
-    auto *numberCheck = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\s*-?\\d*(\\.\\d*)?\\s*$")), this);
     int cell = 0;
     const auto place = [&](const QString &label, QWidget *w, QWidget *extra = nullptr) {
         const int row = cell / 2;
@@ -420,11 +418,9 @@ void AssetEditWindow::buildForm(QWidget *page)
             grid->addWidget(extra, row, col + 2);
         ++cell;
     };
-    const auto edit = [&](const QString &name, bool number = false) {
+    const auto edit = [&](const QString &name) {
         auto *e = new QLineEdit(m_form);
         e->setObjectName(name);
-        if (number)
-            e->setValidator(numberCheck);
         m_formControls.push_back(e);
         return e;
     };
@@ -470,7 +466,7 @@ void AssetEditWindow::buildForm(QWidget *page)
     // The number boxes, each within what its column holds: 预计使用年限
     // keeps 2 decimals, the others 4.
     const auto number = [&](const QString &name, const ui::NumberInput &input) {
-        QLineEdit *e = edit(name, true);
+        QLineEdit *e = edit(name);
         ui::SetNumberField(e, input);
         return e;
     };
@@ -714,21 +710,21 @@ bool AssetEditWindow::CheckAssetFormChanged() const
     return false;
 }
 
-bool AssetEditWindow::checkForm(QString *number) const
+std::optional<AssetValues> AssetEditWindow::readForm()
 {
     // A refusal for a missing value marks the field it misses.
     const auto warn = [](const QString &text, ui::Icon icon = ui::Icon::Warning, QWidget *missing = nullptr,
-                         QWidget *focus = nullptr) {
+                         QWidget *focus = nullptr) -> std::optional<AssetValues> {
         ui::MsgBox(text, QString(), icon);
         ui::MarkMissingField(missing, focus);
-        return false;
+        return std::nullopt;
     };
-    *number = Edit(QStringLiteral("Edit_资产编号"))->text().trimmed();
-    if (number->isEmpty())
+    const QString number = Edit(QStringLiteral("Edit_资产编号"))->text().trimmed();
+    if (number.isEmpty())
         return warn(QStringLiteral("请设定固定资产编号！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产编号")));
     if (m_number.isEmpty()) {
         bool ok = true;
-        const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), *number, &ok);
+        const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), number, &ok);
         if (!ok) {
             // A lost session: the save's own box says that nothing was saved.
             if (MainConnection.FailureEndedSession())
@@ -736,7 +732,7 @@ bool AssetEditWindow::checkForm(QString *number) const
                            ui::Icon::Warning);
             else
                 ShowQueryFailure(MainConnection);
-            return false;
+            return std::nullopt;
         }
         if (taken)
             return warn(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), ui::Icon::Information);
@@ -745,12 +741,12 @@ bool AssetEditWindow::checkForm(QString *number) const
         return warn(QStringLiteral("请先选择固定资产！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_资产名称")));
     if (!(base::Decimal::Read(Edit(QStringLiteral("Edit_数量"))->text()).units() > 0))
         return warn(QString::fromUtf8(kNoQuantityText), ui::Icon::Warning, Edit(QStringLiteral("Edit_数量")));
-    // Quantities and amounts are stored exactly or not at all, each by its
-    // box's rule; the boxes let a leading "-" through, and no value of
-    // theirs may be negative.
-    for (const char *box : {"Edit_数量", "Edit_单价", "Edit_资产总值", "Edit_使用年限", "Edit_净残值率"})
-        if (!ui::ReadNumberField(Edit(QString::fromUtf8(box))).accepted)
-            return false;
+    // Quantities and amounts are stored exactly or not at all: every number
+    // field of the window is read by its own rule, the statements are built
+    // from the values read.
+    const std::optional<ui::NumberFields> numbers = ui::ReadNumberFields(this);
+    if (!numbers)
+        return std::nullopt;
     if (Tag(Edit(QStringLiteral("Edit_使用部门"))).isEmpty())
         return warn(QStringLiteral("请设定管理部门！！"), ui::Icon::Warning, Edit(QStringLiteral("Edit_使用部门")),
                     m_pickDepartment);
@@ -760,7 +756,32 @@ bool AssetEditWindow::checkForm(QString *number) const
         if (!ok)
             return warn(QString::fromUtf8(d.label) + QStringLiteral("不是有效的日期,请重新输入!"));
     }
-    return true;
+
+    const auto text = [this](const char *name) { return Edit(QString::fromUtf8(name))->text(); };
+    const auto code = [this](const char *name) { return StoredComboCode(Combo(QString::fromUtf8(name))); };
+    const auto value = [&numbers](const char *name) { return numbers->Value(QString::fromUtf8(name)); };
+    AssetValues v;
+    v.number = number;
+    v.goods = Tag(Edit(QStringLiteral("Edit_资产名称")));
+    v.spec = text("Edit_规格");
+    v.supplier = Combo(QStringLiteral("CB_供应商"))->currentText();
+    v.madeDate = text("Edit_生产日期");
+    v.quantity = value("Edit_数量");
+    v.unitPrice = value("Edit_单价");
+    v.total = value("Edit_资产总值");
+    v.department = Tag(Edit(QStringLiteral("Edit_使用部门")));
+    v.location = code("CB_存放地点");
+    v.user = Tag(Edit(QStringLiteral("Edit_使用人员")));
+    v.usage = code("CB_使用情况");
+    v.source = code("CB_来源");
+    v.bookedDate = text("Edit_入账日期");
+    v.years = value("Edit_使用年限");
+    v.residual = value("Edit_净残值率");
+    v.remark = text("Edit_备注");
+    v.warrantyDate = text("Edit_过保日期");
+    v.method = Combo(QStringLiteral("CB_折旧方法"))->currentIndex();
+    v.company = FindDepartmentCompany(v.department);
+    return v;
 }
 
 bool AssetEditWindow::SaveAsset()
@@ -768,33 +789,11 @@ bool AssetEditWindow::SaveAsset()
     const bool modifying = !m_number.isEmpty();
     if (!CheckAssetFormChanged() && m_changes.IsEmpty() && !m_customItems.HasChanges() && !m_accessories.HasChanges())
         return true;
-    QString number;
-    if (!checkForm(&number))
+    const std::optional<AssetValues> read = readForm();
+    if (!read)
         return false;
-
-    const auto text = [this](const char *name) { return Edit(QString::fromUtf8(name))->text(); };
-    const auto code = [this](const char *name) { return StoredComboCode(Combo(QString::fromUtf8(name))); };
-    AssetValues v;
-    v.number = number;
-    v.goods = Tag(Edit(QStringLiteral("Edit_资产名称")));
-    v.spec = text("Edit_规格");
-    v.supplier = Combo(QStringLiteral("CB_供应商"))->currentText();
-    v.madeDate = text("Edit_生产日期");
-    v.quantity = text("Edit_数量");
-    v.unitPrice = text("Edit_单价");
-    v.total = text("Edit_资产总值");
-    v.department = Tag(Edit(QStringLiteral("Edit_使用部门")));
-    v.location = code("CB_存放地点");
-    v.user = Tag(Edit(QStringLiteral("Edit_使用人员")));
-    v.usage = code("CB_使用情况");
-    v.source = code("CB_来源");
-    v.bookedDate = text("Edit_入账日期");
-    v.years = text("Edit_使用年限");
-    v.residual = text("Edit_净残值率");
-    v.remark = text("Edit_备注");
-    v.warrantyDate = text("Edit_过保日期");
-    v.method = Combo(QStringLiteral("CB_折旧方法"))->currentIndex();
-    v.company = FindDepartmentCompany(v.department);
+    const AssetValues &v = *read;
+    const QString &number = v.number;
 
     // One transaction; the first failure rolls everything back.
     const QString saveFailure = QStringLiteral("固定资产保存失败！错误信息:");

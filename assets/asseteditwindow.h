@@ -9,11 +9,13 @@
 
 #include "assets/assetattachments.h"
 #include "assets/assetgrids.h"
+#include "assets/assetrecord.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,7 +115,10 @@ private:
     QString takeSelected(QListWidget *list, const QString &question);
     void openPictureDialog(int mode, const QString &caption);
     std::vector<std::pair<QString, QString>> formValues() const;
-    bool checkForm(QString *number) const;
+    // The form's values for the save, after its checks in the order the
+    // user meets them (every number field read by the number door); nothing
+    // after a refusal, which was shown.
+    std::optional<AssetValues> readForm();
 
     QString m_number; // the asset shown; "" for a new one
     bool m_copy;      // a copy of the asset it was opened with, until saved

@@ -152,11 +152,11 @@ std::optional<bool> QuantityAtHand(const QString &asset, const base::Decimal &qu
 void LendAsset(AssetOperationWindow &w)
 {
     // The quantity as it is stored, to 4 decimals: an empty field, or one
-    // that comes to 0, has the loan's own refusal.
-    const ui::NumberField typed = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_借出数量")));
-    if (!typed.accepted || !typed.value)
+    // that comes to 0, had the loan's own refusal.
+    const std::optional<base::Decimal> typed = w.Number("Edit_借出数量");
+    if (!typed)
         return;
-    const base::Decimal quantity = *typed.value;
+    const base::Decimal quantity = *typed;
     const QString asset = w.TargetNumber();
     const bool due = w.CheckBox(QStringLiteral("选择框1"))->isChecked();
     const QString failure = QStringLiteral("保存借用信息出错！");
@@ -270,11 +270,11 @@ void ReturnAsset(AssetOperationWindow &w)
 {
     // Exactly, as the procedure books it (at 10^10 and above a double
     // cannot tell the last ten-thousandth), to 4 decimals: an empty field,
-    // or one that comes to 0, has the return's own refusal.
-    const ui::NumberField typed = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_现还数量")));
-    if (!typed.accepted || !typed.value)
+    // or one that comes to 0, had the return's own refusal.
+    const std::optional<base::Decimal> typed = w.Number("Edit_现还数量");
+    if (!typed)
         return;
-    const base::Decimal quantity = *typed.value;
+    const base::Decimal quantity = *typed;
     const QString quantityText = quantity.ToText();
     if (const std::optional<base::Decimal> lent = w.LoanQuantity(); lent && quantity > *lent - w.ReturnedQuantity()) {
         Inform(QStringLiteral("归还数量超过未还数量,请重新设定!"), ui::Icon::Warning);
@@ -316,9 +316,7 @@ void ReturnAsset(AssetOperationWindow &w)
 void SaveAssetRepair(AssetOperationWindow &w)
 {
     // The cost: a number of 0 or more within the limit, or empty (NULL).
-    const ui::NumberField cost = ui::ReadNumberField(w.Edit(QStringLiteral("Edit_修理费用")));
-    if (!cost.accepted)
-        return;
+    const std::optional<base::Decimal> cost = w.Number("Edit_修理费用");
     if (!Confirm(QStringLiteral("是否确定本次维修信息？")))
         return;
     SharedCommandText =
@@ -326,7 +324,7 @@ void SaveAssetRepair(AssetOperationWindow &w)
                        "[登记时间],[部门编号]) VALUES (")
         + SqlQuote(w.TargetNumber()) + QLatin1Char(',') + db::SqlDate(w.DateBox(QStringLiteral("日期框1"))->date())
         + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理原因")) + QLatin1Char(',')
-        + (cost.value ? db::SqlNumber(*cost.value) : QStringLiteral("NULL")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理描述"))
+        + db::SqlNumberOrNull(cost) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理描述"))
         + QLatin1Char(',') + SqlTextOrNull(w.Tag("Edit_申请人")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注"))
         + QStringLiteral(",Getdate(),") + SqlTextOrNull(w.Tag("Edit_使用部门")) + QLatin1Char(')');
     if (!MainConnection.Execute(SharedCommandText)) {

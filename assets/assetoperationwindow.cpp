@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -227,8 +226,6 @@ ui::NumberInput NumberFieldInput(const OperationField &field)
 QWidget *AssetOperationWindow::buildForm(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
-    auto *numberCheck =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\s*-?\\d*(\\.\\d*)?\\s*$")), page);
     const auto pickerButton = [this](const char *field) -> const char * {
         for (const PickerRow &p : m_description.pickers) {
             const char *owner = p.kind == PickKind::Employee ? p.person : p.department;
@@ -249,10 +246,8 @@ QWidget *AssetOperationWindow::buildForm(QWidget *page)
         case FieldType::Picked: {
             auto *e = new QLineEdit(page);
             e->setReadOnly(f.type == FieldType::Shown || f.type == FieldType::Picked);
-            if (f.type == FieldType::Number || f.type == FieldType::Quantity) {
-                e->setValidator(numberCheck);
+            if (f.type == FieldType::Number || f.type == FieldType::Quantity)
                 ui::SetNumberField(e, NumberFieldInput(f));
-            }
             control = e;
             break;
         }
@@ -482,6 +477,20 @@ bool AssetOperationWindow::loadLoan()
 }
 
 // ---- controls -------------------------------------------------------------------------
+
+void AssetOperationWindow::Save()
+{
+    std::optional<ui::NumberFields> numbers = ui::ReadNumberFields(this);
+    if (!numbers)
+        return;
+    m_numbers = std::move(*numbers);
+    m_description.save(*this);
+}
+
+std::optional<base::Decimal> AssetOperationWindow::Number(const char *name) const
+{
+    return m_numbers.Value(QString::fromUtf8(name));
+}
 
 QLineEdit *AssetOperationWindow::Edit(const QString &name) const { return findChild<QLineEdit *>(name); }
 QComboBox *AssetOperationWindow::Combo(const QString &name) const { return findChild<QComboBox *>(name); }

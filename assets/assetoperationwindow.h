@@ -19,6 +19,7 @@
 #include "components/base/decimal.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/numberfield.h"
 #include "services/failuretext.h"
 #include "widgets/skinbutton.h"
 
@@ -180,7 +181,12 @@ public:
     void FormatAccessoryColumns();
     void Pick(const PickerRow &row);
     void ReceivePick(const PickerRow &row, const QStringList &texts);
-    void Save() { m_description.save(*this); }
+    // 保存 (the first button): every number field of the form is read first
+    // (ui::ReadNumberFields, a refusal stops the save), then the kind's save
+    // runs with the values read.
+    void Save();
+    // The value of a number field as the save read it (none for an empty one).
+    std::optional<base::Decimal> Number(const char *name) const;
     void PrintVoucher();
 
     // The voucher report of the last PrintVoucher (or prepared for tests):
@@ -213,6 +219,7 @@ private:
     bool m_started = false;
     bool m_loaded = false;
     std::optional<base::Decimal> m_loanQuantity;
+    ui::NumberFields m_numbers; // read by the last save
     base::Decimal m_returnedQuantity;
     QTabWidget *m_pages = nullptr;
     QPointer<grid::FlexGrid> m_accessoryGrid;

@@ -6,9 +6,12 @@
 //
 // Used by the asset edit window, the asset list and the asset operations.
 
+#include "components/base/decimal.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -65,7 +68,8 @@ QString AssetRightsTest(const QString &column);
 // ---- one asset -------------------------------------------------------------
 
 // The values of one asset as the edit window holds them (texts as typed;
-// codes as decimal text, "" for none).
+// codes as decimal text, "" for none; numbers as the number door read them,
+// none for an empty field).
 struct AssetValues {
     QString company;      // 公司编号
     QString number;       // 资产编号
@@ -73,17 +77,17 @@ struct AssetValues {
     QString spec;         // 资产规格
     QString supplier;     // 供应商
     QString madeDate;     // 出厂日期
-    QString quantity;     // 资产数量
-    QString unitPrice;    // 资产单价
-    QString total;        // 资产总价
+    std::optional<base::Decimal> quantity;     // 资产数量
+    std::optional<base::Decimal> unitPrice;    // 资产单价
+    std::optional<base::Decimal> total;        // 资产总价
     QString department;   // 使用部门编号
     QString location;     // 存放地点编号
     QString user;         // 使用人编号
     QString usage;        // 使用情况编号
     QString source;       // 资产来源
     QString bookedDate;   // 入帐日期
-    QString years;        // 预计使用年限
-    QString residual;     // 净残值
+    std::optional<base::Decimal> years;        // 预计使用年限
+    std::optional<base::Decimal> residual;     // 净残值
     QString remark;       // 备注
     QString warrantyDate; // 过保日期
     int method = -1;      // 折旧方式

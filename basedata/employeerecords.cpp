@@ -88,12 +88,8 @@ FormRefusal CheckForm(const EmployeeForm &form, const QString &company, const QS
         return {QStringLiteral("请认真填写员工信息！"),
                 TrimSpaces(form.name).isEmpty() ? QStringLiteral("Edit_姓名") : QStringLiteral("Edit_工号")};
     // Stored exactly or not at all.
-    for (const auto &[number, name] : {std::pair{form.salary, "基本工资"}, std::pair{form.welfare, "福利"},
-                                       std::pair{form.allowance, "补助"}}) {
-        const ui::NumberReading read = ui::ReadTypedText(number, EmployeeNumberInput(QString::fromUtf8(name)));
-        if (!read.accepted)
-            return {read.refusal, QStringLiteral("Edit_") + QString::fromUtf8(name)};
-    }
+    if (!form.numberRefusal.isEmpty())
+        return {form.numberRefusal, form.numberField};
     if (!form.birthday.trimmed().isEmpty() && birthday == QStringLiteral("NULL"))
         return {QStringLiteral("生日必须是yyyy-MM-dd形式的日期！"), QStringLiteral("Edit_生日")};
     return {};

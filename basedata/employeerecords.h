@@ -61,7 +61,7 @@ QString CompanyOfUnit(const QString &unitCode);
 // or more within the limit, or nothing (NULL).
 ui::NumberInput EmployeeNumberInput(const QString &name);
 
-// What the form holds, as typed.
+// What the form holds: texts as typed, numbers as the number door read them.
 struct EmployeeForm {
     QString staffNumber; // 工号
     QString name;        // 姓名
@@ -78,9 +78,14 @@ struct EmployeeForm {
     QString nativePlace;
     QString experience;
     QString profile;
-    QString salary;
-    QString welfare;
-    QString allowance;
+    std::optional<base::Decimal> salary; // none: empty (NULL)
+    std::optional<base::Decimal> welfare;
+    std::optional<base::Decimal> allowance;
+    // A number field the door refused: its message and objectName (the
+    // numbers above are then not all read). The saves refuse the form with
+    // it at the place the form's numbers are checked.
+    QString numberRefusal;
+    QString numberField;
     bool departed = false;
     bool mayLogIn = false;
 };

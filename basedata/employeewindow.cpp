@@ -628,9 +628,17 @@ EmployeeForm EmployeeWindow::readForm() const
     form.nativePlace = text("Edit_籍贯");
     form.experience = text("Edit_经验");
     form.profile = text("Edit_简介");
-    form.salary = text("Edit_基本工资");
-    form.welfare = text("Edit_福利");
-    form.allowance = text("Edit_补助");
+    // Every number field of the window, each by its own rule; the save
+    // refuses the first one refused in its own order.
+    const ui::NumberFieldsReading numbers(this);
+    if (numbers.Accepted()) {
+        form.salary = numbers.values.Value(QStringLiteral("Edit_基本工资"));
+        form.welfare = numbers.values.Value(QStringLiteral("Edit_福利"));
+        form.allowance = numbers.values.Value(QStringLiteral("Edit_补助"));
+    } else {
+        form.numberRefusal = numbers.refusal.refusal;
+        form.numberField = numbers.refused->objectName();
+    }
     form.departed = m_departed->isChecked();
     form.mayLogIn = m_mayLogIn->isChecked();
     return form;

@@ -187,16 +187,11 @@ bool GoodsEditWindow::UpdateRecord()
 
 std::optional<GoodsEditWindow::GoodsNumbers> GoodsEditWindow::ReadGoodsNumbers()
 {
-    GoodsNumbers numbers;
-    const std::pair<QLineEdit *, std::optional<base::Decimal> *> fields[] = {
-        {m_price, &numbers.price}, {m_upper, &numbers.upper}, {m_lower, &numbers.lower}};
-    for (const auto &[field, value] : fields) {
-        const ui::NumberField read = ui::ReadNumberField(field, this);
-        if (!read.accepted)
-            return std::nullopt;
-        *value = read.value;
-    }
-    return numbers;
+    // Every number field of the window, each by its own rule.
+    const std::optional<ui::NumberFields> read = ui::ReadNumberFields(this, this);
+    if (!read)
+        return std::nullopt;
+    return GoodsNumbers{read->Value(m_price), read->Value(m_upper), read->Value(m_lower)};
 }
 
 void GoodsEditWindow::ClearForNextRecord()

@@ -127,22 +127,25 @@ void PackageEditWindow::CheckMemberQuantity(int row, int col)
         grid::KeepTypedNumberCell(*m_members, row, col, m_textBeforeEdit, false, this);
 }
 
-bool PackageEditWindow::MemberQuantitiesValid()
+std::optional<std::vector<base::Decimal>> PackageEditWindow::ReadMemberQuantities()
 {
+    std::vector<base::Decimal> quantities;
     for (int r = 1; r < m_members->Rows(); ++r) {
         const base::TypedNumber quantity =
             ui::NumberCellValue(ui::NumberCell::Quantity, m_members->TextMatrix(r, MemberQuantity));
-        if (quantity.value)
+        if (quantity.value) {
+            quantities.push_back(*quantity.value);
             continue;
+        }
         ui::MsgBox(base::NumberRefusalText(QLatin1Char('\'') + m_members->TextMatrix(r, MemberName)
                                                + QStringLiteral("'的数量"),
                                            base::NumberRule::AboveZero, quantity.refusal),
                    QString(), ui::Icon::Information, ui::Buttons::OK, this);
         m_members->Row(r);
         m_members->Col(MemberQuantity);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return quantities;
 }
 
 void PackageEditWindow::loadOwnFields(const db::Recordset &)
@@ -203,13 +206,14 @@ void PackageEditWindow::ClearPackageMembers()
         m_members->Rows(1);
 }
 
-bool PackageEditWindow::InsertMembers(SaveTransaction &transaction, const QString &packageNumber)
+bool PackageEditWindow::InsertMembers(SaveTransaction &transaction, const QString &packageNumber,
+                                      const std::vector<base::Decimal> &quantities)
 {
-    for (int r = 1; r < m_members->Rows(); ++r)
+    for (int r = 1; r < m_members->Rows() && size_t(r - 1) < quantities.size(); ++r)
         if (!transaction.Run(NullifyEmptySqlValues(
                 "INSERT INTO [包裹信息]([包裹编号],[物品编号],[数量],[摘要]) VALUES (" + db::SqlQuote(packageNumber)
                 + "," + db::SqlQuote(m_members->TextMatrix(r, MemberCode)) + ","
-                + db::SqlNumber(base::Decimal::Read(m_members->TextMatrix(r, MemberQuantity))) + ","
+                + db::SqlNumber(quantities[size_t(r - 1)]) + ","
                 + db::SqlQuote(m_members->TextMatrix(r, MemberRemark)) + ")")))
             return false;
     return true;
@@ -227,7 +231,10 @@ bool SaveFailed(const QString &caption, const SaveTransaction &transaction)
 
 bool PackageEditWindow::AddRecord()
 {
-    if (!MaySave(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
+    if (!MaySave(QStringLiteral("请填写包裹名称！")))
+        return false;
+    const std::optional<std::vector<base::Decimal>> quantities = ReadMemberQuantities();
+    if (!quantities)
         return false;
     const QString name = nameText();
     if (!MayAddGoods(name, specText()))
@@ -248,7 +255,7 @@ bool PackageEditWindow::AddRecord()
             + db::SqlQuote(categoryCode()) + "," + db::SqlQuote(specText()) + "," + db::SqlQuote(unitText())
             + ",0,NULL," + hiddenValue() + "," + db::SqlQuote(remarkText()) + ")")))
         return SaveFailed(failure, transaction);
-    if (!InsertMembers(transaction, number))
+    if (!InsertMembers(transaction, number, *quantities))
         return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
     if (!transaction.Commit())
         return SaveFailed(failure, transaction);
@@ -262,7 +269,10 @@ bool PackageEditWindow::AddRecord()
 
 bool PackageEditWindow::UpdateRecord()
 {
-    if (!MayUpdate(QStringLiteral("请填写包裹名称！")) || !MemberQuantitiesValid())
+    if (!MayUpdate(QStringLiteral("请填写包裹名称！")))
+        return false;
+    const std::optional<std::vector<base::Decimal>> quantities = ReadMemberQuantities();
+    if (!quantities)
         return false;
     const QString name = nameText();
     const QString number = record().编号;
@@ -283,7 +293,7 @@ bool PackageEditWindow::UpdateRecord()
     }
     if (!transaction.Run("DELETE FROM [包裹信息] WHERE 包裹编号=" + db::SqlQuote(number)))
         return SaveFailed(QStringLiteral("更新材料失败:"), transaction);
-    if (!InsertMembers(transaction, number))
+    if (!InsertMembers(transaction, number, *quantities))
         return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
     if (!transaction.Commit())
         return SaveFailed(failure, transaction);

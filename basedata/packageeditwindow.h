@@ -10,9 +10,13 @@
 // Opened modeless by the goods window with the record it edits.
 
 #include "basedata/goodsform.h"
+#include "components/base/decimal.h"
 #include "components/db/recordset.h"
 
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 class QFrame;
 class QPushButton;
@@ -53,12 +57,14 @@ private:
     // otherwise "数量必须是大于0的数字！" (or the limit's message) and the
     // cell gets its text from before the edit back.
     void CheckMemberQuantity(int row, int col);
-    // Before a save writes anything: every member's 数量 is such a number
-    // (an empty one too is refused), named by the member:
-    // "'绿茶'的数量必须是大于0的数字！".
-    bool MemberQuantitiesValid();
-    // Inserts the member rows in the save's transaction.
-    bool InsertMembers(SaveTransaction &transaction, const QString &packageNumber);
+    // Before a save writes anything: every member's 数量 read as such a
+    // number, row by row (an empty one too is refused, named by the member:
+    // "'绿茶'的数量必须是大于0的数字！"); nothing after a refusal.
+    std::optional<std::vector<base::Decimal>> ReadMemberQuantities();
+    // Inserts the member rows in the save's transaction, with the
+    // quantities read.
+    bool InsertMembers(SaveTransaction &transaction, const QString &packageNumber,
+                       const std::vector<base::Decimal> &quantities);
 
     QFrame *m_memberFrame = nullptr;
     grid::FlexGrid *m_members = nullptr;

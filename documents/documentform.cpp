@@ -476,7 +476,7 @@ void DocumentForm::RecalcOnAccountAmount()
     m_onAccount->setText((totals.amount - cash).ToText());
 }
 
-bool DocumentForm::CashAccepted() { return !m_cash || ui::ReadNumberField(m_cash, this).accepted; }
+bool DocumentForm::NumberFieldsAccepted() { return ui::ReadNumberFields(this, this).has_value(); }
 
 base::Decimal DocumentForm::CashAmount() const
 {

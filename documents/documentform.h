@@ -127,11 +127,12 @@ public:
     // Edit_现金付款 changed: 记账 = total amount − cash; a negative cash, or
     // any cash without an amount, becomes 0.
     void RecalcOnAccountAmount();
-    // The cash field at the save (a number field: 现金付款, 0 or more within
-    // the limit, empty for 0): false after its refusal was shown, the field
-    // focused. True for a form without one.
-    bool CashAccepted();
-    // The cash amount as the cash field holds it (0 for an empty field).
+    // The form's number fields at the save, every one by its own rule (the
+    // cash field: 现金付款, 0 or more within the limit, empty for 0): false
+    // after the first refusal was shown, its field focused.
+    bool NumberFieldsAccepted();
+    // The cash amount as the number door reads the cash field (0 for an
+    // empty field, or for a form without one).
     base::Decimal CashAmount() const;
     // The data rows of the kind's grids as the save reads them (after the
     // draft's header values, whose invoice, 原单号 and production date are

@@ -340,7 +340,7 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     std::vector<database::PostingKey> keys;
     keys.reserve(lines.size());
     for (const PlannedLine &line : lines)
-        keys.push_back({line.line->goods, line.warehouse, line.postingBatch});
+        keys.push_back({line.line->goods, line.warehouse, line.postingBatch, QString()});
     ArrivalTraces traces;
     for (const std::size_t i : database::PostingOrder(keys)) {
         if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company, &traces))
@@ -553,8 +553,9 @@ std::optional<EntryFlow> LookUpEntryFlow(const EntryKind &kind, const EntryDraft
 
 bool SaveEntryDocument(EntryWindow &window)
 {
-    // A cash amount the field refuses is refused before anything else.
-    if (!window.CashAccepted())
+    // A cash amount (any number field) the door refuses is refused before
+    // anything else.
+    if (!window.NumberFieldsAccepted())
         return false;
     const EntryKind &kind = window.kind();
     const EntryDraft draft = window.ReadDraft();

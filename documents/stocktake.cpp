@@ -260,6 +260,20 @@ QString ParkedStocktakeGoneText(const QString &park)
 
 // ---- Parked counts
 
+namespace {
+
+// A number cell of a count line as SQL (NULL for an empty cell); nothing for
+// a text that is no number, with the refusal naming the column.
+std::optional<QString> CellNumberOrNull(const QString &text, const QString &title, QString *refusal)
+{
+    std::optional<QString> sql = db::SqlNumberOrNull(text);
+    if (!sql && refusal)
+        *refusal = base::NumberRefusalText(title, base::NumberRule::NotNegative, base::NumberRefusal::NotANumber);
+    return sql;
+}
+
+} // namespace
+
 std::optional<QString> WriteTemporaryStocktake(const QString &number, const QString &company,
                                                const QString &warehouse, const std::vector<StocktakeLine> &lines)
 {
@@ -285,15 +299,20 @@ std::optional<QString> WriteTemporaryStocktake(const QString &number, const QStr
         QString sql = head;
         for (size_t i = first; i < end; ++i) {
             const StocktakeLine &l = lines[i];
+            QString refusal;
+            const std::optional<QString> quantity = CellNumberOrNull(l.quantity, T("数量"), &refusal);
+            const std::optional<QString> price = CellNumberOrNull(l.price, T("平均单价"), &refusal);
+            const std::optional<QString> cost = CellNumberOrNull(l.cost, T("成本"), &refusal);
+            const std::optional<QString> counted = CellNumberOrNull(l.counted, T("盘点数量"), &refusal);
+            if (!quantity || !price || !cost || !counted)
+                return fail(refusal);
             if (i > first)
                 sql += QLatin1Char(',');
             sql += QLatin1Char('(') + quotedNumber + QLatin1Char(',') + db::SqlTextOrNull(l.goods) + QLatin1Char(',')
                    + db::SqlTextOrNull(l.name) + QLatin1Char(',') + db::SqlTextOrNull(l.spec) + QLatin1Char(',')
-                   + db::SqlTextOrNull(l.unit) + QLatin1Char(',') + db::SqlNumberOrNull(l.quantity)
-                   + QLatin1Char(',') + db::SqlNumberOrNull(l.price) + QLatin1Char(',')
-                   + db::SqlNumberOrNull(l.cost) + QLatin1Char(',') + db::SqlTextOrNull(l.batch) + QLatin1Char(',')
-                   + db::SqlNumberOrNull(l.counted) + QLatin1Char(',') + db::SqlTextOrNull(l.remark)
-                   + QLatin1Char(')');
+                   + db::SqlTextOrNull(l.unit) + QLatin1Char(',') + *quantity + QLatin1Char(',') + *price
+                   + QLatin1Char(',') + *cost + QLatin1Char(',') + db::SqlTextOrNull(l.batch) + QLatin1Char(',')
+                   + *counted + QLatin1Char(',') + db::SqlTextOrNull(l.remark) + QLatin1Char(')');
         }
         SharedCommandText = sql;
         if (!MainConnection.Execute(sql))
@@ -335,14 +354,19 @@ QString StocktakeHeaderStatement(const StocktakeDocument &d)
         + QString::number(DocumentCode::Stocktake) + T(",1,") + db::SqlQuote(StocktakeType().method) + QLatin1Char(')'));
 }
 
-QString StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDifference &line)
+std::optional<QString> StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDifference &line,
+                                              QString *refusal)
 {
+    const std::optional<QString> difference = CellNumberOrNull(line.difference, T("盘点数量"), refusal);
+    const std::optional<QString> price = CellNumberOrNull(line.price, T("平均单价"), refusal);
+    if (!difference || !price)
+        return std::nullopt;
     return db::NullifyEmptySqlValues(
         T("INSERT INTO [库房明细]([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],"
           "[操作日期],[发票号]) VALUES(")
         + db::SqlQuote(d.postingCompany) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
         + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
-        + db::SqlNumber(line.difference) + QLatin1Char(',') + db::SqlNumberOrNull(line.price) + QLatin1Char(',')
+        + *difference + QLatin1Char(',') + *price + QLatin1Char(',')
         + db::SqlQuote(line.remark) + T(",0,") + QString::number(StocktakeType().lineCode) + QLatin1Char(',')
         + db::SqlQuote(d.serverTime) + QLatin1Char(',')
         + db::SqlQuote(line.batch) + QLatin1Char(')'));
@@ -411,7 +435,7 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
     std::vector<database::PostingKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch});
+        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch, QString()});
     const std::vector<std::size_t> order = database::PostingOrder(keys);
     std::vector<StocktakeDifference> lines(counted.begin(), counted.begin() + qsizetype(count));
     QHash<QString, double> after; // what each batch holds once the save has posted
@@ -454,8 +478,12 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
         const StocktakeDifference &line = lines[i];
         if (line.difference == QLatin1String("0"))
             continue;
+        QString refusal;
+        const std::optional<QString> statement = StocktakeLineStatement(document, line, &refusal);
+        if (!statement)
+            return fail(refusal);
         QSqlQuery stored;
-        if (!c.ExecNative(c.Translate(StocktakeLineStatement(document, line) + T(" RETURNING ID")), {}, &stored))
+        if (!c.ExecNative(c.Translate(*statement + T(" RETURNING ID")), {}, &stored))
             return fail(T("保存出库商品信息'") + line.name.trimmed() + T("'出错！"));
         if (stored.next())
             ids[i] = stored.value(0).toLongLong();

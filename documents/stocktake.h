@@ -185,9 +185,12 @@ struct StocktakeDocument {
     QString park;           // the parked count saved (consumed by the save); "" for none
 };
 
-// The header and line statements (quoted, empty values NULL).
+// The header and line statements (quoted, empty values NULL). A line whose
+// difference or price is no number has no statement: its message, naming
+// the column, in `refusal`.
 QString StocktakeHeaderStatement(const StocktakeDocument &document);
-QString StocktakeLineStatement(const StocktakeDocument &document, const StocktakeDifference &line);
+std::optional<QString> StocktakeLineStatement(const StocktakeDocument &document, const StocktakeDifference &line,
+                                              QString *refusal = nullptr);
 
 // One transaction on `connection`: the parked count (document.park) is
 // consumed first - one that is gone already (saved by another save) stops

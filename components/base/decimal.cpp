@@ -55,9 +55,22 @@ __int128 DivideRounded(__int128 numerator, __int128 divisor)
 
 } // namespace
 
+QString HalfWidthNumberText(const QString &text)
+{
+    // The full-width block mirrors printable ASCII at a fixed distance.
+    constexpr char16_t kFirst = 0xFF01, kLast = 0xFF5E, kShift = 0xFF01 - 0x21;
+    QString t = text.trimmed();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c >= kFirst && c <= kLast)
+            t[i] = QChar(char16_t(c - kShift));
+    }
+    return t;
+}
+
 std::optional<DecimalDigits> SplitDecimalText(const QString &text)
 {
-    const QString t = text.trimmed();
+    const QString t = HalfWidthNumberText(text);
     qsizetype i = 0;
     const qsizetype n = t.size();
     DecimalDigits d;
@@ -332,9 +345,12 @@ TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule)
 std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &value)
 {
     const QString stored = value.ToText();
-    if (RoundDecimalText(typed, std::numeric_limits<int>::max()) == stored)
+    if (RoundDecimalText(typed, std::numeric_limits<int>::max()) != stored)
+        return stored;
+    QString ascii = HalfWidthNumberText(typed);
+    if (ascii == typed)
         return std::nullopt;
-    return stored;
+    return ascii;
 }
 
 QString NumberRefusalText(const QString &field, const NumberRule &rule, NumberRefusal refusal)

@@ -15,7 +15,9 @@
 // Texts are read exactly as decimal texts: blanks around the number, an
 // optional sign, digits with at most one point, optionally an exponent
 // ("1e3"). More than 4 decimals are rounded half away from zero on the
-// digits themselves ("0.00005" -> 0.0001, "1.00005" -> 1.0001).
+// digits themselves ("0.00005" -> 0.0001, "1.00005" -> 1.0001). What an
+// input method types in full-width mode reads as its ASCII form: "１２．５"
+// is 12.5, "－３" is -3, "１ｅ３" is 1000 (HalfWidthNumberText).
 
 #include <QString>
 #include <QtGlobal>
@@ -25,9 +27,18 @@
 
 namespace base {
 
+// A number text in its ASCII form, as a field shows it once it was read:
+// the full-width forms of ASCII characters (U+FF01 .. U+FF5E: digits, point,
+// signs, letters, also a full-width comma, which then reads as "," and is
+// refused like it) become ASCII, and the blanks around the text (U+3000 and
+// the other Unicode blanks too) go. "　１２．５０　" -> "12.50"; a text
+// without such characters comes back trimmed and otherwise as it is.
+QString HalfWidthNumberText(const QString &text);
+
 // The digits of a number text, exactly as written (an exponent moves the
 // point: "-1.5e2" -> negative, "150", ""). Nothing when the text is not a
-// number. Digits are ASCII; leading and trailing zeros are kept.
+// number. The text is read in its ASCII form (HalfWidthNumberText); the
+// digits are ASCII; leading and trailing zeros are kept.
 struct DecimalDigits {
     bool negative = false;
     QString integer;
@@ -189,8 +200,10 @@ struct TypedNumber {
 TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule);
 
 // The text a field or cell shows once `typed` was accepted as `value`: the
-// stored number where the typing held more than 4 decimals, nothing where
-// the typing already shows what is stored.
+// stored number where the typing held more decimals than are stored, the
+// typing in its ASCII form (HalfWidthNumberText: "１２" -> "12", " 5 " ->
+// "5") where it was written otherwise, nothing where the typing already
+// shows what is stored as it is.
 std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &value);
 
 // The message of a refused number, naming the field:

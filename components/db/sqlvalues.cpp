@@ -143,9 +143,11 @@ QString RoundDecimalText(const QString &text, int places)
 
 QString SqlNumber(double value) { return NumberText(value); }
 
-QString SqlNumber(const QString &text)
+std::optional<QString> SqlNumber(const QString &text)
 {
-    return base::RoundDecimalText(text).value_or(QStringLiteral("0"));
+    std::optional<QString> number = base::RoundDecimalText(text);
+    Q_ASSERT_X(number, "db::SqlNumber", "a number text no number door read");
+    return number;
 }
 
 QString SqlDate(const QDate &date)
@@ -168,9 +170,16 @@ QString SqlQuoteOrNull(const QString &value)
     return value.isEmpty() ? QStringLiteral("NULL") : SqlQuote(value);
 }
 
-QString SqlNumberOrNull(const QString &text)
+QString SqlNumberOrNull(const std::optional<base::Decimal> &value)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlNumber(text);
+    return value ? SqlNumber(*value) : QStringLiteral("NULL");
+}
+
+std::optional<QString> SqlNumberOrNull(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("NULL");
+    return SqlNumber(text);
 }
 
 QString SqlDateOrNull(const QDate &date)

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace db {
 
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
@@ -41,10 +43,13 @@ double ToNumber(const QString &text);
 // A number as SQL text: never the typed text itself, always the number's
 // canonical text ("12.5", "-3", "0"), rounded to the 4 decimals of the money
 // columns. A text is read digit by digit (base::RoundDecimalText), never
-// through a double; a text that is not a number writes 0.
+// through a double. A text that is not a number is never written as 0: it
+// has no SQL text at all (the caller refuses its save, naming the field),
+// and a debug build stops at it, since a typed number reaches a statement
+// only as the value the number door read (components/ui/numberfield.h).
 QString SqlNumber(const base::Decimal &value);
 QString SqlNumber(double value);
-QString SqlNumber(const QString &text);
+std::optional<QString> SqlNumber(const QString &text);
 
 // Dates and date-times in the one text form both databases read back.
 QString SqlDate(const QDate &date);             // 'yyyy-MM-dd'
@@ -58,7 +63,9 @@ QString SqlTextOrNull(const QString &value);   // '' and blanks -> NULL, else Sq
 // written the way NullifyEmptySqlValues would leave it, for statements built
 // whole by the program that need not be rewritten afterwards.
 QString SqlQuoteOrNull(const QString &value);
-QString SqlNumberOrNull(const QString &text);  // blank -> NULL, else SqlNumber
+QString SqlNumberOrNull(const std::optional<base::Decimal> &value); // none -> NULL, else SqlNumber
+// Blank -> NULL, else SqlNumber: nothing for a text that is not a number.
+std::optional<QString> SqlNumberOrNull(const QString &text);
 QString SqlDateOrNull(const QDate &date);      // null date -> NULL, else SqlDate
 
 // The canonical text of a number as the access layer and the grids show it:

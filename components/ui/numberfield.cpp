@@ -2,9 +2,14 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -70,9 +75,25 @@ NumberFieldDoor *DoorOf(const QLineEdit *field)
         field->findChild<QObject *>(QStringLiteral("vedarudNumberField"), Qt::FindDirectChildrenOnly));
 }
 
+// The page of every page control around the field turns to the field.
+void ShowPageOf(QLineEdit *field)
+{
+    for (QWidget *inner = field, *outer = field->parentWidget(); outer && !inner->isWindow();
+         inner = outer, outer = outer->parentWidget()) {
+        if (auto *pages = qobject_cast<QStackedWidget *>(outer)) {
+            // A page control's own pages turn with its tabs.
+            if (auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget()); tabs && tabs->indexOf(inner) >= 0)
+                tabs->setCurrentWidget(inner);
+            else
+                pages->setCurrentWidget(inner);
+        }
+    }
+}
+
 NumberField Refuse(QLineEdit *field, const NumberReading &reading, QWidget *parent)
 {
     MsgBox(reading.refusal, QString(), reading.icon, Buttons::OK, parent);
+    ShowPageOf(field);
     field->setFocus();
     field->selectAll();
     return NumberField();
@@ -162,6 +183,82 @@ NumberField ReadNumberField(QLineEdit *field, const QString &name, const base::N
     if (reading.shown)
         field->setText(*reading.shown);
     return NumberField{true, reading.value};
+}
+
+std::optional<base::Decimal> NumberFields::Value(const QString &objectName) const
+{
+    for (const Read &read : m_read)
+        if (read.name == objectName)
+            return read.value;
+    Q_ASSERT_X(false, "ui::NumberFields::Value", "a field the save did not read");
+    return std::nullopt;
+}
+
+std::optional<base::Decimal> NumberFields::Value(const QLineEdit *field) const
+{
+    for (const Read &read : m_read)
+        if (read.field == field)
+            return read.value;
+    Q_ASSERT_X(false, "ui::NumberFields::Value", "a field the save did not read");
+    return std::nullopt;
+}
+
+std::vector<const QLineEdit *> NumberFields::Fields() const
+{
+    std::vector<const QLineEdit *> fields;
+    for (const Read &read : m_read)
+        fields.push_back(read.field);
+    return fields;
+}
+
+namespace {
+
+// The number fields of a window, in the order the focus moves through them
+// (the order of the form; a page turned to front does not change it).
+std::vector<QLineEdit *> NumberFieldsOf(const QWidget *window)
+{
+    std::vector<QLineEdit *> fields;
+    if (!window)
+        return fields;
+    const QWidget *top = window->window();
+    for (QLineEdit *field : window->findChildren<QLineEdit *>())
+        if (field->window() == top && DoorOf(field))
+            fields.push_back(field);
+    QHash<const QWidget *, int> place;
+    int next = 0;
+    for (const QWidget *w = top->nextInFocusChain(); w && w != top && !place.contains(w); w = w->nextInFocusChain())
+        place.insert(w, next++);
+    std::stable_sort(fields.begin(), fields.end(), [&place, next](const QLineEdit *a, const QLineEdit *b) {
+        return place.value(a, next) < place.value(b, next);
+    });
+    return fields;
+}
+
+} // namespace
+
+std::optional<NumberFields> ReadNumberFields(QWidget *window, QWidget *parent)
+{
+    NumberFields fields;
+    for (QLineEdit *field : NumberFieldsOf(window)) {
+        const NumberField read = ReadNumberField(field, parent);
+        if (!read.accepted)
+            return std::nullopt;
+        fields.m_read.push_back({field, field->objectName(), read.value});
+    }
+    return fields;
+}
+
+NumberFieldsReading::NumberFieldsReading(const QWidget *window)
+{
+    for (QLineEdit *field : NumberFieldsOf(window)) {
+        NumberReading reading = NumberFieldReading(field);
+        if (!reading.accepted) {
+            refused = field;
+            refusal = std::move(reading);
+            return;
+        }
+        values.m_read.push_back({field, field->objectName(), reading.value});
+    }
 }
 
 std::optional<QString> KeepTypedNumber(const QString &typed, const NumberInput &input, QWidget *parent)

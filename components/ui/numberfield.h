@@ -9,16 +9,25 @@
 // A number field (a line edit) is made one with SetNumberField: the field
 // then carries what it takes (NumberFieldInput finds it, so a window's
 // number fields can be found from outside), is checked when the user leaves
-// it after typing, and is read at the save with ReadNumberField. A cell of a
-// table checks its typed text with KeepTypedNumber (the grids' cells through
+// it after typing, and is read at the save: a save reads every number field
+// of its window at once with ReadNumberFields and builds its statements from
+// the values read, so no save lists the fields it checks. A cell of a table
+// checks its typed text with KeepTypedNumber (the grids' cells through
 // grid::KeepTypedNumberCell).
+//
+// No number field filters keys: what the door cannot read is refused with
+// its message, never dropped without a word. Full-width digits, point and
+// signs (an input method in full-width mode) and blanks around the number
+// are read as their ASCII forms and shown that way once read.
 
 #include "components/base/decimal.h"
 #include "components/ui/messagebox.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -73,6 +82,50 @@ NumberField ReadNumberField(QLineEdit *field, const QString &name, const base::N
 // What a number field holds, without a word: for a save that reads its form
 // first and reports later.
 NumberReading NumberFieldReading(const QLineEdit *field);
+
+// ---- the save
+
+// The values of a window's number fields, as its save read them.
+class NumberFields {
+public:
+    // The value of the number field with this objectName (or this field):
+    // nothing for an empty field. Asking for a field that was not read is a
+    // fault of the caller: asserted, and nothing.
+    std::optional<base::Decimal> Value(const QString &objectName) const;
+    std::optional<base::Decimal> Value(const QLineEdit *field) const;
+    // The fields read, in the order they were read.
+    std::vector<const QLineEdit *> Fields() const;
+
+private:
+    friend struct NumberFieldsReading;
+    friend std::optional<NumberFields> ReadNumberFields(QWidget *window, QWidget *parent);
+    struct Read {
+        QPointer<QLineEdit> field;
+        QString name;
+        std::optional<base::Decimal> value;
+    };
+    std::vector<Read> m_read;
+};
+
+// Reads every number field of `window` (each field made one with
+// SetNumberField, also one added after the window was built or lying on a
+// page not shown; not those of another window it opened), in the order the
+// focus moves through them, each as ReadNumberField reads it. The first one
+// refused shows its message, naming the field, and gets the focus, its page
+// shown: nothing then, and the save stops there.
+std::optional<NumberFields> ReadNumberFields(QWidget *window, QWidget *parent = nullptr);
+
+// The same without a word and without touching a field, for a save that
+// reads its form first and reports in its own order: the values of the
+// fields before the first refused one, that field and its reading.
+struct NumberFieldsReading {
+    explicit NumberFieldsReading(const QWidget *window);
+    bool Accepted() const { return !refused; }
+
+    NumberFields values;
+    const QLineEdit *refused = nullptr;
+    NumberReading refusal;
+};
 
 // ---- cells
 

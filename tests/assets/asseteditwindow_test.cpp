@@ -20,6 +20,7 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
+#include "tests/support/typing.h"
 #include "widgets/imagereencode.h"
 #include "widgets/skinbutton.h"
 
@@ -203,11 +204,19 @@ TEST(AssetEditWindow, ReceiversTotalAndDates)
     e.set("Edit_单价", QStringLiteral("0.1"));
     e.set("Edit_数量", QStringLiteral("3"));
     EXPECT_EQ(e.text("Edit_资产总值"), QStringLiteral("0.3"));
-    // Number boxes take only numbers.
-    e.edit("Edit_数量")->setFocus();
-    e.edit("Edit_数量")->selectAll();
-    QTest::keyClicks(e.edit("Edit_数量"), QStringLiteral("1x2"));
-    EXPECT_EQ(e.text("Edit_数量"), QStringLiteral("12"));
+    // Number boxes drop no key: what is no number is refused with its
+    // message when the box is left, and stays as typed.
+    {
+        ui::DialogRecorder boxes;
+        boxes.ExpectMessage(QStringLiteral("数量必须是大于0的数字！"), ui::Answer::OK);
+        e.edit("Edit_数量")->setFocus();
+        e.edit("Edit_数量")->selectAll();
+        QTest::keyClicks(e.edit("Edit_数量"), QStringLiteral("1x2"));
+        EXPECT_EQ(e.text("Edit_数量"), QStringLiteral("1x2"));
+        testsupport::LeaveField(e.edit("Edit_数量"));
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
+        EXPECT_EQ(e.text("Edit_数量"), QStringLiteral("1x2"));
+    }
 
     // A user sets the department; another department clears the user.
     e->ReceiveAssetUser({"1000010", "李四", "30003", "行政一科"});

@@ -67,10 +67,11 @@ TEST(AssetTypedNumbers, AccessoryCellsTakeOnlyWhatCanBeStored)
         };
         const Case cases[] = {
             {"abc", true, priceRefusal, "5000"},
-            {"１２３", true, priceRefusal, "5000"},
+            {"1,5", true, priceRefusal, "5000"},
             {"-5", true, priceRefusal, "5000"},
             {"99999999999.99995", true, QStringLiteral("单价") + QString::fromUtf8(kLimitRefusal), "5000"},
             {"1e20", true, QStringLiteral("单价") + QString::fromUtf8(kLimitRefusal), "5000"},
+            {"１２３．５", true, QString(), "123.5"},
             {"12.34567", true, QString(), "12.3457"},
             {"0", true, QString(), "0"},
             {"99999999999.9999", true, QString(), "99999999999.9999"},
@@ -80,7 +81,7 @@ TEST(AssetTypedNumbers, AccessoryCellsTakeOnlyWhatCanBeStored)
             {"", false, quantityRefusal, "2"},
             {"1e20", false, QStringLiteral("数量") + QString::fromUtf8(kLimitRefusal), "2"},
             {"0.00005", false, QString(), "0.0001"},
-            {" 3 ", false, QString(), " 3 "},
+            {" 3 ", false, QString(), "3"},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.intoPrice ? "单价 " : "数量 ") + c.typed);

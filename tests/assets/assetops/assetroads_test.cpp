@@ -15,6 +15,7 @@
 #include "services/failuretext.h"
 #include "tests/support/pgrelay.h"
 #include "tests/support/testdb.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -720,12 +721,13 @@ namespace {
 
 // Types `text` into the field `name` of `w` as a user does (its validator
 // sees every key), replacing what it held.
+// Typed as a user types it: key by key, full-width characters as an input
+// method commits them.
 void TypeInto(QWidget *w, const char *name, const char *text)
 {
     auto *field = w->findChild<QLineEdit *>(QString::fromUtf8(name));
     ASSERT_NE(field, nullptr) << name;
-    field->clear();
-    QTest::keyClicks(field, QString::fromLatin1(text));
+    testsupport::TypeInto(field, QString::fromUtf8(text));
 }
 
 } // namespace
@@ -797,50 +799,60 @@ TEST(AssetOperationRoads, TheLastTenThousandthIsLentAndReturnedExactly)
 }
 
 // 资产管理 › 资产维修: the cost is a number of 0 or more within the limit,
-// typed through the field; a refused one is named before the question and
-// nothing is stored; an empty cost is stored as NULL.
+// typed through the field (full-width as an input method types it, or
+// with an exponent); a refused one is named before the question and
+// nothing is stored; an empty cost is stored as NULL. Both backends.
 TEST(AssetOperationRoads, TheRepairCostIsANumberOfZeroOrMoreOrNothing)
 {
-    Ops t(db::Dialect::SQLite);
-    ASSERT_TRUE(t.ok()) << S(t.error());
-    t.setPermissions(QString::fromLatin1(kAllCodes));
-    Road road(QStringLiteral("A1"));
-    const QString notANumber = QStringLiteral("修理费用必须是不小于0的数字！");
-    const struct {
-        const char *typed;
-        QString refusal; // empty: stored
-        const char *stored;
-    } cases[] = {
-        {"-5", notANumber, nullptr},
-        {".", notANumber, nullptr},
-        {"-", notANumber, nullptr},
-        {"100000000000", QStringLiteral("修理费用不能超过99999999999.9999（整数最多11位，小数最多4位）！"), nullptr},
-        {"", QString(), "NULL"},
-        {"0", QString(), "0"},
-        {"12.34567", QString(), "12.3457"},
-        {"99999999999.9999", QString(), "99999999999.9999"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        ASSERT_TRUE(t.exec(QStringLiteral("DELETE FROM 维修信息")));
-        road.trigger("资产管理/资产维修");
-        auto w = road.opened("AssetRepairWindow");
-        ASSERT_TRUE(w);
-        TypeInto(w, "Edit_修理费用", c.typed);
-        t.boxes.Clear();
-        if (!c.refusal.isEmpty()) {
-            t.boxes.ExpectMessage(c.refusal, ui::Answer::OK);
-            ASSERT_TRUE(Click(w, "Button_保存"));
-            EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 维修信息")), "0");
-            EXPECT_EQ(w->Text("Edit_修理费用"), QString::fromLatin1(c.typed));
-            w->close();
-        } else {
-            t.boxes.ExpectMessage(QStringLiteral("是否确定本次维修信息？"), ui::Answer::Yes);
-            t.boxes.ExpectMessage(QStringLiteral("维修信息保存成功。"), ui::Answer::OK);
-            ASSERT_TRUE(Click(w, "Button_保存"));
-            EXPECT_EQ(t.rows(QStringLiteral("SELECT 修理费用 FROM 维修信息")), QStringList{QString::fromLatin1(c.stored)});
+    FOR_EACH_BACKEND(dialect)
+    {
+        Ops t(dialect);
+        ASSERT_TRUE(t.ok()) << S(t.error());
+        t.setPermissions(QString::fromLatin1(kAllCodes));
+        Road road(QStringLiteral("A1"));
+        const QString notANumber = QStringLiteral("修理费用必须是不小于0的数字！");
+        const struct {
+            const char *typed;
+            QString refusal; // empty: stored
+            const char *stored;
+        } cases[] = {
+            {"-5", notANumber, nullptr},
+            {".", notANumber, nullptr},
+            {"-", notANumber, nullptr},
+            {"1,5", notANumber, nullptr},
+            {"1.2.3", notANumber, nullptr},
+            {"１２元", notANumber, nullptr},
+            {"100000000000", QStringLiteral("修理费用不能超过99999999999.9999（整数最多11位，小数最多4位）！"), nullptr},
+            {"", QString(), "NULL"},
+            {"0", QString(), "0"},
+            {"12.34567", QString(), "12.3457"},
+            {"99999999999.9999", QString(), "99999999999.9999"},
+            {"１２", QString(), "12"},
+            {"　１．５　", QString(), "1.5"},
+            {"1e3", QString(), "1000"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(t.exec(QStringLiteral("DELETE FROM 维修信息")));
+            road.trigger("资产管理/资产维修");
+            auto w = road.opened("AssetRepairWindow");
+            ASSERT_TRUE(w);
+            TypeInto(w, "Edit_修理费用", c.typed);
+            t.boxes.Clear();
+            if (!c.refusal.isEmpty()) {
+                t.boxes.ExpectMessage(c.refusal, ui::Answer::OK);
+                ASSERT_TRUE(Click(w, "Button_保存"));
+                EXPECT_EQ(t.value(QStringLiteral("SELECT COUNT(*) FROM 维修信息")), "0");
+                EXPECT_EQ(w->Text("Edit_修理费用"), QString::fromUtf8(c.typed));
+                w->close();
+            } else {
+                t.boxes.ExpectMessage(QStringLiteral("是否确定本次维修信息？"), ui::Answer::Yes);
+                t.boxes.ExpectMessage(QStringLiteral("维修信息保存成功。"), ui::Answer::OK);
+                ASSERT_TRUE(Click(w, "Button_保存"));
+                EXPECT_EQ(t.rows(QStringLiteral("SELECT 修理费用 FROM 维修信息")), QStringList{QString::fromLatin1(c.stored)});
+            }
+            EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
+            Gone(w);
         }
-        EXPECT_TRUE(t.boxes.Clean()) << S(t.boxes.Problems().join('\n'));
-        Gone(w);
     }
 }

@@ -78,6 +78,50 @@ TEST(Decimal, TextsAreReadDigitByDigit)
     }
 }
 
+// What an input method types in full-width mode reads as its ASCII form,
+// and a field shows it that way once read: digits, point, signs and the
+// exponent's letter, with ideographic blanks around them. A full-width
+// comma is a comma, and no other script's digits are read.
+TEST(Decimal, FullWidthTypingReadsAsItsAsciiFormAndIsShownSo)
+{
+    const struct {
+        const char *typed;
+        const char *value; // nullptr: not a number
+        const char *shown; // what a field shows once it read the text; nullptr: the text as typed
+    } cases[] = {
+        {"１２", "12", "12"},
+        {"１２．５０", "12.5", "12.50"},
+        {"－３", "-3", "-3"},
+        {"＋７", "7", "+7"},
+        {"１ｅ３", "1000", "1e3"},
+        {"　１２　", "12", "12"},       // U+3000 around it
+        {" 12.50 ", "12.5", "12.50"},
+        {"\u00a012\u00a0", "12", "12"}, // no-break spaces
+        {"１．２３４５６", "1.2346", "1.2346"}, // more decimals than kept: the stored value
+        {"12.50", "12.5", nullptr},
+        {"1e3", "1000", nullptr},
+        {"１，５", nullptr, nullptr},
+        {"1。5", nullptr, nullptr},
+        {"１２元", nullptr, nullptr},
+        {"١٢", nullptr, nullptr},
+        {"1　2", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = S(c.typed);
+        const std::optional<Decimal> value = Decimal::FromText(typed);
+        const base::TypedNumber read = base::ReadTypedNumber(typed, NumberRule::NotNegative);
+        if (!c.value) {
+            EXPECT_FALSE(value.has_value());
+            EXPECT_EQ(read.refusal, NumberRefusal::NotANumber);
+            continue;
+        }
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(value->ToText(), S(c.value));
+        EXPECT_EQ(base::StoredTextToShow(typed, *value), c.shown ? std::optional<QString>(S(c.shown)) : std::nullopt);
+    }
+}
+
 TEST(Decimal, TheToNumberRuleCountsNoNumberAsZeroAndKeepsHugeNumbersTooLarge)
 {
     EXPECT_EQ(Decimal::Read(S("abc")).ToText(), S("0"));

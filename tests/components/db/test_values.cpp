@@ -21,22 +21,31 @@ TEST(SqlValues, QuoteDoublesEveryQuote)
     EXPECT_EQ(SqlQuote(QStringLiteral("仓库'一")), QStringLiteral("'仓库''一'"));
 }
 
-TEST(SqlValues, NumbersFollowTheToNumberRule)
+// A number text is written as its number; a text that is no number has no
+// SQL text at all (never "0"): the save that holds it is refused, and a
+// debug build stops there, since only what a number door read reaches a
+// statement.
+TEST(SqlValues, NumberTextsAreWrittenAsTheirNumberAndNoNumberIsNeverZero)
 {
     const struct {
         const char *typed;
         double number;
-        const char *sql;
+        const char *sql; // nullptr: none
     } cases[] = {
-        {"", 0, "0"},          {"abc", 0, "0"},         {" 12.5 ", 12.5, "12.5"},
-        {"-3", -3, "-3"},      {"1e3", 1000, "1000"},   {"0.00001", 0.00001, "0"},
-        {"1,5", 0, "0"},       {"12.34567", 12.34567, "12.3457"},
-        {"1; DROP TABLE x", 0, "0"},
+        {"", 0, nullptr},       {"abc", 0, nullptr},      {" 12.5 ", 12.5, "12.5"},
+        {"-3", -3, "-3"},       {"1e3", 1000, "1000"},    {"0.00001", 0.00001, "0"},
+        {"1,5", 0, nullptr},    {"12.34567", 12.34567, "12.3457"},
+        {"1; DROP TABLE x", 0, nullptr},
+        {"１２．５", 0, "12.5"}, {"－３", 0, "-3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_DOUBLE_EQ(ToNumber(QString::fromUtf8(c.typed)), c.number);
-        EXPECT_EQ(SqlNumber(QString::fromUtf8(c.typed)), QString::fromUtf8(c.sql));
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_DOUBLE_EQ(ToNumber(typed), c.number);
+        if (c.sql)
+            EXPECT_EQ(SqlNumber(typed), QString::fromUtf8(c.sql));
+        else
+            EXPECT_DEBUG_DEATH(EXPECT_EQ(SqlNumber(typed), std::nullopt), "no number door read");
     }
 }
 
@@ -116,19 +125,26 @@ TEST(SqlValues, SetListWritersGiveNullForEmptyValues)
     const struct {
         const char *typed;
         const char *text;
-        const char *number;
+        const char *number; // nullptr: none (refused)
     } cases[] = {
         {"", "NULL", "NULL"},
         {"  ", "NULL", "NULL"},
-        {"O'Brien", "'O''Brien'", "0"},
+        {"O'Brien", "'O''Brien'", nullptr},
         {" 12.5 ", "' 12.5 '", "12.5"},
         {"0", "'0'", "0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(SqlTextOrNull(QString::fromUtf8(c.typed)), QString::fromUtf8(c.text));
-        EXPECT_EQ(SqlNumberOrNull(QString::fromUtf8(c.typed)), QString::fromUtf8(c.number));
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(SqlTextOrNull(typed), QString::fromUtf8(c.text));
+        if (c.number)
+            EXPECT_EQ(SqlNumberOrNull(typed), QString::fromUtf8(c.number));
+        else
+            EXPECT_DEBUG_DEATH(EXPECT_EQ(SqlNumberOrNull(typed), std::nullopt), "no number door read");
     }
+    // A value the door read: NULL for none.
+    EXPECT_EQ(SqlNumberOrNull(std::optional<base::Decimal>()), QStringLiteral("NULL"));
+    EXPECT_EQ(SqlNumberOrNull(base::Decimal::FromText(QStringLiteral("12.5"))), QStringLiteral("12.5"));
     EXPECT_EQ(SqlDateOrNull(QDate()), QStringLiteral("NULL"));
     EXPECT_EQ(SqlDateOrNull(QDate(2024, 2, 29)), QStringLiteral("'2024-02-29'"));
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -89,8 +90,9 @@ TEST(TypedText, TheInputBoxNeverAnswersWithNul)
 
 // Number fields are refused in the field: the message names the field, the
 // field keeps its text and gets the focus; an accepted number with more
-// than 4 decimals shows what is stored; an empty field is a value only where
-// one is needed.
+// than 4 decimals shows what is stored, one typed in full width or with
+// blanks around it its ASCII form; an empty field is a value only where one
+// is needed.
 TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
 {
     struct Case {
@@ -107,7 +109,8 @@ TEST(TypedText, NumberFieldsAreReadOrRefusedInTheField)
         {"abc", base::NumberRule::NotNegative, true, "数量必须是不小于0的数字！", "abc", nullptr},
         {"-2", base::NumberRule::AboveZero, false, "数量必须是大于0的数字！", "-2", nullptr},
         {"12.34567", base::NumberRule::NotNegative, true, nullptr, "12.3457", "12.3457"},
-        {" 7 ", base::NumberRule::NotNegative, true, nullptr, " 7 ", "7"},
+        {" 7 ", base::NumberRule::NotNegative, true, nullptr, "7", "7"},
+        {"　７．５　", base::NumberRule::NotNegative, true, nullptr, "7.5", "7.5"},
         {"1234567890123.4567", base::NumberRule::NotNegative, true,
          "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！", "1234567890123.4567", nullptr},
     };
@@ -216,4 +219,61 @@ TEST(TypedText, ANumberFieldChecksWhatWasTypedWhenItIsLeft)
     EXPECT_FALSE(ui::NumberFieldInput(other).has_value());
     // A field that is no number field is read as none.
     EXPECT_FALSE(ui::ReadNumberField(other, &window).accepted);
+}
+
+// A save reads every number field of its window, in the order the focus
+// moves through them (a page turned to front changes nothing), whatever
+// page they lie on, and no field of another window: the
+// first one refused is named and shown on its page; quietly, nothing is
+// said or changed. A field read before it shows what is stored.
+TEST(TypedText, ASaveReadsEveryNumberFieldOfItsWindowAndShowsTheRefusedOnesPage)
+{
+    const auto input = [](const char *name) {
+        return ui::NumberInput{QString::fromUtf8(name), base::NumberRule::NotNegative, true, QString()};
+    };
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *pages = new QTabWidget(&window);
+    layout->addWidget(pages);
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    pages->addTab(first, QStringLiteral("一"));
+    pages->addTab(second, QStringLiteral("二"));
+    auto *a = new QLineEdit(QStringLiteral("　１２　"), first);
+    a->setObjectName(QStringLiteral("Edit_甲"));
+    ui::SetNumberField(a, input("甲"));
+    auto *b = new QLineEdit(QStringLiteral("1,5"), second);
+    b->setObjectName(QStringLiteral("Edit_乙"));
+    ui::SetNumberField(b, input("乙"));
+    auto *plain = new QLineEdit(QStringLiteral("abc"), first); // no number field
+    QWidget dialog(&window, Qt::Dialog);                        // another window
+    auto *elsewhere = new QLineEdit(QStringLiteral("abc"), &dialog);
+    ui::SetNumberField(elsewhere, input("丙"));
+    window.show();
+    pages->setCurrentWidget(second);
+    pages->setCurrentWidget(first);
+    ui::DialogRecorder boxes;
+
+    const ui::NumberFieldsReading quiet(&window);
+    EXPECT_FALSE(quiet.Accepted());
+    EXPECT_EQ(quiet.refused, b);
+    EXPECT_EQ(quiet.refusal.refusal, QStringLiteral("乙必须是不小于0的数字！"));
+    EXPECT_EQ(a->text(), QStringLiteral("　１２　"));
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    boxes.ExpectMessage(QStringLiteral("乙必须是不小于0的数字！"), ui::Answer::OK);
+    EXPECT_FALSE(ui::ReadNumberFields(&window, &window).has_value());
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pages->currentWidget(), second);
+    EXPECT_EQ(a->text(), QStringLiteral("12"));
+    EXPECT_EQ(b->text(), QStringLiteral("1,5"));
+
+    b->setText(QString());
+    const std::optional<ui::NumberFields> read = ui::ReadNumberFields(&window, &window);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Fields(), (std::vector<const QLineEdit *>{a, b}));
+    EXPECT_EQ(read->Value(QStringLiteral("Edit_甲")), base::Decimal::FromText(QStringLiteral("12")));
+    EXPECT_EQ(read->Value(b), std::nullopt);
+    EXPECT_EQ(plain->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
 }

@@ -301,7 +301,7 @@ TEST(EditApproval, FailuresLeaveTheDocument)
 
         // A cash amount typed that the field refuses: refused when the
         // field is left and again at 审核, before anything is written.
-        for (const QString &bad : {Q("1,5"), Q("１２"), Q("100000000000")}) {
+        for (const QString &bad : {Q("1,5"), Q("１２ｘ"), Q("100000000000")}) {
             SCOPED_TRACE(S(bad));
             w = Open(7, Q("CGD1"));
             ASSERT_TRUE(w);

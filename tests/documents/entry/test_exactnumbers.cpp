@@ -332,7 +332,8 @@ TEST(ExactNumbers, FromTheMenuTheCashPaidIsStoredAsShownOrRefusedWhereTyped)
     };
     const Case cases[] = {
         {Q("abc"), notANumber, nullptr},
-        {Q("１２"), notANumber, nullptr},
+        {Q("１２"), QString(), "12|8"},
+        {Q("１，５"), notANumber, nullptr},
         {Q("1,5"), notANumber, nullptr},
         {Q("100000000000"), Q("现金付款") + kLimit, nullptr},
         {QString(), QString(), "0|20"},
@@ -386,5 +387,5 @@ TEST(ExactNumbers, FromTheMenuTheCashPaidIsStoredAsShownOrRefusedWhereTyped)
         if (!shown.isEmpty())
             EXPECT_TRUE(base::ReadTypedNumber(shown, base::NumberRule::NotNegative).value);
     }
-    EXPECT_EQ(f.Documents(), 8);
+    EXPECT_EQ(f.Documents(), 9);
 }

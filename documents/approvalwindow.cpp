@@ -622,7 +622,7 @@ int ApprovalWindow::ApproveDocument()
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
-    const db::StatementSavepointsOff scope(MainConnection);
+    std::optional<db::StatementSavepointsOff> noSavepoints(std::in_place, MainConnection);
     // The approver's edits are stored first, in the same transaction: they
     // stay only with the approval.
     if (m_kind.editKind && m_mayEdit) {
@@ -634,12 +634,18 @@ int ApprovalWindow::ApproveDocument()
     const approvers::Identity who = SignedInIdentity();
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [&](const QString &done) {
+        // The log line is the approval's: written in its transaction, it is
+        // committed with the approval or not at all, whatever becomes of
+        // the session after the COMMIT. Under a savepoint of its own, a line
+        // that cannot be written says so and the approval goes on.
+        if (!m_kind.logPrefix.isEmpty()) {
+            noSavepoints.reset();
+            WriteSystemLog(m_kind.logPrefix + m_documentNumber);
+        }
         if (!MainConnection.CommitTrans()) {
             fail(FailureText(m_kind.errorText, MainConnection, {WriteKind::DocumentApprove, m_documentNumber}));
             return false;
         }
-        if (!m_kind.logPrefix.isEmpty())
-            WriteSystemLog(m_kind.logPrefix + m_documentNumber);
         NotifyDocumentsChanged(this);
         inform(done);
         close();

@@ -41,7 +41,7 @@ struct ApprovalField {
     QString objectName; // "CB_供应商"
     QString column;     // of the header query
     Control control = Control::Edit;
-    QString tagColumn;  // of the header query, kept in the field's Tag; empty: none
+    QString tagColumn{}; // of the header query, kept in the field's Tag; empty: none
 };
 
 struct ApprovalKind {
@@ -120,6 +120,7 @@ public:
     // The grids' AfterDataRefresh.
     void FormatApprovalGrid(int gridIndex);
     // 审核: the answer of 单据审批 (-1 when the transaction could not start).
+    // The log line is written in the approval's transaction.
     int ApproveDocument();
     // 拒批: the answer of 单据拒批, 0 when the user said No.
     int RejectDocument(const QString &number);

@@ -35,6 +35,13 @@ void NoDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
+// What is sent from now on waits for the end of the stream, and goes with it.
+void Cork(int fd)
+{
+    const int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
+}
+
 bool SendAll(int fd, const QByteArray &bytes)
 {
     qsizetype sent = 0;
@@ -117,6 +124,7 @@ struct PgRelay::Pair {
     bool started = false;       // the start-up packet has gone by
     int oneByteAnswers = 0;     // SSL/GSS requests whose one-byte answer is due
     bool holdingAnswer = false; // a COMMIT went on; its answer is kept back
+    bool endAfterAnswer = false; // ... or passed on, and the session ends after it
 };
 
 LostAnswerWaitScope::LostAnswerWaitScope(int limitMs, std::function<bool(int pauses)> onPause)
@@ -280,8 +288,11 @@ void PgRelay::run()
                     in.clear();
                     return true;
                 }
-                p.holdingAnswer = true;
-                if (cut == Cut::Unknown)
+                if (cut == Cut::EndedAfterAnswer)
+                    p.endAfterAnswer = true;
+                else
+                    p.holdingAnswer = true;
+                if (cut == Cut::Unknown || cut == Cut::EndedAfterAnswer)
                     m_refusing.store(true);
             }
             if (!SendAll(p.server, message))
@@ -314,6 +325,17 @@ void PgRelay::run()
                     CloseSocket(p.client);
                 }
                 continue;
+            }
+            if (p.endAfterAnswer && message.at(0) == 'Z') {
+                // The answer's last message and the end of the stream reach
+                // the client together (corked: one segment), as when the
+                // server ends the session the moment it has answered.
+                p.endAfterAnswer = false;
+                Cork(p.client);
+                SendAll(p.client, message);
+                CloseSocket(p.client);
+                m_done.store(true);
+                return false;
             }
             if (p.client >= 0 && !SendAll(p.client, message))
                 return false;

@@ -6,8 +6,15 @@
 
 #include "documents/documentremoval.h"
 #include "services/failuretext.h"
+#include "services/workerthreads.h"
+#include "shell/homepanel.h"
+#include "shell/warehousemainwindow.h"
 #include "tests/documents/approval/approvaltesthelpers.h"
 #include "tests/support/pgrelay.h"
+
+#include <QPointer>
+
+#include <optional>
 
 using namespace approvaltest;
 
@@ -150,4 +157,109 @@ TEST(LostSessionApproval, DeleteCutShortSaysWhyAndWorksWhenTriedAgain)
     f.boxes.ExpectMessage(Q("所选单据成功删除，相应物料库存也被恢复。"), ui::Answer::OK);
     EXPECT_TRUE(DeleteDocument(Q("SCD1")));
     EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 库单信息")), QStringList{Q("0")});
+}
+
+
+// 系统管理 › 我的工作 → the one waiting production receipt → 审核 (its last
+// step), the connection cut around the approval's COMMIT: a committed
+// approval has its log line, one not committed has none. The server goes
+// down the moment it has answered the COMMIT and takes no new session for
+// a while (the line, written after the COMMIT, was lost then, with the
+// server's bare reason shown first); the COMMIT's answer is lost in each
+// way of testsupport::LostWay (also when the outcome stays unknown, the
+// approval stored); the session is cut at the log line itself, inside the
+// approval's transaction: nothing is stored, and 审核 again stores the
+// approval and its line once.
+TEST(LostSessionApproval, ACommittedApprovalHasItsLogLine)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using testsupport::LostWay;
+    const QString reason = Q("server closed the connection unexpectedly");
+    const QString done = Q("更新库存信息成功！");
+    const QString failed = Q("生产单审核出错！请联系管理员");
+    const QString logLine = Q("审核入库单据:SCD1");
+    enum class Cut { DownAfterAnswer, AnswerLost, AtTheLogLine };
+    struct Case {
+        Cut cut;
+        LostWay way; // AnswerLost
+    };
+    std::vector<Case> cases{{Cut::DownAfterAnswer, LostWay::Committed}, {Cut::AtTheLogLine, LostWay::NotCommitted}};
+    for (const LostWay way : testsupport::kLostWays)
+        cases.push_back({Cut::AnswerLost, way});
+    RegisterHomePanel();
+    RegisterWarehouseMainWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cut == Cut::DownAfterAnswer ? "the server down once it has answered the COMMIT"
+                     : c.cut == Cut::AtTheLogLine  ? "cut at the log line"
+                                                   : testsupport::LostWayName(c.way));
+        UiFixture f(db::Dialect::PostgreSQL);
+        ASSERT_TRUE(f.ok()) << f.error();
+        StorePending(f, {{Q("SCD1"), Q("13000010")}});
+        testsupport::PgRelay relay(f.t.target());
+        ASSERT_TRUE(relay.ok());
+        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target())));
+        WarehouseMainWindow main;
+        WorkTipsWindow *tips = OpenFirstPendingDocument(main, "系统管理/我的工作");
+        ASSERT_TRUE(tips);
+        QPointer<ApprovalWindow> w =
+            qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q("ProductionStockInApprovalWindow")));
+        ASSERT_TRUE(w);
+        const auto stored = [&f] { return ReadDocument(f.c(), Q("SCD1")).status == 1; };
+        const auto logLines = [&f] { return testsupport::QueryRows(f.c(), Q("SELECT 操作事件 FROM 系统日志")); };
+
+        std::optional<testsupport::LostWayScope> lost;
+        switch (c.cut) {
+        case Cut::DownAfterAnswer:
+            relay.CutNextCommit(testsupport::PgRelay::Cut::EndedAfterAnswer);
+            f.boxes.ExpectMessage(done, ui::Answer::OK);
+            break;
+        case Cut::AtTheLogLine:
+            relay.CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, logLine.toUtf8());
+            f.boxes.ExpectMessage(ui::Answer::OK); // the line's own box
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            break;
+        case Cut::AnswerLost:
+            lost.emplace(relay, c.way);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            break;
+        }
+        Click(w, "Button_审核");
+        UiFixture::Flush();
+        EXPECT_TRUE(relay.CutDone());
+        const bool isStored = c.cut == Cut::DownAfterAnswer || (c.cut == Cut::AnswerLost && lost->Stored());
+        EXPECT_EQ(stored(), isStored);
+        EXPECT_EQ(logLines(), isStored ? QStringList{logLine} : QStringList{});
+        const QString said = f.boxes.LastMessageText();
+        if (c.cut == Cut::AtTheLogLine) {
+            EXPECT_EQ(f.boxes.Messages().size(), 2u);
+            const ui::MessageRequest &line = f.boxes.Messages().front().request;
+            EXPECT_EQ(line.icon, ui::Icon::Warning);
+            EXPECT_TRUE(line.text.contains(reason)) << S(line.text);
+            EXPECT_TRUE(said.startsWith(failed + Q("\r\n") + LostSessionLine() + Q("\r\n"))) << S(said);
+        } else if (c.cut == Cut::AnswerLost && !lost->Succeeds()) {
+            const QString line = lost->Unknown()
+                ? UnknownOutcomeText(WriteAction{WriteKind::DocumentApprove, Q("SCD1")}, QString())
+                : LostSessionLine();
+            EXPECT_TRUE(said.startsWith(failed + Q("\r\n") + line + Q("\r\n"))) << S(said);
+        } else {
+            EXPECT_EQ(said, done);
+            EXPECT_FALSE(w) << "the window closes once approved";
+        }
+        lost.reset();
+        relay.AcceptAgain();
+        if (!isStored) {
+            EXPECT_TRUE(w) << "the window stays";
+        }
+        if (!isStored && w) {
+            f.boxes.ExpectMessage(done, ui::Answer::OK);
+            Click(w, "Button_审核");
+            UiFixture::Flush();
+            EXPECT_TRUE(stored());
+            EXPECT_EQ(logLines(), QStringList{logLine});
+        }
+        tips->close();
+        UiFixture::Flush();
+        WaitForWorkerThreads();
+    }
 }

@@ -462,6 +462,18 @@ void ApprovalWindow::LoadApprovalDocument()
     }
 }
 
+std::optional<bool> ApprovalWindow::documentStored(bool lock) const
+{
+    QSqlQuery q;
+    if (!MainConnection.ExecNative(T("SELECT 编号 FROM 库单信息 WHERE 编号 = ?")
+                                       + (lock ? MainConnection.RowLockClause() : QString()),
+                                   {m_documentNumber}, &q))
+        return std::nullopt;
+    const bool stored = q.next();
+    q.finish();
+    return stored;
+}
+
 void ApprovalWindow::loadEditableHeader(db::Recordset &header)
 {
     const auto text = [&header](const char *column) { return header.Fields(T(column)).ToText(); };
@@ -623,6 +635,14 @@ int ApprovalWindow::ApproveDocument()
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
     std::optional<db::StatementSavepointsOff> noSavepoints(std::in_place, MainConnection);
+    // A document another workstation deleted is named as gone. Its row,
+    // found, stays locked until the approval ends: it cannot go meanwhile.
+    const std::optional<bool> stored = documentStored(true);
+    if (!stored || !*stored) {
+        fail(stored ? DeletedMeanwhileText({WriteKind::DocumentApprove, m_documentNumber})
+                    : FailureText(m_kind.errorText, MainConnection));
+        return -1;
+    }
     // The approver's edits are stored first, in the same transaction: they
     // stay only with the approval.
     if (m_kind.editKind && m_mayEdit) {
@@ -692,15 +712,21 @@ int ApprovalWindow::RejectDocument(const QString &number)
     // The rejection's write commits as it runs; a lost answer is decided by
     // the connection.
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
+    // The procedure's refusals of a document another workstation deleted:
+    // it is named as gone.
+    const auto refused = [&](const QString &refusal) {
+        const std::optional<bool> stored = number == m_documentNumber ? documentStored(false) : std::nullopt;
+        inform(stored && !*stored ? DeletedMeanwhileText({WriteKind::DocumentReject, number})
+                                  : StepRefusalText(number, who, refusal));
+    };
     switch (r) {
     case RejectError:
-        // The database's reason of a failed call follows the text.
-        inform(StepRefusalText(number, who,
-                               FailureText(T("单据拒批出错！请联系管理员"), MainConnection,
-                                           {WriteKind::DocumentReject, number})));
+        // The database's reason of a failed call follows the text (taken
+        // before the looks at the document).
+        refused(FailureText(T("单据拒批出错！请联系管理员"), MainConnection, {WriteKind::DocumentReject, number}));
         break;
     case RejectAlreadyProcessed:
-        inform(StepRefusalText(number, who, T("该单据已被处理，无需再审！")));
+        refused(T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
         NotifyDocumentsChanged(this);

@@ -119,10 +119,12 @@ public:
     void LoadApprovalDocument();
     // The grids' AfterDataRefresh.
     void FormatApprovalGrid(int gridIndex);
-    // 审核: the answer of 单据审批 (-1 when the transaction could not start).
-    // The log line is written in the approval's transaction.
+    // 审核: the answer of 单据审批; -1 when it was not asked (the transaction
+    // not started, the document deleted meanwhile: "单据<编号>已被删除，无法
+    // 审核！"). The log line is written in the approval's transaction.
     int ApproveDocument();
-    // 拒批: the answer of 单据拒批, 0 when the user said No.
+    // 拒批: the answer of 单据拒批, 0 when the user said No. Refused for a
+    // document deleted meanwhile: "单据<编号>已被删除，无法拒批！".
     int RejectDocument(const QString &number);
     // 打印
     void PrintApprovalDocument();
@@ -141,6 +143,10 @@ public:
     std::optional<QString> SaveDocumentEdits();
 
 private:
+    // Whether the window's document is stored; nothing when that cannot be
+    // read. `lock`: inside the approval's transaction, the row stays locked
+    // until the transaction ends.
+    std::optional<bool> documentStored(bool lock) const;
     void fail(const QString &text);
     // fail for the procedure's refusals (1 and 2): `text`, or - when the
     // document waits at a step that does not name `who` - that it is not

@@ -113,3 +113,12 @@ QString UnconfirmedSaveText(const QString &subject, const QString &reason)
 {
     return FailureText(OutcomeLine(subject, "保存", false), reason);
 }
+
+QString DeletedMeanwhileText(const WriteAction &action)
+{
+    for (const ActionText &row : kActionTexts)
+        if (row.kind == action.kind)
+            return QString::fromUtf8(row.subject).arg(action.subject) + QStringLiteral("已被删除，无法")
+                + QString::fromUtf8(row.verb) + QStringLiteral("！");
+    return action.subject + QStringLiteral("已被删除！");
+}

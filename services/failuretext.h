@@ -84,3 +84,8 @@ QString UnknownOutcomeText(const QString &number, const QString &reason);
 // The save of what is not a document: "与数据库的连接中断，无法确认<subject>
 // 是否已保存，请核对后再操作。" then `reason`.
 QString UnconfirmedSaveText(const QString &subject, const QString &reason);
+
+// An action on what another workstation deleted meanwhile: "<subject>已被
+// 删除，无法<verb>！" (subject and verb of the action, e.g. "单据CGD1已被删除，
+// 无法审核！").
+QString DeletedMeanwhileText(const WriteAction &action);

@@ -379,6 +379,11 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, const ApprovalArgs &arg
     }
     LayOutForm(frames, kind.frameLabels, kind.totals);
     m_lines.resize(m_grids.size());
+    for (size_t i = 0; i < m_grids.size(); ++i) {
+        connect(m_grids[i], &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
+                Qt::DirectConnection);
+        m_grids[i]->ExtendLastCol(true);
+    }
     LoadApprovalDocument();
 }
 
@@ -392,11 +397,30 @@ ApprovalWindow::~ApprovalWindow()
 
 void ApprovalWindow::LoadApprovalDocument()
 {
+    // Loaded again (ReloadForm), the window shows only what is read now.
+    for (QLineEdit *e : {m_number, m_remark, m_handler})
+        e->clear();
+    m_warehouse->clear();
+    m_warehouse->setProperty("Tag", QVariant());
+    for (const auto &[field, widget] : m_fields) {
+        widget->setProperty("Tag", QVariant());
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->clear();
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->clear();
+    }
+    m_status = 0;
+    m_mayEdit = false;
+    if (m_kind.editKind)
+        SetDocumentReceiver(ReceiverKind::None, QString(), QString());
+
     db::Recordset header;
     NewRecordset(header);
     QueryText = m_kind.headerQuery + db::SqlQuote(m_documentNumber) + u')';
-    if (!header.Open(QueryText))
+    if (!header.Open(QueryText)) {
+        NoteLoadFailure();
         ShowQueryFailure(MainConnection);
+    }
     // No document under the number: the fields stay empty.
     if (header.State() == 1 && !header.Eof()) {
         const auto text = [&header](const QString &column) { return header.Fields(column).ToText(); };
@@ -439,28 +463,37 @@ void ApprovalWindow::LoadApprovalDocument()
 
     for (size_t i = 0; i < m_grids.size(); ++i) {
         grid::FlexGrid *g = m_grids[i];
-        connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
-                Qt::DirectConnection);
-        g->ExtendLastCol(true);
         g->Editable(i == 0 && m_mayEdit ? int(grid::EditKeyboardMouse) : int(grid::EditNone));
+        g->DataSource(nullptr);
+        m_lines[i].Close();
         m_lines[i].ActiveConnection(&MainConnection);
         QueryText = m_kind.lineQueries.at(qsizetype(i)) + db::SqlQuote(m_documentNumber) + u')';
-        if (!m_lines[i].Open(QueryText))
+        if (!m_lines[i].Open(QueryText)) {
+            NoteLoadFailure();
             ShowQueryFailure(MainConnection);
+        }
         g->DataSource(m_lines[i]);
     }
     if (m_kind.editKind) {
-        if (m_cash && m_mayEdit) {
-            m_cash->setReadOnly(false);
-            connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
+        if (m_cash) {
+            m_cash->setReadOnly(!m_mayEdit);
+            // Connected once the lines are there: the loaded cash is kept.
+            if (m_mayEdit && !m_cashFollowsLines) {
+                m_cashFollowsLines = true;
+                connect(m_cash, &QLineEdit::textChanged, this, [this] {
+                    if (m_mayEdit)
+                        RecalcOnAccountAmount();
+                });
+            }
         }
         m_remark->setReadOnly(!m_mayEdit);
         // A decided document is not approved again, nor edited.
-        if (m_status != 0)
-            for (QPushButton *b : {m_approve, m_reject, m_add, m_delete})
-                b->setEnabled(false);
+        for (QPushButton *b : {m_approve, m_reject, m_add, m_delete})
+            b->setEnabled(m_status == 0);
     }
 }
+
+void ApprovalWindow::ReloadForm() { LoadApprovalDocument(); }
 
 std::optional<bool> ApprovalWindow::documentStored(bool lock) const
 {
@@ -492,11 +525,12 @@ void ApprovalWindow::loadEditableHeader(db::Recordset &header)
     // it; the document's is selected. Without the right to edit the
     // warehouse stays the document's.
     const QString code = text("仓库编号");
-    FillComboFromTable(m_warehouse,
-                       T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON 仓库查看权限.仓库编号 = "
-                         "仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
-                           + db::SqlQuote(登录信息.员工.编号) + u')',
-                       1);
+    if (!FillComboFromTable(m_warehouse,
+                            T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
+                              "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
+                                + db::SqlQuote(登录信息.员工.编号) + u')',
+                            1))
+        NoteLoadFailure();
     int index = m_warehouse->findData(ItemDataOfCode(code), kItemDataRole);
     if (index < 0 && !code.isEmpty()) {
         m_warehouse->addItem(header.Fields(m_kind.warehouseColumn).ToText(), ItemDataOfCode(code));
@@ -622,6 +656,10 @@ void ApprovalWindow::fail(const QString &text, const approvers::Identity &who)
 int ApprovalWindow::ApproveDocument()
 {
     if (m_kind.viewOnly)
+        return -1;
+    // The approver approves what he has seen: a window that could not read
+    // all of the document is loaded again first.
+    if (!ConfirmLoadComplete())
         return -1;
     // A document decided when the window opened is not approved again.
     if (m_kind.editKind && m_status != 0)

@@ -115,13 +115,15 @@ public:
     const ApprovalKind &kind() const { return m_kind; }
     const QString &number() const { return m_documentNumber; }
 
-    // Creation: header and lines of the document.
+    // Creation: header and lines of the document; again when the user asks
+    // for it after a load that failed in part.
     void LoadApprovalDocument();
     // The grids' AfterDataRefresh.
     void FormatApprovalGrid(int gridIndex);
-    // 审核: the answer of 单据审批; -1 when it was not asked (the transaction
-    // not started, the document deleted meanwhile: "单据<编号>已被删除，无法
-    // 审核！"). The log line is written in the approval's transaction.
+    // 审核: the answer of 单据审批; -1 when it was not asked (the window
+    // incomplete, the transaction not started, the document deleted
+    // meanwhile: "单据<编号>已被删除，无法审核！"). The log line is written in
+    // the approval's transaction.
     int ApproveDocument();
     // 拒批: the answer of 单据拒批, 0 when the user said No. Refused for a
     // document deleted meanwhile: "单据<编号>已被删除，无法拒批！".
@@ -141,6 +143,12 @@ public:
     // The edit save inside the open transaction; the failure text, or
     // nothing when the document was rewritten.
     std::optional<QString> SaveDocumentEdits();
+
+protected:
+    void ReloadForm() override;
+    // The number the window was opened with (also when its header could not
+    // be read).
+    QString FormDocumentNumber() const override { return m_documentNumber; }
 
 private:
     // Whether the window's document is stored; nothing when that cannot be
@@ -164,6 +172,7 @@ private:
     QPushButton *m_delete = nullptr;
     int m_status = 0;
     bool m_mayEdit = false;
+    bool m_cashFollowsLines = false; // the cash field's edits recompute 记账
     std::vector<std::pair<const ApprovalField *, QWidget *>> m_fields;
     std::vector<db::Recordset> m_lines;
 };

@@ -122,3 +122,9 @@ QString DeletedMeanwhileText(const WriteAction &action)
                 + QString::fromUtf8(row.verb) + QStringLiteral("！");
     return action.subject + QStringLiteral("已被删除！");
 }
+
+QString IncompleteLoadText(const QString &subject, bool sessionEnded)
+{
+    return (sessionEnded ? QStringLiteral("与数据库的连接中断，") : QString()) + subject
+        + QStringLiteral("的窗口没有载入完整。是否重新载入？");
+}

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,6 +128,20 @@ struct PgRelay::Pair {
     bool holdingAnswer = false; // a COMMIT went on; its answer is kept back
     bool endAfterAnswer = false; // ... or passed on, and the session ends after it
 };
+
+std::unique_ptr<PgRelay> OpenThroughRelay(db::Connection &connection, const db::ConnectionTarget &server)
+{
+    auto relay = std::make_unique<PgRelay>(server);
+    if (!relay->ok()) {
+        ADD_FAILURE() << "the relay does not listen";
+        return nullptr;
+    }
+    if (!connection.OpenTarget(relay->Through(server))) {
+        ADD_FAILURE() << "no session through the relay: " << connection.ErrorDescription().toStdString();
+        return nullptr;
+    }
+    return relay;
+}
 
 LostAnswerWaitScope::LostAnswerWaitScope(int limitMs, std::function<bool(int pauses)> onPause)
     : m_oldLimit(db::LostAnswerLimit())

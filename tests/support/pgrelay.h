@@ -82,6 +82,10 @@ private:
     std::thread m_thread;
 };
 
+// A relay to `server`, with `connection` opened anew through it; null (and
+// a test failure) when either cannot be done.
+std::unique_ptr<PgRelay> OpenThroughRelay(db::Connection &connection, const db::ConnectionTarget &server);
+
 // While it lives, the look-up after a lost COMMIT answer gives up after
 // `limitMs` instead of half a minute, and each of its pauses calls
 // `onPause` (with the number of pauses so far, from 1) instead of waiting:

@@ -379,6 +379,11 @@ ApprovalWindow::ApprovalWindow(const ApprovalKind &kind, const ApprovalArgs &arg
     }
     LayOutForm(frames, kind.frameLabels, kind.totals);
     m_lines.resize(m_grids.size());
+    for (size_t i = 0; i < m_grids.size(); ++i) {
+        connect(m_grids[i], &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
+                Qt::DirectConnection);
+        m_grids[i]->ExtendLastCol(true);
+    }
     LoadApprovalDocument();
 }
 
@@ -392,11 +397,30 @@ ApprovalWindow::~ApprovalWindow()
 
 void ApprovalWindow::LoadApprovalDocument()
 {
+    // Loaded again (ReloadForm), the window shows only what is read now.
+    for (QLineEdit *e : {m_number, m_remark, m_handler})
+        e->clear();
+    m_warehouse->clear();
+    m_warehouse->setProperty("Tag", QVariant());
+    for (const auto &[field, widget] : m_fields) {
+        widget->setProperty("Tag", QVariant());
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->clear();
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->clear();
+    }
+    m_status = 0;
+    m_mayEdit = false;
+    if (m_kind.editKind)
+        SetDocumentReceiver(ReceiverKind::None, QString(), QString());
+
     db::Recordset header;
     NewRecordset(header);
     QueryText = m_kind.headerQuery + db::SqlQuote(m_documentNumber) + u')';
-    if (!header.Open(QueryText))
+    if (!header.Open(QueryText)) {
+        NoteLoadFailure();
         ShowQueryFailure(MainConnection);
+    }
     // No document under the number: the fields stay empty.
     if (header.State() == 1 && !header.Eof()) {
         const auto text = [&header](const QString &column) { return header.Fields(column).ToText(); };
@@ -439,27 +463,48 @@ void ApprovalWindow::LoadApprovalDocument()
 
     for (size_t i = 0; i < m_grids.size(); ++i) {
         grid::FlexGrid *g = m_grids[i];
-        connect(g, &grid::FlexGrid::AfterDataRefresh, this, [this, i] { FormatApprovalGrid(int(i)); },
-                Qt::DirectConnection);
-        g->ExtendLastCol(true);
         g->Editable(i == 0 && m_mayEdit ? int(grid::EditKeyboardMouse) : int(grid::EditNone));
+        g->DataSource(nullptr);
+        m_lines[i].Close();
         m_lines[i].ActiveConnection(&MainConnection);
         QueryText = m_kind.lineQueries.at(qsizetype(i)) + db::SqlQuote(m_documentNumber) + u')';
-        if (!m_lines[i].Open(QueryText))
+        if (!m_lines[i].Open(QueryText)) {
+            NoteLoadFailure();
             ShowQueryFailure(MainConnection);
+        }
         g->DataSource(m_lines[i]);
     }
     if (m_kind.editKind) {
-        if (m_cash && m_mayEdit) {
-            m_cash->setReadOnly(false);
-            connect(m_cash, &QLineEdit::textChanged, this, [this] { RecalcOnAccountAmount(); });
+        if (m_cash) {
+            m_cash->setReadOnly(!m_mayEdit);
+            // Connected once the lines are there: the loaded cash is kept.
+            if (m_mayEdit && !m_cashFollowsLines) {
+                m_cashFollowsLines = true;
+                connect(m_cash, &QLineEdit::textChanged, this, [this] {
+                    if (m_mayEdit)
+                        RecalcOnAccountAmount();
+                });
+            }
         }
         m_remark->setReadOnly(!m_mayEdit);
         // A decided document is not approved again, nor edited.
-        if (m_status != 0)
-            for (QPushButton *b : {m_approve, m_reject, m_add, m_delete})
-                b->setEnabled(false);
+        for (QPushButton *b : {m_approve, m_reject, m_add, m_delete})
+            b->setEnabled(m_status == 0);
     }
+}
+
+void ApprovalWindow::ReloadForm() { LoadApprovalDocument(); }
+
+std::optional<bool> ApprovalWindow::documentStored(bool lock) const
+{
+    QSqlQuery q;
+    if (!MainConnection.ExecNative(T("SELECT 编号 FROM 库单信息 WHERE 编号 = ?")
+                                       + (lock ? MainConnection.RowLockClause() : QString()),
+                                   {m_documentNumber}, &q))
+        return std::nullopt;
+    const bool stored = q.next();
+    q.finish();
+    return stored;
 }
 
 void ApprovalWindow::loadEditableHeader(db::Recordset &header)
@@ -480,11 +525,12 @@ void ApprovalWindow::loadEditableHeader(db::Recordset &header)
     // it; the document's is selected. Without the right to edit the
     // warehouse stays the document's.
     const QString code = text("仓库编号");
-    FillComboFromTable(m_warehouse,
-                       T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON 仓库查看权限.仓库编号 = "
-                         "仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
-                           + db::SqlQuote(登录信息.员工.编号) + u')',
-                       1);
+    if (!FillComboFromTable(m_warehouse,
+                            T("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 ON "
+                              "仓库查看权限.仓库编号 = 仓库信息.编号 WHERE (仓库查看权限.员工编号 =")
+                                + db::SqlQuote(登录信息.员工.编号) + u')',
+                            1))
+        NoteLoadFailure();
     int index = m_warehouse->findData(ItemDataOfCode(code), kItemDataRole);
     if (index < 0 && !code.isEmpty()) {
         m_warehouse->addItem(header.Fields(m_kind.warehouseColumn).ToText(), ItemDataOfCode(code));
@@ -611,6 +657,10 @@ int ApprovalWindow::ApproveDocument()
 {
     if (m_kind.viewOnly)
         return -1;
+    // The approver approves what he has seen: a window that could not read
+    // all of the document is loaded again first.
+    if (!ConfirmLoadComplete())
+        return -1;
     // A document decided when the window opened is not approved again.
     if (m_kind.editKind && m_status != 0)
         return -1;
@@ -623,7 +673,15 @@ int ApprovalWindow::ApproveDocument()
         return -1;
     }
     // Every answer but 0 and a posted 3 rolls the transaction back.
-    const db::StatementSavepointsOff scope(MainConnection);
+    std::optional<db::StatementSavepointsOff> noSavepoints(std::in_place, MainConnection);
+    // A document another workstation deleted is named as gone. Its row,
+    // found, stays locked until the approval ends: it cannot go meanwhile.
+    const std::optional<bool> stored = documentStored(true);
+    if (!stored || !*stored) {
+        fail(stored ? DeletedMeanwhileText({WriteKind::DocumentApprove, m_documentNumber})
+                    : FailureText(m_kind.errorText, MainConnection));
+        return -1;
+    }
     // The approver's edits are stored first, in the same transaction: they
     // stay only with the approval.
     if (m_kind.editKind && m_mayEdit) {
@@ -635,12 +693,18 @@ int ApprovalWindow::ApproveDocument()
     const approvers::Identity who = SignedInIdentity();
     const int r = RunApproveProcedure(m_kind.type, m_documentNumber, who.employee, who.department, who.position);
     const auto finish = [&](const QString &done) {
+        // The log line is the approval's: written in its transaction, it is
+        // committed with the approval or not at all, whatever becomes of
+        // the session after the COMMIT. Under a savepoint of its own, a line
+        // that cannot be written says so and the approval goes on.
+        if (!m_kind.logPrefix.isEmpty()) {
+            noSavepoints.reset();
+            WriteSystemLog(m_kind.logPrefix + m_documentNumber);
+        }
         if (!MainConnection.CommitTrans()) {
             fail(FailureText(m_kind.errorText, MainConnection, {WriteKind::DocumentApprove, m_documentNumber}));
             return false;
         }
-        if (!m_kind.logPrefix.isEmpty())
-            WriteSystemLog(m_kind.logPrefix + m_documentNumber);
         NotifyDocumentsChanged(this);
         inform(done);
         close();
@@ -687,15 +751,21 @@ int ApprovalWindow::RejectDocument(const QString &number)
     // The rejection's write commits as it runs; a lost answer is decided by
     // the connection.
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
+    // The procedure's refusals of a document another workstation deleted:
+    // it is named as gone.
+    const auto refused = [&](const QString &refusal) {
+        const std::optional<bool> stored = number == m_documentNumber ? documentStored(false) : std::nullopt;
+        inform(stored && !*stored ? DeletedMeanwhileText({WriteKind::DocumentReject, number})
+                                  : StepRefusalText(number, who, refusal));
+    };
     switch (r) {
     case RejectError:
-        // The database's reason of a failed call follows the text.
-        inform(StepRefusalText(number, who,
-                               FailureText(T("单据拒批出错！请联系管理员"), MainConnection,
-                                           {WriteKind::DocumentReject, number})));
+        // The database's reason of a failed call follows the text (taken
+        // before the looks at the document).
+        refused(FailureText(T("单据拒批出错！请联系管理员"), MainConnection, {WriteKind::DocumentReject, number}));
         break;
     case RejectAlreadyProcessed:
-        inform(StepRefusalText(number, who, T("该单据已被处理，无需再审！")));
+        refused(T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
         NotifyDocumentsChanged(this);

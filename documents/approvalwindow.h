@@ -41,7 +41,7 @@ struct ApprovalField {
     QString objectName; // "CB_供应商"
     QString column;     // of the header query
     Control control = Control::Edit;
-    QString tagColumn;  // of the header query, kept in the field's Tag; empty: none
+    QString tagColumn{}; // of the header query, kept in the field's Tag; empty: none
 };
 
 struct ApprovalKind {
@@ -115,13 +115,18 @@ public:
     const ApprovalKind &kind() const { return m_kind; }
     const QString &number() const { return m_documentNumber; }
 
-    // Creation: header and lines of the document.
+    // Creation: header and lines of the document; again when the user asks
+    // for it after a load that failed in part.
     void LoadApprovalDocument();
     // The grids' AfterDataRefresh.
     void FormatApprovalGrid(int gridIndex);
-    // 审核: the answer of 单据审批 (-1 when the transaction could not start).
+    // 审核: the answer of 单据审批; -1 when it was not asked (the window
+    // incomplete, the transaction not started, the document deleted
+    // meanwhile: "单据<编号>已被删除，无法审核！"). The log line is written in
+    // the approval's transaction.
     int ApproveDocument();
-    // 拒批: the answer of 单据拒批, 0 when the user said No.
+    // 拒批: the answer of 单据拒批, 0 when the user said No. Refused for a
+    // document deleted meanwhile: "单据<编号>已被删除，无法拒批！".
     int RejectDocument(const QString &number);
     // 打印
     void PrintApprovalDocument();
@@ -139,7 +144,17 @@ public:
     // nothing when the document was rewritten.
     std::optional<QString> SaveDocumentEdits();
 
+protected:
+    void ReloadForm() override;
+    // The number the window was opened with (also when its header could not
+    // be read).
+    QString FormDocumentNumber() const override { return m_documentNumber; }
+
 private:
+    // Whether the window's document is stored; nothing when that cannot be
+    // read. `lock`: inside the approval's transaction, the row stays locked
+    // until the transaction ends.
+    std::optional<bool> documentStored(bool lock) const;
     void fail(const QString &text);
     // fail for the procedure's refusals (1 and 2): `text`, or - when the
     // document waits at a step that does not name `who` - that it is not
@@ -157,6 +172,7 @@ private:
     QPushButton *m_delete = nullptr;
     int m_status = 0;
     bool m_mayEdit = false;
+    bool m_cashFollowsLines = false; // the cash field's edits recompute 记账
     std::vector<std::pair<const ApprovalField *, QWidget *>> m_fields;
     std::vector<db::Recordset> m_lines;
 };

@@ -14,6 +14,7 @@
 #include "components/ui/typedtext.h"
 #include "documents/entrysave.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "widgets/gridsetup.h"
 
 #include <QComboBox>
@@ -198,6 +199,35 @@ QPushButton *DocumentForm::AddButton(const QString &objectName, const QString &c
 }
 
 void DocumentForm::AddButtonGap() { m_buttons->addStretch(1); }
+
+void DocumentForm::NoteLoadFailure()
+{
+    m_loadFailed = true;
+    // Noted after the failure's message box, the session it ended still
+    // counts as lost (until another call opens a new one).
+    m_loadCut = m_loadCut || MainConnection.FailureEndedSession() || MainConnection.ConnectionLost();
+}
+
+void DocumentForm::ReloadForm() {}
+
+QString DocumentForm::FormDocumentNumber() const { return m_number->text(); }
+
+bool DocumentForm::ConfirmLoadComplete()
+{
+    if (!m_loadFailed)
+        return true;
+    // The document by its number; a new one whose number was not drawn by
+    // the window's title.
+    const QString number = FormDocumentNumber().trimmed();
+    const QString subject = number.isEmpty() ? m_title->text() : T("单据") + number;
+    if (ui::MsgBox(IncompleteLoadText(subject, m_loadCut), QString(), ui::Icon::Question, ui::Buttons::YesNo, this)
+        == ui::Answer::Yes) {
+        m_loadFailed = false;
+        m_loadCut = false;
+        ReloadForm();
+    }
+    return false;
+}
 
 void DocumentForm::FocusDraftGap(const EntryKind &kind, const DraftGap &gap)
 {
@@ -539,6 +569,11 @@ void DocumentForm::SetLineRules(const LineRules &rules, int gridIndex)
     lineState(gridIndex) = LineState(); // its keys follow the rules
     if (!rules.editable)
         return;
+    if (m_lineEventsWired.size() < m_grids.size())
+        m_lineEventsWired.resize(m_grids.size());
+    if (m_lineEventsWired[size_t(gridIndex)])
+        return;
+    m_lineEventsWired[size_t(gridIndex)] = true;
     // Each grid's events carry their grid.
     connect(g, &grid::FlexGrid::BeforeEdit, this,
             [this, gridIndex](int row, int col, bool &cancel) { AllowDocumentCellEdit(row, col, cancel, gridIndex); },
@@ -755,17 +790,17 @@ void DocumentForm::FormatBoundDocumentGrid(int gridIndex)
     }
 }
 
-void DocumentForm::LoadSourceLines(const QString &sql, int gridIndex)
+bool DocumentForm::LoadSourceLines(const QString &sql, int gridIndex)
 {
     grid::FlexGrid *g = lineGrid(gridIndex);
     if (!g)
-        return;
+        return true;
     db::Recordset lines;
     NewRecordset(lines);
     QueryText = sql;
     if (!lines.Open(sql)) {
         ShowQueryFailure(MainConnection);
-        return;
+        return false;
     }
     const int cols = std::min(lines.FieldCount(), g->Cols());
     for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
@@ -779,4 +814,5 @@ void DocumentForm::LoadSourceLines(const QString &sql, int gridIndex)
     renumberRows(gridIndex);
     if (rules(gridIndex).totals)
         RecalcGridTotals();
+    return true;
 }

@@ -157,8 +157,9 @@ public:
     void RecalcDocumentLine(int row, int col, int gridIndex = 0);
     void ClampLineToStock(int row, int col, int gridIndex = 0);
     void FormatBoundDocumentGrid(int gridIndex = 0);
-    // Lines from a query of the grid's layout (the document lists' prefill).
-    void LoadSourceLines(const QString &sql, int gridIndex = 0);
+    // Lines from a query of the grid's layout (the document lists' prefill);
+    // false (after the query-failure message) when the query failed.
+    bool LoadSourceLines(const QString &sql, int gridIndex = 0);
 
     // ---- a refused save points at what it refused
     // The first missing field of an incomplete draft is marked and gets the
@@ -169,6 +170,16 @@ public:
     // The cell (row, the column titled `title`) of grid `gridIndex` becomes
     // current and gets the focus.
     void FocusLineCell(int gridIndex, int row, const QString &title);
+
+    // ---- the window's load
+    // Before the window acts on what it shows (保存, 审核): true when all it
+    // reads from the database when it loads (the header's lists, the
+    // document's number, header or lines) was read. Otherwise the user is
+    // told that the window is incomplete (and that the connection was lost,
+    // when that was why) and asked whether to load it again - Yes:
+    // ReloadForm at once; the action is not taken either way, the user sees
+    // the window first.
+    bool ConfirmLoadComplete();
 
     // ---- the party of the header: a read-only field filled by a pick, its
     // Tag the picked 编号. The kind comes with the pick: a picker closed
@@ -212,8 +223,19 @@ protected:
                     bool totals = true);
 
     // Turns line editing on for a grid: its edit events follow the rules
-    // from now on, each handled on the grid that raised it.
+    // from now on, each handled on the grid that raised it (set again, the
+    // rules change; the events stay handled once).
     void SetLineRules(const LineRules &rules, int gridIndex = 0);
+
+    // A part of the load failed: called right after the failure, while the
+    // connection still tells whether it ended the session.
+    void NoteLoadFailure();
+    // Reads again from the database what the window loads (what failed, at
+    // least); a failure is noted again. Nothing by default.
+    virtual void ReloadForm();
+    // The number of the window's document, as the user knows it (by default
+    // the text of Edit_单号).
+    virtual QString FormDocumentNumber() const;
 
     QString cell(int row, const QString &title, int gridIndex = 0) const;
     void setCell(int row, const QString &title, const QString &text, int gridIndex = 0);
@@ -270,6 +292,10 @@ private:
     mutable std::vector<ColumnIndex> m_columnIndexes; // per line grid
     std::vector<LineState> m_lineStates;              // per line grid
     std::vector<LineRules> m_lineRules;               // per line grid
+    std::vector<bool> m_lineEventsWired;              // per line grid
+
+    bool m_loadFailed = false; // NoteLoadFailure since the last (re)load
+    bool m_loadCut = false;    // ... and the connection's session ended with it
 
     QLineEdit *m_party = nullptr;
     QPushButton *m_choosePartyButton = nullptr;

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -154,9 +155,12 @@ void EntryWindow::InitEntryWindow(const QString &sourceQuery)
     // A requisition is the user's own until another requester is picked.
     if (m_kind.party == PartyField::Requester)
         SetDocumentReceiver(ReceiverKind::Employee, 登录信息.员工.编号, 登录信息.员工.名称);
-    if (!sourceQuery.isEmpty())
-        LoadSourceLines(sourceQuery);
-    else if (m_kind.totals)
+    if (!sourceQuery.isEmpty()) {
+        if (!LoadSourceLines(sourceQuery)) {
+            m_sourceQuery = sourceQuery;
+            NoteLoadFailure();
+        }
+    } else if (m_kind.totals)
         RecalcGridTotals();
 }
 
@@ -165,9 +169,11 @@ void EntryWindow::RenewDocumentNumber()
     const QString number = NextDocumentNumber(m_kind.counterName,
                                               m_kind.prefix + QDate::currentDate().toString(QStringLiteral("yyMMdd")),
                                               3, m_kind.numberTable, true, kCode);
-    if (number.isEmpty())
-        ShowNumberFailure(m_kind.counterName);
     m_number->setText(number);
+    if (number.isEmpty()) {
+        NoteLoadFailure();
+        ShowNumberFailure(m_kind.counterName);
+    }
 }
 
 void EntryWindow::showEvent(QShowEvent *event)
@@ -202,15 +208,47 @@ void EntryWindow::LoadDocumentChoices()
 {
     m_choicesLoaded = true;
     for (const DocumentChoice &c : documentChoices())
-        FillComboFromTable(c.combo, c.source, c.sqlFlag);
+        fillChoice(c);
     // A list changed in another window (a warehouse, a partner or a method
     // added or renamed, warehouse rights granted) shows here at once, with
-    // the user's choice kept.
+    // the user's choice kept. A list that cannot be read again is empty.
     OnBaseDataChanged(this, [this](const QString &table) {
-        for (const DocumentChoice &c : documentChoices())
-            if (c.tables.contains(table))
-                RefillComboFromTable(c.combo, c.source, c.sqlFlag);
+        for (const DocumentChoice &c : documentChoices()) {
+            if (!c.tables.contains(table))
+                continue;
+            m_unfilledChoices.removeAll(c.combo);
+            if (!RefillComboFromTable(c.combo, c.source, c.sqlFlag)) {
+                m_unfilledChoices.append(c.combo);
+                NoteLoadFailure();
+            }
+        }
     });
+}
+
+void EntryWindow::fillChoice(const DocumentChoice &choice)
+{
+    choice.combo->clear();
+    m_unfilledChoices.removeAll(choice.combo);
+    if (!FillComboFromTable(choice.combo, choice.source, choice.sqlFlag)) {
+        m_unfilledChoices.append(choice.combo);
+        NoteLoadFailure();
+    }
+}
+
+void EntryWindow::ReloadForm()
+{
+    if (m_number->text().isEmpty())
+        RenewDocumentNumber();
+    for (const DocumentChoice &c : documentChoices())
+        if (m_unfilledChoices.contains(c.combo))
+            fillChoice(c);
+    if (!m_sourceQuery.isEmpty()) {
+        const QString query = std::exchange(m_sourceQuery, QString());
+        if (!LoadSourceLines(query)) {
+            m_sourceQuery = query;
+            NoteLoadFailure();
+        }
+    }
 }
 
 QString EntryWindow::comboCode(const QComboBox *combo) const
@@ -395,4 +433,11 @@ EntryDraft EntryWindow::ReadDraft() const
     return d;
 }
 
-bool EntryWindow::SaveDocument() { return SaveEntryDocument(*this); }
+bool EntryWindow::SaveDocument()
+{
+    // A window that could not read all it shows is loaded again first: what
+    // it lacks is not the user's to fill in.
+    if (!ConfirmLoadComplete())
+        return false;
+    return SaveEntryDocument(*this);
+}

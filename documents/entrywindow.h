@@ -62,7 +62,8 @@ public:
     void AddDocumentLines(int gridIndex = 0);
     void PickGoodsForDocument(int gridIndex = 0);
     void PickStockForDocument(int gridIndex = 0);
-    // 保存
+    // 保存 (SaveEntryDocument); a window whose load failed in part saves
+    // nothing but offers to load again (ConfirmLoadComplete).
     bool SaveDocument();
     // 打印: the grid report in preview, under the kind's print title, or
     // the kind's template.
@@ -79,6 +80,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The number when none was drawn, the lists that could not be filled
+    // and the prefilled lines when they could not be read.
+    void ReloadForm() override;
 
 private:
     void buildWindow();
@@ -93,9 +97,13 @@ private:
         QStringList tables;
     };
     std::vector<DocumentChoice> documentChoices() const;
+    // Fills a list anew (its only item selected); a failure is noted.
+    void fillChoice(const DocumentChoice &choice);
 
     const EntryKind &m_kind;
     bool m_choicesLoaded = false;
+    QList<QComboBox *> m_unfilledChoices; // lists whose fill failed
+    QString m_sourceQuery;                // the prefilled lines, when their read failed
 
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_receivingWarehouse = nullptr;

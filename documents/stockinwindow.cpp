@@ -2,4 +2,4 @@
 
 StockInWindow::StockInWindow(const EntryArgs &args, QWidget *parent) : EntryWindow(StockInKind(), args, parent) {}
 
-bool StockInWindow::SaveStockInDocument() { return SaveEntryDocument(*this); }
+bool StockInWindow::SaveStockInDocument() { return SaveDocument(); }

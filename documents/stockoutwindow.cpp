@@ -2,4 +2,4 @@
 
 StockOutWindow::StockOutWindow(const EntryArgs &args, QWidget *parent) : EntryWindow(StockOutKind(), args, parent) {}
 
-bool StockOutWindow::SaveStockOutDocument() { return SaveEntryDocument(*this); }
+bool StockOutWindow::SaveStockOutDocument() { return SaveDocument(); }

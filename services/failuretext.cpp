@@ -113,3 +113,18 @@ QString UnconfirmedSaveText(const QString &subject, const QString &reason)
 {
     return FailureText(OutcomeLine(subject, "保存", false), reason);
 }
+
+QString DeletedMeanwhileText(const WriteAction &action)
+{
+    for (const ActionText &row : kActionTexts)
+        if (row.kind == action.kind)
+            return QString::fromUtf8(row.subject).arg(action.subject) + QStringLiteral("已被删除，无法")
+                + QString::fromUtf8(row.verb) + QStringLiteral("！");
+    return action.subject + QStringLiteral("已被删除！");
+}
+
+QString IncompleteLoadText(const QString &subject, bool sessionEnded)
+{
+    return (sessionEnded ? QStringLiteral("与数据库的连接中断，") : QString()) + subject
+        + QStringLiteral("的窗口没有载入完整。是否重新载入？");
+}

@@ -84,3 +84,14 @@ QString UnknownOutcomeText(const QString &number, const QString &reason);
 // The save of what is not a document: "与数据库的连接中断，无法确认<subject>
 // 是否已保存，请核对后再操作。" then `reason`.
 QString UnconfirmedSaveText(const QString &subject, const QString &reason);
+
+// An action on what another workstation deleted meanwhile: "<subject>已被
+// 删除，无法<verb>！" (subject and verb of the action, e.g. "单据CGD1已被删除，
+// 无法审核！").
+QString DeletedMeanwhileText(const WriteAction &action);
+
+// A window whose load failed in part (a list, its number, the document's
+// header or lines), asked before it acts on what it shows: "与数据库的连接
+// 中断，<subject>的窗口没有载入完整。是否重新载入？" - without the first clause
+// when the failure did not end the session.
+QString IncompleteLoadText(const QString &subject, bool sessionEnded);

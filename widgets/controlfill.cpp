@@ -23,10 +23,10 @@ int ItemDataOfCode(const QString &code)
     return int(std::trunc(value));
 }
 
-void FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag)
+bool FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag)
 {
     if (!combo)
-        return;
+        return true;
     const QString sql = sqlFlag == 1
         ? tableOrSql
         : "SELECT [编号],[名称] FROM [" + tableOrSql + "] order by ID";
@@ -35,7 +35,7 @@ void FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag
     NewRecordset(rs);
     if (!rs.Open(sql)) {
         ShowQueryFailure(MainConnection);
-        return;
+        return false;
     }
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
         combo->addItem(rs.Fields(QStringLiteral("名称")).ToText(),
@@ -44,6 +44,7 @@ void FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag
     // The combo selects its first item by itself when it gets one; only a
     // combo with exactly one item keeps that.
     combo->setCurrentIndex(combo->count() == 1 ? 0 : selected);
+    return true;
 }
 
 void SelectComboItemByData(QComboBox *combo, int value)
@@ -100,16 +101,16 @@ QString StoredComboCode(const QComboBox *combo)
     return QString::number(combo->currentData(kItemDataRole).toInt());
 }
 
-void RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag)
+bool RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag)
 {
     if (!combo)
-        return;
+        return true;
     const int selected = combo->currentIndex();
     const QVariant data = selected >= 0 ? combo->itemData(selected, kItemDataRole) : QVariant();
     const QString text = combo->currentText();
     const QSignalBlocker quiet(combo);
     combo->clear();
-    FillComboFromTable(combo, tableOrSql, sqlFlag);
+    const bool filled = FillComboFromTable(combo, tableOrSql, sqlFlag);
     combo->setCurrentIndex(-1);
     if (data.isValid())
         SelectComboItemByData(combo, data.toInt());
@@ -117,6 +118,7 @@ void RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFl
         SelectStoredComboCode(combo, unlisted);
     if (combo->isEditable() && combo->currentText() != text)
         combo->setEditText(text);
+    return filled;
 }
 
 namespace {

@@ -35,8 +35,9 @@ int ItemDataOfCode(const QString &code);
 // [名称] FROM [table] order by ID") or, with `sqlFlag` 1, a whole query. A
 // combo that then holds exactly one item has it selected; otherwise the
 // selection stays what it was (none for a combo that was empty). A failed
-// query shows the query-failure message and keeps what was added before.
-void FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag = 0);
+// query shows the query-failure message, keeps what was added before and
+// gives false.
+bool FillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag = 0);
 
 // Selects the first item whose data (kItemDataRole) equals `value` / whose
 // text equals `text` exactly; nothing changes when none does.
@@ -55,8 +56,9 @@ QString StoredComboCode(const QComboBox *combo);
 // Fills the combo again from the same table or query (another window changed
 // the table), keeping what it shows: the item with the data of the selected
 // one (no selection stays none, or shows a kept unlisted code that is now
-// listed; an editable combo keeps its text).
-void RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag = 0);
+// listed; an editable combo keeps its text). False when the query failed
+// (the combo is then empty).
+bool RefillComboFromTable(QComboBox *combo, const QString &tableOrSql, int sqlFlag = 0);
 
 // Fills a tree from a query returning 编号, 上级 and 名称:
 //  - a root item `rootText` (image `rootImage`, data 0) is added under the

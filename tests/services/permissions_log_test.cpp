@@ -259,3 +259,30 @@ TEST(SystemLog, FailureShowsTheProvidersTextAndTheTransactionGoesOn)
         EXPECT_TRUE(boxes.Clean());
     }
 }
+
+// A line written inside a transaction whose session the server ends: the
+// line shows the reason, the transaction is gone, and neither the line nor
+// what the transaction wrote stays - the line is not written again on the
+// new session, where it would record an action that never happened.
+TEST(SystemLog, ALineOfALostTransactionIsNotWrittenOnItsOwn)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    MainDatabase m(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(m.ok()) << m.error();
+    ui::DialogRecorder boxes;
+    Strict(boxes);
+    ASSERT_TRUE(MainConnection.BeginTrans());
+    Exec(MainConnection, QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20001', '前')"));
+    ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(MainConnection)));
+    boxes.ExpectMessage(ui::Answer::OK);
+    EXPECT_FALSE(WriteSystemLog(QStringLiteral("清理固定资产:轿车")));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_TRUE(boxes.Messages()[0].request.text.contains(QStringLiteral("terminating connection")))
+        << S(boxes.Messages()[0].request.text);
+    EXPECT_FALSE(MainConnection.InTransaction());
+    EXPECT_FALSE(MainConnection.CommitTrans());
+    EXPECT_EQ(Count(MainConnection, QStringLiteral("SELECT * FROM 系统日志")), 0);
+    EXPECT_EQ(Count(MainConnection, QStringLiteral("SELECT * FROM 公司信息")), 0);
+    EXPECT_TRUE(boxes.Clean());
+}

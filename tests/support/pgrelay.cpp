@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -33,6 +35,13 @@ void NoDelay(int fd)
 {
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
+// What is sent from now on waits for the end of the stream, and goes with it.
+void Cork(int fd)
+{
+    const int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
 }
 
 bool SendAll(int fd, const QByteArray &bytes)
@@ -117,7 +126,22 @@ struct PgRelay::Pair {
     bool started = false;       // the start-up packet has gone by
     int oneByteAnswers = 0;     // SSL/GSS requests whose one-byte answer is due
     bool holdingAnswer = false; // a COMMIT went on; its answer is kept back
+    bool endAfterAnswer = false; // ... or passed on, and the session ends after it
 };
+
+std::unique_ptr<PgRelay> OpenThroughRelay(db::Connection &connection, const db::ConnectionTarget &server)
+{
+    auto relay = std::make_unique<PgRelay>(server);
+    if (!relay->ok()) {
+        ADD_FAILURE() << "the relay does not listen";
+        return nullptr;
+    }
+    if (!connection.OpenTarget(relay->Through(server))) {
+        ADD_FAILURE() << "no session through the relay: " << connection.ErrorDescription().toStdString();
+        return nullptr;
+    }
+    return relay;
+}
 
 LostAnswerWaitScope::LostAnswerWaitScope(int limitMs, std::function<bool(int pauses)> onPause)
     : m_oldLimit(db::LostAnswerLimit())
@@ -280,8 +304,11 @@ void PgRelay::run()
                     in.clear();
                     return true;
                 }
-                p.holdingAnswer = true;
-                if (cut == Cut::Unknown)
+                if (cut == Cut::EndedAfterAnswer)
+                    p.endAfterAnswer = true;
+                else
+                    p.holdingAnswer = true;
+                if (cut == Cut::Unknown || cut == Cut::EndedAfterAnswer)
                     m_refusing.store(true);
             }
             if (!SendAll(p.server, message))
@@ -314,6 +341,17 @@ void PgRelay::run()
                     CloseSocket(p.client);
                 }
                 continue;
+            }
+            if (p.endAfterAnswer && message.at(0) == 'Z') {
+                // The answer's last message and the end of the stream reach
+                // the client together (corked: one segment), as when the
+                // server ends the session the moment it has answered.
+                p.endAfterAnswer = false;
+                Cork(p.client);
+                SendAll(p.client, message);
+                CloseSocket(p.client);
+                m_done.store(true);
+                return false;
             }
             if (p.client >= 0 && !SendAll(p.client, message))
                 return false;

@@ -18,7 +18,11 @@
 //     the server's session stays, inside its transaction, until the server
 //     ends it (or the relay goes);
 //   - Unknown: as Committed, and every later connection is refused (taken
-//     and closed at once) until AcceptAgain.
+//     and closed at once) until AcceptAgain;
+//   - EndedAfterAnswer: the COMMIT goes on and its whole answer reaches the
+//     client; then the session ends (the client's side and the server's
+//     are closed) and every later connection is refused until AcceptAgain:
+//     a server going down right after the commit.
 // Connections after a Committed or NotCommitted cut pass through unchanged.
 
 #include "components/db/connection.h"
@@ -35,7 +39,7 @@ namespace testsupport {
 
 class PgRelay {
 public:
-    enum class Cut { None, Committed, NotCommitted, Unknown };
+    enum class Cut { None, Committed, NotCommitted, Unknown, EndedAfterAnswer };
 
     // A relay to the server `server` names (host and port of a PostgreSQL
     // target). ok() is false when it could not listen.
@@ -77,6 +81,10 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// A relay to `server`, with `connection` opened anew through it; null (and
+// a test failure) when either cannot be done.
+std::unique_ptr<PgRelay> OpenThroughRelay(db::Connection &connection, const db::ConnectionTarget &server);
 
 // While it lives, the look-up after a lost COMMIT answer gives up after
 // `limitMs` instead of half a minute, and each of its pauses calls

@@ -25,6 +25,7 @@
 #include "tests/support/testdb.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -258,19 +259,37 @@ inline void Click(QWidget *w, const char *name)
         b->click();
 }
 
-// 工作提示 opened from the main window (图形按钮4), listing one document,
-// and a double click on it; the work tips window, or null.
-inline WorkTipsWindow *OpenFirstPendingDocument(QWidget &main)
+// 工作提示 opened from the main window (图形按钮4, or the menu item or
+// button `control` names, e.g. "系统管理/我的工作"), listing one document;
+// the work tips window, or null.
+inline WorkTipsWindow *OpenWorkTips(QWidget &main, const char *control = "图形按钮4")
 {
-    Click(&main, "图形按钮4");
+    if (auto *item = main.findChild<QAction *>(Q(control)))
+        item->trigger();
+    else
+        Click(&main, control);
     auto *tips = qobject_cast<WorkTipsWindow *>(ui::LoadedWindow(Q("WorkTipsWindow")));
     if (!tips || tips->listGrid()->Rows() != 2) {
         ADD_FAILURE() << "work tips do not list one document";
         return nullptr;
     }
-    QTableView *view = tips->listGrid()->view();
+    return tips;
+}
+
+// A double click on the first document the work tips list.
+inline void OpenFirstListed(WorkTipsWindow &tips)
+{
+    QTableView *view = tips.listGrid()->view();
     view->resize(400, 300);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+}
+
+// OpenWorkTips, and a double click on the one document listed.
+inline WorkTipsWindow *OpenFirstPendingDocument(QWidget &main, const char *control = "图形按钮4")
+{
+    WorkTipsWindow *tips = OpenWorkTips(main, control);
+    if (tips)
+        OpenFirstListed(*tips);
     return tips;
 }
 

@@ -236,15 +236,89 @@ TEST(ApprovalWindows, TheProceduresOtherAnswers)
     EXPECT_FALSE(MainConnection.InTransaction());
     EXPECT_EQ(f.Rows(Q("SELECT 状态, 当前步骤 FROM 库单信息 WHERE 编号 = 'SCD2'")), QStringList{Q("0|") + kFlow + Q("-1")});
 
-    // No document under the number: empty fields, and 审核 gets 1.
+    // No document under the number: empty fields, and 审核 says it is gone
+    // without asking the procedure.
     w->close();
     UiFixture::Flush();
     w = Open(11, Q("SCD999"));
     ASSERT_TRUE(w);
     EXPECT_EQ(Edit(w, "Edit_单号")->text(), QString());
     EXPECT_EQ(w->documentGrid()->Rows(), 1);
-    f.boxes.ExpectMessage(Q("生产单审核出错！请联系管理员"), ui::Answer::OK);
-    EXPECT_EQ(w->ApproveDocument(), 1);
+    f.boxes.ExpectMessage(Q("单据SCD999已被删除，无法审核！"), ui::Answer::OK);
+    EXPECT_EQ(w->ApproveDocument(), -1);
+    EXPECT_FALSE(MainConnection.InTransaction());
+}
+
+// 系统管理 › 我的工作 lists a waiting document that another workstation
+// deletes, before its window is opened from the list or while it is open:
+// 审核 and 拒批 say that it is gone - not that the form is incomplete, nor
+// to call the administrator - and the window stays. Nothing is stored: not
+// the edits of a purchase the approver may edit, no line, no log line.
+TEST(ApprovalWindows, ADocumentDeletedMeanwhileIsNamedAsGone)
+{
+    const struct {
+        const char *name;
+        int type;
+        const char *number;
+        const char *spec; // the step's approvers and marks
+        const char *windowClass;
+        bool deletedBeforeOpening;
+        bool reject;
+    } cases[] = {
+        {"a purchase he may edit, deleted before it opens", 7, "CGD1", "{1000002$}{1*}",
+         "PurchaseStockInApprovalWindow", true, false},
+        {"a purchase he may edit, deleted while it is open", 7, "CGD1", "{1000002$}{1*}",
+         "PurchaseStockInApprovalWindow", false, false},
+        {"a production receipt, deleted while it is open", 11, "SCD1", "{1000002$}", "ProductionStockInApprovalWindow",
+         false, false},
+        {"a production receipt rejected, deleted while it is open", 11, "SCD1", "{1000002$}",
+         "ProductionStockInApprovalWindow", false, true},
+    };
+    RegisterHomePanel();
+    RegisterWarehouseMainWindow();
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            UiFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            const QString number = Q(c.number);
+            AddFlow(f.c(), kFlow, {Q(c.spec)});
+            StoreDocument(f.c(), number, c.type, kFlow, 1, Q(c.spec), {{Q("13000010"), 5, 2, Q("FP1")}});
+            // The other workstation's delete, on a connection of its own.
+            const auto deleteIt = [&] {
+                Exec(f.c(), Q("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {number});
+                Exec(f.c(), Q("DELETE FROM 库单信息 WHERE 编号 = ?"), {number});
+            };
+            WarehouseMainWindow main;
+            WorkTipsWindow *tips = OpenWorkTips(main, "系统管理/我的工作");
+            ASSERT_TRUE(tips);
+            if (c.deletedBeforeOpening)
+                deleteIt();
+            OpenFirstListed(*tips);
+            auto *w = qobject_cast<ApprovalWindow *>(ui::LoadedWindow(Q(c.windowClass)));
+            ASSERT_TRUE(w);
+            if (!c.deletedBeforeOpening) {
+                ASSERT_EQ(Edit(w, "Edit_单号")->text(), number);
+                deleteIt();
+            }
+            if (c.reject)
+                f.boxes.ExpectMessage(Q("拒批后单据将被作废，是否继续？"), ui::Answer::Yes);
+            f.boxes.ExpectMessage(Q("单据") + number + (c.reject ? Q("已被删除，无法拒批！") : Q("已被删除，无法审核！")),
+                                  ui::Answer::OK);
+            Click(w, c.reject ? "Button_拒批" : "Button_审核");
+            UiFixture::Flush();
+            EXPECT_EQ(ui::LoadedWindow(Q(c.windowClass)), w) << "the window stays";
+            EXPECT_FALSE(MainConnection.InTransaction());
+            EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{});
+            EXPECT_EQ(f.Rows(Q("SELECT 单据编号 FROM 库房明细")), QStringList{});
+            EXPECT_EQ(f.Rows(Q("SELECT 操作事件 FROM 系统日志")), QStringList{});
+            EXPECT_EQ(StockRowCount(f.c()), 0);
+            tips->close();
+            UiFixture::Flush();
+            WaitForWorkerThreads();
+        }
+    }
 }
 
 // 拒批: No calls nothing; Yes voids the document; again it is processed.

@@ -4,6 +4,7 @@
 // why, keeps nothing, and the next save works; a server out of reach is
 // named as such, never taken for a missing right or an empty form.
 
+#include "services/changenotifier.h"
 #include "services/failuretext.h"
 #include "services/permissions.h"
 #include "shell/warehousemainwindow.h"
@@ -11,6 +12,8 @@
 #include "tests/support/pgrelay.h"
 
 #include <QAction>
+
+#include <optional>
 
 using namespace entrytest;
 
@@ -180,20 +183,19 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
         ServerRoad road;
         EntryFixture &f = road.f;
         ASSERT_TRUE(f.ok()) << f.error();
-        testsupport::PgRelay relay(f.t.target());
-        ASSERT_TRUE(relay.ok());
-        ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target()))) << S(MainConnection.ErrorDescription());
+        const auto relay = testsupport::OpenThroughRelay(MainConnection, f.t.target());
+        ASSERT_TRUE(relay);
         EntryWindow *w = road.OpenShown();
         ASSERT_NE(w, nullptr);
         const QString number = Edit(w, "Edit_单号")->text();
         TypeBiscuitStockIn(w);
 
-        const testsupport::LostWayScope lost(relay, way);
+        const testsupport::LostWayScope lost(*relay, way);
         f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(w, "Button_保存");
         f.Flush();
-        EXPECT_TRUE(relay.CutDone());
+        EXPECT_TRUE(relay->CutDone());
         const QString said = f.boxes.LastMessageText();
         const QStringList stored = testsupport::QueryRows(f.t.connection(), Q("SELECT 编号 FROM 库单信息"));
         const QStringList stock = testsupport::QueryRows(
@@ -211,5 +213,87 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
         ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";
         if (!lost.Stored())
             road.SaveStoresIt(w, number);
+    }
+}
+
+// The connection is cut while the stock-in window, opened from the menu,
+// loads: while it reads its lists (the warehouses), while it draws its
+// number (the server out of reach meanwhile), or while it reads the
+// warehouses again after another window changed them. The load says why
+// at once; 保存 says that the window is incomplete because the connection
+// was lost - not that the user left the form incomplete - and offers to
+// load it again. No leaves the window as it is (nothing stored; asked
+// again at the next 保存); Yes loads what is missing, keeps what was typed
+// and stores nothing yet: the user saves what he has seen, once.
+TEST(LostSessionRoad, AWindowWhoseLoadWasCutOffOffersToLoadAgain)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    enum class Cut { Warehouses, Number, WarehousesAgain };
+    for (const Cut cut : {Cut::Warehouses, Cut::Number, Cut::WarehousesAgain}) {
+        SCOPED_TRACE(cut == Cut::Warehouses ? "the warehouses" : cut == Cut::Number ? "the number" : "the warehouses again");
+        ServerRoad road;
+        EntryFixture &f = road.f;
+        ASSERT_TRUE(f.ok()) << f.error();
+        const auto relay = testsupport::OpenThroughRelay(MainConnection, f.t.target());
+        ASSERT_TRUE(relay);
+        // The warehouses the user may see: the first list the window reads.
+        const QByteArray warehouses = Q("仓库查看权限").toUtf8();
+        std::optional<testsupport::SessionEndsInProcedure> draw;
+        if (cut == Cut::Number)
+            draw.emplace(Q("生成尾号"), true);
+        if (cut == Cut::Warehouses)
+            relay->CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, warehouses);
+        if (cut != Cut::WarehousesAgain)
+            f.boxes.ExpectMessage(ui::Answer::OK);
+        EntryWindow *w = road.OpenShown();
+        ASSERT_NE(w, nullptr);
+        draw.reset();
+        if (cut == Cut::WarehousesAgain) {
+            Choose(w, "CB_仓库", kMain);
+            relay->CutNextCommit(testsupport::PgRelay::Cut::NotCommitted, warehouses);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            NotifyBaseDataChanged(Q("仓库信息"));
+        }
+        const QString loadFailure = f.boxes.LastMessageText();
+        if (cut == Cut::Number) {
+            EXPECT_TRUE(loadFailure.startsWith(Q("生成入库单编号失败，本次保存未完成！\r\n"))) << S(loadFailure);
+        } else {
+            EXPECT_TRUE(relay->CutDone());
+            EXPECT_TRUE(loadFailure.startsWith(QueryFailureText(QString()))) << S(loadFailure);
+            EXPECT_TRUE(loadFailure.contains(Q("server closed the connection unexpectedly"))) << S(loadFailure);
+        }
+        // What the window lacks: its number, or its warehouses.
+        const auto lacking = [w] {
+            return QStringList{Edit(w, "Edit_单号")->text(), QString::number(Combo(w, "CB_仓库")->count())};
+        };
+        const QStringList incomplete = lacking();
+        EXPECT_TRUE(cut == Cut::Number ? incomplete.at(0).isEmpty() : incomplete.at(1) == Q("0"))
+            << S(incomplete.join(u','));
+        Choose(w, "CB_供应商", kSupplier);
+        Choose(w, "CB_方式", kMethodIn);
+        w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75")));
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("2")));
+
+        const QString asked = Q("与数据库的连接中断，") + (cut == Cut::Number ? Q("入库单") : Q("单据") + incomplete.at(0))
+            + Q("的窗口没有载入完整。是否重新载入？");
+        f.boxes.ExpectMessage(asked, ui::Answer::No);
+        Click(w, "Button_保存");
+        EXPECT_EQ(lacking(), incomplete);
+        f.boxes.ExpectMessage(asked, ui::Answer::Yes);
+        Click(w, "Button_保存");
+        EXPECT_EQ(f.Documents(), 0);
+        const QString number = Edit(w, "Edit_单号")->text();
+        EXPECT_TRUE(number.startsWith(Q("RKD"))) << S(number);
+        EXPECT_EQ(f.Rows(Q("SELECT COUNT(*) FROM 仓库查看权限 WHERE 员工编号 = '1000002'")),
+                  QStringList{QString::number(Combo(w, "CB_仓库")->count())});
+        EXPECT_EQ(Combo(w, "CB_供应商")->currentData().toString(), kSupplier);
+        EXPECT_EQ(Column(w, "名称"), QStringList{Q("饼干")});
+        ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w);
+        if (Combo(w, "CB_仓库")->currentIndex() < 0)
+            Choose(w, "CB_仓库", kMain);
+        road.SaveStoresIt(w, number);
+        ui::UnloadWindow(Q("StockInWindow"));
+        f.Flush();
     }
 }

@@ -6,6 +6,7 @@
 #include "components/report/report.h"
 #include "components/ui/desktop.h"
 #include "components/ui/messagebox.h"
+#include "components/ui/numberbox.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -98,8 +99,11 @@ void ReportDesigner::onEdited()
     m_previewTimer->start();
 }
 
-void ReportDesigner::Post()
+bool ReportDesigner::Post()
 {
+    // A number typed into a box and not read yet is read first; a box that
+    // refuses it shows its previous value again, which is committed.
+    const bool numbersTaken = ui::ReadNumberBoxes(this);
     // A cell being edited is an editor widget on its table's viewport; hand
     // its text to the table (which then reports the edit).
     for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
@@ -116,6 +120,7 @@ void ReportDesigner::Post()
             panel->store(model);
         m_report->Model() = model;
     }
+    return numbersTaken;
 }
 
 void ReportDesigner::New()
@@ -170,7 +175,8 @@ bool ReportDesigner::writeTo(const QString &path)
 
 bool ReportDesigner::Save()
 {
-    Post();
+    if (!Post())
+        return false;
     m_defaultAction = true;
     Q_EMIT SaveReport();
     if (!m_defaultAction)
@@ -183,7 +189,8 @@ bool ReportDesigner::Save()
 
 bool ReportDesigner::SaveAs(const QString &given)
 {
-    Post();
+    if (!Post())
+        return false;
     m_defaultAction = true;
     Q_EMIT SaveReport();
     if (!m_defaultAction)

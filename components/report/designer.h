@@ -6,7 +6,8 @@
 // Its own Open emits OpenReport after the file is loaded. Its own Save and
 // Save As emit SaveReport first; a handler that sets DefaultAction to false
 // cancels that save. Any edit sets Dirty; Open and a successful save clear
-// it. Post commits the editor in use into the model.
+// it. Post commits the editor in use into the model; a number box that
+// refuses what was typed into it stops the save.
 
 #include <QPointer>
 #include <QString>
@@ -36,8 +37,10 @@ public:
     void SetSaved() { m_dirty = false; }
     bool DefaultAction() const { return m_defaultAction; }
     void SetDefaultAction(bool on) { m_defaultAction = on; }
-    // Commits the cell or field being edited into the report.
-    void Post();
+    // Commits the cell or field being edited into the report, and reads a
+    // number typed into a box: false when the box refused it (its message
+    // shown; it shows its previous value again, and that is committed).
+    bool Post();
     // The designer's report (its model is what the editors show).
     report::Report *Report() const { return m_report.get(); }
 

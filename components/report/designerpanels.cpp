@@ -1,6 +1,7 @@
 #include "components/report/designerpanels.h"
 #include "components/report/templateformat.h"
 #include "components/ui/celleditors.h"
+#include "components/ui/numberbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,9 +39,21 @@ int ToInt(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-QDoubleSpinBox *Length(QWidget *parent, double max = 100.0)
+// A number box (a text typed into it is read, or refused naming the
+// caption), named by its caption: "Edit_纸宽".
+template <typename Box>
+Box *NumberBox(QWidget *parent, const QString &caption)
 {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new Box(parent);
+    box->setObjectName(QStringLiteral("Edit_") + caption);
+    ui::SetNumberBox(box, caption);
+    return box;
+}
+
+// A length in cm, up to `max`, with 3 decimals.
+QDoubleSpinBox *Length(QWidget *parent, const QString &caption, double max = 100.0)
+{
+    auto *box = NumberBox<QDoubleSpinBox>(parent, caption);
     box->setDecimals(3);
     box->setRange(0, max);
     box->setSingleStep(0.1);
@@ -352,14 +365,14 @@ PagePanel::PagePanel(QWidget *parent) : DesignerPanel(parent)
     auto *form = new QFormLayout(this);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("title"));
-    m_width = Length(this);
-    m_height = Length(this);
+    m_width = Length(this, QStringLiteral("纸宽"));
+    m_height = Length(this, QStringLiteral("纸高"));
     m_orientation = new QComboBox(this);
     m_orientation->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
-    m_left = Length(this, 20);
-    m_right = Length(this, 20);
-    m_top = Length(this, 20);
-    m_bottom = Length(this, 20);
+    m_left = Length(this, QStringLiteral("左边距"), 20);
+    m_right = Length(this, QStringLiteral("右边距"), 20);
+    m_top = Length(this, QStringLiteral("上边距"), 20);
+    m_bottom = Length(this, QStringLiteral("下边距"), 20);
     form->addRow(QStringLiteral("标题"), m_title);
     form->addRow(QStringLiteral("纸宽"), m_width);
     form->addRow(QStringLiteral("纸高"), m_height);
@@ -479,7 +492,7 @@ BandPanel::BandPanel(BandModel ReportModel::*band, bool withRepeat, QWidget *par
 {
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    m_height = Length(this);
+    m_height = Length(this, QStringLiteral("高度"));
     form->addRow(QStringLiteral("高度"), m_height);
     if (withRepeat) {
         m_repeat = new QCheckBox(QStringLiteral("每页重复"), this);
@@ -538,19 +551,19 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
     m_kind = new QComboBox(this);
     m_kind->addItems({QStringLiteral("表格"), QStringLiteral("表单（每条记录一份）")});
     form->addRow(QStringLiteral("明细"), m_kind);
-    m_borders = new QSpinBox(this);
+    m_borders = NumberBox<QSpinBox>(this, QStringLiteral("边框"));
     m_borders->setRange(0, 7);
     form->addRow(QStringLiteral("边框（1 外框 2 行线 4 列线）"), m_borders);
-    m_fontSize = new QDoubleSpinBox(this);
+    m_fontSize = NumberBox<QDoubleSpinBox>(this, QStringLiteral("字号"));
     m_fontSize->setRange(6, 72);
     form->addRow(QStringLiteral("字号"), m_fontSize);
-    m_titleHeight = Length(this, 10);
+    m_titleHeight = Length(this, QStringLiteral("标题行高"), 10);
     form->addRow(QStringLiteral("标题行高"), m_titleHeight);
-    m_rowHeight = Length(this, 10);
+    m_rowHeight = Length(this, QStringLiteral("行高"), 10);
     form->addRow(QStringLiteral("行高"), m_rowHeight);
     m_repeatTitles = new QCheckBox(QStringLiteral("每页重复列标题"), this);
     form->addRow(QString(), m_repeatTitles);
-    m_adapt = new QSpinBox(this);
+    m_adapt = NumberBox<QSpinBox>(this, QStringLiteral("打印适应"));
     m_adapt->setRange(0, 9);
     form->addRow(QStringLiteral("打印适应（3 按纸宽缩小）"), m_adapt);
     m_fitText = new QCheckBox(QStringLiteral("文字过宽时缩小字体"), this);
@@ -571,7 +584,7 @@ DetailPanel::DetailPanel(QWidget *parent) : DesignerPanel(parent)
     m_columns->setNumberColumn(3, LengthCell(QStringLiteral("宽度")));
     layout->addWidget(m_columns, 2);
     auto *formOptions = new QFormLayout;
-    m_formHeight = Length(this);
+    m_formHeight = Length(this, QStringLiteral("表单高度"));
     formOptions->addRow(QStringLiteral("表单高度"), m_formHeight);
     m_newPage = new QCheckBox(QStringLiteral("每条记录后换页"), this);
     formOptions->addRow(QString(), m_newPage);

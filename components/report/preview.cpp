@@ -4,6 +4,7 @@
 #include "components/report/render.h"
 #include "components/report/report.h"
 #include "components/ui/desktop.h"
+#include "components/ui/numberbox.h"
 #include "components/ui/placement.h"
 
 #include <QAbstractScrollArea>
@@ -268,6 +269,7 @@ PrintPreviewWindow::PrintPreviewWindow(std::unique_ptr<PageStream> pages, const 
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("Edit_页码"));
     m_pageBox->setKeyboardTracking(false);
+    ui::SetNumberBox(m_pageBox, QStringLiteral("页码"));
     row->addWidget(m_pageBox);
     m_pageCount = new QLabel(bar);
     m_pageCount->setObjectName(QStringLiteral("Label_页数"));

@@ -75,10 +75,13 @@ NumberFieldDoor *DoorOf(const QLineEdit *field)
         field->findChild<QObject *>(QStringLiteral("vedarudNumberField"), Qt::FindDirectChildrenOnly));
 }
 
-// The page of every page control around the field turns to the field.
-void ShowPageOf(QLineEdit *field)
+} // namespace
+
+void ShowPageOf(QWidget *widget)
 {
-    for (QWidget *inner = field, *outer = field->parentWidget(); outer && !inner->isWindow();
+    if (!widget)
+        return;
+    for (QWidget *inner = widget, *outer = widget->parentWidget(); outer && !inner->isWindow();
          inner = outer, outer = outer->parentWidget()) {
         if (auto *pages = qobject_cast<QStackedWidget *>(outer)) {
             // A page control's own pages turn with its tabs.
@@ -89,6 +92,8 @@ void ShowPageOf(QLineEdit *field)
         }
     }
 }
+
+namespace {
 
 NumberField Refuse(QLineEdit *field, const NumberReading &reading, QWidget *parent)
 {

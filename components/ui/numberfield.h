@@ -55,6 +55,10 @@ struct NumberReading {
 };
 NumberReading ReadTypedText(const QString &text, const NumberInput &input);
 
+// The page of every page control around `widget` (a tab page, a stacked
+// page) turns to the one that holds it, as a refusal shows the field it names.
+void ShowPageOf(QWidget *widget);
+
 // ---- fields
 
 struct NumberField {

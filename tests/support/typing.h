@@ -3,8 +3,10 @@
 // own editor (its validator sees each one, textEdited is emitted); a
 // character no key of the test's keyboard gives (full-width digits, a NUL)
 // arrives as an input method's commit, as a Chinese input method sends it.
+// A spin box is typed into through the box itself, as its keys reach it.
 // Leaving the field moves the focus on, as Tab does.
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -14,20 +16,37 @@
 
 namespace testsupport {
 
+// Types `text` into `widget`, key by key.
+inline void TypeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(widget, &commit);
+        }
+    }
+}
+
 // Replaces what `field` holds by `text`, typed.
 inline void TypeInto(QLineEdit *field, const QString &text)
 {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() > 0x20 && c.unicode() < 0x7f) {
-            QTest::keyClick(field, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QCoreApplication::sendEvent(field, &commit);
-        }
-    }
+    TypeKeys(field, text);
+}
+
+// Replaces the number a spin box shows by `text`, typed into the box as
+// the user types it (the box hands keys and commits on to its line edit;
+// its prefix and suffix stay).
+inline void TypeIntoBox(QAbstractSpinBox *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    TypeKeys(box, text);
 }
 
 // The user leaves the field (Tab), and what that starts has run.

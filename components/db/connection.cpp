@@ -744,8 +744,8 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
 {
     return runGuarded(query, [&] {
         if (!prepared)
-            return query.exec(sql);
-        if (!query.prepare(sql))
+            return query.exec(WellFormedText(sql));
+        if (!query.prepare(WellFormedText(sql)))
             return false;
         for (const QVariant &v : values)
             query.addBindValue(SqlBoundValue(v));
@@ -758,7 +758,7 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
-            if (prepare && !query.prepare(sql))
+            if (prepare && !query.prepare(WellFormedText(sql)))
                 return false;
             for (int i = 0; i < values.size(); ++i)
                 query.bindValue(i, SqlBoundValue(values.at(i)));

@@ -10,12 +10,15 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <vector>
 
 namespace testsupport {
 
 struct StatementLog::State {
     std::mutex lock;
+    const void *own = nullptr; // the raw handle of the connection given
     QStringList statements;
+    std::vector<bool> fromOwn;
 };
 
 namespace {
@@ -31,7 +34,7 @@ std::shared_ptr<StatementLog::State> Active()
     return g_active;
 }
 
-void Note(const QString &statement)
+void Note(const QString &statement, const void *handle)
 {
     const std::shared_ptr<StatementLog::State> state = Active();
     if (!state)
@@ -43,17 +46,18 @@ void Note(const QString &statement)
         return;
     std::lock_guard<std::mutex> hold(state->lock);
     state->statements << statement;
+    state->fromOwn.push_back(handle == state->own);
 }
 
 // ---- SQLite
 
-int TraceSqlite(unsigned type, void *, void *, void *text)
+int TraceSqlite(unsigned type, void *, void *statement, void *text)
 {
     if (type != SQLITE_TRACE_STMT || !text)
         return 0;
-    const QString statement = QString::fromUtf8(static_cast<const char *>(text));
-    if (!statement.startsWith(QLatin1String("--"))) // a trigger's statement
-        Note(statement);
+    const QString sql = QString::fromUtf8(static_cast<const char *>(text));
+    if (!sql.startsWith(QLatin1String("--"))) // a trigger's statement
+        Note(sql, sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
     return 0;
 }
 
@@ -76,7 +80,7 @@ void TraceEveryNewSqliteConnection()
 
 // ---- PostgreSQL
 
-void ReceivePgNotice(void *, const PGresult *result)
+void ReceivePgNotice(void *handle, const PGresult *result)
 {
     const char *severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
     const char *message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -102,12 +106,12 @@ void ReceivePgNotice(void *, const PGresult *result)
             if (m.hasMatch())
                 shown = body.mid(m.capturedLength()) + QLatin1Char('\n') + statement;
         }
-        Note(shown);
+        Note(shown, handle);
     } else if (const QRegularExpressionMatch m = execute.match(text); m.hasMatch()) {
         QString shown = text.mid(m.capturedLength());
         if (detail)
             shown += QLatin1Char('\n') + QString::fromUtf8(detail);
-        Note(shown);
+        Note(shown, handle);
     }
 }
 
@@ -147,6 +151,7 @@ StatementLog::StatementLog(db::Connection &connection)
         }
         TraceEveryNewSqliteConnection();
         TraceSqliteHandle(handle);
+        m_state->own = handle;
     } else {
         PGconn *handle = PgHandle(connection);
         if (!handle) {
@@ -158,7 +163,8 @@ StatementLog::StatementLog(db::Connection &connection)
             m_error = connection.ErrorDescription();
             return;
         }
-        m_previousReceiver = reinterpret_cast<void *>(PQsetNoticeReceiver(handle, ReceivePgNotice, nullptr));
+        m_state->own = handle;
+        m_previousReceiver = reinterpret_cast<void *>(PQsetNoticeReceiver(handle, ReceivePgNotice, handle));
     }
     {
         std::lock_guard<std::mutex> hold(g_activeLock);
@@ -186,6 +192,16 @@ StatementLog::~StatementLog()
 QStringList StatementLog::Statements() const
 {
     std::lock_guard<std::mutex> hold(m_state->lock);
+    QStringList own;
+    for (qsizetype i = 0; i < m_state->statements.size(); ++i)
+        if (m_state->fromOwn[size_t(i)])
+            own << m_state->statements[i];
+    return own;
+}
+
+QStringList StatementLog::AllStatements() const
+{
+    std::lock_guard<std::mutex> hold(m_state->lock);
     return m_state->statements;
 }
 
@@ -193,6 +209,7 @@ void StatementLog::Clear()
 {
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->statements.clear();
+    m_state->fromOwn.clear();
 }
 
 bool OutsideLiterals(const QString &statement, const QString &text)
@@ -205,7 +222,7 @@ bool OutsideLiterals(const QString &statement, const QString &text)
 
 QString StatementShape(const QString &statement)
 {
-    static const QRegularExpression named(QStringLiteral("^qpsqlpstmt_\\d+$"));
+    static const QRegularExpression named(QStringLiteral("^qpsqlpstmt_[0-9a-f]+$"));
     QString shape;
     for (const db::SqlToken &token : db::TokenizeSql(statement)) {
         if (token.kind == db::SqlToken::String)

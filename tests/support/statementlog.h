@@ -35,8 +35,11 @@ public:
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 
-    // The statements since the log began or was last cleared, in order.
+    // The statements since the log began or was last cleared, in order:
+    // those of the connection given, and those of every connection (on
+    // SQLite, the typed searches' own connections too).
     QStringList Statements() const;
+    QStringList AllStatements() const;
     void Clear();
 
     struct State;

@@ -55,4 +55,17 @@ const std::vector<HostileText> &HostileTexts()
 
 QString InjectedText() { return QStringLiteral(" AND 1=0 --"); }
 
+QString WithoutHalves(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out += text.mid(i++, 2);
+        else if (!c.isSurrogate())
+            out += c;
+    }
+    return out;
+}
+
 } // namespace testsupport

@@ -23,6 +23,10 @@ struct HostileText {
 
 const std::vector<HostileText> &HostileTexts();
 
+// What a field takes of a text typed key by key: each half of a character
+// that has no other half comes alone and is refused; the rest stays.
+QString WithoutHalves(const QString &text);
+
 // A text typed beside the hostile one (the next value of the same
 // statement): SQL once a literal before it has ended early.
 QString InjectedText();

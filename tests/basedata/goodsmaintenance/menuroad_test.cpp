@@ -22,6 +22,22 @@
 
 using namespace mtest;
 
+namespace {
+
+// 基础数据 › 物品信息 of the warehouse main window: the goods window it
+// opens (null when none).
+GoodsWindow *OpenGoodsFromTheMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("基础数据/物品信息"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    return Loaded<GoodsWindow>("GoodsWindow");
+}
+
+} // namespace
+
 TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
 {
     FOR_EACH_BACKEND(dialect)
@@ -30,10 +46,7 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         ASSERT_TRUE(f.ok()) << f.d.error();
         RegisterDocumentWindows();
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("基础数据/物品信息"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = Loaded<GoodsWindow>("GoodsWindow");
+        GoodsWindow *w = OpenGoodsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
 
         // A category below 饮料.
@@ -136,10 +149,7 @@ TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItSta
         Fixture f(dialect, Q("27$28$55"));
         ASSERT_TRUE(f.ok()) << f.d.error();
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("基础数据/物品信息"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = Loaded<GoodsWindow>("GoodsWindow");
+        GoodsWindow *w = OpenGoodsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
         ClickTree(w, Q("饮料"));
         Toolbar(w, "添加物品");

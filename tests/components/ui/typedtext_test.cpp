@@ -41,19 +41,6 @@ QString WithNul(const char *before, const char *after)
     return QString::fromUtf8(before) + QChar(0) + QString::fromUtf8(after);
 }
 
-// The text without the halves of characters that have no other half.
-QString WithoutHalves(const QString &text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            out += text.mid(i++, 2);
-        else if (!c.isSurrogate())
-            out += c;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -167,7 +154,7 @@ TEST(TypedText, ATextWithAnUnpairedSurrogateIsRefusedAsItEntersAnyField)
             const bool typable = h.typed.size() <= 100;
             const Way ways[] = {
                 {[&] { testsupport::TypeInto(f.edit, typable ? h.typed : QString()); },
-                 typable ? WithoutHalves(ui::WithoutNul(h.typed)) : QString()},
+                 typable ? testsupport::WithoutHalves(ui::WithoutNul(h.typed)) : QString()},
                 {[&] {
                      QGuiApplication::clipboard()->setText(h.typed);
                      f.edit->selectAll();

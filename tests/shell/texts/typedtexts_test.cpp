@@ -234,20 +234,6 @@ QString Shown(const Field &f, const QString &text)
     return shown;
 }
 
-// The text without the halves of characters that have no other half (what a
-// field took of a text typed key by key).
-QString WithoutHalves(const QString &text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            out += text.mid(i++, 2);
-        else if (!c.isSurrogate())
-            out += c;
-    }
-    return out;
-}
 
 // ---- The door: each text typed, pasted and set into each field.
 
@@ -313,7 +299,7 @@ private:
             testsupport::TypeInto(edit, h.typed);
             if (FindLine(window, f.key) != edit)
                 return;
-            const QString took = shown(WithoutHalves(h.typed));
+            const QString took = shown(testsupport::WithoutHalves(h.typed));
             // (A combo box completes a field left empty with an item.)
             const bool completed = took.isEmpty() && qobject_cast<QComboBox *>(edit->parentWidget());
             Expect(h, f, before, completed ? took : edit->text(), took, took);
@@ -375,7 +361,7 @@ private:
             else
                 Paste(editor, h.typed);
             CloseCellEditor(editor);
-            const QString shown = Shown(f, way == 0 ? WithoutHalves(h.typed) : h.typed);
+            const QString shown = Shown(f, way == 0 ? testsupport::WithoutHalves(h.typed) : h.typed);
             Expect(h, f, before, g->TextMatrix(1, f.column), way == 0 ? shown : kept, shown);
             g->TextMatrix(1, f.column, kept);
         }

@@ -13,6 +13,7 @@
 #include "services/numbering.h"
 #include "services/plugins.h"
 #include "services/systemlog.h"
+#include "services/texthelpers.h"
 #include "widgets/gridsetup.h"
 #include "widgets/skinbutton.h"
 
@@ -92,7 +93,8 @@ basedata::NameDialogKind DefinitionNameDialog()
         if (!window)
             return true;
         if (!dialog.record().isEmpty())
-            return window->UpdateGlobalDefinition(dialog.record(), dialog.name());
+            return !basedata::RefuseBlankName(dialog.name(), &dialog)
+                && window->UpdateGlobalDefinition(dialog.record(), dialog.trimmedName());
         const QString name = dialog.trimmedName();
         return name.isEmpty() || window->AddGlobalDefinition(name);
     };
@@ -336,7 +338,7 @@ void AssetCustomItemWindow::AddAssetCustomItem(bool closeAfter)
 {
     if (!m_receiver)
         return;
-    const QString name = m_name->text().trimmed();
+    const QString name = TrimSpaces(m_name->text());
     if (name.isEmpty())
         return;
     const QString number = NextCustomItemNumber();

@@ -85,7 +85,8 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
 {
     if (RefuseBlankName(typedName, &window))
         return ListSave::Kept;
-    QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(typedName);
+    const QString name = TrimSpaces(typedName);
+    QString sql = QStringLiteral("UPDATE [") + kind.table + QStringLiteral("] SET [名称] = ") + db::SqlQuote(name);
     if (kind.inOut)
         sql += QStringLiteral(",[类型]=") + (inbound ? QStringLiteral("1") : QStringLiteral("0"));
     sql += QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(key);
@@ -95,17 +96,17 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
     // A row gone meanwhile (another workstation deleted it) is no rename.
     if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
         Inform(&window, TextAfterFailure(kind.editFailure, MainConnection,
-                                         {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + typedName}));
+                                         {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name}));
         return ListSave::Kept;
     }
     const int row = window.currentRow();
     const QString oldName = row > 0 ? window.rowName(row) : QString();
     if (row > 0) {
-        window.setRowName(row, typedName);
+        window.setRowName(row, name);
         if (kind.inOut)
             window.setRowInbound(row, inbound);
     }
-    WriteSystemLog(RenameLogText(kind, oldName, typedName));
+    WriteSystemLog(RenameLogText(kind, oldName, name));
     NotifyBaseDataChanged(kind.table, &window);
     return ListSave::Saved;
 }

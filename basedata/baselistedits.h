@@ -33,8 +33,9 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
                          bool inbound = false, QString *number = nullptr);
 
 // Renames the row whose 编号 is `key` (the modify dialog's record) to the
-// name as typed (and sets 类型 for the in/out methods; a preset is never changed).
-// An empty name shows "名称不能为空！". Success writes the grid's current
+// name trimmed as the add trims it (TrimSpaces; and sets 类型 for the in/out
+// methods; a preset is never changed). A name that shows nothing gives
+// "名称不能为空！". Success writes the grid's current
 // row and logs the rename; a failed UPDATE, or one that found no row, shows
 // the kind's modify failure (information icon).
 ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const QString &key,

@@ -184,7 +184,7 @@ bool AddGoodsCategoryWindow::AddGoodsCategory()
 {
     if (!HasName())
         return false;
-    const QString name = nameEdit()->text();
+    const QString name = TrimSpaces(nameEdit()->text());
     const QString parent = parentCode().isEmpty() ? kTopLevel : parentCode();
     const bool topLevel = parent == kTopLevel;
     if (!topLevel) {
@@ -307,7 +307,7 @@ bool EditGoodsCategoryWindow::UpdateGoodsCategory()
         ui::MsgBox(QStringLiteral("不能选择本分类或其下级分类作为父类！"), QString(), ui::Icon::Information);
         return false;
     }
-    const QString name = nameEdit()->text();
+    const QString name = TrimSpaces(nameEdit()->text());
     SharedCommandText = "UPDATE [商品信息] SET [名称] = " + db::SqlQuote(name) + ",[上级]=" + db::SqlQuote(parent)
                         + ",[规格]=" + db::SqlQuote(prefixEdit()->text().trimmed())
                         + " WHERE [编号] = " + db::SqlQuote(m_number) + " AND [级别] = 0";

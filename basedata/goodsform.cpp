@@ -156,7 +156,7 @@ bool GoodsFormDialog::mayTakeForm(const QString &emptyNameText) const
 {
     if (!RequirePermission(QStringLiteral("28")))
         return false;
-    if (TrimSpaces(nameText()).isEmpty()) {
+    if (nameText().isEmpty()) {
         ui::MsgBox(emptyNameText, QString(), ui::Icon::Information);
         ui::MarkMissingField(m_name);
         return false;
@@ -192,7 +192,7 @@ bool GoodsFormDialog::MayUpdate(const QString &emptyNameText) const
     return hasCategory();
 }
 
-QString GoodsFormDialog::nameText() const { return m_name->text(); }
+QString GoodsFormDialog::nameText() const { return TrimSpaces(m_name->text()); }
 QString GoodsFormDialog::shortNameText() const { return m_shortName->text(); }
 QString GoodsFormDialog::unitText() const { return m_unit->currentText(); }
 QString GoodsFormDialog::specText() const { return m_spec->text(); }

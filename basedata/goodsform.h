@@ -89,7 +89,8 @@ protected:
     // removed): an empty one gives "数据出错了，编号为空！"; then the
     // category. True when the update may go on.
     bool MayUpdate(const QString &emptyNameText) const;
-    // The form's values.
+    // The form's values: the name as every name is stored (TrimSpaces),
+    // the other texts as typed.
     QString nameText() const;
     QString shortNameText() const;
     QString unitText() const;

@@ -99,9 +99,10 @@ private:
 
 // The rule of every rename of a named record (base-list entries and
 // warehouses, goods categories, companies and departments, partner
-// categories): a name that shows nothing (empty, or only blank, control and
-// format characters: TrimSpaces) is refused with "名称不能为空！"
-// (information icon) and nothing is written.
+// categories, global custom definitions): a name that shows nothing (empty,
+// or only blank, control and format characters: TrimSpaces) is refused with
+// "名称不能为空！" (information icon) and nothing is written; any other name
+// is stored as TrimSpaces gives it, as the adds store theirs.
 // True when the name was refused.
 bool RefuseBlankName(const QString &name, QWidget *parent);
 

@@ -170,9 +170,11 @@ bool PartnerEditWindow::UpdateRecord()
         ui::MarkMissingField(edit(QStringLiteral("Edit_名称")));
         return false;
     }
+    // The name as the add stores it; the other texts as typed.
     QStringList sets;
     for (const PartnerField &f : kFields)
-        sets << QLatin1Char('[') + T(f.column) + QStringLiteral("] = ") + db::SqlTextOrNull(text(f.edit));
+        sets << QLatin1Char('[') + T(f.column) + QStringLiteral("] = ")
+                + db::SqlTextOrNull(&f == kFields ? TrimSpaces(text(f.edit)) : text(f.edit));
     sets << QStringLiteral("[上级] = ") + db::SqlQuote(categoryValue());
     const QString sql = QStringLiteral("UPDATE [供应商信息] SET ") + sets.join(QLatin1Char(','))
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(m_key);
@@ -182,7 +184,7 @@ bool PartnerEditWindow::UpdateRecord()
         return false;
     }
     reloadOpenerList();
-    WriteSystemLog(QStringLiteral("修改的合作伙伴信息:") + text("Edit_名称"));
+    WriteSystemLog(QStringLiteral("修改的合作伙伴信息:") + TrimSpaces(text("Edit_名称")));
     NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
     return true;
 }

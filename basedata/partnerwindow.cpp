@@ -319,9 +319,9 @@ void PartnerWindow::AddCategory()
                                          : QString::number(parent->data(0, kItemDataRole).toInt());
     const ui::InputAnswer answer =
         ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("添加分类"), QString(), this);
-    if (!answer.accepted || TrimSpaces(answer.text).isEmpty())
+    const QString name = TrimSpaces(answer.text);
+    if (!answer.accepted || name.isEmpty())
         return;
-    const QString name = answer.text;
     const QString number = NextDocumentNumber(QStringLiteral("供应商信息"), QStringLiteral("15"), 4,
                                               QStringLiteral("供应商信息"), true, QStringLiteral("编号"));
     if (number.isEmpty()) {
@@ -355,7 +355,8 @@ void PartnerWindow::ModifyCategory()
         ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"), oldName, this);
     if (!answer.accepted || RefuseBlankName(answer.text, this))
         return;
-    const QString sql = QStringLiteral("UPDATE [供应商信息] SET [名称] =") + db::SqlQuote(answer.text)
+    const QString name = TrimSpaces(answer.text);
+    const QString sql = QStringLiteral("UPDATE [供应商信息] SET [名称] =") + db::SqlQuote(name)
         + QStringLiteral(" WHERE [编号] = ") + db::SqlQuote(QString::number(item->data(0, kItemDataRole).toInt()))
         + QStringLiteral(" AND 级别=0");
     QVariant affected;
@@ -364,8 +365,8 @@ void PartnerWindow::ModifyCategory()
         Inform(this, QStringLiteral("修改分类出错了:\r\n") + (error.isEmpty() ? QStringLiteral("该分类已不存在。") : error));
         return;
     }
-    WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + oldName + QStringLiteral("->") + answer.text);
-    item->setText(0, answer.text);
+    WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + oldName + QStringLiteral("->") + name);
+    item->setText(0, name);
     NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);
 }
 

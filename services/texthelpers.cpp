@@ -110,8 +110,27 @@ bool IsBlankCharacter(char32_t c)
         || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
-// What TrimSpaces takes from the ends of a name.
-bool IsTrimmedCharacter(char32_t c) { return IsSpaceControlOrFormat(c) || IsStandAloneFiller(c); }
+// A variation selector: it belongs to the character before it.
+bool SelectsTheCharacterBefore(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D)
+        || c == 0x180F;
+}
+
+bool IsLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// The code point that ends at `end` (a surrogate pair read whole) and its
+// length.
+char32_t CodePointBefore(const QString &text, qsizetype end, qsizetype begin, qsizetype *length)
+{
+    const bool pair = end - 2 >= begin && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate();
+    *length = pair ? 2 : 1;
+    return pair ? QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1)) : text.at(end - 1).unicode();
+}
 
 } // namespace
 
@@ -128,19 +147,35 @@ QString TrimSpaces(const QString &text)
 {
     if (IsBlankName(text))
         return QString();
+    // One line: each line break (CR LF as one) is a space.
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!IsLineBreak(c)) {
+            line += c;
+            continue;
+        }
+        line += QLatin1Char(' ');
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+    }
     // By code points: a format character beyond the first plane (the tag
-    // characters) is two UTF-16 units.
+    // characters) is two UTF-16 units. Nothing stands before the name for a
+    // selector at its start to belong to.
     qsizetype begin = 0;
-    qsizetype end = text.size();
+    qsizetype end = line.size();
     qsizetype length = 1;
-    while (begin < end && IsTrimmedCharacter(CodePointAt(text, begin, &length)))
+    while (begin < end && IsBlankCharacter(CodePointAt(line, begin, &length)))
         begin += length;
     while (end > begin) {
-        const bool pair = end - 2 >= begin && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1)) : text.at(end - 1).unicode();
-        if (!IsTrimmedCharacter(c))
+        // Selectors at the end go with the character they belong to.
+        qsizetype before = end;
+        while (before > begin && SelectsTheCharacterBefore(CodePointBefore(line, before, begin, &length)))
+            before -= length;
+        if (before == begin || !IsBlankCharacter(CodePointBefore(line, before, begin, &length)))
             break;
-        end -= pair ? 2 : 1;
+        end = before - length;
     }
-    return text.mid(begin, end - begin);
+    return line.mid(begin, end - begin);
 }

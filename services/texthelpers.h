@@ -59,9 +59,11 @@ QVariant IntToVariant(int value);
 bool IsBlankName(const QString &text);
 
 // A typed name as it is stored: "" for a name that shows nothing
-// (IsBlankName: the blank test of every name box), else the name without
-// the spaces, control and format characters and stand-alone fillers
-// (U+3164, U+FFA0, U+2800) at its ends. Combining marks and variation
-// selectors stay (a trailing U+FE0F belongs to the character before it),
-// and so does everything inside the name.
+// (IsBlankName: the blank test of every name box), else the name on one
+// line - each line break (CR LF as one, and U+2028, U+2029, U+0085, VT, FF)
+// becomes a space - without what shows nothing at its ends: spaces,
+// control and format characters, fillers (U+115F, U+1160, U+3164, U+FFA0,
+// U+2800) and the other default-ignorable code points (U+034F...). A
+// variation selector at the end stays with the character before it (a
+// trailing U+FE0F belongs to "❤"); everything inside the name stays.
 QString TrimSpaces(const QString &text);

@@ -332,9 +332,14 @@ bool Connection::openSession()
         // was idle (it is then opened anew before the next statement), and
         // the user timeout ends a statement whose request the server never
         // acknowledges, instead of a quarter of an hour of retransmissions.
+        // The session starts with standard_conforming_strings on: the driver
+        // decides once, as it connects, whether it doubles the backslashes
+        // of the values it binds, and would double them for good on a server
+        // whose default is off.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
                                             "keepalives_interval=10;keepalives_count=3;"
-                                            "tcp_user_timeout=60000")
+                                            "tcp_user_timeout=60000;"
+                                            "options='-c standard_conforming_strings=on'")
                                  .arg(d->connectTimeout));
         if (target.database.isEmpty() || !db.open()) {
             d->error = target.database.isEmpty() ? QStringLiteral("No database is named.")
@@ -744,8 +749,8 @@ bool Connection::runStatement(QSqlQuery &query, const QString &sql, const QVaria
 {
     return runGuarded(query, [&] {
         if (!prepared)
-            return query.exec(sql);
-        if (!query.prepare(sql))
+            return query.exec(WellFormedText(sql));
+        if (!query.prepare(WellFormedText(sql)))
             return false;
         for (const QVariant &v : values)
             query.addBindValue(SqlBoundValue(v));
@@ -758,7 +763,7 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
 {
     const auto run = [&](QSqlQuery &query, bool prepare) {
         return runGuarded(query, [&] {
-            if (prepare && !query.prepare(sql))
+            if (prepare && !query.prepare(WellFormedText(sql)))
                 return false;
             for (int i = 0; i < values.size(); ++i)
                 query.bindValue(i, SqlBoundValue(values.at(i)));

@@ -9,16 +9,46 @@
 
 namespace db {
 
+QString WellFormedText(const QString &text)
+{
+    // Most texts need nothing: one look at each unit, no copy.
+    const auto needsWork = [](QStringView t) {
+        for (const QChar c : t)
+            if (c.unicode() == 0 || c.isSurrogate())
+                return true;
+        return false;
+    };
+    const bool bom = text.startsWith(QChar(QChar::ByteOrderMark));
+    if (!bom && (!needsWork(text) || (!text.contains(QChar(0)) && text.isValidUtf16())))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = bom ? 1 : 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate()) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString SqlQuote(const QString &value)
 {
+    const QString text = WellFormedText(value);
     QString out;
-    out.reserve(value.size() + 2);
+    out.reserve(text.size() + 2);
     out += QLatin1Char('\'');
-    for (QChar c : value) {
+    for (QChar c : text) {
         if (c == QLatin1Char('\''))
             out += QLatin1Char('\'');
-        else if (c.unicode() == 0)
-            continue; // no database stores it, and it would end the statement
         out += c;
     }
     out += QLatin1Char('\'');
@@ -30,7 +60,8 @@ QVariant SqlBoundValue(const QVariant &value)
     if (value.typeId() != QMetaType::QString)
         return value;
     const QString text = value.toString();
-    return text.contains(QChar(0)) ? QVariant(QString(text).remove(QChar(0))) : value;
+    const QString wellFormed = WellFormedText(text);
+    return wellFormed.constData() == text.constData() ? value : QVariant(wellFormed);
 }
 
 QString SqlQuoteList(const QStringList &values)

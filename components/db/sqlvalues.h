@@ -17,16 +17,31 @@
 
 namespace db {
 
+// A text as it can reach either database: without its NUL characters (no
+// database stores one, and it cuts a statement short), with every unpaired
+// UTF-16 surrogate replaced by U+FFFD (SQLite reads a statement as UTF-16
+// and joins a lone high surrogate with whatever follows it - the closing
+// quote of a literal; PostgreSQL gets "?" for it), and without a U+FEFF at
+// its very start (SQLite drops it from a bound text, Qt's PostgreSQL driver
+// from every text it reads back: kept, it would be stored or read on one
+// road and not on the other). Everything else stays as it is; a text that
+// needs nothing comes back unchanged, without a copy.
+// The typed-text rule of components/ui refuses such a text where it is
+// typed; the connection applies this to every statement text it sends to a
+// driver (and SqlBoundValue to every bound value), the last guard of every
+// other route.
+QString WellFormedText(const QString &text);
+
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
-// typed; nothing is trimmed or dropped, except a NUL character, which no
-// database stores (the typed-text rule of components/ui removes it where it
-// is typed; this keeps any other route from cutting a statement short).
+// typed; nothing is trimmed, and only what WellFormedText takes is dropped or
+// replaced, so no character sequence can end the literal early on either
+// engine.
 QString SqlQuote(const QString &value);
 
-// A value bound to a statement, as the databases store it: a text without
-// its NUL characters (the same rule as SqlQuote; a bound NUL ends the text on
-// either server), bytes (pictures, documents) and every other value exactly
-// as they are. The connection applies it to every bound value.
+// A value bound to a statement, as the databases store it: a text made
+// well-formed (WellFormedText, the same rule as SqlQuote; a bound NUL ends
+// the text on either server), bytes (pictures, documents) and every other
+// value exactly as they are. The connection applies it to every bound value.
 QVariant SqlBoundValue(const QVariant &value);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".

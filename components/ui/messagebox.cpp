@@ -202,11 +202,17 @@ void Inform(QWidget *parent, const QString &text, Icon icon)
 InputAnswer InputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      QWidget *parent)
 {
-    // A typed NUL cannot be stored: the answer never carries one.
+    // The answer follows the typed-text rule of the box's field: no NUL, and
+    // a text with an unpaired surrogate refused (the field keeps what it
+    // held).
     if (inputHook()) {
         InputHook hook = inputHook();
         InputAnswer answer = hook(InputRequest{prompt, title, defaultText});
         answer.text = WithoutNul(answer.text);
+        if (!IsWellFormedText(answer.text)) {
+            RefuseBrokenText(CaptionOfLabel(prompt), parent);
+            answer.text = IsWellFormedText(defaultText) ? WithoutNul(defaultText) : QString();
+        }
         return answer;
     }
     if (!haveWidgets())
@@ -222,6 +228,7 @@ InputAnswer InputBox(const QString &prompt, const QString &title, const QString 
     label->setWordWrap(true);
     auto *edit = new QLineEdit(defaultText, &dialog);
     edit->setObjectName(QStringLiteral("InputBox_Text"));
+    label->setBuddy(edit);
     DropNulCharacters(edit);
     edit->selectAll();
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

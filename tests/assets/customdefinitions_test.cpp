@@ -13,6 +13,7 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
+#include "tests/support/text.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -218,6 +219,66 @@ TEST(CustomDefinitions, RenameEmptyAddAndTheItemDialog)
         ui::OpenWindow(Q("AssetCustomItemWindow"), ui::OpenMode::Modal);
         EXPECT_EQ(got.size(), 2);
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastMessageText().toStdString();
+    }
+}
+
+// A definition's name and an item's name are stored as every other name,
+// on add and on rename: without what shows nothing at their ends, on one
+// line; a rename to a name that shows nothing is refused.
+TEST(CustomDefinitions, NamesAreTrimmedAlikeOnAddAndRename)
+{
+    FOR_EACH_BACKEND(d)
+    {
+        AssetWorld w(d);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        Registered registered;
+        ui::DialogRecorder boxes;
+        assets::GlobalDefinitionsWindow defs;
+        grid::FlexGrid *g = defs.DefinitionGrid();
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(name.stored.toStdString());
+            WhenOpen("GlobalDefinitionEditWindow", [&](QWidget *dialog) {
+                Type(dialog, "编辑框1", name.typed);
+                Press(dialog, "按钮1");
+            });
+            Press(&defs, "Button_增加");
+            ASSERT_EQ(w.count(Q("SELECT COUNT(*) FROM 全局定义 WHERE 名称 = '") + name.stored + Q("'")), 1);
+            ASSERT_TRUE(w.exec(Q("UPDATE 全局定义 SET 名称 = 'x' WHERE 名称 = '") + name.stored + Q("'")));
+            g->Row(g->Rows() - 1);
+            WhenOpen("GlobalDefinitionEditWindow", [&](QWidget *dialog) {
+                Type(dialog, "编辑框1", name.typed);
+                Press(dialog, "按钮1");
+            });
+            Press(&defs, "Button_修改");
+            EXPECT_EQ(w.count(Q("SELECT COUNT(*) FROM 全局定义 WHERE 名称 = '") + name.stored + Q("'")), 1);
+            EXPECT_EQ(g->TextMatrix(g->Rows() - 1, 2), name.stored);
+        }
+        g->Row(1);
+        const QString first = g->TextMatrix(1, 2);
+        boxes.ExpectMessage(Q("名称不能为空！"), ui::Answer::OK);
+        WhenOpen("GlobalDefinitionEditWindow", [](QWidget *dialog) {
+            Type(dialog, "编辑框1", Q("\u200B　"));
+            Press(dialog, "按钮1");
+            dialog->close();
+        });
+        Press(&defs, "Button_修改");
+        EXPECT_EQ(w.count(Q("SELECT COUNT(*) FROM 全局定义 WHERE 名称 = '") + first + Q("'")), 1);
+
+        QStringList got;
+        WhenOpen("AssetCustomItemWindow", [](QWidget *dialog) {
+            for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+                Type(dialog, "Edit_项目名称", name.typed);
+                Press(dialog, "Button_保存并添加");
+            }
+            dialog->close();
+        });
+        ui::OpenWindow(Q("AssetCustomItemWindow"), ui::OpenMode::Modal, nullptr,
+                       assets::CustomItemArgs{[&got](const QStringList &t) { got << t.value(1); }});
+        QStringList stored;
+        for (const testsupport::TypedName &name : testsupport::TypedNames())
+            stored << name.stored;
+        EXPECT_EQ(got, stored);
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join('|').toStdString();
     }
 }
 

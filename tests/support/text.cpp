@@ -27,4 +27,25 @@ QStringList InvisibleNames()
     return names;
 }
 
+std::vector<TypedName> TypedNames()
+{
+    std::vector<TypedName> names;
+    int n = 0;
+    const auto add = [&](const QString &before, const QString &after) {
+        const QString name = QString::fromUtf8("名") + QString::number(++n);
+        names.push_back({before + name + after, name});
+    };
+    for (const char16_t c : {0x115F, 0x1160, 0x034F, 0x200B, 0x3000, 0x00A0, 0xFFA0, 0x202E, 0xFEFF})
+        add(QString(QChar(c)), QString());
+    add(QString(), QString(QChar(0x200B)) + QChar(0x3000) + QChar(0x1160));
+    add(QStringLiteral(" "), QStringLiteral(" ")); // " 红茶 " beside "红茶"
+    add(QString(), QStringLiteral("\r\n"));         // a line copied from a table
+    // A line break inside is a space.
+    const QString inside = QString::fromUtf8("红茶");
+    names.push_back({inside + QStringLiteral("\n") + QString::number(++n), inside + QLatin1Char(' ') + QString::number(n)});
+    names.push_back({inside + QChar(0x2028) + QString::number(++n) + QStringLiteral("\r\n"),
+                     inside + QLatin1Char(' ') + QString::number(n)});
+    return names;
+}
+
 } // namespace testsupport

@@ -12,6 +12,8 @@ inline QString Q(const char *utf8) { return sourcetext::T(utf8); }
 
 #include <QStringList>
 
+#include <vector>
+
 namespace testsupport {
 
 // Names that show nothing: every character that is a space (White_Space),
@@ -21,5 +23,16 @@ namespace testsupport {
 // point alone, in code-point order; then all of them in one name. A name
 // dialog treats each as empty.
 QStringList InvisibleNames();
+
+// Names typed with what shows nothing around them - fillers, joiners and
+// the characters the add trims - or pasted with line breaks, each with the
+// name it is stored as on every add and every rename. The visible names
+// differ from case to case (名1, 名2...), so that no duplicate test meets
+// a case before.
+struct TypedName {
+    QString typed;
+    QString stored;
+};
+std::vector<TypedName> TypedNames();
 
 } // namespace testsupport

@@ -16,15 +16,18 @@
 
 namespace testsupport {
 
-// Types `text` into `widget`, key by key.
+// Types `text` into `widget`, key by key. A character beyond the first
+// plane comes as one commit of its two halves, as an input method sends it.
 inline void TypeKeys(QWidget *widget, const QString &text)
 {
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c.unicode() > 0x20 && c.unicode() < 0x7f) {
             QTest::keyClick(widget, c.toLatin1());
         } else {
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
             QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
+            commit.setCommitString(pair ? text.mid(i++, 2) : QString(c));
             QCoreApplication::sendEvent(widget, &commit);
         }
     }

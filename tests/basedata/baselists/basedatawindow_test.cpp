@@ -134,7 +134,8 @@ TEST(BaseLists, AddAndRenameEveryList)
                 EXPECT_EQ(w->rowName(row), Q("O'Brien 库"));
             }
 
-            // Rename: the dialog shows the name; the new one is stored as typed.
+            // Rename: the dialog shows the name; the new one is trimmed as
+            // the add trims it (a pasted line break is a space).
             basedata::NameDialog *edit = nullptr;
             if (c.item == 2) {
                 ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
@@ -149,12 +150,12 @@ TEST(BaseLists, AddAndRenameEveryList)
             EXPECT_EQ(Button(edit, "按钮1")->text(), Q("确认修改"));
             if (c.item != 2)
                 EXPECT_EQ(edit->name(), Q("O'Brien 库"));
-            edit->setName(Q(" 新 名"));
+            edit->setName(Q("　\u200B新\n名 "));
             edit->Confirm();
-            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(), Q(" 新 名"));
-            EXPECT_EQ(f.LogLines().value(1), RenameLog(c, c.item == 2 ? QString() : Q("O'Brien 库"), Q(" 新 名")));
+            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(), Q("新 名"));
+            EXPECT_EQ(f.LogLines().value(1), RenameLog(c, c.item == 2 ? QString() : Q("O'Brien 库"), Q("新 名")));
             if (c.item != 2)
-                EXPECT_EQ(w->rowName(row), Q(" 新 名"));
+                EXPECT_EQ(w->rowName(row), Q("新 名"));
 
             // A failing INSERT: the kind's text without icon, the dialog stays
             // with its text; a failing UPDATE: its text, information icon.
@@ -189,7 +190,59 @@ TEST(BaseLists, AddAndRenameEveryList)
             edit->close();
             EXPECT_EQ(f.LogLines().size(), 2);
             if (c.item != 2)
-                EXPECT_EQ(w->rowName(row), Q(" 新 名"));
+                EXPECT_EQ(w->rowName(row), Q("新 名"));
+            EXPECT_TRUE(f.boxes.Clean());
+        }
+    }
+}
+
+// Every list's add and rename store a name alike: without what shows
+// nothing at its ends, on one line.
+TEST(BaseLists, AddAndRenameTrimANameAlike)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const ListCase &c : kLists) {
+            SCOPED_TRACE(c.table);
+            ListFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            BaseDataWindow *w = f.OpenList(c.item);
+            ASSERT_NE(w, nullptr);
+            const QString table = Q(c.table);
+            const auto stored = [&](const QString &code) {
+                return Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString();
+            };
+            for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+                SCOPED_TRACE(S(name.stored));
+                basedata::NameDialog *add = OpenAddDialog(w, c);
+                ASSERT_NE(add, nullptr);
+                add->setName(name.typed);
+                if (c.item == 6)
+                    f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+                add->Confirm();
+                const QString code =
+                    Value(f.c(), Q("SELECT 编号 FROM ") + table + Q(" WHERE 名称 = ?"), {name.stored}).toString();
+                ASSERT_FALSE(code.isEmpty()) << "not stored as " << S(name.stored);
+
+                // Renamed to the same typed name (once stored as the plain
+                // name): the rename stores what the add stored.
+                Exec(f.c(), Q("UPDATE ") + table + Q(" SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+                grid::FlexGrid *g = w->listGrid();
+                if (c.item == 2) {
+                    ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
+                } else {
+                    g->Row(g->Rows() - 1);
+                    Button(w, "Button_修改")->click();
+                }
+                basedata::NameDialog *edit = OpenDialog(Q(c.editClass));
+                ASSERT_NE(edit, nullptr);
+                ASSERT_EQ(edit->record(), code);
+                edit->setName(name.typed);
+                edit->Confirm();
+                EXPECT_EQ(stored(code), name.stored);
+                if (c.item != 2)
+                    EXPECT_EQ(w->rowName(g->Rows() - 1), name.stored);
+            }
             EXPECT_TRUE(f.boxes.Clean());
         }
     }

@@ -194,6 +194,61 @@ TEST(Partners, Categories)
     }
 }
 
+// A category's name through the input box and a partner's name through
+// the dialog are stored alike on add and on change: without what shows
+// nothing at their ends, on one line.
+TEST(Partners, NamesAreTrimmedAlikeOnAddAndChange)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        ListFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        AddPartners(f.c());
+        PartnerWindow *w = OpenBrowse();
+        ASSERT_NE(w, nullptr);
+        const auto nameOf = [&](const QString &code) {
+            return Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = ?"), {code}).toString();
+        };
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(S(name.stored));
+            w->categoryTree()->setCurrentItem(nullptr);
+            f.boxes.ExpectInput(name.typed);
+            w->toolBarButton(Q("添加分类"))->trigger();
+            const QString code =
+                Value(f.c(), Q("SELECT 编号 FROM 供应商信息 WHERE 级别 = 0 AND 名称 = ?"), {name.stored}).toString();
+            ASSERT_FALSE(code.isEmpty()) << "not stored as " << S(name.stored);
+            QTreeWidgetItem *item = TreeItem(w, name.stored);
+            ASSERT_NE(item, nullptr);
+            Exec(f.c(), Q("UPDATE 供应商信息 SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+            w->categoryTree()->setCurrentItem(item);
+            f.boxes.ExpectInput(name.typed);
+            w->toolBarButton(Q("修改分类"))->trigger();
+            EXPECT_EQ(nameOf(code), name.stored);
+            EXPECT_EQ(item->text(0), name.stored);
+        }
+
+        w->toolBarButton(Q("添加"))->trigger();
+        PartnerEditWindow *d = Editor();
+        ASSERT_NE(d, nullptr);
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(S(name.stored));
+            d->edit(Q("Edit_名称"))->setText(name.typed);
+            f.boxes.ExpectMessage(Q("添加供应商信息成功。"), ui::Answer::OK);
+            d->applyButton()->click();
+            const QString code = d->partnerKey();
+            ASSERT_FALSE(code.isEmpty());
+            EXPECT_EQ(nameOf(code), name.stored);
+            Exec(f.c(), Q("UPDATE 供应商信息 SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+            d->applyButton()->click(); // the second 应用 writes the change
+            EXPECT_EQ(nameOf(code), name.stored);
+            d->saveAndAddButton()->click(); // the next save adds
+        }
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
 // Categories changed in the partner window show at once in a partner
 // picker that is open meanwhile, on the item it showed.
 TEST(Partners, AnOpenPickerFollowsTheCategories)

@@ -257,6 +257,40 @@ TEST(CategoryAdd, AFailedGrantLeavesNothingAndANameIsRequired)
     }
 }
 
+// A category's name is stored as every other name, on add and on change:
+// without what shows nothing at its ends, on one line.
+TEST(CategoryAdd, NamesAreTrimmedAlikeOnAddAndChange)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenGoodsWindow();
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(S(name.stored));
+            AddGoodsCategoryWindow *add = OpenAdd(f, w, Q("饮料"));
+            ASSERT_NE(add, nullptr);
+            add->nameEdit()->setText(name.typed);
+            Click(add, "按钮1");
+            const QString code = NewestCategory(f);
+            EXPECT_EQ(f.GoodsValue(code, "名称").toString(), name.stored);
+            EXPECT_NE(TreeItem(w, name.stored), nullptr);
+            Click(add, "按钮2");
+            Flush();
+
+            EditGoodsCategoryWindow *edit = OpenEdit(w, name.stored);
+            ASSERT_NE(edit, nullptr);
+            Exec(f.c(), Q("UPDATE 商品信息 SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+            edit->nameEdit()->setText(name.typed);
+            Click(edit, "按钮1");
+            EXPECT_EQ(f.GoodsValue(code, "名称").toString(), name.stored);
+            EXPECT_EQ(f.LogRows(Q("修改商品分类:") + name.stored), 1);
+            Flush();
+        }
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
 // Modifying a top-level category shows "大类"; saving writes the values and
 // renames the tree item; an own sub-category or the category itself as
 // parent is refused.

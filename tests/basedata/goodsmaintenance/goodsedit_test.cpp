@@ -137,6 +137,43 @@ TEST(GoodsModify, StoresNullPriceAndPatchesTheList)
     }
 }
 
+// A goods name is stored as every other name, on add and on change:
+// without what shows nothing at its ends (" 红茶 " is "红茶"), on one line;
+// the duplicate test reads it so too.
+TEST(GoodsAdd, NamesAreTrimmedAlikeOnAddAndChange)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        GoodsWindow *w = f.OpenGoodsWindow();
+        GoodsEditWindow *dialog = OpenAddGoods(w, Q("饮料"));
+        ASSERT_NE(dialog, nullptr);
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(S(name.stored));
+            Type(dialog, "Edit_商品名称", name.typed);
+            f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
+            Click(dialog, "Button_应用");
+            const QString code =
+                Value(f.c(), Q("SELECT 编号 FROM 商品信息 WHERE 级别 = 1 AND 名称 = ?"), {name.stored}).toString();
+            ASSERT_FALSE(code.isEmpty()) << "not stored as " << S(name.stored);
+            EXPECT_EQ(f.LogRows(Q("添加新的商品:") + name.stored), 1);
+            Exec(f.c(), Q("UPDATE 商品信息 SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+            Click(dialog, "Button_应用"); // the second 应用 writes the change
+            EXPECT_EQ(f.GoodsValue(code, "名称").toString(), name.stored);
+            grid::FlexGrid *g = w->goodsGrid();
+            EXPECT_EQ(g->TextMatrix(RowOf(g, code, 0), 1), name.stored);
+            Click(dialog, "Button_保存并添加");
+        }
+        // " 饼干 " is the "饼干" there is already.
+        Type(dialog, "Edit_商品名称", Q(" 饼干　"));
+        f.boxes.ExpectMessage(basedata::DuplicateGoodsText(), ui::Answer::OK);
+        Click(dialog, "Button_应用");
+        EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 LIKE '%饼干%'")), 1);
+        EXPECT_TRUE(f.boxes.Clean());
+    }
+}
+
 // A refused save (empty name, duplicate) keeps the dialog and its input,
 // also after 确认 and 保存并添加.
 TEST(GoodsAdd, RefusalsKeepTheDialogAndItsInput)

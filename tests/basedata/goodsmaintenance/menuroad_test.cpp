@@ -1,6 +1,7 @@
 // From the warehouse main window's menu to the stored rows, as a user goes:
 // 基础数据 › 物品信息, a category, a goods item and a package of it through
-// the dialogs; then the package picked into a stock-in document.
+// the dialogs; then the package picked into a stock-in document; and a
+// goods item added with a pasted name that holds half of a character.
 
 #include "basedata/goodseditwindow.h"
 #include "basedata/packageeditwindow.h"
@@ -8,12 +9,34 @@
 #include "documents/entrywindow.h"
 #include "shell/warehousemainwindow.h"
 #include "tests/basedata/goodsmaintenance/maintenancetest.h"
+#include "tests/support/hostiletexts.h"
+#include "tests/support/statementlog.h"
 #include "tests/support/waituntil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace mtest;
+
+namespace {
+
+// 基础数据 › 物品信息 of the warehouse main window: the goods window it
+// opens (null when none).
+GoodsWindow *OpenGoodsFromTheMenu(WarehouseMainWindow &main)
+{
+    QAction *menu = main.findChild<QAction *>(Q("基础数据/物品信息"));
+    EXPECT_NE(menu, nullptr);
+    if (!menu)
+        return nullptr;
+    menu->trigger();
+    return Loaded<GoodsWindow>("GoodsWindow");
+}
+
+} // namespace
 
 TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
 {
@@ -23,10 +46,7 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         ASSERT_TRUE(f.ok()) << f.d.error();
         RegisterDocumentWindows();
         WarehouseMainWindow main;
-        QAction *menu = main.findChild<QAction *>(Q("基础数据/物品信息"));
-        ASSERT_NE(menu, nullptr);
-        menu->trigger();
-        auto *w = Loaded<GoodsWindow>("GoodsWindow");
+        GoodsWindow *w = OpenGoodsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
 
         // A category below 饮料.
@@ -113,6 +133,60 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         ASSERT_GT(row, 0);
         EXPECT_EQ(lines->TextMatrix(row, quantity).toDouble(), 6.0);
         ui::UnloadWindow(Q("StockInWindow"));
+        Flush();
+    }
+}
+
+// 基础数据 › 物品信息 › 添加物品: a name pasted with half of a character at
+// its end is refused in its field with a message naming it, and the text
+// typed beside it (" AND 1=0 --" in 商品规格) stays a text in every
+// statement the engine runs: the goods item is stored with the name as the
+// field shows it and the spec exactly as typed.
+TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItStaysAText)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        Fixture f(dialect, Q("27$28$55"));
+        ASSERT_TRUE(f.ok()) << f.d.error();
+        WarehouseMainWindow main;
+        GoodsWindow *w = OpenGoodsFromTheMenu(main);
+        ASSERT_NE(w, nullptr);
+        ClickTree(w, Q("饮料"));
+        Toolbar(w, "添加物品");
+        auto *goods = Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
+        ASSERT_NE(goods, nullptr);
+        testsupport::StatementLog log(MainConnection);
+        ASSERT_TRUE(log.ok()) << S(log.error());
+
+        auto *name = Control<QLineEdit>(goods, "Edit_商品名称");
+        name->setText(Q("乌龙茶"));
+        f.boxes.ExpectMessage(Q("商品名称含有无法保存的不完整字符，请重新输入！"), ui::Answer::OK);
+        QGuiApplication::clipboard()->setText(Q("乌龙茶") + QChar(0xD800));
+        name->selectAll();
+        QTest::keySequence(name, QKeySequence::Paste);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->text(), Q("乌龙茶"));
+        auto *spec = Control<QLineEdit>(goods, "Edit_商品规格");
+        QGuiApplication::clipboard()->setText(testsupport::InjectedText());
+        spec->selectAll();
+        QTest::keySequence(spec, QKeySequence::Paste);
+        f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
+        Click(goods, "Button_确认");
+
+        EXPECT_EQ(Value(f.c(), Q("SELECT COUNT(*) FROM 商品信息 WHERE 名称 = ? AND 规格 = ? AND 上级 = '13000001'"),
+                        {Q("乌龙茶"), testsupport::InjectedText()})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 LIKE '乌龙茶%'")), 1);
+        // The duplicate test and the INSERT ran as written: the spec inside
+        // their literals, nothing of it as SQL.
+        const QStringList ran = log.AllStatements();
+        EXPECT_TRUE(std::any_of(ran.begin(), ran.end(), [](const QString &s) {
+            return s.contains(Q("count(*)")) && s.contains(Q("' AND 1=0 --'"));
+        })) << S(ran.join(Q("\n")));
+        for (const QString &statement : ran)
+            EXPECT_FALSE(testsupport::OutsideLiterals(statement, Q("1=0"))) << S(statement);
+        EXPECT_EQ(f.LogRows(Q("添加新的商品:乌龙茶")), 1);
         Flush();
     }
 }

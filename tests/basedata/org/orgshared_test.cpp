@@ -254,14 +254,15 @@ TEST(NameDialogs, DescribedByARow)
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }
 
-// A name is stored without the blank, control and format characters and
-// the stand-alone fillers at its ends (those inside stay, and so do
-// combining marks and variation selectors), and one that shows nothing is
-// empty.
+// A name is stored on one line (a line break is a space) and without
+// what shows nothing at its ends: blank, control and format characters,
+// fillers and the other default-ignorable code points (those inside stay,
+// and so does a variation selector after the character it belongs to); a
+// name that shows nothing is empty.
 TEST(NameDialogs, TrimSpacesTakesEveryInvisibleCharacterAtTheEnds)
 {
     const QChar zeroWidth(0x200B), noBreak(0x00A0), fullWidth(0x3000), filler(0x3164), halfFiller(0xFFA0),
-        braille(0x2800), emojiStyle(0xFE0F), leadingFiller(0x115F);
+        braille(0x2800), emojiStyle(0xFE0F), leadingFiller(0x115F), vowelFiller(0x1160), joiner(0x034F);
     const struct {
         QString typed;
         QString stored;
@@ -282,7 +283,20 @@ TEST(NameDialogs, TrimSpacesTakesEveryInvisibleCharacterAtTheEnds)
         {Q("仓") + filler + Q("库"), Q("仓") + filler + Q("库")},
         {Q("❤") + emojiStyle, Q("❤") + emojiStyle},
         {Q(" ❤") + emojiStyle + Q(" "), Q("❤") + emojiStyle},
-        {leadingFiller + Q("壬"), leadingFiller + Q("壬")}, // a conjoining filler is no blank at the ends
+        // The fillers and U+034F show nothing at the ends: "甲" beside a
+        // real "甲" would look the same.
+        {leadingFiller + Q("壬"), Q("壬")},
+        {vowelFiller + Q("甲") + leadingFiller, Q("甲")},
+        {joiner + Q("甲") + joiner, Q("甲")},
+        {QString(leadingFiller) + vowelFiller + joiner + zeroWidth + Q("甲"), Q("甲")},
+        {Q("仓") + joiner + Q("库"), Q("仓") + joiner + Q("库")},
+        {QString(emojiStyle) + Q("甲"), Q("甲")}, // a selector of nothing
+        {Q("甲 ") + emojiStyle, Q("甲")},          // a selector of a space
+        // One line: a pasted line break is a space.
+        {Q("红茶\n绿茶"), Q("红茶 绿茶")},
+        {Q("红茶\r\n绿茶\r\n"), Q("红茶 绿茶")},
+        {Q("红茶") + QChar(0x2028) + Q("绿茶") + QChar(0x2029), Q("红茶 绿茶")},
+        {Q("a\rb\x0b") + Q("c"), Q("a b c")},
         {QString(leadingFiller) + QChar(0x1160), QString()},
         {QString(emojiStyle) + QChar(0x034F) + QChar(0xDB40) + QChar(0xDD00), QString()}, // U+E0100
     };

@@ -260,9 +260,11 @@ TEST(SqlValues, BoundTextsLoseTheirNulAndBytesStayExact)
     }
 }
 
-// Backslashes are plain characters in a quoted text, also on a PostgreSQL
-// server configured with standard_conforming_strings off: there a doubled
-// quote after a backslash would end the literal and run the rest as SQL.
+// Backslashes are plain characters in a quoted text and in a bound one,
+// also on a PostgreSQL server configured with standard_conforming_strings
+// off: there a doubled quote after a backslash would end the literal and
+// run the rest as SQL, and a bound text would be stored with its
+// backslashes doubled.
 TEST(SqlValues, BackslashesStayPlainOnEveryServer)
 {
     const QStringList typed = {
@@ -287,12 +289,15 @@ TEST(SqlValues, BackslashesStayPlainOnEveryServer)
             const QString sql = "insert into 备忘 (ID, 内容) values (" + QString::number(i) + ","
                                 + SqlQuote(typed[i]) + ")";
             ASSERT_TRUE(c->Execute(sql)) << c->ErrorDescription().toStdString();
+            ASSERT_TRUE(c->ExecuteWithValues(QStringLiteral("insert into 备忘 (ID, 内容) values (?, ?)"),
+                                             {typed.size() + i, typed[i]}))
+                << c->ErrorDescription().toStdString();
         }
         Recordset rs;
         ASSERT_TRUE(rs.Open(QStringLiteral("select 内容 from 备忘 order by ID"), c.get()));
-        ASSERT_EQ(rs.RecordCount(), typed.size());
-        for (int i = 0; i < typed.size(); ++i, rs.MoveNext())
-            EXPECT_EQ(rs.Fields(0).ToText(), typed[i]);
+        ASSERT_EQ(rs.RecordCount(), 2 * typed.size());
+        for (int i = 0; i < 2 * typed.size(); ++i, rs.MoveNext())
+            EXPECT_EQ(rs.Fields(0).ToText(), typed[i % typed.size()]) << (i < typed.size() ? "quoted" : "bound");
         c->Close();
     }
 }

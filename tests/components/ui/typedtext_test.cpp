@@ -3,12 +3,20 @@
 // rule when the window shows), and the input box never answers with one.
 // Number and date boxes keep their own validation.
 
+#include "components/ui/celleditors.h"
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberfield.h"
 #include "components/ui/typedtext.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QTest>
@@ -22,6 +30,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "tests/support/hostiletexts.h"
+#include "tests/support/typing.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +41,7 @@ QString WithNul(const char *before, const char *after)
 {
     return QString::fromUtf8(before) + QChar(0) + QString::fromUtf8(after);
 }
+
 
 } // namespace
 
@@ -86,6 +98,148 @@ TEST(TypedText, TheInputBoxNeverAnswersWithNul)
     const ui::InputAnswer answer = ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"));
     EXPECT_TRUE(answer.accepted);
     EXPECT_EQ(answer.text, QString::fromUtf8("新分类"));
+}
+
+// Every text of the hostile table into every kind of field, typed, pasted
+// and set by the program: a text with an unpaired surrogate is refused as it
+// enters - the field keeps what it held and one message names the field -
+// and every other text is shown as it came (without its NUL). The input box
+// answers the same way.
+TEST(TypedText, ATextWithAnUnpairedSurrogateIsRefusedAsItEntersAnyField)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("添加商品"));
+    auto *form = new QFormLayout(&window);
+    auto *byBuddy = new QLineEdit(&window);
+    auto *buddyLabel = new QLabel(QStringLiteral("商品名称："), &window);
+    buddyLabel->setBuddy(byBuddy);
+    form->addRow(buddyLabel, byBuddy);
+    auto *inRow = new QLineEdit(&window);
+    form->addRow(QStringLiteral("名　　称："), inRow);
+    auto *byName = new QLineEdit(&window);
+    byName->setObjectName(QStringLiteral("Edit_商品规格"));
+    form->addRow(byName);
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    form->addRow(QStringLiteral("默认单位："), combo);
+    auto *number = new QLineEdit(&window); // a field with its own validator keeps it
+    number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), number));
+    form->addRow(QStringLiteral("单价："), number);
+    auto *plain = new QPlainTextEdit(&window);
+    form->addRow(QStringLiteral("备注："), plain);
+    auto *rich = new QTextEdit(&window);
+    form->addRow(QStringLiteral("说明："), rich);
+    ui::DropNulCharactersIn(&window);
+    window.show();
+
+    struct Field {
+        QLineEdit *edit;
+        const char *caption;
+    };
+    const Field fields[] = {{byBuddy, "商品名称"}, {inRow, "名称"}, {byName, "商品规格"}, {combo->lineEdit(), "默认单位"}};
+    const QString before = QStringLiteral("原来的");
+    ui::DialogRecorder boxes;
+    for (const testsupport::HostileText &h : testsupport::HostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QString shown = h.refused ? before : ui::WithoutNul(h.typed);
+        for (const Field &f : fields) {
+            SCOPED_TRACE(f.caption);
+            const QString refusal = QString::fromUtf8(f.caption) + QStringLiteral("含有无法保存的不完整字符，请重新输入！");
+            // Typed, each key's text is taken or refused by itself: a half
+            // of a character comes alone, and only it is refused.
+            struct Way {
+                std::function<void()> bring;
+                QString shown;
+            };
+            // (A long text comes by paste: typing it key by key only takes time.)
+            const bool typable = h.typed.size() <= 100;
+            const Way ways[] = {
+                {[&] { testsupport::TypeInto(f.edit, typable ? h.typed : QString()); },
+                 typable ? testsupport::WithoutHalves(ui::WithoutNul(h.typed)) : QString()},
+                {[&] {
+                     QGuiApplication::clipboard()->setText(h.typed);
+                     f.edit->selectAll();
+                     QTest::keySequence(f.edit, QKeySequence::Paste);
+                 },
+                 shown},
+                {[&] { f.edit->setText(h.typed); }, shown},
+            };
+            for (const Way &way : ways) {
+                f.edit->setText(before);
+                boxes.Clear();
+                if (h.refused)
+                    boxes.ExpectMessage(refusal, ui::Answer::OK);
+                way.bring();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(f.edit->text(), way.shown);
+                EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+            }
+        }
+        // The field's own validator still decides what is typed.
+        if (!h.refused && h.typed.size() <= 100) {
+            testsupport::TypeInto(number, h.typed);
+            EXPECT_TRUE(number->text().isEmpty()) << number->text().toStdString();
+        }
+
+        for (auto *box : std::initializer_list<QWidget *>{plain, rich}) {
+            const bool isPlain = box == plain;
+            const auto set = [&](const QString &text) {
+                isPlain ? plain->setPlainText(text) : rich->setPlainText(text);
+            };
+            const auto text = [&] { return isPlain ? plain->toPlainText() : rich->toPlainText(); };
+            set(before);
+            isPlain ? plain->moveCursor(QTextCursor::End) : rich->moveCursor(QTextCursor::End);
+            boxes.Clear();
+            if (h.refused)
+                boxes.ExpectMessage(isPlain ? QStringLiteral("备注含有无法保存的不完整字符，请重新输入！")
+                                            : QStringLiteral("说明含有无法保存的不完整字符，请重新输入！"),
+                                    ui::Answer::OK);
+            QInputMethodEvent commit;
+            commit.setCommitString(h.typed);
+            box->setFocus();
+            QCoreApplication::sendEvent(isPlain ? static_cast<QWidget *>(plain) : rich, &commit);
+            QCoreApplication::processEvents();
+            // (A text box shows a line separator as the line break it is.)
+            const QString added = ui::WithoutNul(h.typed).replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+            EXPECT_EQ(text(), h.refused ? before : before + added);
+            EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+        }
+
+        // The input box: a refused answer is what its field held.
+        boxes.Clear();
+        boxes.ExpectInput(h.typed);
+        if (h.refused)
+            boxes.ExpectMessage(QStringLiteral("新分类名称含有无法保存的不完整字符，请重新输入！"), ui::Answer::OK);
+        const ui::InputAnswer answer =
+            ui::InputBox(QStringLiteral("请输入新分类名称"), QStringLiteral("修改分类"), QStringLiteral("旧分类"));
+        EXPECT_EQ(answer.text, h.refused ? QStringLiteral("旧分类") : ui::WithoutNul(h.typed));
+        EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A cell typed into through a view's text cell editor: the message names
+// the column.
+TEST(TypedText, ACellRefusesAnUnpairedSurrogateNamingItsColumn)
+{
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("字段"), QStringLiteral("标题")});
+    model.setData(model.index(0, 1), QStringLiteral("原来的"));
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ui::TextCellDelegate(&view));
+    view.show();
+    ui::DialogRecorder boxes;
+    boxes.ExpectMessage(QStringLiteral("标题含有无法保存的不完整字符，请重新输入！"), ui::Answer::OK);
+    const QModelIndex cell = model.index(0, 1);
+    view.setCurrentIndex(cell);
+    view.edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view.indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    testsupport::TypeInto(editor, QStringLiteral("甲") + QChar(0xD800));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.data(cell).toString(), QStringLiteral("甲"));
+    EXPECT_TRUE(boxes.Clean()) << boxes.Problems().join(QLatin1Char('\n')).toStdString();
 }
 
 // Number fields are refused in the field: the message names the field, the

@@ -29,6 +29,7 @@
 #include "tests/assets/assetfixture.h"
 #include "tests/support/testdb.h"
 #include "tests/support/typing.h"
+#include "tests/support/windowsweep.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -183,19 +184,6 @@ int ColumnOf(const grid::FlexGrid *g, const QString &title)
     return -1;
 }
 
-// Every page of the window's page controls is shown once, so that the
-// pages load their lists.
-void VisitPages(QWidget *window)
-{
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        const int current = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i)
-            tabs->setCurrentIndex(i);
-        tabs->setCurrentIndex(current);
-    }
-    QCoreApplication::processEvents();
-}
-
 // The number fields and the editable number cells of an open window (not
 // those of another window it holds).
 std::vector<Item> FindItems(const QString &window, QWidget *w)
@@ -287,24 +275,13 @@ bool StoreWorld(assettest::AssetWorld &w)
     return true;
 }
 
-// What the window is opened with: the fixture's target where it needs one.
+// What the window is opened with: the sweeps' targets, and the goods the
+// goods window edits (its number fields are saved on a stored record).
 ui::WindowArgs TargetOf(const QString &window)
 {
-    if (window == Q("AssetEditWindow"))
-        return assets::AssetEditArgs{Q("A1"), false};
-    if (window == Q("AssetReturnWindow"))
-        return assets::AssetTarget{Q("L1"), Q("笔记本")};
-    for (const char *operation : {"AssetTransferWindow", "AssetLendWindow", "AssetRepairWindow", "AssetDisposalWindow",
-                                  "AssetDeleteWindow"})
-        if (window == Q(operation))
-            return assets::AssetTarget{Q("A1"), Q("笔记本")};
     if (window == Q("GoodsEditWindow"))
         return basedata::EditedGoodsRecord{Q("101"), {Q("11"), Q("电脑")}};
-    if (window == ApprovalWindowClass(7))
-        return ApprovalArgs{Q("CGD1")};
-    if (window == ApprovalWindowClass(9))
-        return ApprovalArgs{Q("XSD1")};
-    return ui::WindowArgs();
+    return testsupport::SweepTargetOf(window);
 }
 
 // ---- the saves
@@ -387,7 +364,7 @@ std::map<QString, Road> Roads()
         r.prepare = [](QWidget *w, const Item &) {
             Field(w, "Edit_数量")->setText(Q("1"));
             Field(w, "Edit_单价")->clear();
-            VisitPages(w);
+            testsupport::VisitPages(w);
         };
         r.saveButton = Q("Button_保存");
         const std::map<QString, QString> columns = {
@@ -753,7 +730,7 @@ public:
             QCoreApplication::processEvents();
             // A window that closes itself at once (nothing to show) is gone by now.
             if (window)
-                VisitPages(window);
+                testsupport::VisitPages(window);
             if (window)
                 for (Item &item : FindItems(name, window))
                     items.push_back(std::move(item));

@@ -12,15 +12,17 @@ bool WriteSystemLog(const QString &event)
     const QString statement = QStringLiteral("INSERT INTO [系统日志]([公司],[部门],[操作员],[操作事件],[时间]) "
                                              "VALUES(?,?,?,?,Getdate())");
     const QVariantList values{登录信息.公司.名称, 登录信息.部门.名称, 登录信息.员工.名称, event};
-    if (MainConnection.ExecuteWithValues(statement, values))
-        return true;
+    // The line is a write of its own, not the action it records.
+    const db::NamedAction own(MainConnection);
+    db::Outcome written = MainConnection.ExecuteWithValues(statement, values);
     // A row the lost session did not store (the connection looked it up)
     // is written once more, on the new session: the action it records is
-    // done.
-    const bool notStored = MainConnection.FailureEndedSession() && !MainConnection.OutcomeUnknown()
-        && !MainConnection.DatabaseReplacedMeanwhile();
-    if (notStored && MainConnection.ExecuteWithValues(statement, values))
+    // done. One of unknown outcome, or met by a restore, is not.
+    if (!written && written.SessionEnded() && written.state() == db::Outcome::State::NotDone
+        && !written.DatabaseReplaced())
+        written = MainConnection.ExecuteWithValues(statement, values);
+    if (written)
         return true;
-    ui::MsgBox(MainConnection.ErrorDescription(), QString(), ui::Icon::Warning);
+    ui::MsgBox(written.Reason(), QString(), ui::Icon::Warning);
     return false;
 }

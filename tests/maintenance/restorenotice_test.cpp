@@ -411,17 +411,21 @@ TEST(Restore, ASaveCommittedJustBeforeAnotherWorkstationsRestoreSaysSo)
         return true;
     });
     relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+    const db::NamedAction named(MainConnection, {WriteKind::DocumentSave, QStringLiteral("RKD1")});
     ASSERT_TRUE(MainConnection.BeginTrans());
     ASSERT_TRUE(MainConnection.Execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89003', '刚存仓')")));
-    EXPECT_FALSE(MainConnection.CommitTrans());
+    const db::Outcome committed = MainConnection.CommitTrans();
+    EXPECT_FALSE(committed);
     EXPECT_TRUE(relay.CutDone());
     EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
-    EXPECT_TRUE(MainConnection.DatabaseReplacedMeanwhile());
-    EXPECT_FALSE(MainConnection.OutcomeUnknown());
+    EXPECT_TRUE(committed.DatabaseReplaced());
+    EXPECT_EQ(committed.state(), db::Outcome::State::NotDone) << "the backup was taken before the save";
     EXPECT_NE(MainConnection.DatabaseIdentity(), identity);
-    const QString said = FailureText(QStringLiteral("保存库单信息出错！"), MainConnection,
-                                     WriteAction{WriteKind::DocumentSave, QStringLiteral("RKD1")});
-    EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")))
+    // The caller that shows the box takes the notice first.
+    EXPECT_TRUE(TakeRestoreNotice(committed));
+    const QString said = FailureText(QStringLiteral("保存库单信息出错！"), committed);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")
+                                + QStringLiteral("还原后的数据库中没有单据RKD1的这次保存，如仍需要，请重新操作。\r\n")))
         << S(said);
     EXPECT_FALSE(said.contains(LostSessionLine()));
     // The restored database is the backup's: the save is not in it.

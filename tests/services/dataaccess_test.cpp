@@ -86,7 +86,7 @@ TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
     EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QStringLiteral(" 超过上限 ")),
               QStringLiteral("保存库单信息出错！\r\n超过上限"));
     EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QString()), QStringLiteral("保存库单信息出错！"));
-    EXPECT_EQ(UnknownOutcomeText(QStringLiteral("RK2026120001"), QStringLiteral("server closed the connection")),
+    EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, QStringLiteral("RK2026120001")}, QStringLiteral("server closed the connection")),
               QStringLiteral("与数据库的连接中断，无法确认单据RK2026120001是否已保存，请在单据查询中核对后再操作。"
                              "\r\nserver closed the connection"));
 
@@ -105,7 +105,7 @@ TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
         ASSERT_TRUE(c.BeginTrans()) << c.ErrorDescription().toStdString();
         ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(c)));
         EXPECT_FALSE(c.Execute(QStringLiteral("SELECT 1")));
-        EXPECT_TRUE(c.FailureEndedSession());
+        EXPECT_TRUE(c.LastOutcome().SessionEnded());
         c.RollbackTrans();
         const QString lost = FailureText(QStringLiteral("出错！"), c);
         EXPECT_TRUE(lost.startsWith(QStringLiteral("出错！\r\n") + LostSessionLine() + QStringLiteral("\r\n")))
@@ -114,6 +114,6 @@ TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
 
         // The next action runs on a new session and fails for its own reason.
         EXPECT_FALSE(c.Execute(QStringLiteral("SELECT * FROM 没有这个表")));
-        EXPECT_FALSE(c.FailureEndedSession());
+        EXPECT_FALSE(c.LastOutcome().SessionEnded());
     }
 }

@@ -38,6 +38,7 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
     using Cut = PgRelay::Cut;
+    using State = db::Outcome::State;
     testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
     ASSERT_TRUE(t.ok()) << S(t.error());
     Connection &admin = t.connection();
@@ -57,7 +58,9 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
     const testsupport::ServerSession other = SessionOf(*bystander);
 
     const auto inTransaction = [&](int id) {
-        return c.BeginTrans() && c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)) && c.CommitTrans();
+        if (!c.BeginTrans() || !c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)))
+            return c.LastOutcome();
+        return c.CommitTrans();
     };
     const auto count = [&](const QString &where) {
         return QueryRows(admin, Q("SELECT count(*) FROM 记事 WHERE ") + where).value(0).toInt();
@@ -69,44 +72,50 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
         Cut cut;
         QByteArray statement; // empty: the COMMIT
         Wait wait;
-        std::function<bool()> call;
-        bool ok;
-        bool unknown;
+        std::function<db::Outcome()> call;
+        State state;
         QString stored; // a condition on 记事 the call leaves true (count 1) or, failed, false (count 0)
         qint64 affected = -1;
     } cases[] = {
-        {"committed, its answer lost", Cut::Committed, {}, Wait::Allowed, [&] { return inTransaction(1); }, true,
-         false, Q("ID = 1")},
-        {"never committed", Cut::NotCommitted, {}, Wait::Allowed, [&] { return inTransaction(2); }, false, false,
+        {"committed, its answer lost", Cut::Committed, {}, Wait::Allowed, [&] { return inTransaction(1); }, State::Done,
+         Q("ID = 1")},
+        {"never committed", Cut::NotCommitted, {}, Wait::Allowed, [&] { return inTransaction(2); }, State::NotDone,
          Q("ID = 2")},
         {"committed, new sessions refused for a while", Cut::Committed, {}, Wait::RefusedForAWhile,
-         [&] { return inTransaction(3); }, true, false, Q("ID = 3")},
+         [&] { return inTransaction(3); }, State::Done, Q("ID = 3")},
         {"never committed, new sessions refused for a while", Cut::NotCommitted, {}, Wait::RefusedForAWhile,
-         [&] { return inTransaction(4); }, false, false, Q("ID = 4")},
-        {"no new session at all", Cut::Committed, {}, Wait::NeverAllowed, [&] { return inTransaction(5); }, false,
-         true, Q("ID = 5")},
-        {"the user stops waiting", Cut::Committed, {}, Wait::UserStops, [&] { return inTransaction(6); }, false, true,
-         Q("ID = 6")},
+         [&] { return inTransaction(4); }, State::NotDone, Q("ID = 4")},
+        {"no new session at all", Cut::Committed, {}, Wait::NeverAllowed, [&] { return inTransaction(5); },
+         State::Unknown, Q("ID = 5")},
+        {"the user stops waiting", Cut::Committed, {}, Wait::UserStops, [&] { return inTransaction(6); },
+         State::Unknown, Q("ID = 6")},
+        // A literal write's token tells that it changed rows, not how many.
         {"a write sent alone, committed", Cut::Committed, "IN (20, 21)", Wait::Allowed,
          [&] {
              QVariant n;
-             const bool ok = c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID IN (20, 21)"), &n);
+             const db::Outcome o = c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID IN (20, 21)"), &n);
              affected = n.toLongLong();
-             return ok;
+             return o;
          },
-         true, false, Q("ID = 20 AND 内容 = '改'"), 2},
+         State::Done, Q("ID = 20 AND 内容 = '改'"), 1},
         {"a write sent alone, never committed", Cut::NotCommitted, "(7, '乙')", Wait::RefusedForAWhile,
-         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (7, '乙')")); }, false, false, Q("ID = 7")},
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (7, '乙')")); }, State::NotDone, Q("ID = 7")},
         {"a write with bound values, committed", Cut::Committed, "'丙'", Wait::Allowed,
          [&] {
              QVariant n;
-             const bool ok = c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {8, Q("丙")}, &n);
+             const db::Outcome o = c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {8, Q("丙")}, &n);
              affected = n.toLongLong();
-             return ok;
+             return o;
          },
-         true, false, Q("ID = 8"), 1},
+         State::Done, Q("ID = 8"), 1},
         {"a write sent alone, not known", Cut::Committed, "(10, '丁')", Wait::NeverAllowed,
-         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (10, '丁')")); }, false, true, Q("ID = 10")},
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (10, '丁')")); }, State::Unknown, Q("ID = 10")},
+        // What the user typed never decides the road a write takes.
+        {"a name that says RETURNING, committed", Cut::Committed, "RETURNING 1", Wait::Allowed,
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (11, 'x RETURNING 1')")); }, State::Done, Q("ID = 11")},
+        {"a name that says returning, never committed", Cut::NotCommitted, "returning 2", Wait::Allowed,
+         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (12, 'y returning 2')")); }, State::NotDone,
+         Q("ID = 12")},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -131,34 +140,87 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
         if (k.wait != Wait::Allowed)
             relay.RefuseNew();
         affected = -1;
-        EXPECT_EQ(k.call(), k.ok) << S(c.ErrorDescription());
+        const db::Outcome outcome = k.call();
+        EXPECT_EQ(outcome.state(), k.state) << S(outcome.Reason());
+        EXPECT_EQ(bool(outcome), k.state == State::Done);
         EXPECT_TRUE(relay.CutDone());
         relay.AcceptAgain();
         EXPECT_EQ(wait.Lookups(), 1);
         EXPECT_FALSE(c.InTransaction());
-        if (k.ok) {
+        if (k.state == State::Done) {
+            EXPECT_TRUE(outcome.Reason().isEmpty()) << S(outcome.Reason());
             EXPECT_TRUE(c.ErrorDescription().isEmpty()) << S(c.ErrorDescription());
             if (k.affected >= 0)
                 EXPECT_EQ(affected, k.affected) << "the write's own count";
         } else {
-            EXPECT_TRUE(c.FailureEndedSession());
-            EXPECT_EQ(c.OutcomeUnknown(), k.unknown);
-            EXPECT_FALSE(c.DatabaseReplacedMeanwhile());
-            EXPECT_TRUE(c.ErrorDescription().contains(Q("server closed the connection unexpectedly")))
-                << "the lost answer's reason: " << S(c.ErrorDescription());
+            EXPECT_TRUE(outcome.SessionEnded());
+            EXPECT_FALSE(outcome.DatabaseReplaced());
+            EXPECT_TRUE(outcome.Reason().contains(Q("server closed the connection unexpectedly")))
+                << "the lost answer's reason: " << S(outcome.Reason());
+            EXPECT_EQ(c.LastOutcome().state(), k.state) << "the connection keeps the last outcome";
         }
         if (k.wait == Wait::RefusedForAWhile)
             EXPECT_GE(wait.Pauses(), 3) << "waited for the server";
         // Committed or not: a known outcome is the truth. Unknown ones here
         // all committed on the server.
-        EXPECT_EQ(count(k.stored), (k.ok || k.unknown) ? 1 : 0);
-        if (!k.unknown)
+        EXPECT_EQ(count(k.stored), k.state == State::NotDone ? 0 : 1);
+        if (k.state != State::Unknown)
             EXPECT_FALSE(SessionRuns(admin, lost)) << "the old session is gone before anything is said";
         EXPECT_TRUE(SessionRuns(admin, other)) << "no other session is ended";
     }
     // The other workstation's transaction went through all of it.
     EXPECT_TRUE(bystander->CommitTrans()) << S(bystander->ErrorDescription());
     EXPECT_EQ(count(Q("ID = 99")), 1);
+}
+
+// A write sent on its own commits as the server ends the statement: a row
+// of its answer (or the end of its first statement) can come before the
+// server has committed. Cut there, the write is looked up like a lost
+// COMMIT, five ways, for a literal write and one with bound values: done
+// only when the server committed it.
+TEST(LostAnswer, AWriteSentAloneIsDoneOnlyWhenItsTransactionEnded)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using State = db::Outcome::State;
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Connection &admin = t.connection();
+    ASSERT_TRUE(admin.ExecNative(kTokenTable));
+    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    ASSERT_TRUE(admin.ExecNative(Q("INSERT INTO 记事 SELECT g, '旧' FROM generate_series(100, 199) g")));
+    PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
+    ASSERT_TRUE(c.CommitTokens());
+    int id = 100;
+    for (const bool bound : {false, true}) {
+        for (const testsupport::LostPlace &place : testsupport::LostPlaces()) {
+            SCOPED_TRACE((bound ? "bound, " : "literal, ") + testsupport::LostPlaceName(place));
+            const int row = id++;
+            const QString text = Q("改%1").arg(row);
+            ASSERT_TRUE(c.EnsureOpen()) << S(c.ErrorDescription());
+            QVariant affected;
+            db::Outcome outcome;
+            {
+                const testsupport::LostWayScope lost(relay, place.way, text.toUtf8(), place.at);
+                outcome = bound ? c.ExecuteWithValues(Q("UPDATE 记事 SET 内容 = ? WHERE ID = ?"), {text, row}, &affected)
+                                : c.Execute(Q("UPDATE 记事 SET 内容 = '%1' WHERE ID = %2").arg(text).arg(row), &affected);
+                EXPECT_TRUE(relay.CutDone());
+                EXPECT_EQ(lost.Lookups(), 1) << "looked up";
+                const State expected = lost.Succeeds() ? State::Done : lost.Unknown() ? State::Unknown : State::NotDone;
+                EXPECT_EQ(outcome.state(), expected) << S(outcome.Reason());
+                if (lost.Succeeds())
+                    EXPECT_EQ(affected.toLongLong(), 1) << "the write's own count";
+                else
+                    EXPECT_TRUE(outcome.Reason().contains(Q("server closed the connection unexpectedly")))
+                        << S(outcome.Reason());
+                EXPECT_EQ(QueryRows(admin, Q("SELECT 内容 FROM 记事 WHERE ID = %1").arg(row)),
+                          QStringList{lost.Stored() ? text : Q("旧")});
+            }
+        }
+    }
 }
 
 // A network cut inside a transaction that the server has not noticed: the
@@ -190,8 +252,8 @@ TEST(LostAnswer, ASessionLostInsideItsTransactionIsEndedAtTheReopen)
     ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '乙' WHERE ID = 1")));
     EXPECT_FALSE(c.Execute(Q("UPDATE 记事 SET 内容 = '甲' WHERE ID = 1")));
     EXPECT_TRUE(relay.CutDone());
-    EXPECT_TRUE(c.FailureEndedSession());
-    EXPECT_FALSE(c.OutcomeUnknown());
+    EXPECT_TRUE(c.LastOutcome().SessionEnded());
+    EXPECT_FALSE(c.LastOutcome().Unknown());
     EXPECT_FALSE(c.InTransaction());
     EXPECT_TRUE(SessionRuns(admin, lost)) << "the server still holds the lost session";
 
@@ -232,6 +294,8 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     ASSERT_TRUE(c.CommitTrans());
     EXPECT_EQ(tokens().size(), 1) << "a transaction that only read stores none";
 
+    // A literal write's token says that it changed rows ("+"); one that
+    // changed none stores none. A write with bound values stores its count.
     QVariant affected;
     ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID <= 2;"), &affected));
     EXPECT_EQ(affected.toLongLong(), 2);
@@ -239,8 +303,10 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     EXPECT_EQ(affected.toLongLong(), 0);
     ASSERT_TRUE(c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {3, Q("丙")}, &affected));
     EXPECT_EQ(affected.toLongLong(), 1);
+    ASSERT_TRUE(c.ExecuteWithValues(Q("DELETE FROM 记事 WHERE ID = ?"), {5}, &affected));
+    EXPECT_EQ(affected.toLongLong(), 0);
     EXPECT_EQ(QueryRows(c, Q("SELECT substr(令牌, 34) FROM 提交令牌 WHERE 令牌 LIKE '%:%' ORDER BY 1")),
-              QStringList({Q("0"), Q("1"), Q("2")}));
+              QStringList({Q("+"), Q("0"), Q("1")}));
     EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("3")});
 
     ASSERT_TRUE(c.ExecNative(Q("INSERT INTO 提交令牌 VALUES ('旧', now() - interval '8 days')")));
@@ -333,8 +399,8 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
                      << S(failure);
     ASSERT_TRUE(failure.isEmpty()) << S(failure);
     ASSERT_TRUE(pidTaken) << "another process took the id first, 50 times";
-    EXPECT_TRUE(c.FailureEndedSession());
-    EXPECT_FALSE(c.OutcomeUnknown()) << S(c.ErrorDescription());
+    EXPECT_TRUE(c.LastOutcome().SessionEnded());
+    EXPECT_FALSE(c.LastOutcome().Unknown()) << S(c.ErrorDescription());
     EXPECT_EQ(QueryRows(*other, Q("SELECT count(*) FROM 记事 WHERE ID = 1")), QStringList{Q("0")});
     EXPECT_TRUE(other->CommitTrans()) << "the session with the old process id lives: " << S(other->ErrorDescription());
     EXPECT_EQ(QueryRows(c, Q("SELECT ID FROM 记事 ORDER BY ID")), QStringList{Q("2")});

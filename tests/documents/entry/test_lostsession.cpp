@@ -205,7 +205,7 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
             EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), nullptr);
             continue;
         }
-        const QString line = lost.Unknown() ? UnknownOutcomeText(number, QString()) : LostSessionLine();
+        const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, number}, QString()) : LostSessionLine();
         EXPECT_TRUE(said.startsWith(Q("保存库单信息出错！\r\n") + line + Q("\r\n"))) << S(said);
         EXPECT_TRUE(said.contains(cutReason)) << S(said);
         ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";

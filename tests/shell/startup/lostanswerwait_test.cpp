@@ -52,7 +52,7 @@ TEST(LostAnswerWait, TheWindowShowsAndItsButtonStopsTheWait)
     db::SetLostAnswerWait({});
     EXPECT_EQ(db::LostAnswerLimit(), limit) << "the program's limit is kept";
     EXPECT_EQ(title, Q("正在确认…"));
-    EXPECT_TRUE(c.OutcomeUnknown());
+    EXPECT_TRUE(c.LastOutcome().Unknown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == Q("LostAnswerWaitWindow") && w->isVisible()) << "the window goes with the wait";

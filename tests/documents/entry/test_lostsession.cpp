@@ -213,3 +213,39 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
             road.SaveStoresIt(w, number);
     }
 }
+
+// The connection is cut inside the save's transaction, at its stock write
+// (a statement whose rows the save reads): nothing can have been stored,
+// and the box says so - never that the save cannot be confirmed. Saving
+// again stores it once.
+TEST(LostSessionRoad, SaveCutAtItsStockWriteSaysNothingWasSaved)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    ServerRoad road;
+    EntryFixture &f = road.f;
+    ASSERT_TRUE(f.ok()) << f.error();
+    testsupport::PgRelay relay(f.t.target());
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(f.t.target()))) << S(MainConnection.ErrorDescription());
+    EntryWindow *w = road.OpenShown();
+    ASSERT_NE(w, nullptr);
+    const QString number = Edit(w, "Edit_单号")->text();
+    TypeBiscuitStockIn(w);
+
+    // The first statement on the stock table, inside the transaction.
+    const testsupport::LostWayScope lost(relay, testsupport::LostWay::NotCommitted, "库存信息");
+    f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+    f.boxes.ExpectMessage(ui::Answer::OK);
+    Click(w, "Button_保存");
+    f.Flush();
+    EXPECT_TRUE(relay.CutDone());
+    EXPECT_EQ(lost.Lookups(), 0) << "nothing was sent that could have committed";
+    const QString said = f.boxes.LastMessageText();
+    EXPECT_TRUE(said.contains(Q("\r\n") + LostSessionLine() + Q("\r\n"))) << S(said);
+    EXPECT_FALSE(said.contains(Q("无法确认"))) << S(said);
+    EXPECT_TRUE(said.contains(Q("server closed the connection unexpectedly"))) << S(said);
+    EXPECT_EQ(f.Rows(Q("SELECT 编号 FROM 库单信息")), QStringList{});
+    ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w);
+    road.SaveStoresIt(w, number);
+}

@@ -535,3 +535,83 @@ TEST(Restore, ASaveFromItsWindowThatMeetsARestoreIsToldOnce)
     }
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }
+
+// A stock-in saved in its window, the COMMIT's answer lost; the other
+// workstation backs the database up after the save had committed and
+// restores that backup before this one reaches the server again. The
+// restored database holds the save: it is told saved, in one box that says
+// that the database was restored and keeps the document, and the window
+// closes as after any save.
+TEST(Restore, ASaveKeptByTheRestoredDatabaseIsToldSavedOnce)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    Fixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    RegisterDocumentWindows();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    const QString folder = f.SetBackupFolder();
+    const QString user = 登录信息.员工.编号;
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89001', '主仓')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('89001', ?)"), {user});
+    Exec(MainConnection, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150001', '商行', 1, '0')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 单价, 级别, 隐藏) VALUES "
+                                        "('13000012', '饼干', 3.75, 1, 0)"));
+    const db::ConnectionTarget direct = MainConnection.target();
+    testsupport::PgRelay relay(direct);
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(direct)));
+
+    Boxes boxes;
+    const ui::OpenResult opened = ui::OpenWindow(QStringLiteral("StockInWindow"));
+    QPointer<EntryWindow> w = qobject_cast<EntryWindow *>(opened.window.data());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    const QString number = w->findChild<QLineEdit *>(QStringLiteral("Edit_单号"))->text();
+    for (const auto &[combo, code] : {std::pair{"CB_仓库", 89001}, std::pair{"CB_供应商", 150001},
+                                      std::pair{"CB_方式", 160001}}) {
+        QComboBox *box = w->findChild<QComboBox *>(QString::fromUtf8(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        SelectComboItemByData(box, code);
+        ASSERT_GE(box->currentIndex(), 0) << combo;
+    }
+    w->AddPickedGoodsRow({QStringLiteral("13000012"), QStringLiteral("饼干"), QString(), QStringLiteral("包"),
+                          QStringLiteral("3.75"), QString(), QString(), QString(), QString()});
+    ASSERT_TRUE(w->documentGrid()->EditCell(1, w->ColumnByTitle(QStringLiteral("数量")), QStringLiteral("2")));
+
+    // The other workstation backs up and restores while this one cannot
+    // reach the server: the backup was taken after the COMMIT.
+    QString restoreError = QStringLiteral("not run");
+    const testsupport::LostAnswerWaitScope wait(20000, [&](int pauses) {
+        if (pauses == 1) {
+            restoreError.clear();
+            auto backup = maintenance::DatabaseMaintenance::For(direct);
+            maintenance::MaintenanceOptions options;
+            options.masterConnectionText = BuildMasterConnectionString();
+            auto restore = maintenance::DatabaseMaintenance::For(direct, options);
+            if (maintenance::WriteBackupFile(*backup, folder, Today(), {}, &restoreError))
+                maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {},
+                                               &restoreError);
+            relay.AcceptAgain();
+        }
+        return true;
+    });
+    relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+    boxes.ExpectMessage(QStringLiteral("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+    boxes.ExpectMessage(ui::Answer::OK);
+    testsupport::Click(w, "Button_保存");
+    EXPECT_TRUE(relay.CutDone());
+    EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+    ASSERT_EQ(boxes.Messages().size(), 2u) << S(boxes.MessageTexts().join(QLatin1Char('\n')));
+    EXPECT_EQ(boxes.LastMessageText(), QStringLiteral("入库单保存成功！\r\n") + DatabaseReplacedText()
+                                           + QStringLiteral("\r\n单据") + number
+                                           + QStringLiteral("已保存，还原后的数据库中保留了这次保存。"));
+    EXPECT_TRUE(w.isNull() || !ui::LoadedWindow(QStringLiteral("StockInWindow"))) << "closed as after any save";
+    EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
+    ui::UnloadWindow(QStringLiteral("StockInWindow"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
+}

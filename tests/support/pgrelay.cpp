@@ -439,9 +439,10 @@ void PgRelay::run()
         if (fds[1].revents & POLLIN) {
             int client = ::accept(m_listener, nullptr, nullptr);
             if (client >= 0) {
-                if (m_swallowing.load()) {
+                if (m_swallowing.load() && !m_passOne.exchange(false)) {
                     swallowed.push_back(client);
-                } else if (m_refusing.load()) {
+                    ++m_swallowed;
+                } else if (m_refusing.load() && !m_swallowing.load()) {
                     CloseSocket(client);
                 } else {
                     NoDelay(client);

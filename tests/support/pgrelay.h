@@ -83,8 +83,15 @@ public:
     void RefuseNew() { m_refusing.store(true); }
     // Every later connection is taken and then left without a word, as a
     // server gone from the network would leave it, until AcceptAgain (also
-    // after an Unknown cut instead of the refusal).
-    void SwallowNew() { m_swallowing.store(true); }
+    // after an Unknown cut instead of the refusal); with `passFirst` the next
+    // connection passes first.
+    void SwallowNew(bool passFirst = false)
+    {
+        m_passOne.store(passFirst);
+        m_swallowing.store(true);
+    }
+    // The connections swallowed so far.
+    int Swallowed() const { return m_swallowed.load(); }
 
 private:
     struct Pair;
@@ -100,6 +107,8 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_swallowing{false};
+    std::atomic<bool> m_passOne{false};
+    std::atomic<int> m_swallowed{0};
     std::atomic<bool> m_afterFirstRow{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -405,3 +405,64 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
     EXPECT_TRUE(other->CommitTrans()) << "the session with the old process id lives: " << S(other->ErrorDescription());
     EXPECT_EQ(QueryRows(c, Q("SELECT ID FROM 记事 ORDER BY ID")), QStringList{Q("2")});
 }
+
+// The server vanishes from the network once the COMMIT went out: new
+// connections are taken but never answered, as a server that drops packets
+// leaves them. While the probe fails the connection never holds its thread
+// for as long as a connection attempt: the wait's hook runs every few tens
+// of milliseconds (so the window stays alive and the stop button is heard).
+// A reopen after a good probe blocks for the connect timeout at most.
+TEST(LostAnswer, AServerThatDropsPacketsNeverFreezesTheWait)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    Connection &admin = t.connection();
+    ASSERT_TRUE(admin.ExecNative(kTokenTable));
+    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
+    PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
+    const auto count = [&](int id) {
+        return QueryRows(admin, Q("SELECT count(*) FROM 记事 WHERE ID = %1").arg(id)).value(0).toInt();
+    };
+    const struct {
+        const char *name;
+        bool passProbe; // the probe gets through; the reopen meets the silence
+        qint64 atLeastMs;
+        qint64 atMostMs;
+    } cases[] = {
+        {"the probe meets the silence", false, 0, 1000},
+        // libpq's shortest connect timeout is 2 s.
+        {"the reopen meets the silence", true, 1500, 3500},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        // Back once the silence has taken a whole probe attempt (given up
+        // after 2 s) and the next one's connection, or the reopen's.
+        const int backAfter = relay.Swallowed() + (k.passProbe ? 1 : 2);
+        const LostAnswerWaitScope wait(60000, [&](int) {
+            if (relay.Swallowed() >= backAfter)
+                relay.AcceptAgain();
+            return true;
+        });
+        const db::NamedAction named(c, {db::WriteKind::DocumentSave, Q("RK00%1").arg(id)});
+        relay.CutNextCommit(PgRelay::Cut::Unknown);
+        relay.SwallowNew(k.passProbe);
+        ASSERT_TRUE(c.BeginTrans());
+        ASSERT_TRUE(c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)));
+        const db::Outcome outcome = c.CommitTrans();
+        EXPECT_TRUE(relay.CutDone());
+        EXPECT_TRUE(outcome) << S(outcome.Reason());
+        EXPECT_EQ(count(id), 1);
+        EXPECT_GE(relay.Swallowed(), backAfter) << "the silence was met";
+        ASSERT_TRUE(wait.Action().has_value()) << "the wait learns the action at once";
+        EXPECT_EQ(wait.Action()->subject, Q("RK00%1").arg(id));
+        EXPECT_GE(wait.LongestBlockMs(), k.atLeastMs);
+        EXPECT_LT(wait.LongestBlockMs(), k.atMostMs) << "the longest the thread was held at a time";
+    }
+}

@@ -97,6 +97,22 @@ LostAnswerSettings &LostAnswerSetup()
     return settings;
 }
 
+// Reads the rows of `query` to the end of its result into `rows`; false when
+// the driver reported an error before the end (the query's last error).
+bool ReadRows(QSqlQuery &query, std::vector<QVariantList> &rows)
+{
+    rows.clear();
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        rows.push_back(std::move(row));
+    }
+    return !query.lastError().isValid();
+}
+
 // The libpq handle of an open PostgreSQL session, null otherwise.
 PGconn *PgHandle(const QSqlDatabase &db)
 {
@@ -746,20 +762,7 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
             // throw away the rows PostgreSQL has not sent yet. Read to the
             // end: a failure after the rows (the session ended before the
             // server finished) fails the statement.
-            if (rows) {
-                rows->clear();
-                const int columns = query.record().count();
-                while (query.next()) {
-                    QVariantList row;
-                    row.reserve(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row << query.value(c);
-                    rows->push_back(std::move(row));
-                }
-                if (query.lastError().isValid())
-                    return false;
-            }
-            return true;
+            return !rows || ReadRows(query, *rows);
         });
     };
     const auto done = [&](QSqlQuery &query) {
@@ -901,15 +904,8 @@ bool Connection::ExecNativeRows(const QString &sql, const QVariantList &values, 
     QSqlQuery q;
     if (!ExecNative(sql, values, &q))
         return false;
-    const int columns = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << q.value(c);
-        rows.push_back(std::move(row));
-    }
-    return ResultReadToEnd(q);
+    // Cut short, the failure is the call's.
+    return ReadRows(q, rows) || ResultReadToEnd(q);
 }
 
 Outcome Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
@@ -1123,6 +1119,9 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
     if (!ok) {
         if (!d->last.SessionEnded())
             return false;
+        // Found stored, the write is done; its rows went with the answer.
+        if (result)
+            *result = QSqlQuery();
         return settleLost(token, true, affected);
     }
     if (affected)

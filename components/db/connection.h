@@ -212,8 +212,10 @@ public:
     //
     // Outside a transaction a write whose rows the caller reads (`result`)
     // is read to its end before the call returns (its rows are kept for the
-    // caller); a read streams, and the caller that reads it to its end
-    // checks ResultReadToEnd. LastOutcome tells what a failed call did.
+    // caller); one whose answer was lost and that the look-up found stored
+    // leaves `result` inactive: its rows went with the answer. A read
+    // streams, and the caller that reads it to its end checks
+    // ResultReadToEnd. LastOutcome tells what a failed call did.
     bool ExecNative(const QString &sql, const QVariantList &values = {},
                     QSqlQuery *result = nullptr, qint64 *affected = nullptr);
     // The same for a statement with values whose few rows the caller reads

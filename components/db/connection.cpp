@@ -75,6 +75,13 @@ QString NewToken()
 const QString kStoreToken = QStringLiteral(
     "INSERT INTO 提交令牌 (令牌, 时间) SELECT ?, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
 
+// The token of a literal write sent on its own, prepared once per session
+// and sent in the write's message: stored only when the write changed rows
+// (a write that changed none assigned no transaction id).
+const QString kPrepareLoneToken = QStringLiteral(
+    "PREPARE vedarud_lone_token(text) AS INSERT INTO 提交令牌 (令牌, 时间) SELECT $1, now() "
+    "WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+
 // Reconnect attempts after a lost answer: a short connect timeout, so that
 // the wait hook runs between them.
 constexpr int kLookUpConnectTimeout = 2;
@@ -199,6 +206,7 @@ struct Connection::Private {
     bool endLost = false;           // ... which the next reopen ends when it is still there
     bool tokensAllowed = true;      // SetCommitTokens
     bool tokens = false;            // CommitTokens, read at every open
+    bool loneTokenPrepared = false; // kPrepareLoneToken has run on this session
     int connectTimeout = 10;        // seconds, PostgreSQL
     int replacements = 0;           // reopens that found another database
     QString identity;                   // DatabaseIdentity
@@ -383,6 +391,7 @@ bool Connection::readSessionFacts()
 {
     d->sessionStart.clear();
     d->tokens = false;
+    d->loneTokenPrepared = false;
     if (dialect() != Dialect::PostgreSQL || d->readOnly || !d->open)
         return true;
     // The session's start time tells it from a later one that gets the same
@@ -1095,25 +1104,37 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
             written = rows.front().front().toString().section(QLatin1Char(':'), 1).toLongLong();
     } else {
         // A literal text, planned by the server anyway: the write and its
-        // token go in one message, which the server runs as one implicit
-        // transaction. The token is stored only when the write changed
-        // rows (a write that changed none assigned no transaction id), so
-        // that a token found tells that the write changed rows.
-        const QString message = write + QStringLiteral("\n;\nINSERT INTO 提交令牌 (令牌, 时间) SELECT ")
-            + SqlQuote(token + QLatin1Char('+'))
-            + QStringLiteral(", now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
-        QSqlQuery q(database());
-        // Every result of the message, to the end: the write's, then the
-        // token's (and with it the commit's).
-        q.setForwardOnly(false);
-        ok = runStatement(q, message, {}, false);
-        if (ok) {
-            written = q.numRowsAffected();
-            ok = runGuarded(q, [&] { return q.nextResult(); });
-            if (!ok && !d->last.SessionEnded() && !q.lastError().isValid()) {
-                // The token's result never came, and nothing said why.
-                setOutcome(Outcome::Failed(QStringLiteral("The server's answer ended early.")));
+        // token (a statement prepared once per session) go in one message,
+        // which the server runs as one implicit transaction. A token found
+        // tells that the write changed rows, not how many.
+        const QString message = write + QStringLiteral("\n;\nEXECUTE vedarud_lone_token(")
+            + SqlQuote(token + QLatin1Char('+')) + QLatin1Char(')');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!d->loneTokenPrepared) {
+                QSqlQuery prepare(database());
+                if (!runStatement(prepare, kPrepareLoneToken, {}, false))
+                    return false; // nothing of the write was sent
+                d->loneTokenPrepared = true;
             }
+            QSqlQuery q(database());
+            // Every result of the message, to the end: the write's, then
+            // the token's (and with it the commit's).
+            q.setForwardOnly(false);
+            ok = runStatement(q, message, {}, false);
+            if (ok) {
+                written = q.numRowsAffected();
+                ok = runGuarded(q, [&] { return q.nextResult(); });
+                if (!ok && !q.lastError().isValid()) {
+                    // The token's result never came, and nothing said why.
+                    setOutcome(Outcome::Failed(QStringLiteral("The server's answer ended early.")));
+                }
+            }
+            // The session lost its prepared token (DISCARD, DEALLOCATE):
+            // the whole message was rolled back; it goes once more.
+            if (ok || d->last.SessionEnded() || d->last.ErrorState() != QLatin1String("26000"))
+                break;
+            d->loneTokenPrepared = false;
+            ClearError();
         }
     }
     if (!ok) {

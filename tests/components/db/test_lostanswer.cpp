@@ -314,6 +314,14 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     EXPECT_EQ(affected.toLongLong(), 0);
     EXPECT_EQ(QueryRows(c, Q("SELECT substr(令牌, 34) FROM 提交令牌 WHERE 令牌 LIKE '%:%' ORDER BY 1")),
               QStringList({Q("+"), Q("0"), Q("1")}));
+    // A session that lost its prepared statements (DEALLOCATE ALL) sends a
+    // literal write once more, its token prepared anew; the first attempt
+    // left nothing.
+    ASSERT_TRUE(c.ExecNative(Q("DEALLOCATE ALL")));
+    ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = 内容 || '再' WHERE ID = 1"), &affected)) << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    EXPECT_EQ(QueryRows(c, Q("SELECT 内容 FROM 记事 WHERE ID = 1")), QStringList{Q("改再")});
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 提交令牌 WHERE 令牌 LIKE '%:+'")), QStringList{Q("2")});
     EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("3")});
 
     ASSERT_TRUE(c.ExecNative(Q("INSERT INTO 提交令牌 VALUES ('旧', now() - interval '8 days')")));

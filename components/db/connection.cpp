@@ -852,7 +852,12 @@ bool Connection::runAlone(const QString &sql, const QVariantList &values, QSqlQu
     // been read to the end; a read cannot have changed anything.
     const StatementShape shape = ClassifyStatement(sql);
     const bool write = shape.kind == StatementKind::Write;
-    if (write && d->tokens)
+    // The token goes in a WITH around the write when its values are bound
+    // or the caller reads its rows; a write that begins with a WITH of its
+    // own cannot stand inside another, and takes the road of a statement
+    // without a token then.
+    const bool wrapped = !values.isEmpty() || (result && shape.returning);
+    if (write && d->tokens && !(wrapped && shape.leadingWith))
         return runLoneWrite(sql, values, shape.returning, result, affected);
     bool ok = false;
     if (!result && !values.isEmpty() && (d->statements.find(sql) || (write && !shape.returning))) {
@@ -867,7 +872,7 @@ bool Connection::runAlone(const QString &sql, const QVariantList &values, QSqlQu
         q.setForwardOnly(!write);
         if (dialect() == Dialect::PostgreSQL)
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        ok = runStatement(q, sql, values, !values.isEmpty()) && (!write || readAloneToEnd(q, true));
+        ok = runStatement(q, sql, values, !values.isEmpty()) && (!write || readAloneToEnd(q));
         if (ok && affected)
             *affected = q.numRowsAffected();
     }
@@ -878,13 +883,13 @@ bool Connection::runAlone(const QString &sql, const QVariantList &values, QSqlQu
     return ok;
 }
 
-bool Connection::readAloneToEnd(QSqlQuery &query, bool write)
+bool Connection::readAloneToEnd(QSqlQuery &query)
 {
     // The rows of a write are fetched to the end of its result now (a
     // non-forward-only PostgreSQL query has them all already, SQLite
     // finishes its statement, and with it its own commit, at the end) and
     // kept for the caller, who reads them from the first.
-    if (!write || !query.isSelect())
+    if (!query.isSelect())
         return true;
     query.last();
     if (!ResultReadToEnd(query))
@@ -1077,7 +1082,7 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
     qint64 written = -1;
     bool ok = false;
 
-    if (result && returning && !ClassifyStatement(write).leadingWith) {
+    if (result && returning) {
         // The caller reads the write's own rows: the token in the same
         // statement, a data-modifying WITH that the rows pass through. Read
         // to its end before the caller sees the first row.
@@ -1088,10 +1093,10 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
         q = QSqlQuery(database());
         q.setForwardOnly(false);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        ok = runStatement(q, wrapped, all, bound) && readAloneToEnd(q, true);
+        ok = runStatement(q, wrapped, all, bound) && readAloneToEnd(q);
         if (ok)
             written = q.size() >= 0 ? q.size() : 0;
-    } else if (bound && !ClassifyStatement(write).leadingWith) {
+    } else if (bound) {
         // Bound values: one statement text per kind of write, prepared and
         // planned once per session, the token in the same statement and
         // with it the rows the write changed.

@@ -2,8 +2,9 @@
 // The database connection of the access layer.
 //
 // Shaped like the connection object the program was written against: one
-// operation per property or method, a bool for every operation that can fail,
-// and the backend's text of the last failure as the first error description.
+// operation per property or method, a bool for every operation that can fail
+// (for a call that may write, its outcome, which reads as that bool), and the
+// backend's text of the last failure as the first error description.
 // Nothing throws across this layer.
 //
 // The connection text is the SQLOLEDB form that BuildConnectionString writes.
@@ -267,7 +268,7 @@ private:
     bool runAlone(const QString &sql, const QVariantList &values, QSqlQuery *result, qint64 *affected);
     bool runLoneWrite(const QString &sql, const QVariantList &values, bool returning, QSqlQuery *result,
                       qint64 *affected);
-    bool readAloneToEnd(QSqlQuery &query, bool write);
+    bool readAloneToEnd(QSqlQuery &query);
     bool settleLost(const QString &token, bool loneWrite, qint64 *affected);
     struct LookUp;
     LookUp lookUpLostAnswer(const QString &token, bool loneWrite);

@@ -59,7 +59,8 @@ public:
     State state() const { return m_state; }
     bool Done() const { return m_state == State::Done; }
     bool Unknown() const { return m_state == State::Unknown; }
-    operator bool() const { return Done(); } // NOLINT: reads as the bool the calls returned before
+    // Reads as the bool the calls returned: true when done.
+    operator bool() const { return Done(); }
 
     // The database's text and code of the failure ("" when done, also after
     // a lost answer that the look-up found stored).

@@ -322,7 +322,20 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     EXPECT_EQ(affected.toLongLong(), 1);
     EXPECT_EQ(QueryRows(c, Q("SELECT 内容 FROM 记事 WHERE ID = 1")), QStringList{Q("改再")});
     EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 提交令牌 WHERE 令牌 LIKE '%:+'")), QStringList{Q("2")});
-    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("3")});
+    // A write that begins with a WITH of its own: a literal one carries its
+    // token in its message; one with bound values cannot stand inside the
+    // token's WITH and goes without.
+    const int bare = tokens().size();
+    ASSERT_TRUE(c.Execute(Q("WITH neu AS (SELECT 6 AS id) INSERT INTO 记事 SELECT id, '己' FROM neu"), &affected))
+        << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    ASSERT_TRUE(c.ExecuteWithValues(Q("WITH neu AS (SELECT CAST(? AS INTEGER) AS id) INSERT INTO 记事 SELECT id, '庚' FROM neu"),
+                                    {7}, &affected))
+        << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    EXPECT_EQ(tokens().size(), bare + 1);
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事 WHERE ID IN (6, 7)")), QStringList{Q("2")});
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("5")});
 
     ASSERT_TRUE(c.ExecNative(Q("INSERT INTO 提交令牌 VALUES ('旧', now() - interval '8 days')")));
     const int before = tokens().size();

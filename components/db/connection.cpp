@@ -1145,10 +1145,14 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
     if (!ok) {
         if (!d->last.SessionEnded())
             return false;
-        // Found stored, the write is done; its rows went with the answer.
+        // Found stored, the write is done; its rows went with the answer,
+        // but a count that came before the cut is the write's own.
         if (result)
             *result = QSqlQuery();
-        return settleLost(token, true, affected);
+        const bool done = settleLost(token, true, affected);
+        if (done && affected && written >= 0)
+            *affected = written;
+        return done;
     }
     if (affected)
         *affected = qMax<qint64>(0, written);

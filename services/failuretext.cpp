@@ -53,7 +53,7 @@ Named NameOf(const std::optional<WriteAction> &action)
 QString UnknownLine(const std::optional<WriteAction> &action)
 {
     if (!action)
-        return UnconfirmedLine();
+        return QStringLiteral("与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。");
     const Named n = NameOf(action);
     return QStringLiteral("与数据库的连接中断，无法确认") + n.subject + QStringLiteral("是否已") + n.verb
         + (n.documentQuery ? QStringLiteral("，请在单据查询中核对后再操作。") : QStringLiteral("，请核对后再操作。"));
@@ -82,11 +82,6 @@ QString RestoredLine(const db::Outcome &outcome)
 QString LostSessionLine()
 {
     return QStringLiteral("与数据库服务器的连接已中断，本次操作没有保存任何内容，请重新操作。");
-}
-
-QString UnconfirmedLine()
-{
-    return QStringLiteral("与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。");
 }
 
 QString FailureText(const QString &text, const QString &reason)

@@ -13,7 +13,7 @@
 //   - when it was lost after a COMMIT (or a write sent on its own) had gone
 //     out and the connection could not establish whether it took effect,
 //     the text that names the action and where to check it
-//     (UnknownOutcomeText), or UnconfirmedLine when no action was named,
+//     (UnknownOutcomeText; "本次操作" when no action was named),
 //     then the server's reason: repeating an action that did commit would
 //     do it twice;
 //   - when the database was replaced by a restore meanwhile, the text that
@@ -40,9 +40,6 @@ using db::WriteKind;
 
 // "与数据库服务器的连接已中断，本次操作没有保存任何内容，请重新操作。"
 QString LostSessionLine();
-
-// "与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。"
-QString UnconfirmedLine();
 
 // `text`, then what became of the action (above), then the reason of the
 // failure; `text` alone for an outcome that is done.

@@ -727,7 +727,7 @@ std::optional<AssetValues> AssetEditWindow::readForm()
         const bool taken = ValueExists(MainConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), number, &ok);
         if (!ok) {
             // A lost session: the save's own box says that nothing was saved.
-            if (MainConnection.FailureEndedSession())
+            if (MainConnection.LastOutcome().SessionEnded())
                 ui::MsgBox(FailureText(QStringLiteral("固定资产保存失败！错误信息:"), MainConnection), QString(),
                            ui::Icon::Warning);
             else
@@ -798,6 +798,7 @@ bool AssetEditWindow::SaveAsset()
     // One transaction; the first failure rolls everything back.
     const QString saveFailure = QStringLiteral("固定资产保存失败！错误信息:");
     db::StatementSavepointsOff wholeSave(MainConnection);
+    const db::NamedAction named(MainConnection, {WriteKind::AssetSave, number});
     if (!MainConnection.BeginTrans()) {
         ui::MsgBox(FailureText(saveFailure, MainConnection), QString(), ui::Icon::Warning);
         return false;
@@ -839,8 +840,12 @@ bool AssetEditWindow::SaveAsset()
         return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), error);
     if (!SaveAssetCustomData(number, *m_customItems.Grid(), &error))
         return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), error);
-    if (!MainConnection.CommitTrans())
-        return fail(FailureText(saveFailure, MainConnection, {WriteKind::AssetSave, number}), QString());
+    // A save found in a database restored meanwhile is done: the program's
+    // notice of the restore follows.
+    if (const db::Outcome committed = MainConnection.CommitTrans(); !committed) {
+        TakeRestoreNotice(committed);
+        return fail(FailureText(saveFailure, committed), QString());
+    }
 
     ReloadAssetListAtRememberedNode(number);
     QLineEdit *goods = Edit(QStringLiteral("Edit_资产名称"));

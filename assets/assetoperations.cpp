@@ -327,10 +327,11 @@ void SaveAssetRepair(AssetOperationWindow &w)
         + db::SqlNumberOrNull(cost) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_修理描述"))
         + QLatin1Char(',') + SqlTextOrNull(w.Tag("Edit_申请人")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注"))
         + QStringLiteral(",Getdate(),") + SqlTextOrNull(w.Tag("Edit_使用部门")) + QLatin1Char(')');
-    if (!MainConnection.Execute(SharedCommandText)) {
+    const db::NamedAction named(MainConnection, {WriteKind::AssetRepair, w.TargetNumber()});
+    if (const db::Outcome saved = MainConnection.Execute(SharedCommandText); !saved) {
         // After a lost session the box says what became of the repair.
-        Inform(TextAfterFailure(QStringLiteral("保存失败！"), MainConnection, {WriteKind::AssetRepair, w.TargetNumber()}),
-               ui::Icon::Warning);
+        TakeRestoreNotice(saved);
+        Inform(TextAfterFailure(QStringLiteral("保存失败！"), saved), ui::Icon::Warning);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + w.Text("Edit_资产名称"));

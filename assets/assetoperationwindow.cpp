@@ -54,6 +54,7 @@ bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &comm
 {
     // A failure of the database carries its reason (the connection's error
     // is empty after a refusal of a step's own).
+    const db::NamedAction named(MainConnection, action);
     if (!MainConnection.BeginTrans()) {
         ui::MsgBox(FailureText(commitFailureText, MainConnection), QString(), ui::Icon::Information);
         return false;
@@ -66,8 +67,11 @@ bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &comm
             return false;
         }
     }
-    if (!MainConnection.CommitTrans()) {
-        ui::MsgBox(FailureText(commitFailureText, MainConnection, action), QString(), ui::Icon::Information);
+    // A commit found in a database restored meanwhile is done: the
+    // program's notice of the restore follows the operation's own box.
+    if (const db::Outcome committed = MainConnection.CommitTrans(); !committed) {
+        TakeRestoreNotice(committed);
+        ui::MsgBox(FailureText(commitFailureText, committed), QString(), ui::Icon::Information);
         return false;
     }
     return true;

@@ -66,10 +66,11 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
     else
         SharedCommandText = QStringLiteral("INSERT INTO ") + kind.table + QStringLiteral("([编号],[名称]) VALUES (")
             + db::SqlQuote(code) + QLatin1Char(',') + db::SqlQuote(name) + QLatin1Char(')');
-    if (!MainConnection.Execute(SharedCommandText)) {
-        ui::MsgBox(TextAfterFailure(kind.addFailure, MainConnection,
-                                    {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name}),
-                   QString(), ui::Icon::None, ui::Buttons::OK, &window);
+    const db::NamedAction named(MainConnection, {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name});
+    const db::Outcome added = MainConnection.Execute(SharedCommandText);
+    TakeRestoreNotice(added);
+    if (!added) {
+        ui::MsgBox(TextAfterFailure(kind.addFailure, added), QString(), ui::Icon::None, ui::Buttons::OK, &window);
         return ListSave::Kept;
     }
     window.appendListRow(code, name, inbound);
@@ -94,9 +95,12 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
         sql += QStringLiteral(" AND 预置 = 0");
     QVariant affected;
     // A row gone meanwhile (another workstation deleted it) is no rename.
-    if (!MainConnection.Execute(sql, &affected) || affected.toLongLong() < 1) {
-        Inform(&window, TextAfterFailure(kind.editFailure, MainConnection,
-                                         {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name}));
+    const db::NamedAction named(MainConnection,
+                                {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name});
+    const db::Outcome renamed = MainConnection.Execute(sql, &affected);
+    TakeRestoreNotice(renamed);
+    if (!renamed || affected.toLongLong() < 1) {
+        Inform(&window, TextAfterFailure(kind.editFailure, renamed));
         return ListSave::Kept;
     }
     const int row = window.currentRow();

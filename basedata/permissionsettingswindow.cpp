@@ -365,10 +365,10 @@ bool PermissionSettingsWindow::SavePermissions()
         LoadPermissionScopes();
     const QString employee = db::SqlQuote(number);
 
-    // After a lost session the box also says that nothing was saved.
-    const WriteAction action{WriteKind::PermissionChange, m_employee.名称};
-    const auto fail = [this, &action](const QString &message) {
-        const QString text = TextAfterFailure(message, MainConnection, action);
+    // After a lost session the box also says what became of the change.
+    const db::NamedAction named(MainConnection, {WriteKind::PermissionChange, m_employee.名称});
+    const auto fail = [this](const QString &message) {
+        const QString text = TextAfterFailure(message, MainConnection.LastOutcome());
         MainConnection.RollbackTrans();
         ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, this);
         return false;
@@ -419,8 +419,10 @@ bool PermissionSettingsWindow::SavePermissions()
              true))
         return fail(QStringLiteral("商品分类查看权限设置失败！"));
 
-    if (!MainConnection.CommitTrans()) {
-        const QString text = TextAfterFailure(QStringLiteral("保存事务失败."), MainConnection, action);
+    const db::Outcome committed = MainConnection.CommitTrans();
+    TakeRestoreNotice(committed);
+    if (!committed) {
+        const QString text = TextAfterFailure(QStringLiteral("保存事务失败."), committed);
         MainConnection.RollbackTrans();
         ui::MsgBox(text, QString(), ui::Icon::Warning, ui::Buttons::OK, this);
         return false;
@@ -429,7 +431,8 @@ bool PermissionSettingsWindow::SavePermissions()
     // The asset list and the entry windows' warehouses follow the new rights.
     NotifyBaseDataChanged(QStringLiteral("资产查看权限"), this);
     NotifyBaseDataChanged(QStringLiteral("仓库查看权限"), this);
-    ui::MsgBox(QStringLiteral("用户权限设置成功."), QString(), ui::Icon::Information, ui::Buttons::OK, this);
+    ui::MsgBox(DoneText(QStringLiteral("用户权限设置成功."), committed), QString(), ui::Icon::Information,
+               ui::Buttons::OK, this);
     WriteSystemLog(QStringLiteral("设置了用户权限:") + m_employee.名称);
     return true;
 }

@@ -10,6 +10,9 @@
 //
 // One upsert that returns the new value: two workstations drawing at once
 // are serialised by the row lock of their pair, never read-then-write.
+// Outside a transaction the draw commits on its own (with its commit token,
+// like any write); one whose answer was lost with the session is drawn once
+// more on the new session, its tail left as a gap.
 
 namespace database {
 

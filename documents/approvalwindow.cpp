@@ -668,6 +668,7 @@ int ApprovalWindow::ApproveDocument()
     // approval first.
     if (m_kind.editKind && m_mayEdit && !NumberFieldsAccepted())
         return -1;
+    const db::NamedAction named(MainConnection, {WriteKind::DocumentApprove, m_documentNumber});
     if (!MainConnection.BeginTrans()) {
         inform(FailureText(m_kind.errorText, MainConnection));
         return -1;
@@ -701,12 +702,14 @@ int ApprovalWindow::ApproveDocument()
             noSavepoints.reset();
             WriteSystemLog(m_kind.logPrefix + m_documentNumber);
         }
-        if (!MainConnection.CommitTrans()) {
-            fail(FailureText(m_kind.errorText, MainConnection, {WriteKind::DocumentApprove, m_documentNumber}));
+        const db::Outcome committed = MainConnection.CommitTrans();
+        TakeRestoreNotice(committed);
+        if (!committed) {
+            fail(FailureText(m_kind.errorText, committed));
             return false;
         }
         NotifyDocumentsChanged(this);
-        inform(done);
+        inform(DoneText(done, committed));
         close();
         return true;
     };
@@ -750,7 +753,10 @@ int ApprovalWindow::RejectDocument(const QString &number)
     const approvers::Identity who = SignedInIdentity();
     // The rejection's write commits as it runs; a lost answer is decided by
     // the connection.
+    const db::NamedAction named(MainConnection, {WriteKind::DocumentReject, number});
     const int r = RunRejectProcedure(number, who.employee, who.department, who.position);
+    // Its boxes below tell of a restore met by the look-up.
+    const db::Outcome rejected = MainConnection.LastOutcome();
     // The procedure's refusals of a document another workstation deleted:
     // it is named as gone.
     const auto refused = [&](const QString &refusal) {
@@ -762,14 +768,16 @@ int ApprovalWindow::RejectDocument(const QString &number)
     case RejectError:
         // The database's reason of a failed call follows the text (taken
         // before the looks at the document).
-        refused(FailureText(T("单据拒批出错！请联系管理员"), MainConnection, {WriteKind::DocumentReject, number}));
+        TakeRestoreNotice(rejected);
+        refused(FailureText(T("单据拒批出错！请联系管理员"), rejected));
         break;
     case RejectAlreadyProcessed:
         refused(T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
+        TakeRestoreNotice(rejected);
         NotifyDocumentsChanged(this);
-        inform(T("拒批成功，单据已作废！"));
+        inform(DoneText(T("拒批成功，单据已作废！"), rejected));
         break;
     default:
         break;

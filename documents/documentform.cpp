@@ -205,7 +205,7 @@ void DocumentForm::NoteLoadFailure()
     m_loadFailed = true;
     // Noted after the failure's message box, the session it ended still
     // counts as lost (until another call opens a new one).
-    m_loadCut = m_loadCut || MainConnection.FailureEndedSession() || MainConnection.ConnectionLost();
+    m_loadCut = m_loadCut || MainConnection.LastOutcome().SessionEnded() || MainConnection.ConnectionLost();
 }
 
 void DocumentForm::ReloadForm() {}

@@ -32,11 +32,17 @@ bool Run(const Removal &r, const QString &number, QWidget *parent, const std::fu
         != ui::Answer::Yes)
         return false;
     // The database's reason, when the failure was its own, follows the text.
+    const db::NamedAction named(MainConnection, {r.kind, number});
     std::optional<QString> failure;
-    if (!MainConnection.BeginTrans() || r.procedure(number) != 1 || !MainConnection.CommitTrans())
-        failure = FailureText(T(r.failed), MainConnection, {r.kind, number});
+    db::Outcome committed;
+    if (!MainConnection.BeginTrans() || r.procedure(number) != 1)
+        failure = FailureText(T(r.failed), MainConnection);
+    else if (committed = MainConnection.CommitTrans(); !committed)
+        failure = FailureText(T(r.failed), committed);
+    // The box tells of a restore met meanwhile itself.
+    TakeRestoreNotice(committed);
     const bool done = !failure;
-    const QString text = done ? T(r.done) : *failure;
+    const QString text = done ? DoneText(T(r.done), committed) : *failure;
     if (!done && MainConnection.InTransaction())
         MainConnection.RollbackTrans();
     // The window that acted shows the change itself; every other list that

@@ -340,7 +340,7 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     std::vector<database::PostingKey> keys;
     keys.reserve(lines.size());
     for (const PlannedLine &line : lines)
-        keys.push_back({line.line->goods, line.warehouse, line.postingBatch, QString()});
+        keys.push_back({line.line->goods, line.warehouse, line.postingBatch, company});
     ArrivalTraces traces;
     for (const std::size_t i : database::PostingOrder(keys)) {
         if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company, &traces))
@@ -462,11 +462,12 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     const auto fail = [&connection](Stage stage, const QString &text) {
         if (connection.InTransaction())
             connection.RollbackTrans();
-        return EntryWriteResult{stage, text, connection.ErrorIsConflict(), std::nullopt};
+        return EntryWriteResult{stage, text, connection.ErrorIsConflict(), std::nullopt, db::Outcome()};
     };
     // Any failure rolls the whole save back: no statement needs a savepoint
     // of its own.
     const db::StatementSavepointsOff noSavepoints(connection);
+    const db::NamedAction named(connection, {WriteKind::DocumentSave, draft.number});
 
     if (!connection.BeginTrans())
         return fail(Stage::Header, FailureText(kind.texts.headerFailure, connection));
@@ -500,10 +501,14 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
             return fail(Stage::Posting, *failure);
     }
 
-    if (!connection.CommitTrans())
-        return fail(Stage::Commit, FailureText(kind.texts.headerFailure, connection,
-                                               {WriteKind::DocumentSave, draft.number}));
-    return {};
+    EntryWriteResult result;
+    result.committed = connection.CommitTrans();
+    if (!result.committed) {
+        const db::Outcome committed = result.committed;
+        result = fail(Stage::Commit, FailureText(kind.texts.headerFailure, committed));
+        result.committed = committed;
+    }
+    return result;
 }
 
 } // namespace
@@ -591,6 +596,8 @@ bool SaveEntryDocument(EntryWindow &window)
     }
 
     const EntryWriteResult result = WriteEntryDocument(kind, draft, serverTime, *flow);
+    // The box below tells of a restore met by the COMMIT's look-up.
+    TakeRestoreNotice(result.committed);
     if (!result.ok()) {
         inform(result.text);
         if (result.refusal)
@@ -606,7 +613,9 @@ bool SaveEntryDocument(EntryWindow &window)
     if (kind.rememberDate)
         RememberDocumentDate(draft.date);
     NotifyDocumentsChanged(&window);
-    inform(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting : kind.texts.success);
+    inform(DoneText(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting
+                                                                         : kind.texts.success,
+                    result.committed));
     window.close();
     return true;
 }

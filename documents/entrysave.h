@@ -10,6 +10,7 @@
 // instead: PostStoredDocumentLines, stockposting.h.)
 
 #include "components/base/decimal.h"
+#include "components/db/outcome.h"
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
 
@@ -186,6 +187,7 @@ struct EntryWriteResult {
     QString text;          // the failure text
     bool conflict = false; // the failure was a deadlock or serialization failure
     std::optional<LineRefusal> refusal; // a line the checks refused
+    db::Outcome committed;              // what the COMMIT did (a restore met meanwhile, say)
     bool ok() const { return stage == Stage::Done; }
 };
 
@@ -197,7 +199,7 @@ struct EntryWriteResult {
 // (so its statements run without savepoints of their own). A transaction conflict
 // (deadlock) runs the whole transaction once more before it is reported.
 // A COMMIT whose answer was lost with the session is decided by the
-// connection (db::Connection::OutcomeUnknown): a save found stored is a
+// connection (db::Connection::LastOutcome): a save found stored is a
 // success.
 // Shows nothing; touches no widget or global but 登录信息 (read only).
 EntryWriteResult WriteEntryDocument(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,

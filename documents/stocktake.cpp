@@ -398,6 +398,7 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
 {
     // A failure of the database carries its reason (the connection's
     // error is empty after a refusal of the save's own).
+    const db::NamedAction named(c, {WriteKind::DocumentSave, document.number});
     const auto fail = [&c](const QString &text) {
         const QString shown = FailureText(text, c);
         if (c.InTransaction())
@@ -435,7 +436,7 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
     std::vector<database::PostingKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch, QString()});
+        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch, document.postingCompany});
     const std::vector<std::size_t> order = database::PostingOrder(keys);
     std::vector<StocktakeDifference> lines(counted.begin(), counted.begin() + qsizetype(count));
     QHash<QString, double> after; // what each batch holds once the save has posted
@@ -516,8 +517,12 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
     }
     if (!traces.Write(c))
         return fail(T("保存库单信息出错！"));
-    if (!c.CommitTrans())
-        return FailureText(T("保存库单信息出错！"), c, {WriteKind::DocumentSave, document.number});
+    // A save found in a database restored meanwhile is done: the program's
+    // notice of the restore follows. Any other failure's box tells of it.
+    if (const db::Outcome committed = c.CommitTrans(); !committed) {
+        TakeRestoreNotice(committed);
+        return FailureText(T("保存库单信息出错！"), committed);
+    }
     return std::nullopt;
 }
 

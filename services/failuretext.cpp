@@ -3,8 +3,6 @@
 #include "components/db/connection.h"
 #include "services/dataaccess.h"
 
-#include <optional>
-
 namespace {
 
 // One row per action: how its subject is named, its verb, and where the
@@ -33,37 +31,50 @@ constexpr ActionText kActionTexts[] = {
     {WriteKind::PermissionChange, "员工%1的权限", "保存", false},
 };
 
-QString OutcomeLine(const QString &subject, const char *verb, bool documentQuery)
+// The action's subject and verb as the texts name them; "本次操作" and
+// "保存" when none was named.
+struct Named {
+    QString subject;
+    QString verb;
+    bool documentQuery = false;
+};
+
+Named NameOf(const std::optional<WriteAction> &action)
 {
-    return QStringLiteral("与数据库的连接中断，无法确认") + subject + QStringLiteral("是否已") + QString::fromUtf8(verb)
-        + (documentQuery ? QStringLiteral("，请在单据查询中核对后再操作。") : QStringLiteral("，请核对后再操作。"));
+    if (action) {
+        for (const ActionText &row : kActionTexts)
+            if (row.kind == action->kind)
+                return {QString::fromUtf8(row.subject).arg(action->subject), QString::fromUtf8(row.verb),
+                        row.documentQuery};
+    }
+    return {QStringLiteral("本次操作"), QStringLiteral("保存"), false};
 }
 
-QString UnknownLine(const WriteAction &action)
+QString UnknownLine(const std::optional<WriteAction> &action)
 {
-    for (const ActionText &row : kActionTexts)
-        if (row.kind == action.kind)
-            return OutcomeLine(QString::fromUtf8(row.subject).arg(action.subject), row.verb, row.documentQuery);
-    return UnconfirmedLine();
+    if (!action)
+        return QStringLiteral("与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。");
+    const Named n = NameOf(action);
+    return QStringLiteral("与数据库的连接中断，无法确认") + n.subject + QStringLiteral("是否已") + n.verb
+        + (n.documentQuery ? QStringLiteral("，请在单据查询中核对后再操作。") : QStringLiteral("，请核对后再操作。"));
 }
 
-QString Failure(const QString &text, const db::Connection &connection, const std::optional<WriteAction> &action)
+// After a restore met by the look-up: whether the restored database holds
+// the action.
+QString RestoredLine(const db::Outcome &outcome)
 {
-    const QString reason = connection.ErrorDescription().trimmed();
-    // A text built here already is not given the reason twice.
-    if (!reason.isEmpty() && text.endsWith(reason))
-        return text;
-    if (!connection.FailureEndedSession())
-        return FailureText(text, reason);
-    QString line = LostSessionLine();
-    if (connection.DatabaseReplacedMeanwhile()) {
-        // This box tells of the restore: the notice that would follow the
-        // call is not shown as well.
-        TakeDatabaseReplacedNotice();
-        line = DatabaseReplacedText();
-    } else if (connection.OutcomeUnknown())
-        line = action ? UnknownLine(*action) : UnconfirmedLine();
-    return FailureText(FailureText(text, line), reason);
+    const Named n = NameOf(outcome.Action());
+    switch (outcome.state()) {
+    case db::Outcome::State::Done:
+        return n.subject + QStringLiteral("已") + n.verb + QStringLiteral("，还原后的数据库中保留了这次") + n.verb
+            + QStringLiteral("。");
+    case db::Outcome::State::NotDone:
+        return QStringLiteral("还原后的数据库中没有") + n.subject + QStringLiteral("的这次") + n.verb
+            + QStringLiteral("，如仍需要，请重新操作。");
+    case db::Outcome::State::Unknown:
+        break;
+    }
+    return UnknownLine(outcome.Action());
 }
 
 } // namespace
@@ -73,30 +84,40 @@ QString LostSessionLine()
     return QStringLiteral("与数据库服务器的连接已中断，本次操作没有保存任何内容，请重新操作。");
 }
 
-QString UnconfirmedLine()
-{
-    return QStringLiteral("与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。");
-}
-
 QString FailureText(const QString &text, const QString &reason)
 {
     const QString why = reason.trimmed();
     return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
 }
 
+QString FailureText(const QString &text, const db::Outcome &outcome)
+{
+    if (outcome.Done())
+        return text;
+    const QString reason = outcome.Reason().trimmed();
+    // A text built here already is not given the reason twice.
+    if (!reason.isEmpty() && text.endsWith(reason))
+        return text;
+    QString line;
+    if (outcome.DatabaseReplaced())
+        line = DatabaseReplacedText() + QStringLiteral("\r\n") + RestoredLine(outcome);
+    else if (outcome.Unknown())
+        line = UnknownLine(outcome.Action());
+    else if (outcome.SessionEnded())
+        line = LostSessionLine();
+    else
+        return FailureText(text, reason);
+    return FailureText(FailureText(text, line), reason);
+}
+
 QString FailureText(const QString &text, const db::Connection &connection)
 {
-    return Failure(text, connection, std::nullopt);
+    return FailureText(text, connection.LastOutcome());
 }
 
-QString FailureText(const QString &text, const db::Connection &connection, const WriteAction &action)
+QString TextAfterFailure(const QString &text, const db::Outcome &outcome)
 {
-    return Failure(text, connection, action);
-}
-
-QString TextAfterFailure(const QString &text, const db::Connection &connection, const WriteAction &action)
-{
-    return connection.FailureEndedSession() ? Failure(text, connection, action) : text;
+    return outcome.SessionEnded() ? FailureText(text, outcome) : text;
 }
 
 QString UnknownOutcomeText(const WriteAction &action, const QString &reason)
@@ -104,14 +125,22 @@ QString UnknownOutcomeText(const WriteAction &action, const QString &reason)
     return FailureText(UnknownLine(action), reason);
 }
 
-QString UnknownOutcomeText(const QString &number, const QString &reason)
+QString DoneText(const QString &text, const db::Outcome &outcome)
 {
-    return UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, number}, reason);
+    if (!outcome.Done() || !outcome.DatabaseReplaced())
+        return text;
+    return FailureText(FailureText(text, DatabaseReplacedText()), RestoredLine(outcome));
 }
 
-QString UnconfirmedSaveText(const QString &subject, const QString &reason)
+QString ConfirmingText(const std::optional<WriteAction> &action)
 {
-    return FailureText(OutcomeLine(subject, "保存", false), reason);
+    const Named n = NameOf(action);
+    return QStringLiteral("正在确认") + n.subject + QStringLiteral("是否已") + n.verb + QStringLiteral("…");
+}
+
+bool TakeRestoreNotice(const db::Outcome &outcome)
+{
+    return outcome.DatabaseReplaced() && TakeDatabaseReplacedNotice();
 }
 
 QString DeletedMeanwhileText(const WriteAction &action)

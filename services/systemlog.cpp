@@ -15,16 +15,19 @@ bool WriteSystemLog(const QString &event)
     // Inside a transaction the row is the transaction's: it goes with the
     // action, or not at all.
     const bool ownRow = !MainConnection.InTransaction();
-    if (MainConnection.ExecuteWithValues(statement, values))
-        return true;
+    // The line is a write of its own, not the action it records.
+    const db::NamedAction own(MainConnection);
+    db::Outcome written = MainConnection.ExecuteWithValues(statement, values);
     // A row of its own that the lost session did not store (the connection
     // looked it up) is written once more, on the new session: the action it
-    // records is done. A transaction's row is not: the action went with the
-    // lost session, and its caller says so.
-    const bool notStored = ownRow && MainConnection.FailureEndedSession() && !MainConnection.OutcomeUnknown()
-        && !MainConnection.DatabaseReplacedMeanwhile();
-    if (notStored && MainConnection.ExecuteWithValues(statement, values))
+    // records is done. One of unknown outcome, or met by a restore, is not;
+    // nor is a transaction's row: the action went with the lost session, and
+    // its caller says so.
+    if (!written && ownRow && written.SessionEnded() && written.state() == db::Outcome::State::NotDone
+        && !written.DatabaseReplaced())
+        written = MainConnection.ExecuteWithValues(statement, values);
+    if (written)
         return true;
-    ui::MsgBox(MainConnection.ErrorDescription(), QString(), ui::Icon::Warning);
+    ui::MsgBox(written.Reason(), QString(), ui::Icon::Warning);
     return false;
 }

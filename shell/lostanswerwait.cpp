@@ -1,6 +1,7 @@
 #include "shell/lostanswerwait.h"
 
 #include "components/db/connection.h"
+#include "services/failuretext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,12 +15,15 @@
 
 namespace {
 
-// A look-up that ends within this time shows no window.
-constexpr int kQuietMs = 500;
+// A look-up that ends within this time shows no window; one that does not
+// shows it well within half a second of the lost answer (the connection
+// calls the pause every few tens of milliseconds while it waits).
+constexpr int kQuietMs = 250;
 
 struct WaitState {
     QPointer<LostAnswerWaitWindow> window;
     QElapsedTimer since;
+    QString text = QStringLiteral("正在确认…"); // what is being confirmed
 };
 
 WaitState &State()
@@ -45,6 +49,7 @@ bool Pause(int pauseMs)
         s.since.start();
     if (!s.window && s.since.elapsed() >= kQuietMs) {
         s.window = new LostAnswerWaitWindow(QApplication::activeWindow());
+        s.window->SetText(s.text);
         s.window->setAttribute(Qt::WA_DeleteOnClose);
         s.window->show();
     }
@@ -61,12 +66,24 @@ bool Pause(int pauseMs)
     return s.window && !s.window->StopRequested();
 }
 
+// The answer was lost: the clock starts now, and the window will name the
+// action.
+void Begun(const std::optional<WriteAction> &action)
+{
+    if (!OnProgramThread())
+        return;
+    WaitState &s = State();
+    s.since.start();
+    s.text = ConfirmingText(action);
+}
+
 void Ended()
 {
     if (!OnProgramThread())
         return;
     WaitState &s = State();
     s.since.invalidate();
+    s.text = QStringLiteral("正在确认…");
     if (s.window)
         s.window->close();
     s.window = nullptr;
@@ -80,13 +97,17 @@ LostAnswerWaitWindow::LostAnswerWaitWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("正在确认…"));
     setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("正在确认…"), this);
-    label->setObjectName(QStringLiteral("Label_正在确认"));
-    layout->addWidget(label);
+    m_label = new QLabel(QStringLiteral("正在确认…"), this);
+    m_label->setObjectName(QStringLiteral("Label_正在确认"));
+    layout->addWidget(m_label);
     m_button = new QPushButton(QStringLiteral("停止等待"), this);
     m_button->setObjectName(QStringLiteral("Button_停止等待"));
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, [this] { m_stop = true; });
 }
 
-void InstallLostAnswerWait() { db::SetLostAnswerWait({&Pause, &Ended}); }
+void LostAnswerWaitWindow::SetText(const QString &text) { m_label->setText(text); }
+
+QString LostAnswerWaitWindow::Text() const { return m_label->text(); }
+
+void InstallLostAnswerWait() { db::SetLostAnswerWait({&Pause, &Ended, &Begun}); }

@@ -1,12 +1,14 @@
 #pragma once
 // The wait of the program while the connection establishes whether a COMMIT
-// whose answer was lost took effect (db::LostAnswerWait): after a moment a
-// small window "正在确认…" appears, with a button "停止等待" that gives up
-// (the outcome then stays unknown, and the action's box says which record
-// to check).
+// (or a write sent on its own) whose answer was lost took effect
+// (db::LostAnswerWait): within half a second a small window "正在确认…"
+// appears that names the action ("正在确认单据RK001是否已保存…"), with a
+// button "停止等待" that gives up at once (the outcome then stays unknown,
+// and the action's box says which record to check).
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 // The window itself: modal for the whole program, so that no other action
@@ -16,8 +18,11 @@ public:
     explicit LostAnswerWaitWindow(QWidget *parent = nullptr);
     bool StopRequested() const { return m_stop; }
     QPushButton *StopButton() const { return m_button; }
+    void SetText(const QString &text);
+    QString Text() const;
 
 private:
+    QLabel *m_label = nullptr;
     QPushButton *m_button = nullptr;
     bool m_stop = false;
 };

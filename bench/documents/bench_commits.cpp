@@ -4,10 +4,13 @@
 // asset through the asset edit window (backup rows, the asset row, the
 // COMMIT), the base-data batch delete of kDeletions rows (one transaction,
 // the condition that keeps rows in use), and a loop of single-row deletions
-// of base-data rows, each sent on its own (one transaction per statement). Prints the median of each in
-// milliseconds, one line per measure, for comparing two builds of the
-// program run in turn on the same server:
-//   build/bin/bench_commits [rounds]      (VEDARUD_TEST_PG names the server)
+// of base-data rows, each sent on its own (one transaction per statement),
+// with its commit token and, in the same build, without (the token's share).
+// Prints the median of each in milliseconds, one line per measure, for
+// comparing two builds of the program run in turn on the same server:
+//   build/bin/bench_commits [rounds] [measure...]   (VEDARUD_TEST_PG names the server)
+// The measures: approval, asset_save, batch_delete, lone_deletions,
+// lone_deletions_untokened; all when none is named.
 
 #include "assets/asseteditwindow.h"
 #include "bench/benchsupport.h"
@@ -121,12 +124,18 @@ double BatchDeleteMs(int rounds)
 }
 
 // kDeletions single-row deletions of 单位信息 rows, each sent on its own;
-// the median over the rounds of the whole loop.
-double LoneDeletionsMs(int rounds)
+// the median over the rounds of the whole loop. `tokens` false: the
+// connection carries no commit tokens.
+double LoneDeletionsMs(int rounds, bool tokens)
 {
     approvaltest::UiFixture f(db::Dialect::PostgreSQL);
     if (!f.ok())
         return -1;
+    if (!tokens) {
+        MainConnection.SetCommitTokens(false);
+        if (!MainConnection.OpenTarget(MainConnection.target()) || MainConnection.CommitTokens())
+            return -1;
+    }
     std::vector<double> times;
     for (int r = 0; r <= rounds; ++r) {
         QStringList values;
@@ -160,9 +169,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = argc > 1 ? qMax(3, atoi(argv[1])) : 15;
-    std::printf("approval_ms %.3f\n", ApprovalMs(rounds));
-    std::printf("asset_save_ms %.3f\n", AssetSaveMs(rounds));
-    std::printf("batch_delete_ms %.3f\n", BatchDeleteMs(rounds));
-    std::printf("lone_deletions_ms %.3f\n", LoneDeletionsMs(rounds));
+    QStringList measures;
+    for (int i = 2; i < argc; ++i)
+        measures << QString::fromLocal8Bit(argv[i]);
+    const auto wanted = [&](const char *name) { return measures.isEmpty() || measures.contains(QLatin1String(name)); };
+    if (wanted("approval"))
+        std::printf("approval_ms %.3f\n", ApprovalMs(rounds));
+    if (wanted("asset_save"))
+        std::printf("asset_save_ms %.3f\n", AssetSaveMs(rounds));
+    if (wanted("batch_delete"))
+        std::printf("batch_delete_ms %.3f\n", BatchDeleteMs(rounds));
+    if (wanted("lone_deletions"))
+        std::printf("lone_deletions_ms %.3f\n", LoneDeletionsMs(rounds, true));
+    if (wanted("lone_deletions_untokened"))
+        std::printf("lone_deletions_untokened_ms %.3f\n", LoneDeletionsMs(rounds, false));
     return 0;
 }

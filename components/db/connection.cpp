@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <utility>
 
 namespace db {
 
@@ -53,20 +54,8 @@ QString ErrorText(const QSqlError &error)
 // shape (the driver keeps the old columns of the result).
 bool KeepsNoRows(const QString &sql)
 {
-    const QStringView text = QStringView(sql).trimmed();
-    const bool writes = text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
-    return writes && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
-}
-
-// A statement that only reads: one that cannot have changed anything when
-// its answer was lost.
-bool ReadsOnly(const QString &sql)
-{
-    const QStringView text = QStringView(sql).trimmed();
-    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive);
+    const StatementShape shape = ClassifyStatement(sql);
+    return shape.kind == StatementKind::Write && !shape.returning;
 }
 
 // A random 128-bit token as 32 hex digits.
@@ -86,11 +75,22 @@ QString NewToken()
 const QString kStoreToken = QStringLiteral(
     "INSERT INTO 提交令牌 (令牌, 时间) SELECT ?, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
 
+// The token of a literal write sent on its own, prepared once per session
+// and sent in the write's message: stored only when the write changed rows
+// (a write that changed none assigned no transaction id).
+const QString kPrepareLoneToken = QStringLiteral(
+    "PREPARE vedarud_lone_token(text) AS INSERT INTO 提交令牌 (令牌, 时间) SELECT $1, now() "
+    "WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+
 // Reconnect attempts after a lost answer: a short connect timeout, so that
 // the wait hook runs between them.
 constexpr int kLookUpConnectTimeout = 2;
 constexpr int kReconnectPauseMs = 250;
 constexpr int kGonePauseMs = 20;
+// The probe of a silent server: the thread waits for its socket this long at
+// a time, and gives an attempt up after the second.
+constexpr int kProbeSliceMs = 25;
+constexpr int kProbeAttemptMs = 2000;
 
 struct LostAnswerSettings {
     QMutex lock;
@@ -102,6 +102,22 @@ LostAnswerSettings &LostAnswerSetup()
 {
     static LostAnswerSettings settings;
     return settings;
+}
+
+// Reads the rows of `query` to the end of its result into `rows`; false when
+// the driver reported an error before the end (the query's last error).
+bool ReadRows(QSqlQuery &query, std::vector<QVariantList> &rows)
+{
+    rows.clear();
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        rows.push_back(std::move(row));
+    }
+    return !query.lastError().isValid();
 }
 
 // The libpq handle of an open PostgreSQL session, null otherwise.
@@ -181,11 +197,8 @@ struct Connection::Private {
     QString name;
     QString connectionText;
     ConnectionTarget target;
-    QString error;
-    QString errorState; // SQLSTATE (PostgreSQL) or native code of `error`
-    bool errorEndedSession = false; // `error` came with the end of the session
-    bool outcomeUnknown = false;    // ... after a COMMIT or a lone write had been sent
-    bool outcomeReplaced = false;   // ... and the look-up found the database replaced
+    Outcome last;                       // LastOutcome: the reason, its SQLSTATE or native code, ...
+    std::optional<WriteAction> action;  // NamedAction
     int sessionPid = 0;             // the server process of the session (PostgreSQL)
     QString sessionStart;           // its start time (pg_stat_activity.backend_start)
     int lostPid = 0;                // those of the session lost last
@@ -193,10 +206,11 @@ struct Connection::Private {
     bool endLost = false;           // ... which the next reopen ends when it is still there
     bool tokensAllowed = true;      // SetCommitTokens
     bool tokens = false;            // CommitTokens, read at every open
+    bool loneTokenPrepared = false; // kPrepareLoneToken has run on this session
     int connectTimeout = 10;        // seconds, PostgreSQL
     int replacements = 0;           // reopens that found another database
     QString identity;                   // DatabaseIdentity
-    std::function<void()> replaced;     // OnDatabaseReplaced
+    QString hostAddress;                // the server's address the session reached (the probe's)
     bool open = false;
     // The server ended the session (or it broke): the connection was closed
     // for real, and the next call that needs the server opens it again on
@@ -301,11 +315,11 @@ bool Connection::openSession()
     if (target.dialect == Dialect::SQLite) {
         // Never let the driver create an empty database behind the user's back.
         if (target.database.isEmpty()) {
-            d->error = QStringLiteral("No database file is named.");
+            SetError(QStringLiteral("No database file is named."));
             return false;
         }
         if (!QFileInfo(target.database).isFile()) {
-            d->error = QStringLiteral("The database file \"%1\" does not exist.").arg(target.database);
+            SetError(QStringLiteral("The database file \"%1\" does not exist.").arg(target.database));
             return false;
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
@@ -342,9 +356,10 @@ bool Connection::openSession()
                                             "options='-c standard_conforming_strings=on'")
                                  .arg(d->connectTimeout));
         if (target.database.isEmpty() || !db.open()) {
-            d->error = target.database.isEmpty() ? QStringLiteral("No database is named.")
-                                                 : ErrorText(db.lastError());
-            d->errorState = target.database.isEmpty() ? QString() : db.lastError().nativeErrorCode();
+            if (target.database.isEmpty())
+                SetError(QStringLiteral("No database is named."));
+            else
+                setOutcome(Outcome::Failed(ErrorText(db.lastError()), db.lastError().nativeErrorCode()));
             db = QSqlDatabase();
             Close();
             return false;
@@ -353,6 +368,10 @@ bool Connection::openSession()
     d->open = true;
     const PGconn *pg = PgHandle(db);
     d->sessionPid = pg ? PQbackendPID(pg) : 0;
+    if (pg) {
+        const char *address = PQhostaddr(pg);
+        d->hostAddress = address ? QString::fromLatin1(address) : QString();
+    }
     QSqlError failure;
     if (!SetUpSession(db, target.dialect, d->readOnly, &failure)) {
         setFailure(failure);
@@ -377,6 +396,7 @@ bool Connection::readSessionFacts()
 {
     d->sessionStart.clear();
     d->tokens = false;
+    d->loneTokenPrepared = false;
     if (dialect() != Dialect::PostgreSQL || d->readOnly || !d->open)
         return true;
     // The session's start time tells it from a later one that gets the same
@@ -489,35 +509,25 @@ QString Connection::RowLockClause(RowLock lock) const
 
 QString Connection::ConnectionString() const { return d->connectionText; }
 
-QString Connection::ErrorDescription() const { return d->error; }
+QString Connection::ErrorDescription() const { return d->last.Reason(); }
 
-QString Connection::ErrorState() const { return d->errorState; }
+QString Connection::ErrorState() const { return d->last.ErrorState(); }
 
-bool Connection::ErrorIsConflict() const { return IsConflictState(d->errorState); }
+bool Connection::ErrorIsConflict() const { return IsConflictState(d->last.ErrorState()); }
+
+Outcome Connection::LastOutcome() const { return d->last; }
+
+void Connection::setOutcome(Outcome outcome) { d->last = outcome.WithAction(d->action); }
 
 void Connection::SetError(const QString &description)
 {
-    d->error = description;
-    d->errorState.clear();
-    d->errorEndedSession = false;
-    d->outcomeUnknown = false;
-    d->outcomeReplaced = false;
+    setOutcome(Outcome::Failed(description));
 }
 
 void Connection::ClearError()
 {
-    d->error.clear();
-    d->errorState.clear();
-    d->errorEndedSession = false;
-    d->outcomeUnknown = false;
-    d->outcomeReplaced = false;
+    setOutcome(Outcome());
 }
-
-bool Connection::FailureEndedSession() const { return d->errorEndedSession; }
-
-bool Connection::OutcomeUnknown() const { return d->outcomeUnknown; }
-
-bool Connection::DatabaseReplacedMeanwhile() const { return d->outcomeReplaced; }
 
 bool Connection::CommitTokens() const { return d->open && d->tokens; }
 
@@ -559,16 +569,13 @@ int Connection::LostSessionPid() const { return d->lostPid; }
 
 void Connection::setFailure(const QSqlError &error)
 {
-    d->error = ErrorText(error);
-    d->errorState = error.nativeErrorCode();
-    d->errorEndedSession = false;
-    d->outcomeUnknown = false;
-    if (d->open && SessionEnded(error)) {
+    QString reason = ErrorText(error);
+    if (reason.isEmpty())
+        reason = QStringLiteral("The database reported a failure without a description.");
+    const bool ended = d->open && SessionEnded(error);
+    setOutcome(Outcome::Failed(reason, error.nativeErrorCode(), ended));
+    if (ended)
         markLost();
-        d->errorEndedSession = true;
-    }
-    if (d->error.isEmpty())
-        d->error = QStringLiteral("The database reported a failure without a description.");
 }
 
 bool Connection::SessionEnded(const QSqlError &error) const
@@ -598,8 +605,8 @@ void Connection::markLost()
     d->lostPid = d->sessionPid;
     d->lostStart = d->sessionStart;
     d->endLost = d->lostPid > 0 && !d->lostStart.isEmpty();
-    if (d->error.isEmpty())
-        d->error = QStringLiteral("The connection to the database server was lost.");
+    if (d->last.Reason().isEmpty())
+        setOutcome(Outcome::Failed(QStringLiteral("The connection to the database server was lost."), QString(), true));
 }
 
 bool Connection::droppedWhileIdle()
@@ -651,14 +658,12 @@ bool Connection::EnsureOpen()
         endLostSession();
         if (!identity.isEmpty() && !d->identity.isEmpty() && d->identity != identity) {
             ++d->replacements;
-            if (d->replaced)
-                d->replaced();
         }
         return true;
     }
     // Still unreachable: the next call tries again.
     d->lost = true;
-    d->errorEndedSession = true;
+    setOutcome(Outcome::Failed(d->last.Reason(), d->last.ErrorState(), true));
     return false;
 }
 
@@ -687,8 +692,6 @@ void Connection::endLostSession()
 bool Connection::ConnectionLost() const { return d->lost; }
 
 QString Connection::DatabaseIdentity() const { return d->identity; }
-
-void Connection::OnDatabaseReplaced(std::function<void()> handler) { d->replaced = std::move(handler); }
 
 bool Connection::InTransaction() const { return d->transactionDepth > 0; }
 
@@ -770,19 +773,10 @@ bool Connection::runCached(const QString &sql, const QVariantList &values, qint6
             if (!query.exec())
                 return false;
             // Read before the statement's savepoint is released: that would
-            // throw away the rows PostgreSQL has not sent yet.
-            if (rows) {
-                rows->clear();
-                const int columns = query.record().count();
-                while (query.next()) {
-                    QVariantList row;
-                    row.reserve(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row << query.value(c);
-                    rows->push_back(std::move(row));
-                }
-            }
-            return true;
+            // throw away the rows PostgreSQL has not sent yet. Read to the
+            // end: a failure after the rows (the session ended before the
+            // server finished) fails the statement.
+            return !rows || ReadRows(query, *rows);
         });
     };
     const auto done = [&](QSqlQuery &query) {
@@ -832,20 +826,12 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     if (!EnsureOpen())
         return false;
     ClearError();
-    // A statement that may write, sent on its own, commits as it runs: when
-    // its session ends before the answer, it may have taken effect.
-    const bool alone = d->transactionDepth == 0;
-    // One that returns nothing yet carries its token in the same statement.
-    if (alone && d->tokens && !result && KeepsNoRows(sql))
-        return runLoneWrite(sql, values, affected);
-    const auto judged = [&](bool ok) {
-        if (!ok && alone && d->errorEndedSession && !ReadsOnly(sql))
-            d->outcomeUnknown = true;
-        return ok;
-    };
-    // A statement kept already was judged when it was first run.
+    if (d->transactionDepth == 0)
+        return runAlone(sql, values, result, affected);
+    // Inside a transaction nothing is committed before the COMMIT: a session
+    // lost here took the whole transaction with it.
     if (!result && !values.isEmpty() && (d->statements.find(sql) || KeepsNoRows(sql)))
-        return judged(runCached(sql, values, affected));
+        return runCached(sql, values, affected);
     QSqlQuery local(database());
     QSqlQuery &q = result ? *result : local;
     if (result)
@@ -853,14 +839,76 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     // A forward-only PostgreSQL query streams its rows; inside a transaction
     // the savepoint statement that follows would throw the unread rows away,
     // so there the whole result is fetched at once.
-    q.setForwardOnly(!(dialect() == Dialect::PostgreSQL && d->transactionDepth > 0));
+    q.setForwardOnly(dialect() != Dialect::PostgreSQL);
     if (dialect() == Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!judged(runStatement(q, sql, values, !values.isEmpty())))
+    if (!runStatement(q, sql, values, !values.isEmpty()))
         return false;
     if (affected)
         *affected = q.numRowsAffected();
     return true;
+}
+
+bool Connection::runAlone(const QString &sql, const QVariantList &values, QSqlQuery *result, qint64 *affected)
+{
+    // A statement sent on its own commits as it runs. What it is, is read
+    // from its tokens: a write carries its token in the same message (when
+    // the session carries tokens), and is done only once its result has
+    // been read to the end; a read cannot have changed anything.
+    const StatementShape shape = ClassifyStatement(sql);
+    const bool write = shape.kind == StatementKind::Write;
+    // The token goes in a WITH around the write when its values are bound
+    // or the caller reads its rows; a write that begins with a WITH of its
+    // own cannot stand inside another, and takes the road of a statement
+    // without a token then.
+    const bool wrapped = !values.isEmpty() || (result && shape.returning);
+    if (write && d->tokens && !(wrapped && shape.leadingWith))
+        return runLoneWrite(sql, values, shape.returning, result, affected);
+    bool ok = false;
+    if (!result && !values.isEmpty() && (d->statements.find(sql) || (write && !shape.returning))) {
+        ok = runCached(sql, values, affected);
+    } else {
+        QSqlQuery local(database());
+        QSqlQuery &q = result ? *result : local;
+        if (result)
+            q = QSqlQuery(database());
+        // A read streams its rows to the reader (who checks the end,
+        // ResultReadToEnd); a write's whole result is read here.
+        q.setForwardOnly(!write);
+        if (dialect() == Dialect::PostgreSQL)
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ok = runStatement(q, sql, values, !values.isEmpty()) && (!write || readAloneToEnd(q));
+        if (ok && affected)
+            *affected = q.numRowsAffected();
+    }
+    // A statement without a token whose session ended after it was sent
+    // may have taken effect: nothing can tell. A read changed nothing.
+    if (!ok && d->last.SessionEnded() && shape.kind != StatementKind::Read)
+        setOutcome(d->last.WithState(Outcome::State::Unknown));
+    return ok;
+}
+
+bool Connection::readAloneToEnd(QSqlQuery &query)
+{
+    // The rows of a write are fetched to the end of its result now (a
+    // non-forward-only PostgreSQL query has them all already, SQLite
+    // finishes its statement, and with it its own commit, at the end) and
+    // kept for the caller, who reads them from the first.
+    if (!query.isSelect())
+        return true;
+    query.last();
+    if (!ResultReadToEnd(query))
+        return false;
+    query.seek(QSql::BeforeFirstRow);
+    return true;
+}
+
+bool Connection::ResultReadToEnd(const QSqlQuery &query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    setFailure(query.lastError());
+    return false;
 }
 
 bool Connection::ExecNativeRows(const QString &sql, const QVariantList &values, std::vector<QVariantList> &rows)
@@ -869,24 +917,28 @@ bool Connection::ExecNativeRows(const QString &sql, const QVariantList &values, 
     if (!EnsureOpen())
         return false;
     ClearError();
-    const bool ok = runCached(sql, values, nullptr, &rows);
-    if (!ok && d->transactionDepth == 0 && d->errorEndedSession && !ReadsOnly(sql))
-        d->outcomeUnknown = true;
-    return ok;
+    if (d->transactionDepth > 0)
+        return runCached(sql, values, nullptr, &rows);
+    // On its own: the road of any statement sent alone.
+    QSqlQuery q;
+    if (!ExecNative(sql, values, &q))
+        return false;
+    // Cut short, the failure is the call's.
+    return ReadRows(q, rows) || ResultReadToEnd(q);
 }
 
-bool Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
+Outcome Connection::ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected)
 {
     // ExecNative sees to the session.
     qint64 n = 0;
     if (!ExecNative(Translate(statement), values, nullptr, &n))
-        return false;
+        return d->last;
     if (affected)
         *affected = qMax<qint64>(0, n);
-    return true;
+    return d->last;
 }
 
-bool Connection::Execute(const QString &statement, QVariant *affected, int options)
+Outcome Connection::Execute(const QString &statement, QVariant *affected, int options)
 {
     Q_UNUSED(options);
     ClearError();
@@ -901,21 +953,23 @@ bool Connection::Execute(const QString &statement, QVariant *affected, int optio
     if (statements.isEmpty()) {
         if (EnsureOpen())
             SetError(QStringLiteral("The statement is empty."));
-        return false;
+        return d->last;
     }
     // Each statement's ExecNative sees to the session (and opens a lost one
     // again) before it is sent.
     qint64 total = 0;
+    bool replaced = false;
     for (const QString &s : statements) {
         qint64 n = 0;
         if (!ExecNative(s, {}, nullptr, &n))
-            return false;
+            return d->last.WithReplaced(replaced || d->last.DatabaseReplaced());
+        replaced = replaced || d->last.DatabaseReplaced();
         if (n > 0)
             total += n;
     }
     if (affected)
         *affected = total;
-    return true;
+    return d->last.WithReplaced(replaced);
 }
 
 bool Connection::BeginTrans()
@@ -951,13 +1005,13 @@ bool Connection::BeginTrans()
     return false;
 }
 
-bool Connection::CommitTrans()
+Outcome Connection::CommitTrans()
 {
     if (d->transactionDepth == 0) {
         // A transaction that a lost session took with it keeps the reason.
-        if (!d->lost || d->error.isEmpty())
+        if (!d->lost || d->last.Reason().isEmpty())
             SetError(QStringLiteral("No transaction is open on this connection."));
-        return false;
+        return d->last;
     }
     ClearError();
     const bool tokens = d->tokens;
@@ -969,40 +1023,35 @@ bool Connection::CommitTrans()
         if (d->open)
             QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
-        return false;
+        return d->last;
     }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
         setFailure(q.lastError());
-        const bool lostAnswer = d->errorEndedSession;
+        const bool lostAnswer = d->last.SessionEnded();
         // A failed commit leaves nothing open to commit later.
         if (d->open)
             QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         d->transactionDepth = 0;
         if (!lostAnswer)
-            return false;
+            return d->last;
         q = QSqlQuery();
         // The COMMIT went out: lost with the session, its answer may have
         // been that it committed. Without a token nothing can tell.
         if (!tokens) {
-            d->outcomeUnknown = true;
-            return false;
+            setOutcome(d->last.WithState(Outcome::State::Unknown));
+            return d->last;
         }
         // A transaction that wrote nothing has nothing to commit.
         if (!tokenStored) {
             ClearError();
-            return true;
+            return d->last;
         }
-        const LostAnswer outcome = lookUpLostAnswer(token, false, nullptr);
-        if (outcome == LostAnswer::Committed) {
-            ClearError();
-            return true;
-        }
-        settleLostAnswer(outcome);
-        return false;
+        settleLost(token, false, nullptr);
+        return d->last;
     }
     d->transactionDepth = 0;
-    return true;
+    return d->last;
 }
 
 bool Connection::storeCommitToken(const QString &token, bool *stored)
@@ -1017,58 +1066,210 @@ bool Connection::storeCommitToken(const QString &token, bool *stored)
     return ok;
 }
 
-bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected)
+bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bool returning, QSqlQuery *result,
+                              qint64 *affected)
 {
-    // The write and its token in one statement, one round trip: the token
-    // ("<token>:<rows>") holds the number of rows the write changed, which
-    // the statement returns and the look-up after a lost answer reads.
+    // The token of a write sent on its own is "<token>:<rows>" for the
+    // look-up after a lost answer (a LIKE on the prefix): the rows the
+    // write changed, or "+" when its token only knows that it changed some.
+    // The write's text goes in as it is, closed by a line break (it may end
+    // in a comment).
     const QString token = NewToken() + QLatin1Char(':');
     QString write = sql.trimmed();
     while (write.endsWith(QLatin1Char(';')))
         write.chop(1);
+    write = write.trimmed();
     const bool bound = !values.isEmpty();
-    const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
-        + QStringLiteral("\nRETURNING 1) INSERT INTO 提交令牌 (令牌, 时间) SELECT ")
-        + (bound ? QStringLiteral("?") : SqlQuote(token))
-        + QStringLiteral(" || count(*), now() FROM vedarud_w RETURNING 令牌");
-    QVariant stored;
-    bool ok = false;
-    if (bound) {
-        QVariantList all = values;
+    const QString tokenValue = bound ? QStringLiteral("?") : SqlQuote(token);
+    QVariantList all = values;
+    if (bound)
         all << token;
+    qint64 written = -1;
+    bool ok = false;
+
+    if (result && returning) {
+        // The caller reads the write's own rows: the token in the same
+        // statement, a data-modifying WITH that the rows pass through. Read
+        // to its end before the caller sees the first row.
+        const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
+            + QStringLiteral("\n), vedarud_t AS (INSERT INTO 提交令牌 (令牌, 时间) SELECT ") + tokenValue
+            + QStringLiteral(" || count(*), now() FROM vedarud_w) SELECT * FROM vedarud_w");
+        QSqlQuery &q = *result;
+        q = QSqlQuery(database());
+        q.setForwardOnly(false);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ok = runStatement(q, wrapped, all, bound) && readAloneToEnd(q);
+        if (ok)
+            written = q.size() >= 0 ? q.size() : 0;
+    } else if (bound) {
+        // Bound values: one statement text per kind of write, prepared and
+        // planned once per session, the token in the same statement and
+        // with it the rows the write changed.
+        const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
+            + (returning ? QString() : QStringLiteral("\nRETURNING 1"))
+            + QStringLiteral("\n) INSERT INTO 提交令牌 (令牌, 时间) SELECT ? || count(*), now() FROM vedarud_w RETURNING 令牌");
         std::vector<QVariantList> rows;
         ok = runCached(wrapped, all, nullptr, &rows);
         if (ok && !rows.empty() && !rows.front().isEmpty())
-            stored = rows.front().front();
+            written = rows.front().front().toString().section(QLatin1Char(':'), 1).toLongLong();
     } else {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        ok = runStatement(q, wrapped, {}, false);
-        if (ok && q.next())
-            stored = q.value(0);
-    }
-    qint64 written = stored.toString().section(QLatin1Char(':'), 1).toLongLong();
-    if (!ok) {
-        if (!d->errorEndedSession)
-            return false;
-        const LostAnswer outcome = lookUpLostAnswer(token, true, &written);
-        if (outcome != LostAnswer::Committed) {
-            settleLostAnswer(outcome);
-            return false;
+        // A literal text, planned by the server anyway: the write and its
+        // token (a statement prepared once per session) go in one message,
+        // which the server runs as one implicit transaction. A token found
+        // tells that the write changed rows, not how many.
+        const QString message = write + QStringLiteral("\n;\nEXECUTE vedarud_lone_token(")
+            + SqlQuote(token + QLatin1Char('+')) + QLatin1Char(')');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!d->loneTokenPrepared) {
+                QSqlQuery prepare(database());
+                if (!runStatement(prepare, kPrepareLoneToken, {}, false))
+                    return false; // nothing of the write was sent
+                d->loneTokenPrepared = true;
+            }
+            QSqlQuery q(database());
+            // Every result of the message, to the end: the write's, then
+            // the token's (and with it the commit's).
+            q.setForwardOnly(false);
+            ok = runStatement(q, message, {}, false);
+            if (ok) {
+                written = q.numRowsAffected();
+                ok = runGuarded(q, [&] { return q.nextResult(); });
+                if (!ok && !q.lastError().isValid()) {
+                    // The token's result never came, and nothing said why.
+                    setOutcome(Outcome::Failed(QStringLiteral("The server's answer ended early.")));
+                }
+            }
+            // The session lost its prepared token (DISCARD, DEALLOCATE):
+            // the whole message was rolled back; it goes once more.
+            if (ok || d->last.SessionEnded() || d->last.ErrorState() != QLatin1String("26000"))
+                break;
+            d->loneTokenPrepared = false;
+            ClearError();
         }
-        ClearError();
+    }
+    if (!ok) {
+        if (!d->last.SessionEnded())
+            return false;
+        // Found stored, the write is done; its rows went with the answer,
+        // but a count that came before the cut is the write's own.
+        if (result)
+            *result = QSqlQuery();
+        const bool done = settleLost(token, true, affected);
+        if (done && affected && written >= 0)
+            *affected = written;
+        return done;
     }
     if (affected)
-        *affected = written;
+        *affected = qMax<qint64>(0, written);
     return true;
 }
 
-Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool loneWrite, qint64 *written)
+struct Connection::LookUp {
+    Outcome::State state = Outcome::State::Unknown;
+    bool replaced = false;
+    QString stored; // the token found
+};
+
+bool Connection::settleLost(const QString &token, bool loneWrite, qint64 *affected)
+{
+    const Outcome lost = d->last;
+    const LookUp found = lookUpLostAnswer(token, loneWrite);
+    switch (found.state) {
+    case Outcome::State::Done: {
+        setOutcome(Outcome().WithReplaced(found.replaced));
+        if (affected) {
+            // "<token>:<rows>", or "+": rows changed, how many is not known.
+            const QString rows = found.stored.section(QLatin1Char(':'), 1);
+            *affected = rows == QLatin1String("+") ? 1 : rows.toLongLong();
+        }
+        return true;
+    }
+    case Outcome::State::NotDone:
+        setOutcome(Outcome::Failed(lost.Reason(), lost.ErrorState(), true).WithReplaced(found.replaced));
+        return false;
+    case Outcome::State::Unknown:
+        setOutcome(Outcome::Failed(lost.Reason(), lost.ErrorState(), true)
+                       .WithState(Outcome::State::Unknown)
+                       .WithReplaced(found.replaced));
+        return false;
+    }
+    return false;
+}
+
+bool Connection::probeServer(const std::function<bool(int)> &waitMore)
+{
+    // A server that vanished from the network answers nothing: a blocking
+    // connection attempt would hold the thread for its whole timeout. The
+    // probe connects without blocking, a few tens of milliseconds at a time,
+    // and lets the wait hook run in between; the connection itself is
+    // opened once the server has answered it.
+    const ConnectionTarget &t = d->target;
+    const QByteArray host = (t.host.isEmpty() ? QStringLiteral("127.0.0.1") : t.host).toUtf8();
+    const QByteArray address = d->hostAddress.toLatin1();
+    const QByteArray port = t.port > 0 ? QByteArray::number(t.port) : QByteArray();
+    const QByteArray database = t.database.toUtf8();
+    const QByteArray user = t.user.toUtf8();
+    const QByteArray password = t.password.toUtf8();
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    const auto add = [&](const char *key, const QByteArray &value) {
+        if (value.isEmpty())
+            return;
+        keys.push_back(key);
+        values.push_back(value.constData());
+    };
+    add("host", host);
+    add("hostaddr", address); // no name to look up while the network is down
+    add("port", port);
+    add("dbname", database);
+    add("user", user);
+    add("password", password);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    for (;;) {
+        PGconn *probe = PQconnectStartParams(keys.data(), values.data(), 0);
+        bool reached = false;
+        if (probe && PQstatus(probe) != CONNECTION_BAD) {
+            QElapsedTimer attempt;
+            attempt.start();
+            PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+            for (;;) {
+                if (status == PGRES_POLLING_OK) {
+                    reached = true;
+                    break;
+                }
+                if (status == PGRES_POLLING_FAILED)
+                    break;
+                pollfd socket{PQsocket(probe), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+                const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, kProbeSliceMs);
+                if (ready > 0) {
+                    status = PQconnectPoll(probe);
+                    continue;
+                }
+                if (attempt.elapsed() >= kProbeAttemptMs)
+                    break;
+                if (!waitMore(kProbeSliceMs)) {
+                    PQfinish(probe);
+                    return false;
+                }
+            }
+        }
+        if (probe)
+            PQfinish(probe);
+        if (reached)
+            return true;
+        // Refused, or starting up, or silent for the whole attempt: again,
+        // after a pause.
+        if (!waitMore(kReconnectPauseMs))
+            return false;
+    }
+}
+
+Connection::LookUp Connection::lookUpLostAnswer(const QString &token, bool loneWrite)
 {
     const int pid = d->lostPid;
     const QString start = d->lostStart;
-    const QString reason = d->error;
-    const QString state = d->errorState;
+    const Outcome lost = d->last;
     const int replacements = d->replacements;
     LostAnswerWait wait;
     int limit = 0;
@@ -1078,6 +1279,8 @@ Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool l
         wait = s.wait;
         limit = s.limitMs;
     }
+    if (wait.begun)
+        wait.begun(d->action);
     QElapsedTimer clock;
     clock.start();
     // False when the time is up or the user stopped waiting.
@@ -1091,26 +1294,28 @@ Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool l
     };
     const int keptTimeout = d->connectTimeout;
     d->connectTimeout = kLookUpConnectTimeout;
-    LostAnswer outcome = LostAnswer::Unknown;
+    LookUp result;
     for (;;) {
-        // 1. A new session; a server that is starting up ("57P03") or out
-        // of reach is tried again.
+        // 1. The server answers a probe (one that is starting up, "57P03",
+        // or out of reach is tried again), then a new session.
+        if (!d->open && (!d->lost || !probeServer(waitMore)))
+            break;
         if (!EnsureOpen()) {
             if (d->lost && waitMore(kReconnectPauseMs))
                 continue;
             break;
         }
-        if (d->replacements != replacements) {
-            outcome = LostAnswer::Replaced;
-            break;
-        }
+        // A restore elsewhere put another database under the name: the
+        // token is looked for in it (a backup taken after the write holds
+        // it); what the old session did was done to the old database.
+        result.replaced = d->replacements != replacements;
         // 2. The old session is gone: no session has both its process and
         // its start time. One that has both is ended, and waited for. Each
         // look is a transaction of its own (the activity view is read once
         // per transaction).
-        if (pid <= 0 || start.isEmpty())
-            break;
-        {
+        if (!result.replaced) {
+            if (pid <= 0 || start.isEmpty())
+                break;
             QSqlQuery there;
             if (!ExecNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                            "WHERE pid = ? AND backend_start = CAST(? AS timestamptz)"),
@@ -1119,7 +1324,13 @@ Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool l
                     continue;
                 break;
             }
-            if (there.next()) {
+            const bool stillThere = there.next();
+            if (!stillThere && !ResultReadToEnd(there)) {
+                if (d->lost && waitMore(kReconnectPauseMs))
+                    continue;
+                break;
+            }
+            if (stillThere) {
                 if (!waitMore(kGonePauseMs))
                     break;
                 continue;
@@ -1131,36 +1342,24 @@ Connection::LostAnswer Connection::lookUpLostAnswer(const QString &token, bool l
             ? ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 LIKE ?"),
                          QVariantList{QString(token + QLatin1Char('%'))}, &found)
             : ExecNative(QStringLiteral("SELECT 令牌 FROM 提交令牌 WHERE 令牌 = ?"), QVariantList{token}, &found);
-        if (!read) {
+        const bool hit = read && found.next();
+        if (!read || (!hit && !ResultReadToEnd(found))) {
             if (d->lost && waitMore(kReconnectPauseMs))
                 continue;
             break;
         }
-        if (!found.next()) {
-            outcome = LostAnswer::NotCommitted;
-            break;
-        }
-        if (written)
-            *written = found.value(0).toString().section(QLatin1Char(':'), 1).toLongLong();
-        outcome = LostAnswer::Committed;
+        result.state = hit ? Outcome::State::Done : Outcome::State::NotDone;
+        if (hit)
+            result.stored = found.value(0).toString();
         break;
     }
     d->connectTimeout = keptTimeout;
     d->lostPid = pid;
     d->lostStart = start;
-    d->error = reason;
-    d->errorState = state;
+    d->last = lost;
     if (wait.ended)
         wait.ended();
-    return outcome;
-}
-
-void Connection::settleLostAnswer(LostAnswer outcome)
-{
-    // The reason stays the lost answer's; the session it ended is gone.
-    d->errorEndedSession = true;
-    d->outcomeUnknown = outcome == LostAnswer::Unknown;
-    d->outcomeReplaced = outcome == LostAnswer::Replaced;
+    return result;
 }
 
 bool Connection::RollbackTrans()
@@ -1169,7 +1368,7 @@ bool Connection::RollbackTrans()
     // stays, so that the message after a failed save can carry it. A failed
     // rollback reports its own failure only when none is kept.
     if (d->transactionDepth == 0) {
-        if (d->error.isEmpty())
+        if (d->last.Reason().isEmpty())
             SetError(QStringLiteral("No transaction is open on this connection."));
         return false;
     }
@@ -1179,19 +1378,58 @@ bool Connection::RollbackTrans()
     if (!ok) {
         // A session that ended has rolled the transaction back itself; it is
         // opened anew at the next call.
-        const QString kept = d->error;
-        const QString keptState = d->errorState;
-        const bool keptEnded = d->errorEndedSession;
-        const bool keptUnknown = d->outcomeUnknown;
+        const Outcome kept = d->last;
         setFailure(q.lastError());
-        if (!kept.isEmpty()) {
-            d->error = kept;
-            d->errorState = keptState;
-            d->errorEndedSession = keptEnded || d->errorEndedSession;
-            d->outcomeUnknown = keptUnknown;
-        }
+        if (!kept.Reason().isEmpty())
+            d->last = Outcome::Failed(kept.Reason(), kept.ErrorState(), kept.SessionEnded() || d->last.SessionEnded())
+                          .WithState(kept.state())
+                          .WithReplaced(kept.DatabaseReplaced())
+                          .WithAction(kept.Action());
     }
     return ok;
+}
+
+NamedAction::NamedAction(Connection &connection, WriteAction action)
+    : m_connection(connection), m_outer(std::exchange(connection.d->action, std::move(action)))
+{
+}
+
+NamedAction::NamedAction(Connection &connection)
+    : m_connection(connection), m_outer(std::exchange(connection.d->action, std::nullopt))
+{
+}
+
+NamedAction::~NamedAction() { m_connection.d->action = std::move(m_outer); }
+
+Outcome Outcome::Failed(QString reason, QString errorState, bool sessionEnded)
+{
+    Outcome o;
+    o.m_state = State::NotDone;
+    o.m_reason = std::move(reason);
+    o.m_errorState = std::move(errorState);
+    o.m_sessionEnded = sessionEnded;
+    return o;
+}
+
+Outcome Outcome::WithState(State state) const
+{
+    Outcome o = *this;
+    o.m_state = state;
+    return o;
+}
+
+Outcome Outcome::WithReplaced(bool replaced) const
+{
+    Outcome o = *this;
+    o.m_replaced = replaced;
+    return o;
+}
+
+Outcome Outcome::WithAction(const std::optional<WriteAction> &action) const
+{
+    Outcome o = *this;
+    o.m_action = action;
+    return o;
 }
 
 } // namespace db

@@ -2,14 +2,17 @@
 // The database connection of the access layer.
 //
 // Shaped like the connection object the program was written against: one
-// operation per property or method, a bool for every operation that can fail,
-// and the backend's text of the last failure as the first error description.
+// operation per property or method, a bool for every operation that can fail
+// (for a call that may write, its outcome, which reads as that bool), and the
+// backend's text of the last failure as the first error description.
 // Nothing throws across this layer.
 //
 // The connection text is the SQLOLEDB form that BuildConnectionString writes.
 // A local server (data source 127.0.0.1 with integrated security) opens the
 // embedded SQLite file named by the database name in the program folder; any
 // other server is a PostgreSQL server.
+
+#include "components/db/outcome.h"
 
 #include <QString>
 #include <QVariant>
@@ -88,39 +91,38 @@ public:
     bool EnsureOpen();
     // The session was lost and has not been opened again yet.
     bool ConnectionLost() const;
-    // The last failure came with the end of the session (or the server
-    // could not be reached to open it again): the error description is the
-    // reason, and whatever the transaction had done is gone with it -
-    // unless OutcomeUnknown.
-    bool FailureEndedSession() const;
-    // A COMMIT (or a write sent on its own) whose answer was lost with the
-    // session is decided before the call returns, on a database server
+    // What a call that may write did (outcome.h): Execute,
+    // ExecuteWithValues and CommitTrans return it, and the connection keeps
+    // the last one for the callers of the layer's own calls (a stored
+    // procedure's statements; see LastOutcome).
+    //
+    // A statement sent outside a transaction commits on its own: it is done
+    // only once its result has been read to its end without an error (a
+    // returned row can come before the server has committed). A COMMIT, or
+    // a statement that writes sent on its own, whose answer was lost with
+    // the session is decided before the call returns, on a database server
     // whose schema has the token table (CommitTokens):
     //   - every writing transaction stores a random token just before its
-    //     COMMIT, and a write sent on its own stores one in the same
-    //     statement;
-    //   - after the lost answer the connection opens a new session (waiting
-    //     for a server that is starting up, see SetLostAnswerWait), makes
-    //     sure the old session is gone - known by its server process and
-    //     its start time, never by the process alone; still there, it is
-    //     ended and waited for - and then looks for the token.
-    // Found: the call succeeds as if the answer had come (a write sent on
-    // its own reports the rows it changed). Not found: the call fails with
-    // the reason, FailureEndedSession, and nothing of it stays. Otherwise
-    // the outcome stays unknown (OutcomeUnknown), or the database was
-    // replaced meanwhile (DatabaseReplacedMeanwhile): the failure keeps the
-    // reason of the lost answer either way.
+    //     COMMIT; a write sent on its own stores one in the same message;
+    //   - after the lost answer the connection probes the server without
+    //     blocking the thread (see SetLostAnswerWait), opens a new session
+    //     once the server answers, makes sure the old session is gone -
+    //     known by its server process and its start time, never by the
+    //     process alone; still there, it is ended and waited for - and
+    //     then looks for the token.
+    // Found: the call is done, as if the answer had come (a write sent on
+    // its own reports the rows it changed). Not found: not done, and
+    // nothing of it stays. The server out of reach for too long, or the
+    // user stopped waiting: the outcome is unknown. A database found
+    // replaced meanwhile (a restore elsewhere) is looked in too, and the
+    // outcome says so. A failure keeps the reason of the lost answer.
     //
-    // OutcomeUnknown: the session ended after a COMMIT (or a statement that
-    // may write, sent outside a transaction) had gone to the server, and
-    // the look-up above could not tell whether it took effect (no token on
-    // this connection, the server out of reach for too long, the user
-    // stopped waiting).
-    bool OutcomeUnknown() const;
-    // The look-up after a lost answer found the database replaced (a
-    // restore elsewhere, see OnDatabaseReplaced): what the write did is no
-    // longer what the database holds.
-    bool DatabaseReplacedMeanwhile() const;
+    // A session lost before a COMMIT or a write sent on its own had gone
+    // out (inside a transaction, or before anything was sent) takes
+    // everything with it: not done, SessionEnded. A statement without a
+    // token (no token table, or one that is neither a read nor a write,
+    // such as a definition) whose answer was lost is of unknown outcome.
+    Outcome LastOutcome() const;
     // The server process of the session lost last (PostgreSQL); 0 when none
     // was lost or its process is not known.
     int LostSessionPid() const;
@@ -144,11 +146,9 @@ public:
     // Which database the session works on, read at every open: on
     // PostgreSQL the database's oid (a restore puts a new database under the
     // old name), "" on SQLite or when it could not be read. A reopen after a
-    // lost session that finds another identity calls the handler once the
-    // new session stands (the layer below the program's windows cannot tell
-    // them itself); the connection works on the new database from then on.
+    // lost session that finds another identity goes on with the new
+    // database (the program learns of it through SetDatabaseIdentityCheck).
     QString DatabaseIdentity() const;
-    void OnDatabaseReplaced(std::function<void()> handler);
 
     // One of the program's data connections (its main connection, the
     // worker threads' and the report engine's): every open and every reopen
@@ -158,21 +158,26 @@ public:
     void SetDataConnection(bool data);
 
     // Runs one statement, translated for the backend. `affected` receives the
-    // number of affected rows when given.
-    bool Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
+    // number of affected rows when given. A write sent on its own whose
+    // answer was lost and that the look-up found stored reports the rows it
+    // changed as far as the token tells: a literal statement's token tells
+    // that it changed rows (1 is reported), not how many.
+    Outcome Execute(const QString &statement, QVariant *affected = nullptr, int options = -1);
     // Runs one statement, translated like Execute, with positional values
     // ("?") bound in order: the way bytes (pictures, documents) reach the
-    // database whole. `affected` as for Execute.
-    bool ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected = nullptr);
+    // database whole. `affected` as for Execute (exact also after a lost
+    // answer).
+    Outcome ExecuteWithValues(const QString &statement, const QVariantList &values, QVariant *affected = nullptr);
 
     bool BeginTrans();
-    bool CommitTrans();
+    Outcome CommitTrans();
     bool RollbackTrans();
     bool InTransaction() const;
 
     // The first error's description: the backend's text of the last failure,
-    // empty when the last operation succeeded. RollbackTrans keeps it (the
-    // failure that led to the rollback stays readable afterwards).
+    // empty when the last operation succeeded (LastOutcome().Reason()).
+    // RollbackTrans keeps it (the failure that led to the rollback stays
+    // readable afterwards).
     QString ErrorDescription() const;
     // The backend's code of that failure: the SQLSTATE on PostgreSQL
     // ("40P01"), SQLite's result code as text; empty when none.
@@ -205,6 +210,13 @@ public:
     // with other values neither parses nor plans it again. A statement that
     // fails leaves the cache; the cache is dropped when the connection
     // closes or reopens.
+    //
+    // Outside a transaction a write whose rows the caller reads (`result`)
+    // is read to its end before the call returns (its rows are kept for the
+    // caller); one whose answer was lost and that the look-up found stored
+    // leaves `result` inactive: its rows went with the answer. A read
+    // streams, and the caller that reads it to its end checks
+    // ResultReadToEnd. LastOutcome tells what a failed call did.
     bool ExecNative(const QString &sql, const QVariantList &values = {},
                     QSqlQuery *result = nullptr, qint64 *affected = nullptr);
     // The same for a statement with values whose few rows the caller reads
@@ -227,12 +239,19 @@ public:
     // own (PostgreSQL; see StatementSavepointsOff).
     bool StatementSavepoints() const;
 
+    // After the rows of `query` (a result of this connection) were read:
+    // true when the driver met the end of the data; false when it reported
+    // an error first (a session that ended while the rows came): the
+    // failure is then this connection's, as if the call had failed.
+    bool ResultReadToEnd(const QSqlQuery &query);
+
     QSqlDatabase database() const;
     void SetError(const QString &description);
     void ClearError();
 
 private:
     friend class StatementSavepointsOff;
+    friend class NamedAction;
     bool openSession();
     void closeSession();
     void setFailure(const QSqlError &error);
@@ -246,24 +265,34 @@ private:
                    std::vector<QVariantList> *rows = nullptr);
     bool readSessionFacts();
     bool storeCommitToken(const QString &token, bool *stored);
-    bool runLoneWrite(const QString &sql, const QVariantList &values, qint64 *affected);
-    enum class LostAnswer { Committed, NotCommitted, Unknown, Replaced };
-    LostAnswer lookUpLostAnswer(const QString &token, bool loneWrite, qint64 *written);
-    void settleLostAnswer(LostAnswer outcome);
+    bool runAlone(const QString &sql, const QVariantList &values, QSqlQuery *result, qint64 *affected);
+    bool runLoneWrite(const QString &sql, const QVariantList &values, bool returning, QSqlQuery *result,
+                      qint64 *affected);
+    bool readAloneToEnd(QSqlQuery &query);
+    bool settleLost(const QString &token, bool loneWrite, qint64 *affected);
+    struct LookUp;
+    LookUp lookUpLostAnswer(const QString &token, bool loneWrite);
+    bool probeServer(const std::function<bool(int)> &waitMore);
+    void setOutcome(Outcome outcome);
     bool runGuarded(QSqlQuery &query, const std::function<bool()> &work);
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-// While a lost COMMIT answer is looked up (see Connection::OutcomeUnknown),
-// the connection waits for the server between its attempts through this
-// hook: `pause` waits about `pauseMs` milliseconds (keeping the program's
-// windows alive) and returns false when the user stops waiting; `ended` is
-// called once the look-up is over. Without a hook the connection sleeps.
-// The program's shell installs one at start-up.
+// While a lost answer is looked up (see Connection::LastOutcome), the
+// connection waits for the server through this hook: `begun` is called as
+// soon as the answer is known lost, with the action that waits for it
+// (NamedAction; none when none was named); `pause` waits about `pauseMs`
+// milliseconds (keeping the program's windows alive) and returns false when
+// the user stops waiting; `ended` is called once the look-up is over.
+// While the server does not answer, the connection blocks its thread for a
+// few tens of milliseconds at a time between pauses, never for a whole
+// connection attempt. Without a hook the connection sleeps. The program's
+// shell installs one at start-up.
 struct LostAnswerWait {
     std::function<bool(int pauseMs)> pause;
     std::function<void()> ended;
+    std::function<void(const std::optional<WriteAction> &action)> begun;
 };
 void SetLostAnswerWait(LostAnswerWait wait);
 // How long the look-up waits for the server before the outcome stays
@@ -307,6 +336,24 @@ public:
 
 private:
     Connection &m_connection;
+};
+
+// Names the action the calls of a connection are part of while an object of
+// this class lives (a save, an approval, a rejection): the wait after a
+// lost answer shows it, and every outcome carries it (Outcome::Action).
+// Objects nest; the innermost names the action.
+class NamedAction {
+public:
+    NamedAction(Connection &connection, WriteAction action);
+    // Names no action: a write of its own inside another's (a log line).
+    explicit NamedAction(Connection &connection);
+    ~NamedAction();
+    NamedAction(const NamedAction &) = delete;
+    NamedAction &operator=(const NamedAction &) = delete;
+
+private:
+    Connection &m_connection;
+    std::optional<WriteAction> m_outer;
 };
 
 } // namespace db

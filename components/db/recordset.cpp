@@ -468,6 +468,9 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             ++m_rowCount;
         }
     }
+    // Rows cut short (the session ended while they came) are no answer.
+    if (!m_connection->ResultReadToEnd(q))
+        return false;
     data->heaviest.resize(size_t(columns));
     for (int c = 0; c < columns; ++c)
         data->heaviest[size_t(c)] = heaviest[size_t(c)].take();

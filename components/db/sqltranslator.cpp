@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 namespace db {
 
@@ -81,6 +82,19 @@ qsizetype DelimitedEnd(QStringView sql, qsizetype start, QChar close)
 namespace {
 
 // Cuts the text into tokens, calling push(kind, from, to) for each in order.
+// Hands a token to `push`; a push that returns bool stops the scan with
+// false (a reader that has seen what it needs).
+template <typename Push>
+bool Emit(Push &push, SqlToken::Kind kind, qsizetype from, qsizetype to)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Push &, SqlToken::Kind, qsizetype, qsizetype>, bool>) {
+        return push(kind, from, to);
+    } else {
+        push(kind, from, to);
+        return true;
+    }
+}
+
 template <typename Push>
 void ScanSql(QStringView sql, Push push)
 {
@@ -93,11 +107,13 @@ void ScanSql(QStringView sql, Push push)
         if (c.isSpace()) {
             while (i < n && sql.at(i).isSpace())
                 ++i;
-            push(SqlToken::Whitespace, start, i);
+            if (!Emit(push, SqlToken::Whitespace, start, i))
+                return;
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             while (i < n && sql.at(i) != QLatin1Char('\n') && sql.at(i) != QLatin1Char('\r'))
                 ++i;
-            push(SqlToken::Comment, start, i);
+            if (!Emit(push, SqlToken::Comment, start, i))
+                return;
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
             // Block comments nest in T-SQL.
             int depth = 0;
@@ -114,19 +130,24 @@ void ScanSql(QStringView sql, Push push)
                     ++i;
                 }
             }
-            push(SqlToken::Comment, start, i);
+            if (!Emit(push, SqlToken::Comment, start, i))
+                return;
         } else if (c == QLatin1Char('\'')) {
             i = DelimitedEnd(sql, i, QLatin1Char('\''));
-            push(SqlToken::String, start, i);
+            if (!Emit(push, SqlToken::String, start, i))
+                return;
         } else if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && next == QLatin1Char('\'')) {
             i = DelimitedEnd(sql, i + 1, QLatin1Char('\''));
-            push(SqlToken::String, start, i);
+            if (!Emit(push, SqlToken::String, start, i))
+                return;
         } else if (c == QLatin1Char('[')) {
             i = DelimitedEnd(sql, i, QLatin1Char(']'));
-            push(SqlToken::Bracketed, start, i);
+            if (!Emit(push, SqlToken::Bracketed, start, i))
+                return;
         } else if (c == QLatin1Char('"')) {
             i = DelimitedEnd(sql, i, QLatin1Char('"'));
-            push(SqlToken::Quoted, start, i);
+            if (!Emit(push, SqlToken::Quoted, start, i))
+                return;
         } else if (IsAsciiDigit(c) || (c == QLatin1Char('.') && IsAsciiDigit(next))) {
             if (c == QLatin1Char('0') && (next == QLatin1Char('x') || next == QLatin1Char('X'))) {
                 i += 2;
@@ -151,11 +172,13 @@ void ScanSql(QStringView sql, Push push)
                     }
                 }
             }
-            push(SqlToken::Number, start, i);
+            if (!Emit(push, SqlToken::Number, start, i))
+                return;
         } else if (IsWordStart(c)) {
             while (i < n && IsWordChar(sql.at(i)))
                 ++i;
-            push(SqlToken::Word, start, i);
+            if (!Emit(push, SqlToken::Word, start, i))
+                return;
         } else {
             static const char *const pairs[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "::"};
             qsizetype len = 1;
@@ -168,7 +191,8 @@ void ScanSql(QStringView sql, Push push)
                 }
             }
             i += len;
-            push(SqlToken::Punct, start, i);
+            if (!Emit(push, SqlToken::Punct, start, i))
+                return;
         }
     }
 }
@@ -225,6 +249,53 @@ std::vector<SqlToken> TokenizeSql(const QString &sql)
         tokens.push_back(SqlToken{kind, sql.mid(from, to - from)});
     });
     return tokens;
+}
+
+StatementShape ClassifyStatement(QStringView sql)
+{
+    // The first word says what the statement is; a write is read on to
+    // its end for a RETURNING of its own and a WITH for data-modifying
+    // words. Literals, quoted names and comments are tokens of their own:
+    // what they hold never counts.
+    StatementShape shape;
+    bool first = true;
+    bool with = false;
+    ScanSql(sql, [&](SqlToken::Kind kind, qsizetype from, qsizetype to) {
+        if (kind != SqlToken::Word) {
+            // Opening parentheses may stand before the first word.
+            return !(first && kind != SqlToken::Whitespace && kind != SqlToken::Comment
+                     && sql.sliced(from, to - from) != QLatin1String("("));
+        }
+        const QStringView word = sql.sliced(from, to - from);
+        const auto is = [&](const char *w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+        if (first) {
+            first = false;
+            if (is("SELECT") || is("VALUES") || is("TABLE") || is("SHOW")) {
+                shape.kind = StatementKind::Read;
+                return false;
+            }
+            if (is("INSERT") || is("UPDATE") || is("DELETE") || is("MERGE")) {
+                shape.kind = StatementKind::Write;
+                return true;
+            }
+            if (is("WITH")) {
+                shape.kind = StatementKind::Read;
+                with = true;
+                shape.leadingWith = true;
+                return true;
+            }
+            shape.kind = StatementKind::Other;
+            return false;
+        }
+        if (with && (is("INSERT") || is("UPDATE") || is("DELETE") || is("MERGE")))
+            shape.kind = StatementKind::Write;
+        if (is("RETURNING"))
+            shape.returning = true;
+        return true;
+    });
+    if (shape.kind != StatementKind::Write)
+        shape.returning = false;
+    return shape;
 }
 
 QStringList SplitSqlStatements(const QString &sql)

@@ -32,6 +32,20 @@ std::vector<SqlToken> TokenizeSql(const QString &sql);
 // statements are dropped.
 QStringList SplitSqlStatements(const QString &sql);
 
+// What one statement is, as its tokens say (never its raw text: a word
+// inside a literal, a quoted name or a comment does not count).
+enum class StatementKind {
+    Read,  // SELECT, VALUES, TABLE, SHOW, or a WITH that does not write
+    Write, // INSERT, UPDATE, DELETE, MERGE, or a WITH that holds one of them
+    Other, // anything else: definitions, settings, maintenance, transaction control
+};
+struct StatementShape {
+    StatementKind kind = StatementKind::Other;
+    bool returning = false;   // a write with a RETURNING clause of its own
+    bool leadingWith = false; // the statement begins with WITH
+};
+StatementShape ClassifyStatement(QStringView sql);
+
 // Rewrites one statement (or batch) for the dialect.
 QString TranslateSql(const QString &sql, Dialect dialect);
 

@@ -484,7 +484,7 @@ TEST(AssetSave, SaveCutOffSaysWhatHappenedBeforeTheServersReason)
             EXPECT_EQ(said, QStringLiteral("固定资产保存成功。"));
             continue;
         }
-        const QString line = lost.Unknown() ? UnconfirmedSaveText(QStringLiteral("固定资产A1"), QString())
+        const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{WriteKind::AssetSave, QStringLiteral("A1")}, QString())
                                             : LostSessionLine();
         EXPECT_TRUE(said.startsWith(failed + line + QStringLiteral("\r\n"))) << said.toStdString();
         EXPECT_TRUE(said.contains(reason)) << said.toStdString();

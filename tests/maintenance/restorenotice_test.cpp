@@ -163,6 +163,79 @@ int CountAssets()
     return counted ? counted->assets : -3;
 }
 
+// The entry windows registered and shown without blocking, and what a
+// stock-in needs: a warehouse the signed-in user may see, a supplier, a way
+// and a goods item.
+void PrepareStockIns()
+{
+    RegisterDocumentWindows();
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    const QString user = 登录信息.员工.编号;
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89001', '主仓')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('89001', ?)"), {user});
+    Exec(MainConnection, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150001', '商行', 1, '0')"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
+    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 单价, 级别, 隐藏) VALUES "
+                                        "('13000012', '饼干', 3.75, 1, 0)"));
+}
+
+// Types a stock-in of two biscuits into the shown window `w`: warehouse
+// 主仓, supplier and way of PrepareStockIns. False when a box is missing.
+bool TypeStockIn(EntryWindow *w)
+{
+    for (const auto &[combo, code] : {std::pair{"CB_仓库", 89001}, std::pair{"CB_供应商", 150001},
+                                      std::pair{"CB_方式", 160001}}) {
+        QComboBox *box = w->findChild<QComboBox *>(QString::fromUtf8(combo));
+        if (!box)
+            return false;
+        SelectComboItemByData(box, code);
+        if (box->currentIndex() < 0)
+            return false;
+    }
+    w->AddPickedGoodsRow({QStringLiteral("13000012"), QStringLiteral("饼干"), QString(), QStringLiteral("包"),
+                          QStringLiteral("3.75"), QString(), QString(), QString(), QString()});
+    return w->documentGrid()->EditCell(1, w->ColumnByTitle(QStringLiteral("数量")), QStringLiteral("2"));
+}
+
+// Saves the stock-in typed in `w` (through `relay`) while the COMMIT's
+// answer is lost and another workstation restores the backup in `folder`
+// before this one reaches the server again - the backup made just then
+// (after the COMMIT) with `backUpFirst`. The confirmation and one more box
+// are answered; the text of that box, or "" (with a failure added) when the
+// restore failed or the boxes went otherwise.
+QString SaveWhileAnotherRestores(EntryWindow *w, testsupport::PgRelay &relay, const db::ConnectionTarget &direct,
+                                 const QString &folder, bool backUpFirst, Boxes &boxes)
+{
+    QString restoreError = QStringLiteral("not run");
+    const testsupport::LostAnswerWaitScope wait(20000, [&](int pauses) {
+        if (pauses == 1) {
+            restoreError.clear();
+            maintenance::MaintenanceOptions options;
+            options.masterConnectionText = BuildMasterConnectionString();
+            auto restore = maintenance::DatabaseMaintenance::For(direct, options);
+            auto backup = maintenance::DatabaseMaintenance::For(direct);
+            if (!backUpFirst || maintenance::WriteBackupFile(*backup, folder, Today(), {}, &restoreError))
+                maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {},
+                                               &restoreError);
+            relay.AcceptAgain();
+        }
+        return true;
+    });
+    relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+    boxes.ExpectMessage(QStringLiteral("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+    boxes.ExpectMessage(ui::Answer::OK);
+    testsupport::Click(w, "Button_保存");
+    EXPECT_TRUE(relay.CutDone());
+    EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
+    if (!restoreError.isEmpty() || boxes.Messages().size() != 2u) {
+        ADD_FAILURE() << "one box after the confirmation: " << S(boxes.MessageTexts().join(QLatin1Char('\n')));
+        return QString();
+    }
+    return boxes.LastMessageText();
+}
+
 } // namespace
 
 // One workstation and its connections to the database; each row restores
@@ -411,17 +484,21 @@ TEST(Restore, ASaveCommittedJustBeforeAnotherWorkstationsRestoreSaysSo)
         return true;
     });
     relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
+    const db::NamedAction named(MainConnection, {WriteKind::DocumentSave, QStringLiteral("RKD1")});
     ASSERT_TRUE(MainConnection.BeginTrans());
     ASSERT_TRUE(MainConnection.Execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89003', '刚存仓')")));
-    EXPECT_FALSE(MainConnection.CommitTrans());
+    const db::Outcome committed = MainConnection.CommitTrans();
+    EXPECT_FALSE(committed);
     EXPECT_TRUE(relay.CutDone());
     EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
-    EXPECT_TRUE(MainConnection.DatabaseReplacedMeanwhile());
-    EXPECT_FALSE(MainConnection.OutcomeUnknown());
+    EXPECT_TRUE(committed.DatabaseReplaced());
+    EXPECT_EQ(committed.state(), db::Outcome::State::NotDone) << "the backup was taken before the save";
     EXPECT_NE(MainConnection.DatabaseIdentity(), identity);
-    const QString said = FailureText(QStringLiteral("保存库单信息出错！"), MainConnection,
-                                     WriteAction{WriteKind::DocumentSave, QStringLiteral("RKD1")});
-    EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")))
+    // The caller that shows the box takes the notice first.
+    EXPECT_TRUE(TakeRestoreNotice(committed));
+    const QString said = FailureText(QStringLiteral("保存库单信息出错！"), committed);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")
+                                + QStringLiteral("还原后的数据库中没有单据RKD1的这次保存，如仍需要，请重新操作。\r\n")))
         << S(said);
     EXPECT_FALSE(said.contains(LostSessionLine()));
     // The restored database is the backup's: the save is not in it.
@@ -444,16 +521,9 @@ TEST(Restore, ASaveFromItsWindowThatMeetsARestoreIsToldOnce)
         GTEST_SKIP() << "no PostgreSQL test server";
     Fixture f(db::Dialect::PostgreSQL);
     ASSERT_TRUE(f.ok()) << f.error();
-    RegisterDocumentWindows();
-    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
     const QString folder = f.SetBackupFolder();
     const QString user = 登录信息.员工.编号;
-    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('89001', '主仓')"));
-    Exec(MainConnection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('89001', ?)"), {user});
-    Exec(MainConnection, QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 级别, 上级) VALUES ('150001', '商行', 1, '0')"));
-    Exec(MainConnection, QStringLiteral("INSERT INTO 操作方式 (编号, 名称, 类型) VALUES ('160001', '采购入库', 1)"));
-    Exec(MainConnection, QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 单价, 级别, 隐藏) VALUES "
-                                        "('13000012', '饼干', 3.75, 1, 0)"));
+    PrepareStockIns();
     const db::ConnectionTarget direct = MainConnection.target();
     {
         QString error;
@@ -476,42 +546,11 @@ TEST(Restore, ASaveFromItsWindowThatMeetsARestoreIsToldOnce)
         QComboBox *warehouses = w->findChild<QComboBox *>(QStringLiteral("CB_仓库"));
         ASSERT_NE(warehouses, nullptr);
         ASSERT_EQ(ComboTexts(warehouses), (QStringList{QStringLiteral("主仓"), QStringLiteral("后加仓")}));
-        for (const auto &[combo, code] : {std::pair{"CB_仓库", 89001}, std::pair{"CB_供应商", 150001},
-                                          std::pair{"CB_方式", 160001}}) {
-            QComboBox *box = w->findChild<QComboBox *>(QString::fromUtf8(combo));
-            ASSERT_NE(box, nullptr) << combo;
-            SelectComboItemByData(box, code);
-            ASSERT_GE(box->currentIndex(), 0) << combo;
-        }
-        w->AddPickedGoodsRow({QStringLiteral("13000012"), QStringLiteral("饼干"), QString(), QStringLiteral("包"),
-                              QStringLiteral("3.75"), QString(), QString(), QString(), QString()});
-        ASSERT_TRUE(w->documentGrid()->EditCell(1, w->ColumnByTitle(QStringLiteral("数量")), QStringLiteral("2")));
+        ASSERT_TRUE(TypeStockIn(w));
 
         // The other workstation restores while this one cannot reach the
         // server.
-        QString restoreError = QStringLiteral("not run");
-        const testsupport::LostAnswerWaitScope wait(20000, [&](int pauses) {
-            if (pauses == 1) {
-                maintenance::MaintenanceOptions options;
-                options.masterConnectionText = BuildMasterConnectionString();
-                auto restore = maintenance::DatabaseMaintenance::For(direct, options);
-                restoreError.clear();
-                maintenance::RestoreBackupFile(*restore, maintenance::BackupFilePath(folder, Today()), {},
-                                               &restoreError);
-                relay.AcceptAgain();
-            }
-            return true;
-        });
-        relay.CutNextCommit(testsupport::PgRelay::Cut::Unknown);
-        boxes.ExpectMessage(QStringLiteral("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
-        boxes.ExpectMessage(ui::Answer::OK);
-        testsupport::Click(w, "Button_保存");
-        EXPECT_TRUE(relay.CutDone());
-        EXPECT_TRUE(restoreError.isEmpty()) << S(restoreError);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(boxes.Clean()) << S(boxes.Problems().join(QLatin1Char('\n')));
-        ASSERT_EQ(boxes.Messages().size(), 2u) << S(boxes.MessageTexts().join(QLatin1Char('\n')));
-        const QString said = boxes.LastMessageText();
+        const QString said = SaveWhileAnotherRestores(w, relay, direct, folder, false, boxes);
         EXPECT_TRUE(said.startsWith(QStringLiteral("保存库单信息出错！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n")))
             << S(said);
         EXPECT_TRUE(said.contains(QStringLiteral("server closed the connection unexpectedly"))) << S(said);
@@ -529,5 +568,44 @@ TEST(Restore, ASaveFromItsWindowThatMeetsARestoreIsToldOnce)
         ui::UnloadWindow(QStringLiteral("StockInWindow"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    ui::SetModalStyle(ui::ModalStyle::Blocking);
+}
+
+// A stock-in saved in its window, the COMMIT's answer lost; the other
+// workstation backs the database up after the save had committed and
+// restores that backup before this one reaches the server again. The
+// restored database holds the save: it is told saved, in one box that says
+// that the database was restored and keeps the document, and the window
+// closes as after any save.
+TEST(Restore, ASaveKeptByTheRestoredDatabaseIsToldSavedOnce)
+{
+    if (testsupport::Backends().size() < 2)
+        GTEST_SKIP() << "no PostgreSQL test server";
+    Fixture f(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(f.ok()) << f.error();
+    const QString folder = f.SetBackupFolder();
+    PrepareStockIns();
+    const db::ConnectionTarget direct = MainConnection.target();
+    testsupport::PgRelay relay(direct);
+    ASSERT_TRUE(relay.ok());
+    ASSERT_TRUE(MainConnection.OpenTarget(relay.Through(direct)));
+
+    Boxes boxes;
+    const ui::OpenResult opened = ui::OpenWindow(QStringLiteral("StockInWindow"));
+    QPointer<EntryWindow> w = qobject_cast<EntryWindow *>(opened.window.data());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    const QString number = w->findChild<QLineEdit *>(QStringLiteral("Edit_单号"))->text();
+    ASSERT_TRUE(TypeStockIn(w));
+
+    // The other workstation backs up and restores while this one cannot
+    // reach the server: the backup was taken after the COMMIT.
+    const QString said = SaveWhileAnotherRestores(w, relay, direct, folder, true, boxes);
+    EXPECT_EQ(said, QStringLiteral("入库单保存成功！\r\n") + DatabaseReplacedText() + QStringLiteral("\r\n单据") + number
+                        + QStringLiteral("已保存，还原后的数据库中保留了这次保存。"));
+    EXPECT_TRUE(w.isNull() || !ui::LoadedWindow(QStringLiteral("StockInWindow"))) << "closed as after any save";
+    EXPECT_EQ(testsupport::QueryRows(MainConnection, QStringLiteral("SELECT 编号 FROM 库单信息")), QStringList{number});
+    ui::UnloadWindow(QStringLiteral("StockInWindow"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ui::SetModalStyle(ui::ModalStyle::Blocking);
 }

@@ -81,12 +81,59 @@ TEST_F(DataAccessOnDatabase, NewRecordsetAndQueryFailure)
 // The one failure text: the action's words, then why. A session the server
 // ended says first that nothing was stored, then the server's reason; a
 // refusal of the database gives its reason alone.
+// What a failed (or done) action tells is built from its outcome alone:
+// every kind of outcome, with and without an action named.
+TEST(FailureText, IsBuiltFromTheOutcome)
+{
+    using State = db::Outcome::State;
+    const QString head = QStringLiteral("保存库单信息出错！");
+    const QString why = QStringLiteral("server closed the connection unexpectedly");
+    const WriteAction save{WriteKind::DocumentSave, QStringLiteral("RK001")};
+    const WriteAction lend{WriteKind::AssetLend, QStringLiteral("A1")};
+    const db::Outcome lost = db::Outcome::Failed(why, QStringLiteral("08006"), true);
+    const QString restored = DatabaseReplacedText() + QStringLiteral("\r\n");
+    const struct {
+        const char *name;
+        db::Outcome outcome;
+        QString said;
+    } cases[] = {
+        {"done", db::Outcome(), head},
+        {"refused", db::Outcome::Failed(QStringLiteral(" 超过上限 ")), head + QStringLiteral("\r\n超过上限")},
+        {"lost before anything could be stored", lost.WithAction(save),
+         head + QStringLiteral("\r\n") + LostSessionLine() + QStringLiteral("\r\n") + why},
+        {"not known", lost.WithState(State::Unknown).WithAction(save),
+         head + QStringLiteral("\r\n与数据库的连接中断，无法确认单据RK001是否已保存，请在单据查询中核对后再操作。\r\n") + why},
+        {"not known, an asset", lost.WithState(State::Unknown).WithAction(lend),
+         head + QStringLiteral("\r\n与数据库的连接中断，无法确认固定资产A1是否已借出，请核对后再操作。\r\n") + why},
+        {"not known, no action named", lost.WithState(State::Unknown),
+         head + QStringLiteral("\r\n与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。\r\n") + why},
+        {"not in the restored database", lost.WithReplaced(true).WithAction(save),
+         head + QStringLiteral("\r\n") + restored
+             + QStringLiteral("还原后的数据库中没有单据RK001的这次保存，如仍需要，请重新操作。\r\n") + why},
+        {"not known in the restored database", lost.WithState(State::Unknown).WithReplaced(true).WithAction(save),
+         head + QStringLiteral("\r\n") + restored
+             + QStringLiteral("与数据库的连接中断，无法确认单据RK001是否已保存，请在单据查询中核对后再操作。\r\n") + why},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(FailureText(head, k.outcome), k.said);
+        // A box of its own text alone gets the rest after a lost session only.
+        EXPECT_EQ(TextAfterFailure(head, k.outcome), k.outcome.SessionEnded() ? k.said : head);
+        EXPECT_EQ(DoneText(QStringLiteral("保存成功！"), k.outcome), QStringLiteral("保存成功！"));
+    }
+    EXPECT_EQ(DoneText(QStringLiteral("保存成功！"), db::Outcome().WithReplaced(true).WithAction(save)),
+              QStringLiteral("保存成功！\r\n") + restored + QStringLiteral("单据RK001已保存，还原后的数据库中保留了这次保存。"));
+    EXPECT_EQ(ConfirmingText(save), QStringLiteral("正在确认单据RK001是否已保存…"));
+    EXPECT_EQ(ConfirmingText(lend), QStringLiteral("正在确认固定资产A1是否已借出…"));
+    EXPECT_EQ(ConfirmingText(std::nullopt), QStringLiteral("正在确认本次操作是否已保存…"));
+}
+
 TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
 {
     EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QStringLiteral(" 超过上限 ")),
               QStringLiteral("保存库单信息出错！\r\n超过上限"));
     EXPECT_EQ(FailureText(QStringLiteral("保存库单信息出错！"), QString()), QStringLiteral("保存库单信息出错！"));
-    EXPECT_EQ(UnknownOutcomeText(QStringLiteral("RK2026120001"), QStringLiteral("server closed the connection")),
+    EXPECT_EQ(UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, QStringLiteral("RK2026120001")}, QStringLiteral("server closed the connection")),
               QStringLiteral("与数据库的连接中断，无法确认单据RK2026120001是否已保存，请在单据查询中核对后再操作。"
                              "\r\nserver closed the connection"));
 
@@ -105,7 +152,7 @@ TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
         ASSERT_TRUE(c.BeginTrans()) << c.ErrorDescription().toStdString();
         ASSERT_TRUE(testsupport::TerminateBackend(testsupport::BackendPid(c)));
         EXPECT_FALSE(c.Execute(QStringLiteral("SELECT 1")));
-        EXPECT_TRUE(c.FailureEndedSession());
+        EXPECT_TRUE(c.LastOutcome().SessionEnded());
         c.RollbackTrans();
         const QString lost = FailureText(QStringLiteral("出错！"), c);
         EXPECT_TRUE(lost.startsWith(QStringLiteral("出错！\r\n") + LostSessionLine() + QStringLiteral("\r\n")))
@@ -114,6 +161,6 @@ TEST_F(DataAccessOnDatabase, FailureTextSaysWhetherTheSessionWasLost)
 
         // The next action runs on a new session and fails for its own reason.
         EXPECT_FALSE(c.Execute(QStringLiteral("SELECT * FROM 没有这个表")));
-        EXPECT_FALSE(c.FailureEndedSession());
+        EXPECT_FALSE(c.LastOutcome().SessionEnded());
     }
 }

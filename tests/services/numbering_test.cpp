@@ -4,6 +4,7 @@
 #include "database/newdatabase.h"
 #include "services/numbering.h"
 #include "tests/services/servicetest.h"
+#include "tests/support/pgrelay.h"
 
 #include <QDir>
 #include <QSet>
@@ -290,5 +291,47 @@ TEST(NextDocumentNumber, TwoWorkstationsNeverGetTheSameNumber)
         EXPECT_EQ(Count(t.connection(), QStringLiteral("SELECT 编号 FROM 库单信息")), 2 * kSaves);
         EXPECT_EQ(Value(t.connection(), QStringLiteral("SELECT MAX(编号) FROM 库单信息")).toString(),
                   QStringLiteral("CGD231201%1").arg(2 * kSaves, 3, 10, QLatin1Char('0')));
+    }
+}
+
+// A number drawn outside a transaction commits on its own, with its commit
+// token like any write. Its answer lost in any way and at any point, the
+// draw is made once more on the new session: the tail handed out is always
+// the counter's latest, given to nobody else (the lost one stays a gap);
+// only a server that does not come back gives none.
+TEST(NextDocumentNumber, ADrawWhoseAnswerWasLostIsDrawnAgain)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    testsupport::TestDatabase t(db::Dialect::PostgreSQL);
+    ASSERT_TRUE(t.ok()) << S(t.error());
+    db::Connection &admin = t.connection();
+    testsupport::PgRelay relay(t.target());
+    ASSERT_TRUE(relay.ok());
+    db::Connection c;
+    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
+    ASSERT_TRUE(c.CommitTokens());
+    const auto rows = [&](const QString &sql) { return testsupport::QueryRows(admin, sql); };
+    const QString counter = QStringLiteral("SELECT 当前值 FROM 编号计数 WHERE 编号类型 = '采购单' AND 编号序列 = 'CGD'");
+    const QString tokens = QStringLiteral("SELECT count(*) FROM 提交令牌");
+
+    const int before = rows(tokens).value(0).toInt();
+    EXPECT_EQ(NextNumberTail(c, QStringLiteral("采购单"), QStringLiteral("CGD")), QStringLiteral("1"));
+    EXPECT_EQ(rows(tokens).value(0).toInt(), before + 1) << "the draw carries its token";
+
+    QSet<QString> handedOut{QStringLiteral("1")};
+    for (const testsupport::LostPlace &place : testsupport::LostPlaces()) {
+        SCOPED_TRACE(testsupport::LostPlaceName(place));
+        const testsupport::LostWayScope lost(relay, place.way, QByteArray("'采购单'"), place.at);
+        const QString tail = NextNumberTail(c, QStringLiteral("采购单"), QStringLiteral("CGD"));
+        EXPECT_TRUE(relay.CutDone());
+        if (lost.Unknown()) {
+            EXPECT_EQ(tail, QString());
+            continue;
+        }
+        ASSERT_FALSE(tail.isEmpty()) << S(c.ErrorDescription());
+        EXPECT_FALSE(handedOut.contains(tail)) << S(tail);
+        handedOut.insert(tail);
+        EXPECT_EQ(rows(counter), QStringList{tail}) << "the counter's latest";
     }
 }

@@ -99,6 +99,18 @@ Framing TakeMessage(QByteArray &in, QByteArray &message)
     return Framing::Taken;
 }
 
+// A simple query message (type 'Q') of `text`.
+QByteArray SimpleQuery(const QByteArray &text)
+{
+    const quint32 length = quint32(4 + text.size() + 1);
+    QByteArray message(1, 'Q');
+    for (int shift = 24; shift >= 0; shift -= 8)
+        message.append(char((length >> shift) & 0xff));
+    message.append(text);
+    message.append('\0');
+    return message;
+}
+
 // A simple query (type 'Q') whose text is a COMMIT, or holds `statement`
 // when that is given.
 bool IsCutPoint(const QByteArray &message, const QByteArray &statement)
@@ -127,6 +139,8 @@ struct PgRelay::Pair {
     int oneByteAnswers = 0;     // SSL/GSS requests whose one-byte answer is due
     bool holdingAnswer = false; // a COMMIT went on; its answer is kept back
     bool endAfterAnswer = false; // ... or passed on, and the session ends after it
+    bool passingFirst = false;  // ... but for its first part (At::AfterFirstRow)
+    int droppingAnswers = 0;    // answers to queries of the relay's own, kept from the client
 };
 
 std::unique_ptr<PgRelay> OpenThroughRelay(db::Connection &connection, const db::ConnectionTarget &server)
@@ -147,14 +161,26 @@ LostAnswerWaitScope::LostAnswerWaitScope(int limitMs, std::function<bool(int pau
     : m_oldLimit(db::LostAnswerLimit())
 {
     db::SetLostAnswerLimit(limitMs);
-    db::SetLostAnswerWait({[pauses = m_pauses, onPause](int pauseMs) {
-                               const int n = ++*pauses;
+    db::SetLostAnswerWait({[state = m_state, onPause](int pauseMs) {
+                               state->Mark();
+                               const int n = ++state->pauses;
+                               bool goOn = true;
                                if (onPause)
-                                   return onPause(n);
-                               std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-                               return true;
+                                   goOn = onPause(n);
+                               else
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                               state->since.start();
+                               return goOn;
                            },
-                           [ended = m_ended] { ++*ended; }});
+                           [state = m_state] {
+                               state->Mark();
+                               state->since.invalidate();
+                               ++state->ended;
+                           },
+                           [state = m_state](const std::optional<db::WriteAction> &action) {
+                               state->action = action;
+                               state->since.start();
+                           }});
 }
 
 LostAnswerWaitScope::~LostAnswerWaitScope()
@@ -180,8 +206,11 @@ const char *LostWayName(LostWay way)
     return "";
 }
 
-LostWayScope::LostWayScope(PgRelay &relay, LostWay way, const QByteArray &statement) : m_relay(relay), m_way(way)
+LostWayScope::LostWayScope(PgRelay &relay, LostWay way, const QByteArray &statement, PgRelay::At at)
+    : m_relay(relay), m_way(way)
 {
+    if (way == LostWay::NotCommitted && at == PgRelay::At::AfterFirstRow)
+        m_refusal = std::make_unique<RefusedCommitTrigger>(relay.Server());
     // Only a server that never comes back waits out the (short) limit.
     m_wait = std::make_unique<LostAnswerWaitScope>(way == LostWay::NeverAllowed ? 300 : 20000,
                                                    [this](int pauses) {
@@ -195,13 +224,51 @@ LostWayScope::LostWayScope(PgRelay &relay, LostWay way, const QByteArray &statem
     relay.CutNextCommit(way == LostWay::NotCommitted ? PgRelay::Cut::NotCommitted
                         : way == LostWay::Committed  ? PgRelay::Cut::Committed
                                                      : PgRelay::Cut::Unknown,
-                        statement);
+                        statement, at);
 }
 
 LostWayScope::~LostWayScope()
 {
     m_wait.reset();
     m_relay.AcceptAgain();
+}
+
+RefusedCommitTrigger::RefusedCommitTrigger(const db::ConnectionTarget &database)
+{
+    // A deferred trigger on the token table runs at the commit, after the
+    // statement's rows went out; it refuses the commit of a session that
+    // was told so.
+    const bool ready = m_connection.OpenTarget(database)
+        && m_connection.ExecNative(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION vedarud_test_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN IF current_setting('vedarud.refuse_commit', true) = 'on' THEN "
+            "RAISE EXCEPTION 'the test refuses this commit'; END IF; RETURN NULL; END $$"))
+        && m_connection.ExecNative(QStringLiteral("DROP TRIGGER IF EXISTS vedarud_test_refuse ON 提交令牌"))
+        && m_connection.ExecNative(QStringLiteral(
+            "CREATE CONSTRAINT TRIGGER vedarud_test_refuse AFTER INSERT ON 提交令牌 "
+            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION vedarud_test_refuse_commit()"));
+    if (!ready)
+        ADD_FAILURE() << "the refused commit cannot be set up: " << m_connection.ErrorDescription().toStdString();
+}
+
+RefusedCommitTrigger::~RefusedCommitTrigger()
+{
+    m_connection.ExecNative(QStringLiteral("DROP TRIGGER IF EXISTS vedarud_test_refuse ON 提交令牌"));
+}
+
+std::vector<LostPlace> LostPlaces()
+{
+    std::vector<LostPlace> places;
+    for (const PgRelay::At at : {PgRelay::At::BeforeAnswer, PgRelay::At::AfterFirstRow})
+        for (const LostWay way : kLostWays)
+            places.push_back({way, at});
+    return places;
+}
+
+std::string LostPlaceName(const LostPlace &place)
+{
+    return std::string(LostWayName(place.way))
+        + (place.at == PgRelay::At::AfterFirstRow ? ", cut after the first row" : ", cut before the answer");
 }
 
 PgRelay::PgRelay(const db::ConnectionTarget &server) : m_server(server)
@@ -252,12 +319,13 @@ db::ConnectionTarget PgRelay::Through(const db::ConnectionTarget &server) const
     return target;
 }
 
-void PgRelay::CutNextCommit(Cut cut, const QByteArray &statement)
+void PgRelay::CutNextCommit(Cut cut, const QByteArray &statement, At at)
 {
     {
         const std::lock_guard<std::mutex> lock(m_statementLock);
         m_statement = statement;
     }
+    m_afterFirstRow.store(at == At::AfterFirstRow);
     m_done.store(false);
     m_cut.store(int(cut));
 }
@@ -265,6 +333,7 @@ void PgRelay::CutNextCommit(Cut cut, const QByteArray &statement)
 void PgRelay::run()
 {
     std::vector<std::unique_ptr<Pair>> pairs;
+    std::vector<int> swallowed; // taken, never answered
 
     // The client's bytes, message by message; false when the pair ends.
     const auto fromClient = [this](Pair &p) {
@@ -296,6 +365,20 @@ void PgRelay::run()
             };
             if (m_cut.load() != int(Cut::None) && cutHere()) {
                 const Cut cut = Cut(m_cut.exchange(int(Cut::None)));
+                if (cut == Cut::NotCommitted && m_afterFirstRow.load()) {
+                    // The statement goes on and its first rows come back,
+                    // but the session is told first to have its commit
+                    // refused (RefusedCommitTrigger); the client never
+                    // hears of that.
+                    if (!SendAll(p.server, SimpleQuery("SET vedarud.refuse_commit = 'on'")))
+                        return false;
+                    ++p.droppingAnswers;
+                    p.holdingAnswer = true;
+                    p.passingFirst = true;
+                    if (!SendAll(p.server, message))
+                        return false;
+                    continue;
+                }
                 if (cut == Cut::NotCommitted) {
                     // The COMMIT never reaches the server: its session
                     // stays inside the transaction.
@@ -304,10 +387,12 @@ void PgRelay::run()
                     in.clear();
                     return true;
                 }
-                if (cut == Cut::EndedAfterAnswer)
+                if (cut == Cut::EndedAfterAnswer) {
                     p.endAfterAnswer = true;
-                else
+                } else {
                     p.holdingAnswer = true;
+                    p.passingFirst = m_afterFirstRow.load();
+                }
                 if (cut == Cut::Unknown || cut == Cut::EndedAfterAnswer)
                     m_refusing.store(true);
             }
@@ -332,6 +417,20 @@ void PgRelay::run()
             QByteArray message;
             if (const Framing f = TakeMessage(in, message); f != Framing::Taken)
                 return f == Framing::Incomplete;
+            if (p.droppingAnswers > 0) {
+                if (message.at(0) == 'Z')
+                    --p.droppingAnswers;
+                continue;
+            }
+            if (p.holdingAnswer && p.passingFirst && message.at(0) != 'Z') {
+                // The answer's first part: up to its first row, or the end
+                // of its first statement.
+                const char type = message.at(0);
+                p.passingFirst = !(type == 'D' || type == 'C' || type == 'E');
+                if (p.client >= 0 && !SendAll(p.client, message))
+                    return false;
+                continue;
+            }
             if (p.holdingAnswer) {
                 // The COMMIT's answer ends with ReadyForQuery: the client
                 // is cut off without it.
@@ -377,7 +476,10 @@ void PgRelay::run()
         if (fds[1].revents & POLLIN) {
             int client = ::accept(m_listener, nullptr, nullptr);
             if (client >= 0) {
-                if (m_refusing.load()) {
+                if (m_swallowing.load() && !m_passOne.exchange(false)) {
+                    swallowed.push_back(client);
+                    ++m_swallowed;
+                } else if (m_refusing.load() && !m_swallowing.load()) {
                     CloseSocket(client);
                 } else {
                     NoDelay(client);
@@ -425,6 +527,8 @@ void PgRelay::run()
         CloseSocket(p->client);
         CloseSocket(p->server);
     }
+    for (int &fd : swallowed)
+        CloseSocket(fd);
 }
 
 } // namespace testsupport

@@ -475,11 +475,15 @@ TEST(MenuRoad, WritesWhoseAnswerWasLostSayWhatIsStored)
     const QString reason = Q("server closed the connection unexpectedly");
     const auto stored = [&](const QString &sql) { return testsupport::QueryRows(f.c(), sql); };
     QString name = Q("单位0");
-    // The rename's UPDATE, then the log line's INSERT.
+    // The rename's UPDATE, then the log line's INSERT, each sent on its own:
+    // cut before the answer and after its first row (or the end of its
+    // first statement), before the server said that it ended.
     for (const bool logLine : {false, true}) {
-        for (const LostWay way : testsupport::kLostWays) {
-            SCOPED_TRACE(std::string(logLine ? "the log line, " : "the rename, ") + testsupport::LostWayName(way));
-            const QString renamed = Q("单位%1%2").arg(int(logLine)).arg(int(way));
+        const std::vector<testsupport::LostPlace> places = testsupport::LostPlaces();
+        for (size_t p = 0; p < places.size(); ++p) {
+            SCOPED_TRACE(std::string(logLine ? "the log line, " : "the rename, ")
+                         + testsupport::LostPlaceName(places[p]));
+            const QString renamed = Q("单位%1%2").arg(int(logLine)).arg(p, 2, 10, QLatin1Char('0'));
             // The log names the name the list shows.
             const QString log = Q("修改物品单位信息:") + w->rowName(1) + Q("->") + renamed;
             ASSERT_EQ(w->listGrid()->Rows(), 2) << "the one unit";
@@ -488,8 +492,9 @@ TEST(MenuRoad, WritesWhoseAnswerWasLostSayWhatIsStored)
             basedata::NameDialog *edit = OpenDialog(Q("EditUnitWindow"));
             ASSERT_NE(edit, nullptr);
             edit->nameBox()->setText(renamed);
-            const testsupport::LostWayScope lost(relay, way,
-                                                 logLine ? log.toUtf8() : (Q("'") + renamed + Q("'")).toUtf8());
+            const testsupport::LostWayScope lost(relay, places[p].way,
+                                                 logLine ? log.toUtf8() : (Q("'") + renamed + Q("'")).toUtf8(),
+                                                 places[p].at);
             const bool boxed = logLine ? lost.Unknown() : !lost.Succeeds();
             if (boxed)
                 f.boxes.ExpectMessage(ui::Answer::OK);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using db::Connection;
 using testsupport::LostAnswerWaitScope;
@@ -31,6 +32,36 @@ std::string S(const QString &text) { return text.toStdString(); }
 
 const QString kTokenTable = Q("CREATE TABLE 提交令牌 (令牌 TEXT NOT NULL PRIMARY KEY, 时间 TIMESTAMP(0) NOT NULL)");
 
+// A database of the token table and 记事 (with `rows` when given), and a
+// connection to it through a relay.
+struct RelayedNotes {
+    testsupport::TestDatabase t{db::Dialect::PostgreSQL, false};
+    std::unique_ptr<PgRelay> relay;
+    Connection c;
+    QString error;
+
+    explicit RelayedNotes(const QString &rows = QString())
+    {
+        if (!t.ok()) {
+            error = t.error();
+            return;
+        }
+        Connection &admin = t.connection();
+        if (!admin.ExecNative(kTokenTable) || !admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)"))
+            || (!rows.isEmpty() && !admin.ExecNative(Q("INSERT INTO 记事 ") + rows))) {
+            error = admin.ErrorDescription();
+            return;
+        }
+        relay = std::make_unique<PgRelay>(t.target());
+        if (!relay->ok())
+            error = Q("the relay cannot listen");
+        else if (!c.OpenTarget(relay->Through(t.target())))
+            error = c.ErrorDescription();
+    }
+    bool ok() const { return error.isEmpty(); }
+    Connection &admin() { return t.connection(); }
+};
+
 } // namespace
 
 TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
@@ -38,29 +69,24 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
     using Cut = PgRelay::Cut;
-    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
-    ASSERT_TRUE(t.ok()) << S(t.error());
-    Connection &admin = t.connection();
-    ASSERT_TRUE(admin.ExecNative(kTokenTable));
-    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
-    ASSERT_TRUE(admin.ExecNative(Q("INSERT INTO 记事 VALUES (20, '旧'), (21, '旧')")));
-    PgRelay relay(t.target());
-    ASSERT_TRUE(relay.ok());
-    Connection c;
-    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
-    ASSERT_TRUE(c.CommitTokens());
+    using State = db::Outcome::State;
+    RelayedNotes n(Q("VALUES (20, '旧'), (21, '旧')"));
+    ASSERT_TRUE(n.ok()) << S(n.error);
+    ASSERT_TRUE(n.c.CommitTokens());
 
     // Another workstation of the same login, inside a transaction all along.
-    const std::unique_ptr<Connection> bystander = t.openSecond();
+    const std::unique_ptr<Connection> bystander = n.t.openSecond();
     ASSERT_TRUE(bystander->BeginTrans());
     ASSERT_TRUE(bystander->Execute(Q("INSERT INTO 记事 VALUES (99, '旁')")));
     const testsupport::ServerSession other = SessionOf(*bystander);
 
     const auto inTransaction = [&](int id) {
-        return c.BeginTrans() && c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)) && c.CommitTrans();
+        if (!n.c.BeginTrans() || !n.c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)))
+            return n.c.LastOutcome();
+        return n.c.CommitTrans();
     };
     const auto count = [&](const QString &where) {
-        return QueryRows(admin, Q("SELECT count(*) FROM 记事 WHERE ") + where).value(0).toInt();
+        return QueryRows(n.admin(), Q("SELECT count(*) FROM 记事 WHERE ") + where).value(0).toInt();
     };
     enum class Wait { Allowed, RefusedForAWhile, NeverAllowed, UserStops };
     qint64 affected = -1;
@@ -69,49 +95,55 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
         Cut cut;
         QByteArray statement; // empty: the COMMIT
         Wait wait;
-        std::function<bool()> call;
-        bool ok;
-        bool unknown;
+        std::function<db::Outcome()> call;
+        State state;
         QString stored; // a condition on 记事 the call leaves true (count 1) or, failed, false (count 0)
         qint64 affected = -1;
     } cases[] = {
-        {"committed, its answer lost", Cut::Committed, {}, Wait::Allowed, [&] { return inTransaction(1); }, true,
-         false, Q("ID = 1")},
-        {"never committed", Cut::NotCommitted, {}, Wait::Allowed, [&] { return inTransaction(2); }, false, false,
+        {"committed, its answer lost", Cut::Committed, {}, Wait::Allowed, [&] { return inTransaction(1); }, State::Done,
+         Q("ID = 1")},
+        {"never committed", Cut::NotCommitted, {}, Wait::Allowed, [&] { return inTransaction(2); }, State::NotDone,
          Q("ID = 2")},
         {"committed, new sessions refused for a while", Cut::Committed, {}, Wait::RefusedForAWhile,
-         [&] { return inTransaction(3); }, true, false, Q("ID = 3")},
+         [&] { return inTransaction(3); }, State::Done, Q("ID = 3")},
         {"never committed, new sessions refused for a while", Cut::NotCommitted, {}, Wait::RefusedForAWhile,
-         [&] { return inTransaction(4); }, false, false, Q("ID = 4")},
-        {"no new session at all", Cut::Committed, {}, Wait::NeverAllowed, [&] { return inTransaction(5); }, false,
-         true, Q("ID = 5")},
-        {"the user stops waiting", Cut::Committed, {}, Wait::UserStops, [&] { return inTransaction(6); }, false, true,
-         Q("ID = 6")},
+         [&] { return inTransaction(4); }, State::NotDone, Q("ID = 4")},
+        {"no new session at all", Cut::Committed, {}, Wait::NeverAllowed, [&] { return inTransaction(5); },
+         State::Unknown, Q("ID = 5")},
+        {"the user stops waiting", Cut::Committed, {}, Wait::UserStops, [&] { return inTransaction(6); },
+         State::Unknown, Q("ID = 6")},
+        // A literal write's token tells that it changed rows, not how many.
         {"a write sent alone, committed", Cut::Committed, "IN (20, 21)", Wait::Allowed,
          [&] {
-             QVariant n;
-             const bool ok = c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID IN (20, 21)"), &n);
-             affected = n.toLongLong();
-             return ok;
+             QVariant rows;
+             const db::Outcome o = n.c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID IN (20, 21)"), &rows);
+             affected = rows.toLongLong();
+             return o;
          },
-         true, false, Q("ID = 20 AND 内容 = '改'"), 2},
+         State::Done, Q("ID = 20 AND 内容 = '改'"), 1},
         {"a write sent alone, never committed", Cut::NotCommitted, "(7, '乙')", Wait::RefusedForAWhile,
-         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (7, '乙')")); }, false, false, Q("ID = 7")},
+         [&] { return n.c.Execute(Q("INSERT INTO 记事 VALUES (7, '乙')")); }, State::NotDone, Q("ID = 7")},
         {"a write with bound values, committed", Cut::Committed, "'丙'", Wait::Allowed,
          [&] {
-             QVariant n;
-             const bool ok = c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {8, Q("丙")}, &n);
-             affected = n.toLongLong();
-             return ok;
+             QVariant rows;
+             const db::Outcome o = n.c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {8, Q("丙")}, &rows);
+             affected = rows.toLongLong();
+             return o;
          },
-         true, false, Q("ID = 8"), 1},
+         State::Done, Q("ID = 8"), 1},
         {"a write sent alone, not known", Cut::Committed, "(10, '丁')", Wait::NeverAllowed,
-         [&] { return c.Execute(Q("INSERT INTO 记事 VALUES (10, '丁')")); }, false, true, Q("ID = 10")},
+         [&] { return n.c.Execute(Q("INSERT INTO 记事 VALUES (10, '丁')")); }, State::Unknown, Q("ID = 10")},
+        // What the user typed never decides the road a write takes.
+        {"a name that says RETURNING, committed", Cut::Committed, "RETURNING 1", Wait::Allowed,
+         [&] { return n.c.Execute(Q("INSERT INTO 记事 VALUES (11, 'x RETURNING 1')")); }, State::Done, Q("ID = 11")},
+        {"a name that says returning, never committed", Cut::NotCommitted, "returning 2", Wait::Allowed,
+         [&] { return n.c.Execute(Q("INSERT INTO 记事 VALUES (12, 'y returning 2')")); }, State::NotDone,
+         Q("ID = 12")},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        ASSERT_TRUE(c.EnsureOpen()) << S(c.ErrorDescription());
-        const testsupport::ServerSession lost = SessionOf(c);
+        ASSERT_TRUE(n.c.EnsureOpen()) << S(n.c.ErrorDescription());
+        const testsupport::ServerSession lost = SessionOf(n.c);
         // Only a server that never comes back waits out the (short) limit.
         const LostAnswerWaitScope wait(k.wait == Wait::NeverAllowed ? 300 : 20000, [&](int pauses) {
             switch (k.wait) {
@@ -120,45 +152,90 @@ TEST(LostAnswer, TheTokenDecidesAfterTheOldSessionAloneIsGone)
                 return true;
             case Wait::RefusedForAWhile:
                 if (pauses == 3)
-                    relay.AcceptAgain();
+                    n.relay->AcceptAgain();
                 return true;
             case Wait::UserStops:
                 return pauses < 2;
             }
             return true;
         });
-        relay.CutNextCommit(k.cut, k.statement);
+        n.relay->CutNextCommit(k.cut, k.statement);
         if (k.wait != Wait::Allowed)
-            relay.RefuseNew();
+            n.relay->RefuseNew();
         affected = -1;
-        EXPECT_EQ(k.call(), k.ok) << S(c.ErrorDescription());
-        EXPECT_TRUE(relay.CutDone());
-        relay.AcceptAgain();
+        const db::Outcome outcome = k.call();
+        EXPECT_EQ(outcome.state(), k.state) << S(outcome.Reason());
+        EXPECT_EQ(bool(outcome), k.state == State::Done);
+        EXPECT_TRUE(n.relay->CutDone());
+        n.relay->AcceptAgain();
         EXPECT_EQ(wait.Lookups(), 1);
-        EXPECT_FALSE(c.InTransaction());
-        if (k.ok) {
-            EXPECT_TRUE(c.ErrorDescription().isEmpty()) << S(c.ErrorDescription());
+        EXPECT_FALSE(n.c.InTransaction());
+        if (k.state == State::Done) {
+            EXPECT_TRUE(outcome.Reason().isEmpty()) << S(outcome.Reason());
+            EXPECT_TRUE(n.c.ErrorDescription().isEmpty()) << S(n.c.ErrorDescription());
             if (k.affected >= 0)
                 EXPECT_EQ(affected, k.affected) << "the write's own count";
         } else {
-            EXPECT_TRUE(c.FailureEndedSession());
-            EXPECT_EQ(c.OutcomeUnknown(), k.unknown);
-            EXPECT_FALSE(c.DatabaseReplacedMeanwhile());
-            EXPECT_TRUE(c.ErrorDescription().contains(Q("server closed the connection unexpectedly")))
-                << "the lost answer's reason: " << S(c.ErrorDescription());
+            EXPECT_TRUE(outcome.SessionEnded());
+            EXPECT_FALSE(outcome.DatabaseReplaced());
+            EXPECT_TRUE(outcome.Reason().contains(Q("server closed the connection unexpectedly")))
+                << "the lost answer's reason: " << S(outcome.Reason());
+            EXPECT_EQ(n.c.LastOutcome().state(), k.state) << "the connection keeps the last outcome";
         }
         if (k.wait == Wait::RefusedForAWhile)
             EXPECT_GE(wait.Pauses(), 3) << "waited for the server";
         // Committed or not: a known outcome is the truth. Unknown ones here
         // all committed on the server.
-        EXPECT_EQ(count(k.stored), (k.ok || k.unknown) ? 1 : 0);
-        if (!k.unknown)
-            EXPECT_FALSE(SessionRuns(admin, lost)) << "the old session is gone before anything is said";
-        EXPECT_TRUE(SessionRuns(admin, other)) << "no other session is ended";
+        EXPECT_EQ(count(k.stored), k.state == State::NotDone ? 0 : 1);
+        if (k.state != State::Unknown)
+            EXPECT_FALSE(SessionRuns(n.admin(), lost)) << "the old session is gone before anything is said";
+        EXPECT_TRUE(SessionRuns(n.admin(), other)) << "no other session is ended";
     }
     // The other workstation's transaction went through all of it.
     EXPECT_TRUE(bystander->CommitTrans()) << S(bystander->ErrorDescription());
     EXPECT_EQ(count(Q("ID = 99")), 1);
+}
+
+// A write sent on its own commits as the server ends the statement: a row
+// of its answer (or the end of its first statement) can come before the
+// server has committed. Cut there, the write is looked up like a lost
+// COMMIT, five ways, for a literal write and one with bound values: done
+// only when the server committed it.
+TEST(LostAnswer, AWriteSentAloneIsDoneOnlyWhenItsTransactionEnded)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    using State = db::Outcome::State;
+    RelayedNotes n(Q("SELECT g, '旧' FROM generate_series(100, 199) g"));
+    ASSERT_TRUE(n.ok()) << S(n.error);
+    ASSERT_TRUE(n.c.CommitTokens());
+    int id = 100;
+    for (const bool bound : {false, true}) {
+        for (const testsupport::LostPlace &place : testsupport::LostPlaces()) {
+            SCOPED_TRACE((bound ? "bound, " : "literal, ") + testsupport::LostPlaceName(place));
+            const int row = id++;
+            const QString text = Q("改%1").arg(row);
+            ASSERT_TRUE(n.c.EnsureOpen()) << S(n.c.ErrorDescription());
+            QVariant affected;
+            db::Outcome outcome;
+            {
+                const testsupport::LostWayScope lost(*n.relay, place.way, text.toUtf8(), place.at);
+                outcome = bound ? n.c.ExecuteWithValues(Q("UPDATE 记事 SET 内容 = ? WHERE ID = ?"), {text, row}, &affected)
+                                : n.c.Execute(Q("UPDATE 记事 SET 内容 = '%1' WHERE ID = %2").arg(text).arg(row), &affected);
+                EXPECT_TRUE(n.relay->CutDone());
+                EXPECT_EQ(lost.Lookups(), 1) << "looked up";
+                const State expected = lost.Succeeds() ? State::Done : lost.Unknown() ? State::Unknown : State::NotDone;
+                EXPECT_EQ(outcome.state(), expected) << S(outcome.Reason());
+                if (lost.Succeeds())
+                    EXPECT_EQ(affected.toLongLong(), 1) << "the write's own count";
+                else
+                    EXPECT_TRUE(outcome.Reason().contains(Q("server closed the connection unexpectedly")))
+                        << S(outcome.Reason());
+                EXPECT_EQ(QueryRows(n.admin(), Q("SELECT 内容 FROM 记事 WHERE ID = %1").arg(row)),
+                          QStringList{lost.Stored() ? text : Q("旧")});
+            }
+        }
+    }
 }
 
 // A network cut inside a transaction that the server has not noticed: the
@@ -170,36 +247,28 @@ TEST(LostAnswer, ASessionLostInsideItsTransactionIsEndedAtTheReopen)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    testsupport::TestDatabase t(db::Dialect::PostgreSQL, false);
-    ASSERT_TRUE(t.ok()) << S(t.error());
-    Connection &admin = t.connection();
-    ASSERT_TRUE(admin.ExecNative(kTokenTable));
-    ASSERT_TRUE(admin.ExecNative(Q("CREATE TABLE 记事 (ID INTEGER, 内容 TEXT)")));
-    ASSERT_TRUE(admin.ExecNative(Q("INSERT INTO 记事 VALUES (1, '旧')")));
-    PgRelay relay(t.target());
-    ASSERT_TRUE(relay.ok());
-    Connection c;
-    ASSERT_TRUE(c.OpenTarget(relay.Through(t.target()))) << S(c.ErrorDescription());
-    const std::unique_ptr<Connection> bystander = t.openSecond();
+    RelayedNotes n(Q("VALUES (1, '旧')"));
+    ASSERT_TRUE(n.ok()) << S(n.error);
+    const std::unique_ptr<Connection> bystander = n.t.openSecond();
     ASSERT_TRUE(bystander);
     const testsupport::ServerSession other = SessionOf(*bystander);
-    const testsupport::ServerSession lost = SessionOf(c);
+    const testsupport::ServerSession lost = SessionOf(n.c);
 
-    relay.CutNextCommit(PgRelay::Cut::NotCommitted, "'甲'");
-    ASSERT_TRUE(c.BeginTrans());
-    ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '乙' WHERE ID = 1")));
-    EXPECT_FALSE(c.Execute(Q("UPDATE 记事 SET 内容 = '甲' WHERE ID = 1")));
-    EXPECT_TRUE(relay.CutDone());
-    EXPECT_TRUE(c.FailureEndedSession());
-    EXPECT_FALSE(c.OutcomeUnknown());
-    EXPECT_FALSE(c.InTransaction());
-    EXPECT_TRUE(SessionRuns(admin, lost)) << "the server still holds the lost session";
+    n.relay->CutNextCommit(PgRelay::Cut::NotCommitted, "'甲'");
+    ASSERT_TRUE(n.c.BeginTrans());
+    ASSERT_TRUE(n.c.Execute(Q("UPDATE 记事 SET 内容 = '乙' WHERE ID = 1")));
+    EXPECT_FALSE(n.c.Execute(Q("UPDATE 记事 SET 内容 = '甲' WHERE ID = 1")));
+    EXPECT_TRUE(n.relay->CutDone());
+    EXPECT_TRUE(n.c.LastOutcome().SessionEnded());
+    EXPECT_FALSE(n.c.LastOutcome().Unknown());
+    EXPECT_FALSE(n.c.InTransaction());
+    EXPECT_TRUE(SessionRuns(n.admin(), lost)) << "the server still holds the lost session";
 
-    ASSERT_TRUE(c.BeginTrans()) << S(c.ErrorDescription());
-    EXPECT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '丙' WHERE ID = 1"))) << S(c.ErrorDescription());
-    EXPECT_TRUE(c.CommitTrans()) << S(c.ErrorDescription());
-    EXPECT_EQ(QueryRows(admin, Q("SELECT 内容 FROM 记事")), QStringList{Q("丙")});
-    EXPECT_TRUE(SessionRuns(admin, other)) << "no other session is ended";
+    ASSERT_TRUE(n.c.BeginTrans()) << S(n.c.ErrorDescription());
+    EXPECT_TRUE(n.c.Execute(Q("UPDATE 记事 SET 内容 = '丙' WHERE ID = 1"))) << S(n.c.ErrorDescription());
+    EXPECT_TRUE(n.c.CommitTrans()) << S(n.c.ErrorDescription());
+    EXPECT_EQ(QueryRows(n.admin(), Q("SELECT 内容 FROM 记事")), QStringList{Q("丙")});
+    EXPECT_TRUE(SessionRuns(n.admin(), other)) << "no other session is ended";
 }
 
 // Which connections carry tokens, and what they store: a transaction that
@@ -232,6 +301,8 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     ASSERT_TRUE(c.CommitTrans());
     EXPECT_EQ(tokens().size(), 1) << "a transaction that only read stores none";
 
+    // A literal write's token says that it changed rows ("+"); one that
+    // changed none stores none. A write with bound values stores its count.
     QVariant affected;
     ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = '改' WHERE ID <= 2;"), &affected));
     EXPECT_EQ(affected.toLongLong(), 2);
@@ -239,9 +310,32 @@ TEST(LostAnswer, TokensAreSentWhereTheTableIsAndTheSessionMayWrite)
     EXPECT_EQ(affected.toLongLong(), 0);
     ASSERT_TRUE(c.ExecuteWithValues(Q("INSERT INTO 记事 VALUES (?, ?)"), {3, Q("丙")}, &affected));
     EXPECT_EQ(affected.toLongLong(), 1);
+    ASSERT_TRUE(c.ExecuteWithValues(Q("DELETE FROM 记事 WHERE ID = ?"), {5}, &affected));
+    EXPECT_EQ(affected.toLongLong(), 0);
     EXPECT_EQ(QueryRows(c, Q("SELECT substr(令牌, 34) FROM 提交令牌 WHERE 令牌 LIKE '%:%' ORDER BY 1")),
-              QStringList({Q("0"), Q("1"), Q("2")}));
-    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("3")});
+              QStringList({Q("+"), Q("0"), Q("1")}));
+    // A session that lost its prepared statements (DEALLOCATE ALL) sends a
+    // literal write once more, its token prepared anew; the first attempt
+    // left nothing.
+    ASSERT_TRUE(c.ExecNative(Q("DEALLOCATE ALL")));
+    ASSERT_TRUE(c.Execute(Q("UPDATE 记事 SET 内容 = 内容 || '再' WHERE ID = 1"), &affected)) << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    EXPECT_EQ(QueryRows(c, Q("SELECT 内容 FROM 记事 WHERE ID = 1")), QStringList{Q("改再")});
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 提交令牌 WHERE 令牌 LIKE '%:+'")), QStringList{Q("2")});
+    // A write that begins with a WITH of its own: a literal one carries its
+    // token in its message; one with bound values cannot stand inside the
+    // token's WITH and goes without.
+    const int bare = tokens().size();
+    ASSERT_TRUE(c.Execute(Q("WITH neu AS (SELECT 6 AS id) INSERT INTO 记事 SELECT id, '己' FROM neu"), &affected))
+        << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    ASSERT_TRUE(c.ExecuteWithValues(Q("WITH neu AS (SELECT CAST(? AS INTEGER) AS id) INSERT INTO 记事 SELECT id, '庚' FROM neu"),
+                                    {7}, &affected))
+        << S(c.ErrorDescription());
+    EXPECT_EQ(affected.toLongLong(), 1);
+    EXPECT_EQ(tokens().size(), bare + 1);
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事 WHERE ID IN (6, 7)")), QStringList{Q("2")});
+    EXPECT_EQ(QueryRows(c, Q("SELECT count(*) FROM 记事")), QStringList{Q("5")});
 
     ASSERT_TRUE(c.ExecNative(Q("INSERT INTO 提交令牌 VALUES ('旧', now() - interval '8 days')")));
     const int before = tokens().size();
@@ -333,9 +427,63 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
                      << S(failure);
     ASSERT_TRUE(failure.isEmpty()) << S(failure);
     ASSERT_TRUE(pidTaken) << "another process took the id first, 50 times";
-    EXPECT_TRUE(c.FailureEndedSession());
-    EXPECT_FALSE(c.OutcomeUnknown()) << S(c.ErrorDescription());
+    EXPECT_TRUE(c.LastOutcome().SessionEnded());
+    EXPECT_FALSE(c.LastOutcome().Unknown()) << S(c.ErrorDescription());
     EXPECT_EQ(QueryRows(*other, Q("SELECT count(*) FROM 记事 WHERE ID = 1")), QStringList{Q("0")});
     EXPECT_TRUE(other->CommitTrans()) << "the session with the old process id lives: " << S(other->ErrorDescription());
     EXPECT_EQ(QueryRows(c, Q("SELECT ID FROM 记事 ORDER BY ID")), QStringList{Q("2")});
+}
+
+// The server vanishes from the network once the COMMIT went out: new
+// connections are taken but never answered, as a server that drops packets
+// leaves them. While the probe fails the connection never holds its thread
+// for as long as a connection attempt: the wait's hook runs every few tens
+// of milliseconds (so the window stays alive and the stop button is heard).
+// A reopen after a good probe blocks for the connect timeout at most.
+TEST(LostAnswer, AServerThatDropsPacketsNeverFreezesTheWait)
+{
+    if (!testsupport::HasPostgres())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    RelayedNotes n;
+    ASSERT_TRUE(n.ok()) << S(n.error);
+    const auto count = [&](int id) {
+        return QueryRows(n.admin(), Q("SELECT count(*) FROM 记事 WHERE ID = %1").arg(id)).value(0).toInt();
+    };
+    const struct {
+        const char *name;
+        bool passProbe; // the probe gets through; the reopen meets the silence
+        qint64 atLeastMs;
+        qint64 atMostMs;
+    } cases[] = {
+        {"the probe meets the silence", false, 0, 1000},
+        // libpq's shortest connect timeout is 2 s.
+        {"the reopen meets the silence", true, 1500, 3500},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        // Back once the silence has taken a whole probe attempt (given up
+        // after 2 s) and the next one's connection, or the reopen's.
+        const int backAfter = n.relay->Swallowed() + (k.passProbe ? 1 : 2);
+        const LostAnswerWaitScope wait(60000, [&](int) {
+            if (n.relay->Swallowed() >= backAfter)
+                n.relay->AcceptAgain();
+            return true;
+        });
+        const db::NamedAction named(n.c, {db::WriteKind::DocumentSave, Q("RK00%1").arg(id)});
+        n.relay->CutNextCommit(PgRelay::Cut::Unknown);
+        n.relay->SwallowNew(k.passProbe);
+        ASSERT_TRUE(n.c.BeginTrans());
+        ASSERT_TRUE(n.c.Execute(Q("INSERT INTO 记事 VALUES (%1, '甲')").arg(id)));
+        const db::Outcome outcome = n.c.CommitTrans();
+        EXPECT_TRUE(n.relay->CutDone());
+        EXPECT_TRUE(outcome) << S(outcome.Reason());
+        EXPECT_EQ(count(id), 1);
+        EXPECT_GE(n.relay->Swallowed(), backAfter) << "the silence was met";
+        ASSERT_TRUE(wait.Action().has_value()) << "the wait learns the action at once";
+        EXPECT_EQ(wait.Action()->subject, Q("RK00%1").arg(id));
+        EXPECT_GE(wait.LongestBlockMs(), k.atLeastMs);
+        EXPECT_LT(wait.LongestBlockMs(), k.atMostMs) << "the longest the thread was held at a time";
+    }
 }

@@ -279,17 +279,17 @@ TEST(LostSession, OutcomeIsUnknownOnlyWhenACommitOrALoneWriteWasCut)
         relay.CutNextCommit(k.cut, k.statement);
         EXPECT_FALSE(k.call());
         EXPECT_TRUE(relay.CutDone());
-        EXPECT_TRUE(c.FailureEndedSession());
-        EXPECT_EQ(c.OutcomeUnknown(), k.unknown);
+        EXPECT_TRUE(c.LastOutcome().SessionEnded());
+        EXPECT_EQ(c.LastOutcome().Unknown(), k.unknown);
         EXPECT_EQ(c.LostSessionPid(), pid);
         EXPECT_FALSE(c.InTransaction());
         EXPECT_TRUE(c.ConnectionLost());
         c.RollbackTrans();
-        EXPECT_EQ(c.OutcomeUnknown(), k.unknown) << "the rollback of the failure path keeps it";
+        EXPECT_EQ(c.LastOutcome().Unknown(), k.unknown) << "the rollback of the failure path keeps it";
 
         ASSERT_TRUE(c.EnsureOpen()) << c.ErrorDescription().toStdString();
         EXPECT_FALSE(c.ConnectionLost()) << "opened again";
-        EXPECT_FALSE(c.OutcomeUnknown());
+        EXPECT_FALSE(c.LastOutcome().Unknown());
         EXPECT_NE(BackendPid(c), pid);
         if (k.stored)
             kept << QString::number(k.stored);

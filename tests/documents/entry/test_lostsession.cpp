@@ -48,6 +48,7 @@ const QString kRefused = QStringLiteral("not currently accepting connections");
 struct ServerRoad {
     EntryFixture f{db::Dialect::PostgreSQL};
     WarehouseMainWindow main;
+    testsupport::PgRelay relay{f.t.target()};
 
     ServerRoad()
     {
@@ -62,6 +63,17 @@ struct ServerRoad {
             w->show();
             f.Flush();
         }
+        return w;
+    }
+    // The window shown with a line of biscuits typed, its connection
+    // through the relay; null when either could not be had.
+    EntryWindow *OpenTypedThroughRelay()
+    {
+        if (!f.ok() || !relay.ok() || !MainConnection.OpenTarget(relay.Through(f.t.target())))
+            return nullptr;
+        EntryWindow *w = OpenShown();
+        if (w)
+            TypeBiscuitStockIn(w);
         return w;
     }
     // 保存 on the typed window: stored once, with its stock.
@@ -99,35 +111,52 @@ TEST(LostSessionRoad, StockInFromTheMenuSavesAfterTheServerEndedTheSession)
     road.SaveStoresIt(w, number);
 }
 
-// (b) The session ends inside the save's transaction: the save fails with
-// its own text and the server's reason, nothing of it stays, the connection
-// is out of its transaction, and 保存 again stores the document once.
+// (b) The session ends inside the save's transaction - the server ends it
+// in the stock procedure, or the network is cut at the first statement on
+// the stock table: the save fails with its own text, says that nothing was
+// saved (never that it cannot be confirmed) and why, nothing of it stays,
+// the connection is out of its transaction, and 保存 again stores the
+// document once.
 TEST(LostSessionRoad, SaveCutShortSaysWhyAndTheNextSaveStoresItOnce)
 {
     if (!testsupport::HasPostgres())
         GTEST_SKIP() << "no PostgreSQL test server";
-    ServerRoad road;
-    EntryFixture &f = road.f;
-    ASSERT_TRUE(f.ok()) << f.error();
-    EntryWindow *w = road.OpenShown();
-    ASSERT_NE(w, nullptr);
-    const QString number = Edit(w, "Edit_单号")->text();
-    TypeBiscuitStockIn(w);
-    {
-        testsupport::SessionEndsInProcedure cut(Q("更新库存"));
-        f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
-        f.boxes.ExpectMessage(ui::Answer::OK);
-        Click(w, "Button_保存");
-        EXPECT_EQ(cut.Ended(), 1);
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "cut by the network" : "ended by the server");
+        ServerRoad road;
+        EntryFixture &f = road.f;
+        EntryWindow *w = road.OpenTypedThroughRelay();
+        ASSERT_NE(w, nullptr) << f.error() << S(MainConnection.ErrorDescription());
+        const QString number = Edit(w, "Edit_单号")->text();
+        {
+            std::optional<testsupport::SessionEndsInProcedure> ended;
+            std::optional<testsupport::LostWayScope> cut;
+            if (network)
+                cut.emplace(road.relay, testsupport::LostWay::NotCommitted, "库存信息");
+            else
+                ended.emplace(Q("更新库存"));
+            f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
+            f.boxes.ExpectMessage(ui::Answer::OK);
+            Click(w, "Button_保存");
+            f.Flush();
+            if (network) {
+                EXPECT_TRUE(road.relay.CutDone());
+                EXPECT_EQ(cut->Lookups(), 0) << "nothing was sent that could have committed";
+            } else {
+                EXPECT_EQ(ended->Ended(), 1);
+            }
+        }
+        const QString failure = f.boxes.LastMessageText();
+        EXPECT_TRUE(failure.startsWith(Q("更新商品信息库存信息出错:饼干\r\n") + LostSessionLine() + Q("\r\n")))
+            << S(failure);
+        EXPECT_TRUE(failure.contains(network ? Q("server closed the connection unexpectedly") : kServerEnded))
+            << S(failure);
+        EXPECT_FALSE(MainConnection.InTransaction());
+        EXPECT_EQ(f.Documents(), 0);
+        EXPECT_EQ(f.Lines(), 0);
+        ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the window stays with what was typed";
+        road.SaveStoresIt(w, number);
     }
-    const QString failure = f.boxes.LastMessageText();
-    EXPECT_TRUE(failure.startsWith(Q("更新商品信息库存信息出错:饼干\r\n"))) << S(failure);
-    EXPECT_TRUE(failure.contains(kServerEnded)) << S(failure);
-    EXPECT_FALSE(MainConnection.InTransaction());
-    EXPECT_EQ(f.Documents(), 0);
-    EXPECT_EQ(f.Lines(), 0);
-    ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the window stays with what was typed";
-    road.SaveStoresIt(w, number);
 }
 
 // A server out of reach: the permission check says the database could not
@@ -182,20 +211,17 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
         SCOPED_TRACE(testsupport::LostWayName(way));
         ServerRoad road;
         EntryFixture &f = road.f;
-        ASSERT_TRUE(f.ok()) << f.error();
-        const auto relay = testsupport::OpenThroughRelay(MainConnection, f.t.target());
-        ASSERT_TRUE(relay);
-        EntryWindow *w = road.OpenShown();
-        ASSERT_NE(w, nullptr);
+        testsupport::PgRelay &relay = road.relay;
+        EntryWindow *w = road.OpenTypedThroughRelay();
+        ASSERT_NE(w, nullptr) << f.error() << S(MainConnection.ErrorDescription());
         const QString number = Edit(w, "Edit_单号")->text();
-        TypeBiscuitStockIn(w);
 
-        const testsupport::LostWayScope lost(*relay, way);
+        const testsupport::LostWayScope lost(relay, way);
         f.boxes.ExpectMessage(kAskSave, ui::Answer::Yes);
         f.boxes.ExpectMessage(ui::Answer::OK);
         Click(w, "Button_保存");
         f.Flush();
-        EXPECT_TRUE(relay->CutDone());
+        EXPECT_TRUE(relay.CutDone());
         const QString said = f.boxes.LastMessageText();
         const QStringList stored = testsupport::QueryRows(f.t.connection(), Q("SELECT 编号 FROM 库单信息"));
         const QStringList stock = testsupport::QueryRows(
@@ -207,7 +233,7 @@ TEST(LostSessionRoad, SaveWhoseCommitWasCutSaysWhatIsStored)
             EXPECT_EQ(ui::LoadedWindow(Q("StockInWindow")), nullptr);
             continue;
         }
-        const QString line = lost.Unknown() ? UnknownOutcomeText(number, QString()) : LostSessionLine();
+        const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, number}, QString()) : LostSessionLine();
         EXPECT_TRUE(said.startsWith(Q("保存库单信息出错！\r\n") + line + Q("\r\n"))) << S(said);
         EXPECT_TRUE(said.contains(cutReason)) << S(said);
         ASSERT_EQ(ui::LoadedWindow(Q("StockInWindow")), w) << "the user checks before anything else";

@@ -370,7 +370,7 @@ TEST(StocktakeSave, SaveCutOffSaysWhatIsStored)
             ASSERT_TRUE(s.d) << "the window stays";
             const QString number = s.d->number();
             EXPECT_FALSE(number.isEmpty()) << "the number is kept for the next 保存";
-            const QString line = lost.Unknown() ? UnknownOutcomeText(number, QString()) : LostSessionLine();
+            const QString line = lost.Unknown() ? UnknownOutcomeText(WriteAction{WriteKind::DocumentSave, number}, QString()) : LostSessionLine();
             EXPECT_TRUE(said.startsWith(failed + line + Q("\r\n"))) << S(said);
             EXPECT_TRUE(said.contains(reason)) << S(said);
             if (lost.Stored())

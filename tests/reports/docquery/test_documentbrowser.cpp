@@ -982,6 +982,8 @@ TEST(DocumentBrowserRoad, AChangeInAnotherWindowKeepsTheCurrentDocument)
 // approval and a rejection whose COMMIT answer (the rejection's one
 // conditional write) is lost in each way of testsupport::LostWay: told as
 // done, as not done with nothing stored, or as not known naming the action.
+// The rejection's write commits on its own: it is cut before its answer and
+// again after the answer's first row, before the server said that it ended.
 TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
 {
     if (!testsupport::HasPostgres())
@@ -1005,13 +1007,21 @@ TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
         {"Button_拒批", true, "拒批成功，单据已作废！", "单据拒批出错！请联系管理员", WriteKind::DocumentReject,
          "2|20240105001-1"},
     };
-    const auto numberOf = [](int action, LostWay way) { return Q("RKD8%1%2").arg(action).arg(int(way)); };
+    // The places of the cut: the COMMIT's answer before it comes, and the
+    // rejection's answer before it or after its first row.
+    const auto placesOf = [](int action) {
+        std::vector<testsupport::LostPlace> places = testsupport::LostPlaces();
+        if (action < 2)
+            std::erase_if(places, [](const auto &p) { return p.at != testsupport::PgRelay::At::BeforeAnswer; });
+        return places;
+    };
+    const auto numberOf = [](int action, size_t place) { return Q("RKD8%1%2").arg(action).arg(place, 2, 10, QLatin1Char('0')); };
     for (int a = 0; a < 3; ++a)
-        for (const LostWay way : testsupport::kLostWays) {
-            StoreDocument(f.c(), numberOf(a, way), 1, a == 0 ? twoSteps : kFlow, 1, Q("{1000002$}"),
-                          {{Q("13000010"), 5, 2, Q("B") + numberOf(a, way)}}, 0, QString(), Q("1000002"));
+        for (size_t p = 0; p < placesOf(a).size(); ++p) {
+            StoreDocument(f.c(), numberOf(a, p), 1, a == 0 ? twoSteps : kFlow, 1, Q("{1000002$}"),
+                          {{Q("13000010"), 5, 2, Q("B") + numberOf(a, p)}}, 0, QString(), Q("1000002"));
             Exec(f.c(), Q("UPDATE 库单信息 SET 用户时间 = ? WHERE 编号 = ?"),
-                 {QDate::currentDate().toString(Q("yyyy-MM-dd")), numberOf(a, way)});
+                 {QDate::currentDate().toString(Q("yyyy-MM-dd")), numberOf(a, p)});
         }
     testsupport::PgRelay relay(f.t.target());
     ASSERT_TRUE(relay.ok());
@@ -1025,9 +1035,10 @@ TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
     auto *tree = mine->findChild<QTreeWidget *>();
     const QString reason = Q("server closed the connection unexpectedly");
     for (int a = 0; a < 3; ++a) {
-        for (const LostWay way : testsupport::kLostWays) {
-            SCOPED_TRACE(std::string(actions[a].done) + ", " + testsupport::LostWayName(way));
-            const QString number = numberOf(a, way);
+        const std::vector<testsupport::LostPlace> places = placesOf(a);
+        for (size_t p = 0; p < places.size(); ++p) {
+            SCOPED_TRACE(std::string(actions[a].done) + ", " + testsupport::LostPlaceName(places[p]));
+            const QString number = numberOf(a, p);
             tree->setCurrentItem(nullptr);
             tree->setCurrentItem(pending);
             grid::FlexGrid *g = mine->listGrid();
@@ -1042,8 +1053,9 @@ TEST(DocumentBrowserRoad, ApprovalWhoseCommitWasCutSaysWhatIsStored)
             f.boxes.ExpectMessage(ui::Answer::OK);
             {
                 // The rejection commits its one write as it runs.
-                const testsupport::LostWayScope lost(relay, way, a == 2 ? QByteArray("'1000002', '") + number.toUtf8()
-                                                                        : QByteArray());
+                const testsupport::LostWayScope lost(relay, places[p].way,
+                                                     a == 2 ? QByteArray("'1000002', '") + number.toUtf8() : QByteArray(),
+                                                     places[p].at);
                 Click(approval, actions[a].button);
                 UiFixture::Flush();
                 EXPECT_TRUE(relay.CutDone());

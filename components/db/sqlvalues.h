@@ -15,6 +15,8 @@
 
 namespace db {
 
+enum class Dialect;
+
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
 // typed; nothing is trimmed or dropped, except a NUL character, which no
 // database stores (the typed-text rule of components/ui removes it where it
@@ -26,6 +28,14 @@ QString SqlQuote(const QString &value);
 // either server), bytes (pictures, documents) and every other value exactly
 // as they are. The connection applies it to every bound value.
 QVariant SqlBoundValue(const QVariant &value);
+
+// A quantity, price or amount bound to a statement exactly as the engine
+// keeps it: on SQLite (whose NUMERIC columns keep REAL values) a whole
+// number as an integer and any other as the double nearest to it, which is
+// what money() stores; on PostgreSQL its exact text, which the NUMERIC
+// column (or a CAST) reads digit by digit. Nothing binds NULL.
+QVariant SqlBoundNumber(const base::Decimal &value, Dialect dialect);
+QVariant SqlBoundNumber(const std::optional<base::Decimal> &value, Dialect dialect);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".
 QString SqlQuoteList(const QStringList &values);

@@ -90,6 +90,16 @@ inline double CpuMs(qint64 serverPid = 0)
     return ms;
 }
 
+// The server process of a PostgreSQL connection's session (for CpuMs); 0
+// on SQLite or when it cannot be read.
+inline qint64 BackendPid(db::Connection &c)
+{
+    if (c.dialect() != db::Dialect::PostgreSQL)
+        return 0;
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
 // Medians of paired runs, wall and CPU time (CpuMs through `cpu`), the
 // sides run alternately as RunPaired runs them.
 struct PairedTimes {

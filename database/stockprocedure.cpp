@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <any>
-#include <numeric>
 #include <optional>
 #include <vector>
 

@@ -17,7 +17,6 @@
 #include "services/showtime.h"
 #include "services/texthelpers.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>

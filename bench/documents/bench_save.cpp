@@ -205,12 +205,7 @@ int main(int argc, char **argv)
                 return 1;
             }
             db::Connection &c = t.connection();
-            qint64 backend = 0;
-            if (pg) {
-                QSqlQuery q(c.database());
-                if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
-                    backend = q.value(0).toLongLong();
-            }
+            const qint64 backend = bench::BackendPid(c);
             const auto cpu = [backend] { return bench::CpuMs(backend); };
             Sides sides{c, lines};
             sides.Engine()(); // the batches exist

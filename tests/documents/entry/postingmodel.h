@@ -116,18 +116,7 @@ public:
 
     // Posts `lines` (in plan order) in the posting order; all or nothing.
     // Answers the plan position of the first line that does not post, or -1.
-    int Post(std::vector<Line> &lines)
-    {
-        std::vector<std::size_t> order(lines.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&lines](std::size_t a, std::size_t b) {
-            const Key &x = lines[a].key, &y = lines[b].key;
-            return std::make_tuple(Code(x.goods), Code(x.warehouse), Code(x.batch))
-                < std::make_tuple(Code(y.goods), Code(y.warehouse), Code(y.batch));
-        });
-        return Apply(lines, order);
-    }
+    int Post(std::vector<Line> &lines) { return Apply(lines, PostingOrder(lines)); }
 
     // Takes back the stored lines of a document (plan order): a positive
     // quantity leaves at its price giving back the price it brought (with
@@ -159,14 +148,7 @@ public:
         }
         // Posting order, then the lines of each stock row last first; rows of
         // one goods, warehouse and batch in the order the posting met them.
-        std::vector<std::size_t> posting(lines.size());
-        for (std::size_t i = 0; i < posting.size(); ++i)
-            posting[i] = i;
-        std::stable_sort(posting.begin(), posting.end(), [&lines](std::size_t a, std::size_t b) {
-            const Key &x = lines[a].key, &y = lines[b].key;
-            return std::make_tuple(Code(x.goods), Code(x.warehouse), Code(x.batch))
-                < std::make_tuple(Code(y.goods), Code(y.warehouse), Code(y.batch));
-        });
+        const std::vector<std::size_t> posting = PostingOrder(lines);
         std::vector<std::size_t> order;
         for (std::size_t begin = 0; begin < posting.size();) {
             std::size_t end = begin;
@@ -194,6 +176,21 @@ private:
     {
         return std::vector<char16_t>(reinterpret_cast<const char16_t *>(text.utf16()),
                                      reinterpret_cast<const char16_t *>(text.utf16()) + text.size());
+    }
+
+    // The plan positions in the posting order: goods, warehouse, batch,
+    // ties in plan order.
+    static std::vector<std::size_t> PostingOrder(const std::vector<Line> &lines)
+    {
+        std::vector<std::size_t> order(lines.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&lines](std::size_t a, std::size_t b) {
+            const Key &x = lines[a].key, &y = lines[b].key;
+            return std::make_tuple(Code(x.goods), Code(x.warehouse), Code(x.batch))
+                < std::make_tuple(Code(y.goods), Code(y.warehouse), Code(y.batch));
+        });
+        return order;
     }
 
     int Apply(std::vector<Line> &lines, const std::vector<std::size_t> &order)

@@ -120,34 +120,8 @@ TEST(EntrySave, OppositeBatchOrdersSavedAtOnceAllSucceed)
                                               {{Q("B2"), Q("3")}, {Q("B1"), Q("4")}}));
         }
 
-        const db::ConnectionTarget target = f.t.target();
-        std::barrier round(2);
-        std::atomic<int> failures{0};
-        std::vector<QString> texts[2];
-        auto workstation = [&](int index) {
-            db::Connection c;
-            const bool open = c.OpenTarget(target);
-            for (int r = 0; r < kRounds; ++r) {
-                round.arrive_and_wait();
-                if (!open) {
-                    ++failures;
-                    continue;
-                }
-                const EntryWriteResult result =
-                    WriteEntryDocument(c, StockOutKind(), drafts[index][size_t(r)], kServerTime, EntryFlow{});
-                if (!result.ok()) {
-                    ++failures;
-                    texts[index].push_back(result.text);
-                }
-            }
-            c.Close();
-        };
-        std::thread one(workstation, 0), two(workstation, 1);
-        one.join();
-        two.join();
-
-        EXPECT_EQ(failures.load(), 0) << S(texts[0].empty() ? (texts[1].empty() ? QString() : texts[1].front())
-                                                              : texts[0].front());
+        const QStringList failures = SaveAtOnceOnTwoWorkstations(f.t.target(), StockOutKind(), drafts);
+        EXPECT_TRUE(failures.isEmpty()) << S(failures.join(u'\n'));
         EXPECT_EQ(f.Documents(), 2 * kRounds);
         // B1: 1000 − 50 × (1 + 4); B2: 1000 − 50 × (2 + 3); the lines say the same.
         EXPECT_EQ(f.Rows(Q("SELECT 发票号, 数量 FROM 库存信息 WHERE 商品编号 = '13000010' ORDER BY 发票号")),

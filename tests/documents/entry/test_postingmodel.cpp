@@ -22,7 +22,6 @@
 #include <QSqlQuery>
 
 #include <atomic>
-#include <barrier>
 #include <functional>
 #include <random>
 #include <thread>
@@ -151,33 +150,6 @@ Document EntryDocument(const QString &number, Shape shape, const EntryDraft &dra
     return d;
 }
 
-// A stocktake of 主仓 by the fixture's user.
-std::optional<QString> SaveCounts(const QString &number, const std::vector<StocktakeLine> &lines)
-{
-    StocktakeDocument d;
-    d.number = number;
-    d.employee = Q("1000002");
-    d.applicant = kCompany;
-    d.warehouse = kMain;
-    d.postingCompany = kCompany;
-    d.serverTime = kTime;
-    d.today = QDate(2024, 3, 1);
-    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines(lines));
-}
-
-StocktakeLine Counted(const char *goods, const char *name, const char *batch, const char *recorded, const char *counted,
-                      const char *price)
-{
-    StocktakeLine line;
-    line.goods = Q(goods);
-    line.name = Q(name);
-    line.batch = Q(batch);
-    line.quantity = Q(recorded);
-    line.counted = Q(counted);
-    line.price = Q(price);
-    return line;
-}
-
 // The model of a stocktake: each counted batch brought to its count; a batch
 // without a row opened at 0 first.
 Document StocktakeDocumentOf(const QString &number, const std::vector<StocktakeLine> &lines,
@@ -230,18 +202,6 @@ std::optional<QString> ApproveStored(const Document &d, int type)
     if (!MainConnection.Execute(Q("UPDATE 库单信息 SET 状态 = 1 WHERE 编号 = '%1'").arg(d.number)) || !MainConnection.CommitTrans())
         return MainConnection.ErrorDescription();
     return std::nullopt;
-}
-
-// 单据反冲 or 删除单据 in one transaction: the procedure's answer.
-int TakeBackDocument(bool reverse, const QString &number)
-{
-    if (!MainConnection.BeginTrans())
-        return -1;
-    const int r = reverse ? RunReverseDocumentProcedure(number) : RunDeleteDocumentProcedure(number);
-    if (r == 1)
-        return MainConnection.CommitTrans() ? r : -3;
-    MainConnection.RollbackTrans();
-    return r;
 }
 
 EntryLine Line(const char *goods, const char *name, const char *quantity, const char *price, const char *batch,
@@ -621,32 +581,8 @@ TEST(PostingModel, TwoWorkstationsCreatingTheSameBatchesLoseNoTrace)
         drafts[1].push_back(Receipt(Q("RKB%1").arg(r), reversed, Q("3.3333")));
     }
     PostingCalls calls;
-    const db::ConnectionTarget target = f.t.target();
-    std::barrier round(2);
-    std::atomic<int> failures{0};
-    QString texts[2];
-    auto workstation = [&](int index) {
-        db::Connection c;
-        const bool open = c.OpenTarget(target);
-        for (int r = 0; r < kRounds; ++r) {
-            round.arrive_and_wait();
-            if (!open) {
-                ++failures;
-                texts[index] = Q("not open");
-                continue;
-            }
-            const EntryWriteResult result = WriteEntryDocument(c, StockInKind(), drafts[index][size_t(r)], kTime, EntryFlow{});
-            if (!result.ok()) {
-                ++failures;
-                texts[index] = result.text;
-            }
-        }
-        c.Close();
-    };
-    std::thread one(workstation, 0), two(workstation, 1);
-    one.join();
-    two.join();
-    EXPECT_EQ(failures.load(), 0) << S(texts[0] + texts[1]);
+    const QStringList failures = SaveAtOnceOnTwoWorkstations(f.t.target(), StockInKind(), drafts);
+    EXPECT_TRUE(failures.isEmpty()) << S(failures.join(u'\n'));
     EXPECT_EQ(calls.calls(), 2 * kRounds) << "a save ran its transaction again";
 
     // Either order of each round's two saves: the one the database holds.

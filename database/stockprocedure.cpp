@@ -5,6 +5,7 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "database/documenttypes.h"
+#include "database/postingorder.h"
 
 #include <QVariant>
 
@@ -16,15 +17,6 @@
 namespace database {
 
 std::optional<base::Decimal> MoneyValue(const QVariant &value) { return db::FieldValue::DecimalOf(value); }
-
-std::optional<BatchState> StockPosting::Held(const StockKey &key) const
-{
-    const auto found = batchIndex.constFind(key.company + QChar(0x1F) + key.warehouse + QChar(0x1F) + key.goods
-                                            + QChar(0x1F) + key.batch);
-    if (found == batchIndex.constEnd())
-        return std::nullopt;
-    return batches[size_t(*found)].held;
-}
 
 namespace {
 
@@ -39,16 +31,14 @@ QString KeyText(const StockKey &key)
 }
 
 // The order in which a posting holds its batches: the posting order
-// (database/postingorder.h: goods, warehouse, batch, by UTF-16 code units),
-// then the company.
+// (database/postingorder.h: goods, warehouse, batch), then the company, so
+// that every posting takes its row locks in one order.
 bool HeldBefore(const StockKey &a, const StockKey &b)
 {
-    if (const int c = QString::compare(a.goods, b.goods, Qt::CaseSensitive))
-        return c < 0;
-    if (const int c = QString::compare(a.warehouse, b.warehouse, Qt::CaseSensitive))
-        return c < 0;
-    if (const int c = QString::compare(a.batch, b.batch, Qt::CaseSensitive))
-        return c < 0;
+    const PostingKey x{a.goods, a.warehouse, a.batch, a.company};
+    const PostingKey y{b.goods, b.warehouse, b.batch, b.company};
+    if (PostsBefore(x, y) || PostsBefore(y, x))
+        return PostsBefore(x, y);
     return QString::compare(a.company, b.company, Qt::CaseSensitive) < 0;
 }
 
@@ -303,6 +293,14 @@ int ApplyLine(StockLine &line, std::optional<BatchState> &state)
 }
 
 } // namespace
+
+std::optional<BatchState> StockPosting::Held(const StockKey &key) const
+{
+    const auto found = batchIndex.constFind(KeyText(key));
+    if (found == batchIndex.constEnd())
+        return std::nullopt;
+    return batches[size_t(*found)].held;
+}
 
 int PostStockLines(db::Connection &c, StockPosting &posting)
 {

@@ -30,16 +30,30 @@ QString KeyText(const StockKey &key)
     return key.company + QChar(0x1F) + key.warehouse + QChar(0x1F) + key.goods + QChar(0x1F) + key.batch;
 }
 
-// The order in which a posting holds its batches: the posting order
-// (database/postingorder.h: goods, warehouse, batch), then the company, so
-// that every posting takes its row locks in one order.
-bool HeldBefore(const StockKey &a, const StockKey &b)
+// Sorts batches into the order in which a posting holds them: the posting
+// order (database/postingorder.h: goods, warehouse, batch), then the
+// company, so that every posting takes its row locks in one order.
+void SortHeld(const StockPosting &posting, std::vector<int> &batches)
 {
-    const PostingKey x{a.goods, a.warehouse, a.batch, a.company};
-    const PostingKey y{b.goods, b.warehouse, b.batch, b.company};
-    if (PostsBefore(x, y) || PostsBefore(y, x))
-        return PostsBefore(x, y);
-    return QString::compare(a.company, b.company, Qt::CaseSensitive) < 0;
+    std::vector<PostingKey> keys;
+    keys.reserve(batches.size());
+    for (const int b : batches) {
+        const StockKey &k = posting.batches[size_t(b)].key;
+        keys.push_back({k.goods, k.warehouse, k.batch, k.company});
+    }
+    std::vector<std::size_t> order(batches.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+        if (PostsBefore(keys[a], keys[b]) || PostsBefore(keys[b], keys[a]))
+            return PostsBefore(keys[a], keys[b]);
+        return QString::compare(keys[a].company, keys[b].company, Qt::CaseSensitive) < 0;
+    });
+    std::vector<int> sorted;
+    sorted.reserve(batches.size());
+    for (const std::size_t i : order)
+        sorted.push_back(batches[i]);
+    batches = std::move(sorted);
 }
 
 // "(?, ?, ...)" rows of `columns` values, `rows` of them; the first row's
@@ -85,9 +99,7 @@ std::vector<int> UnreadBatches(const StockPosting &posting)
     for (size_t i = 0; i < posting.batches.size(); ++i)
         if (!posting.batches[i].read)
             unread.push_back(int(i));
-    std::sort(unread.begin(), unread.end(), [&posting](int a, int b) {
-        return HeldBefore(posting.batches[size_t(a)].key, posting.batches[size_t(b)].key);
-    });
+    SortHeld(posting, unread);
     return unread;
 }
 
@@ -384,9 +396,7 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         final[b] = *states[b];
         changed.push_back(int(b));
     }
-    std::sort(changed.begin(), changed.end(), [&posting](int a, int b) {
-        return HeldBefore(posting.batches[size_t(a)].key, posting.batches[size_t(b)].key);
-    });
+    SortHeld(posting, changed);
     if (!WriteBatches(c, posting, changed, final))
         return posting.result = StockStatementFailed;
     // What a later call on the same posting finds.

@@ -20,7 +20,9 @@ std::optional<base::Decimal> MoneyValue(const QVariant &value) { return db::Fiel
 
 namespace {
 
-// Batches to a statement.
+// Batches to a statement: held and read (short texts, kept prepared in the
+// connection's statement cache), and written.
+constexpr std::size_t kBatchesHeldPerStatement = 500;
 constexpr std::size_t kBatchesPerStatement = 200;
 // A batch none of a call's lines touches.
 constexpr std::size_t kNoLine = std::size_t(-1);
@@ -56,20 +58,20 @@ void SortHeld(const StockPosting &posting, std::vector<int> &batches)
     batches = std::move(sorted);
 }
 
-// "(?, ?, ...)" rows of `columns` values, `rows` of them; the first row's
+// "(?,?,...)" rows of `columns` values, `rows` of them; the first row's
 // values written through `first` (the casts that type a VALUES list).
 QString Placeholders(std::size_t rows, int columns, const QStringList &first = {})
 {
     QString row = QStringLiteral("(?");
     for (int i = 1; i < columns; ++i)
-        row += QStringLiteral(", ?");
+        row += QStringLiteral(",?");
     row += QLatin1Char(')');
     QString text;
-    text.reserve(qsizetype(rows) * (row.size() + 2) + 64);
+    text.reserve(qsizetype(rows) * (row.size() + 1) + 64);
     for (std::size_t r = 0; r < rows; ++r) {
         if (r > 0)
-            text += QStringLiteral(", ");
-        text += r == 0 && !first.isEmpty() ? QLatin1Char('(') + first.join(QStringLiteral(", ")) + QLatin1Char(')') : row;
+            text += QLatin1Char(',');
+        text += r == 0 && !first.isEmpty() ? QLatin1Char('(') + first.join(QLatin1Char(',')) + QLatin1Char(')') : row;
     }
     return text;
 }
@@ -353,10 +355,10 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         lineBatch[i] = *found;
     }
 
-    // Held and read in the posting order, a few hundred to a statement.
+    // Held and read in the posting order, up to 500 to a statement.
     const std::vector<int> unread = UnreadBatches(posting);
-    for (std::size_t begin = 0; begin < unread.size(); begin += kBatchesPerStatement) {
-        const std::size_t stop = std::min(unread.size(), begin + kBatchesPerStatement);
+    for (std::size_t begin = 0; begin < unread.size(); begin += kBatchesHeldPerStatement) {
+        const std::size_t stop = std::min(unread.size(), begin + kBatchesHeldPerStatement);
         if ((pg && !HoldBatches(c, posting, unread, begin, stop)) || !ReadBatches(c, posting, unread, begin, stop, pg)) {
             posting.failedLine = FirstLineOf(posting, unread, begin, stop);
             return posting.result = StockStatementFailed;

@@ -216,6 +216,8 @@ std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft 
         const EntryGrid &rows = kind.grids.at(line.grid);
         PlannedLine planned;
         planned.line = &line;
+        planned.quantity = base::Decimal::Read(line.quantity).Abs();
+        planned.price = base::Decimal::Read(line.price);
         planned.warehouse = draft.warehouse;
         planned.sign = rows.sign;
         planned.direction = rows.posting;
@@ -239,10 +241,6 @@ std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft 
 }
 
 namespace {
-
-// The quantity and price a planned line stores and posts.
-base::Decimal LineQuantity(const EntryLine &line) { return base::Decimal::Read(line.quantity).Abs(); }
-base::Decimal LinePrice(const EntryLine &line) { return base::Decimal::Read(line.price); }
 
 // A text value bound to a statement: an empty text stores NULL.
 QVariant TextOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
@@ -305,13 +303,11 @@ BoundStatement EntryLinesStatement(const EntryKind &kind, const EntryDraft &draf
             case LineValue::Goods:
                 statement.values << TextOrNull(line.goods);
                 break;
-            case LineValue::Quantity: {
-                const base::Decimal quantity = LineQuantity(line);
-                statement.values << db::SqlBoundNumber(planned.sign < 0 ? -quantity : quantity, dialect);
+            case LineValue::Quantity:
+                statement.values << db::SqlBoundNumber(planned.sign < 0 ? -planned.quantity : planned.quantity, dialect);
                 break;
-            }
             case LineValue::Price:
-                statement.values << db::SqlBoundNumber(LinePrice(line), dialect);
+                statement.values << db::SqlBoundNumber(planned.price, dialect);
                 break;
             case LineValue::Remark:
                 statement.values << TextOrNull(line.remark);
@@ -355,8 +351,8 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, std::vector<
         database::StockLine line;
         line.out = planned.direction == LinePosting::Out;
         line.key = {company, planned.warehouse, planned.line->goods, planned.postingBatch};
-        line.quantity = LineQuantity(*planned.line);
-        line.price = LinePrice(*planned.line);
+        line.quantity = planned.quantity;
+        line.price = planned.price;
         posting.lines.push_back(std::move(line));
         posted.push_back(i);
     }

@@ -117,6 +117,10 @@ std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDr
 // (database/postingorder.h).
 struct PlannedLine {
     const EntryLine *line = nullptr;
+    // The line's quantity (positive) and price as stored and posted, read
+    // once from the line.
+    base::Decimal quantity;
+    base::Decimal price;
     QString warehouse;
     int sign = 1;                              // stored quantity = sign × |typed quantity|
     LinePosting direction = LinePosting::None; // the posting when the document takes effect

@@ -115,53 +115,67 @@ std::size_t FirstLineOf(const StockPosting &posting, const std::vector<int> &bat
     return first == kNoLine ? 0 : first;
 }
 
-// PostgreSQL: holds the batches (their positions in `order`, in the order
-// they are held), creating the missing ones of arrivals; marks each batch
-// found or created. One statement: the batches' VALUES, those that are
-// arrivals or exist, inserted in the posting order (the program's index,
-// never a text column) as empty rows where there is none - an existing row
-// is only locked (ON CONFLICT ... WHERE false locks every conflicting row
-// and changes none) - and the answer: each batch held, and whether it was
-// created.
+// PostgreSQL: holds the batches order[begin, end) (in the order they are
+// held), creating the missing ones of arrivals, and marks each batch found
+// or created. One statement: the batches' VALUES with their index in the
+// order, inserted in that order (the program's index, never a text column)
+// as empty rows where there is none - an existing row is only locked (ON
+// CONFLICT ... WHERE false locks every conflicting row and changes none) -
+// and its answer names the rows it created. A batch that only outbound
+// lines touch is held when it exists and never created: then the statement
+// also tells which batches it held.
 bool HoldBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order, std::size_t begin,
                  std::size_t end)
 {
-    static const QString kCasts[] = {QStringLiteral("CAST(? AS INTEGER)"), QStringLiteral("?"), QStringLiteral("?"),
-                                     QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("CAST(? AS INTEGER)")};
-    const QString sql = QStringLiteral(
-        "WITH v (i, c, w, g, b, a) AS (VALUES %1), "
-        "k AS (SELECT * FROM v WHERE a = 1 OR (SELECT 1 FROM 库存信息 s WHERE s.公司编号 = v.c AND s.仓库编号 = v.w "
-        "AND s.商品编号 = v.g AND s.发票号 = v.b) IS NOT NULL), "
-        "n AS (INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
-        "SELECT c, w, g, b, 0, NULL FROM k ORDER BY i "
+    bool arrivals = true;
+    for (std::size_t i = begin; i < end && arrivals; ++i)
+        arrivals = posting.batches[size_t(order[i])].arrival;
+    const QString insert = QStringLiteral(
+        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) SELECT c, w, g, b, 0, NULL FROM %1 ORDER BY i "
         "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = 库存信息.数量 WHERE false "
-        "RETURNING 公司编号, 仓库编号, 商品编号, 发票号) "
-        "SELECT k.i, n.公司编号 IS NOT NULL FROM k LEFT JOIN n ON n.公司编号 = k.c AND n.仓库编号 = k.w "
-        "AND n.商品编号 = k.g AND n.发票号 = k.b")
-                            .arg(Placeholders(end - begin, 6, QStringList(std::begin(kCasts), std::end(kCasts))));
+        "RETURNING 公司编号, 仓库编号, 商品编号, 发票号");
+    QStringList casts{QStringLiteral("CAST(? AS INTEGER)"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"),
+                      QStringLiteral("?")};
+    if (!arrivals)
+        casts << QStringLiteral("CAST(? AS INTEGER)");
+    const QString rows = Placeholders(end - begin, int(casts.size()), casts);
+    const QString sql = arrivals
+        ? insert.arg(QStringLiteral("(VALUES %1) AS v (i, c, w, g, b)").arg(rows))
+        : QStringLiteral("WITH v (i, c, w, g, b, a) AS (VALUES %1), "
+                         "k AS (SELECT * FROM v WHERE a = 1 OR (SELECT 1 FROM 库存信息 s WHERE s.公司编号 = v.c "
+                         "AND s.仓库编号 = v.w AND s.商品编号 = v.g AND s.发票号 = v.b) IS NOT NULL), "
+                         "n AS (%2) "
+                         "SELECT k.i, n.公司编号 IS NOT NULL FROM k LEFT JOIN n ON n.公司编号 = k.c AND n.仓库编号 = k.w "
+                         "AND n.商品编号 = k.g AND n.发票号 = k.b")
+              .arg(rows, insert.arg(QStringLiteral("k")));
     QVariantList values;
-    values.reserve(qsizetype(end - begin) * 6);
+    values.reserve(qsizetype(end - begin) * casts.size());
     for (std::size_t i = begin; i < end; ++i) {
         const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
-        values << qlonglong(i) << batch.key.company << batch.key.warehouse << batch.key.goods << batch.key.batch
-               << (batch.arrival ? 1 : 0);
+        values << qlonglong(i) << batch.key.company << batch.key.warehouse << batch.key.goods << batch.key.batch;
+        if (!arrivals)
+            values << (batch.arrival ? 1 : 0);
     }
-    std::vector<QVariantList> rows;
-    if (!c.ExecNativeRows(sql, values, rows))
+    std::vector<QVariantList> answer;
+    if (!c.ExecNativeRows(sql, values, answer))
         return false;
-    // A batch the statement did not hold (only outbound lines touch it, and
-    // it had no row) stays without one: nothing is read for it.
+    // A row this posting created held nothing before it: it is read.
     for (std::size_t i = begin; i < end; ++i)
-        posting.batches[size_t(order[i])].exists = false;
-    for (const QVariantList &row : rows) {
+        posting.batches[size_t(order[i])].exists = arrivals;
+    for (const QVariantList &row : answer) {
+        if (arrivals) {
+            const auto found = posting.batchIndex.constFind(
+                KeyText({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}));
+            if (found != posting.batchIndex.constEnd())
+                posting.batches[size_t(*found)].read = true;
+            continue;
+        }
         const qlonglong i = row.value(0).toLongLong();
         if (i < qlonglong(begin) || i >= qlonglong(end))
             continue;
         StockPosting::Batch &batch = posting.batches[size_t(order[size_t(i)])];
         batch.exists = true;
-        // A row this posting created held nothing before it.
-        if (row.value(1).toBool())
-            batch.read = true;
+        batch.read = batch.read || row.value(1).toBool();
     }
     return true;
 }

@@ -182,10 +182,10 @@ struct StockPosting {
         bool read = false;     // held and read
         bool exists = false;   // a row is there (PostgreSQL creates missing arrivals' rows when it locks)
         std::optional<BatchState> held; // as it was before the posting (nothing: no row)
-        std::size_t firstLine = 0;      // the first line that touches it
+        std::size_t firstLine = 0;      // the first of the call's lines that touches it
     };
     std::vector<Batch> batches;
-    QHash<QString, int> batchIndex;
+    QHash<QString, int> batchIndex; // by the key's texts
 };
 
 // The posting itself, for the procedures of this module (更新库存, 删除单据,
@@ -195,6 +195,8 @@ struct StockPosting {
 // (StockFailed, StockShort, StockQuantityBeyondLimit ...) with
 // posting.failedLine, or StockStatementFailed (reported on the connection).
 // Inside the caller's transaction; the batches stay held until it ends.
+// A posting that did not post may have created empty rows of its arrivals'
+// batches when a statement failed: its caller rolls back.
 int PostStockLines(db::Connection &connection, StockPosting &posting);
 
 // Registers 更新库存 in the procedure registry (idempotent).

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,6 +72,64 @@ inline Paired RunPaired(int rounds, const std::function<void()> &baseline, const
         }
     }
     return {Median(b), Median(m)};
+}
+
+// CPU time in ms: this process's (every thread), plus that of the server
+// process `serverPid` when it is above 0 (a PostgreSQL backend on this
+// machine; its run time from /proc/PID/schedstat, in nanoseconds).
+inline double CpuMs(qint64 serverPid = 0)
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    double ms = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    if (serverPid > 0) {
+        QFile f(QStringLiteral("/proc/%1/schedstat").arg(serverPid));
+        if (f.open(QIODevice::ReadOnly))
+            ms += double(f.readAll().split(' ').value(0).toLongLong()) / 1e6;
+    }
+    return ms;
+}
+
+// The server process of a PostgreSQL connection's session (for CpuMs); 0
+// on SQLite or when it cannot be read.
+inline qint64 BackendPid(db::Connection &c)
+{
+    if (c.dialect() != db::Dialect::PostgreSQL)
+        return 0;
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// Medians of paired runs, wall and CPU time (CpuMs through `cpu`), the
+// sides run alternately as RunPaired runs them.
+struct PairedTimes {
+    Paired wall;
+    Paired cpu;
+};
+inline PairedTimes RunPairedTimes(int rounds, const std::function<void()> &baseline,
+                                  const std::function<void()> &measured, const std::function<double()> &cpu)
+{
+    const auto timed = [&](const std::function<void()> &side, std::vector<double> *wall, std::vector<double> *spent) {
+        const double before = cpu();
+        const double ms = TimeMs(side);
+        if (wall) {
+            wall->push_back(ms);
+            spent->push_back(cpu() - before);
+        }
+    };
+    timed(baseline, nullptr, nullptr);
+    timed(measured, nullptr, nullptr);
+    std::vector<double> bw, bc, mw, mc;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            timed(baseline, &bw, &bc);
+            timed(measured, &mw, &mc);
+        } else {
+            timed(measured, &mw, &mc);
+            timed(baseline, &bw, &bc);
+        }
+    }
+    return {{Median(bw), Median(mw)}, {Median(bc), Median(mc)}};
 }
 
 // Resident memory of this process in MiB.

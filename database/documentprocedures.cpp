@@ -69,27 +69,33 @@ bool TakeBackLines(db::Connection &c, const QString &number, DocumentResult &res
     for (const Line &line : lines)
         keys.push_back({line.goods, line.warehouse, line.batch, line.company});
 
+    // One posting of every line, in the take-back order. What came in
+    // leaves and takes the value it brought out of the batch's price -
+    // exactly the price before it, when the batch is as its posting left
+    // it; what left comes back at the batch's own cost (the line's price
+    // may be a selling price).
+    StockPosting posting;
+    posting.lines.reserve(lines.size());
     for (const std::size_t i : TakeBackOrder(keys)) {
         const Line &line = lines[i];
         if (line.quantity.IsZero())
             continue;
-        // What came in leaves and takes the value it brought out of the
-        // batch's price - exactly the price before it, when the batch is as
-        // its posting left it; what left comes back at the batch's own cost
-        // (the line's price may be a selling price).
         const bool cameIn = !line.quantity.IsNegative();
-        const int posted = PostStock(c, cameIn, line.company, line.warehouse, line.goods, line.batch,
-                                     line.quantity.Abs(), std::max(line.price, base::Decimal()),
-                                     cameIn ? StockPrice::GiveBack : StockPrice::Keep,
-                                     cameIn ? line.arrival : std::nullopt, nullptr);
-        if (posted == StockStatementFailed)
-            return false;
-        if (posted != StockPosted) {
-            result = LineNotTakenBack;
-            return true;
-        }
+        StockLine back;
+        back.out = cameIn;
+        back.key = {line.company, line.warehouse, line.goods, line.batch};
+        back.quantity = line.quantity.Abs();
+        back.price = std::max(line.price, base::Decimal());
+        back.pricing = cameIn ? StockPrice::GiveBack : StockPrice::Keep;
+        if (cameIn)
+            back.restore = line.arrival;
+        back.checked = false; // stored values, posted as they are
+        posting.lines.push_back(std::move(back));
     }
-    result = Done;
+    const int posted = PostStockLines(c, posting);
+    if (posted == StockStatementFailed)
+        return false;
+    result = posted == StockPosted ? Done : LineNotTakenBack;
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include "components/db/recordset.h"
 #include "components/db/sqlvalues.h"
 #include "database/documenttypes.h"
+#include "database/postingorder.h"
 
 #include <QVariant>
 
+#include <algorithm>
 #include <any>
 #include <optional>
 #include <vector>
@@ -18,6 +20,411 @@ std::optional<base::Decimal> MoneyValue(const QVariant &value) { return db::Fiel
 
 namespace {
 
+// Batches to a statement: held and read (short texts, kept prepared in the
+// connection's statement cache), and written.
+constexpr std::size_t kBatchesHeldPerStatement = 500;
+constexpr std::size_t kBatchesPerStatement = 200;
+// A batch none of a call's lines touches.
+constexpr std::size_t kNoLine = std::size_t(-1);
+
+QString KeyText(const StockKey &key)
+{
+    return key.company + QChar(0x1F) + key.warehouse + QChar(0x1F) + key.goods + QChar(0x1F) + key.batch;
+}
+
+// Sorts batches into the order in which a posting holds them: the posting
+// order (database/postingorder.h: goods, warehouse, batch), then the
+// company, so that every posting takes its row locks in one order.
+void SortHeld(const StockPosting &posting, std::vector<int> &batches)
+{
+    std::vector<PostingKey> keys;
+    keys.reserve(batches.size());
+    for (const int b : batches) {
+        const StockKey &k = posting.batches[size_t(b)].key;
+        keys.push_back({k.goods, k.warehouse, k.batch, k.company});
+    }
+    std::vector<std::size_t> order(batches.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+        if (PostsBefore(keys[a], keys[b]) || PostsBefore(keys[b], keys[a]))
+            return PostsBefore(keys[a], keys[b]);
+        return QString::compare(keys[a].company, keys[b].company, Qt::CaseSensitive) < 0;
+    });
+    std::vector<int> sorted;
+    sorted.reserve(batches.size());
+    for (const std::size_t i : order)
+        sorted.push_back(batches[i]);
+    batches = std::move(sorted);
+}
+
+// "(?,?,...)" rows of `columns` values, `rows` of them; the first row's
+// values written through `first` (the casts that type a VALUES list).
+QString Placeholders(std::size_t rows, int columns, const QStringList &first = {})
+{
+    QString row = QStringLiteral("(?");
+    for (int i = 1; i < columns; ++i)
+        row += QStringLiteral(",?");
+    row += QLatin1Char(')');
+    QString text;
+    text.reserve(qsizetype(rows) * (row.size() + 1) + 64);
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r > 0)
+            text += QLatin1Char(',');
+        text += r == 0 && !first.isEmpty() ? QLatin1Char('(') + first.join(QLatin1Char(',')) + QLatin1Char(')') : row;
+    }
+    return text;
+}
+
+// The procedure's refusal of a line's values, or StockPosted.
+int Refusal(const StockLine &line)
+{
+    if (!line.quantity || line.quantity->IsNegative() || !line.price || line.price->IsNegative())
+        return StockFailed;
+    if (line.key.warehouse.isEmpty() || line.key.goods.isEmpty())
+        return StockFailed;
+    // What both backends hold exactly (SQLite would keep any number as an
+    // inexact REAL, PostgreSQL refuse it only when the row is written).
+    if (!line.quantity->Fits())
+        return StockQuantityBeyondLimit;
+    if (!line.price->Fits())
+        return StockPriceBeyondLimit;
+    if (!(*line.quantity * *line.price).Fits())
+        return StockAmountBeyondLimit;
+    return StockPosted;
+}
+
+// The batches not read yet, in the order they are held.
+std::vector<int> UnreadBatches(const StockPosting &posting)
+{
+    std::vector<int> unread;
+    for (size_t i = 0; i < posting.batches.size(); ++i)
+        if (!posting.batches[i].read)
+            unread.push_back(int(i));
+    SortHeld(posting, unread);
+    return unread;
+}
+
+// The first line of a statement over these batches.
+std::size_t FirstLineOf(const StockPosting &posting, const std::vector<int> &batches, std::size_t begin,
+                        std::size_t end)
+{
+    std::size_t first = kNoLine;
+    for (std::size_t i = begin; i < end; ++i)
+        first = std::min(first, posting.batches[size_t(batches[i])].firstLine);
+    return first == kNoLine ? 0 : first;
+}
+
+// PostgreSQL: holds the batches order[begin, end) (in the order they are
+// held), creating the missing ones of arrivals, and marks each batch found
+// or created. One statement: the batches' VALUES with their index in the
+// order, inserted in that order (the program's index, never a text column)
+// as empty rows where there is none - an existing row is only locked (ON
+// CONFLICT ... WHERE false locks every conflicting row and changes none) -
+// and its answer names the rows it created. A batch that only outbound
+// lines touch is held when it exists and never created: then the statement
+// also tells which batches it held.
+bool HoldBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order, std::size_t begin,
+                 std::size_t end)
+{
+    bool arrivals = true;
+    for (std::size_t i = begin; i < end && arrivals; ++i)
+        arrivals = posting.batches[size_t(order[i])].arrival;
+    const QString insert = QStringLiteral(
+        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) SELECT c, w, g, b, 0, NULL FROM %1 ORDER BY i "
+        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = 库存信息.数量 WHERE false "
+        "RETURNING 公司编号, 仓库编号, 商品编号, 发票号");
+    QStringList casts{QStringLiteral("CAST(? AS INTEGER)"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"),
+                      QStringLiteral("?")};
+    if (!arrivals)
+        casts << QStringLiteral("CAST(? AS INTEGER)");
+    const QString rows = Placeholders(end - begin, int(casts.size()), casts);
+    const QString sql = arrivals
+        ? insert.arg(QStringLiteral("(VALUES %1) AS v (i, c, w, g, b)").arg(rows))
+        : QStringLiteral("WITH v (i, c, w, g, b, a) AS (VALUES %1), "
+                         "k AS (SELECT * FROM v WHERE a = 1 OR (SELECT 1 FROM 库存信息 s WHERE s.公司编号 = v.c "
+                         "AND s.仓库编号 = v.w AND s.商品编号 = v.g AND s.发票号 = v.b) IS NOT NULL), "
+                         "n AS (%2) "
+                         "SELECT k.i, n.公司编号 IS NOT NULL FROM k LEFT JOIN n ON n.公司编号 = k.c AND n.仓库编号 = k.w "
+                         "AND n.商品编号 = k.g AND n.发票号 = k.b")
+              .arg(rows, insert.arg(QStringLiteral("k")));
+    QVariantList values;
+    values.reserve(qsizetype(end - begin) * casts.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
+        values << qlonglong(i) << batch.key.company << batch.key.warehouse << batch.key.goods << batch.key.batch;
+        if (!arrivals)
+            values << (batch.arrival ? 1 : 0);
+    }
+    std::vector<QVariantList> answer;
+    if (!c.ExecNativeRows(sql, values, answer))
+        return false;
+    // A row this posting created held nothing before it: it is read.
+    for (std::size_t i = begin; i < end; ++i)
+        posting.batches[size_t(order[i])].exists = arrivals;
+    for (const QVariantList &row : answer) {
+        if (arrivals) {
+            const auto found = posting.batchIndex.constFind(
+                KeyText({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}));
+            if (found != posting.batchIndex.constEnd())
+                posting.batches[size_t(*found)].read = true;
+            continue;
+        }
+        const qlonglong i = row.value(0).toLongLong();
+        if (i < qlonglong(begin) || i >= qlonglong(end))
+            continue;
+        StockPosting::Batch &batch = posting.batches[size_t(order[size_t(i)])];
+        batch.exists = true;
+        batch.read = batch.read || row.value(1).toBool();
+    }
+    return true;
+}
+
+// Reads the held batches among order[begin, end) that exist and are not
+// read yet: a statement of its own, after they are held, so that it sees
+// what another workstation committed meanwhile.
+bool ReadBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order, std::size_t begin,
+                 std::size_t end, bool pg)
+{
+    std::vector<int> wanted;
+    for (std::size_t i = begin; i < end; ++i) {
+        const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
+        if (!batch.read && (!pg || batch.exists))
+            wanted.push_back(order[i]);
+    }
+    if (wanted.empty())
+        return true;
+    // PostgreSQL looks each batch up by its key (a LATERAL lookup, whatever
+    // the planner thinks of the table); SQLite joins on the key.
+    const QString sql = pg
+        ? QStringLiteral("SELECT v.i, s.数量, s.单价 FROM (VALUES %1) AS v (i, c, w, g, b) CROSS JOIN LATERAL "
+                         "(SELECT 数量, 单价 FROM 库存信息 WHERE 公司编号 = v.c AND 仓库编号 = v.w AND 商品编号 = v.g "
+                         "AND 发票号 = v.b OFFSET 0) AS s")
+              .arg(Placeholders(wanted.size(), 5,
+                                {QStringLiteral("CAST(? AS INTEGER)"), QStringLiteral("?"), QStringLiteral("?"),
+                                 QStringLiteral("?"), QStringLiteral("?")}))
+        : QStringLiteral("WITH v (i, c, w, g, b) AS (VALUES %1) SELECT v.i, s.数量, s.单价 FROM v JOIN 库存信息 AS s "
+                         "ON s.公司编号 = v.c AND s.仓库编号 = v.w AND s.商品编号 = v.g AND s.发票号 = v.b")
+              .arg(Placeholders(wanted.size(), 5));
+    QVariantList values;
+    values.reserve(qsizetype(wanted.size()) * 5);
+    for (const int index : wanted) {
+        const StockKey &key = posting.batches[size_t(index)].key;
+        values << qlonglong(index) << key.company << key.warehouse << key.goods << key.batch;
+    }
+    std::vector<QVariantList> rows;
+    if (!c.ExecNativeRows(sql, values, rows))
+        return false;
+    for (const int index : wanted) {
+        StockPosting::Batch &batch = posting.batches[size_t(index)];
+        batch.read = true;
+        batch.exists = false;
+        batch.held.reset();
+    }
+    for (const QVariantList &row : rows) {
+        const qlonglong index = row.value(0).toLongLong();
+        if (index < 0 || index >= qlonglong(posting.batches.size()))
+            continue;
+        StockPosting::Batch &batch = posting.batches[size_t(index)];
+        batch.exists = true;
+        batch.held = BatchState{db::FieldValue(row.value(1)).ToDecimal(), MoneyValue(row.value(2))};
+    }
+    return true;
+}
+
+// Writes the batches' final states, each once: one row per batch, a few
+// hundred to a statement. Every row exists already on PostgreSQL (held, or
+// created when held); SQLite inserts the new ones.
+bool WriteBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order,
+                  const std::vector<BatchState> &final)
+{
+    const db::Dialect dialect = c.dialect();
+    for (std::size_t begin = 0; begin < order.size(); begin += kBatchesPerStatement) {
+        const std::size_t end = std::min(order.size(), begin + kBatchesPerStatement);
+        QVariantList values;
+        values.reserve(qsizetype(end - begin) * 6);
+        for (std::size_t i = begin; i < end; ++i) {
+            const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
+            const BatchState &state = final[size_t(order[i])];
+            values << batch.key.company << batch.key.warehouse << batch.key.goods << batch.key.batch
+                   << db::SqlBoundNumber(state.quantity, dialect) << db::SqlBoundNumber(state.price, dialect);
+        }
+        const QString sql = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES %1 "
+                                           "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
+                                           "数量 = excluded.数量, 单价 = excluded.单价")
+                                .arg(Placeholders(end - begin, 6));
+        if (!c.ExecNative(sql, values)) {
+            posting.failedLine = FirstLineOf(posting, order, begin, end);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes the empty rows a posting that failed created for its arrivals
+// (PostgreSQL), so that a refused posting changes nothing.
+bool RemoveCreatedBatches(db::Connection &c, StockPosting &posting)
+{
+    for (StockPosting::Batch &batch : posting.batches) {
+        if (!batch.exists || batch.held || !batch.read)
+            continue;
+        if (!c.ExecNative(QStringLiteral("DELETE FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? "
+                                         "AND 发票号 = ?"),
+                          {batch.key.company, batch.key.warehouse, batch.key.goods, batch.key.batch}))
+            return false;
+        batch.exists = false;
+    }
+    return true;
+}
+
+// One line on the batch's state (nothing: no row). Answers StockPosted or
+// why the line does not post; sets the line's arrival.
+int ApplyLine(StockLine &line, std::optional<BatchState> &state)
+{
+    line.arrival.reset();
+    if (!line.quantity || !line.price)
+        return StockFailed;
+    const base::Decimal q = *line.quantity;
+    const base::Decimal p = *line.price;
+    if (line.out) {
+        if (!state || state->quantity < q)
+            return StockShort;
+        if (line.pricing == StockPrice::GiveBack) {
+            const std::optional<ArrivalState> &r = line.restore;
+            // The batch still holds what the arrival left: its price before.
+            if (r && r->priceBefore && state->quantity == r->quantityBefore + q && state->price
+                && *state->price == r->priceAfter)
+                state->price = r->priceBefore;
+            else if (const std::optional<base::Decimal> price =
+                         base::TakeBackPrice(state->quantity, state->price.value_or(base::Decimal()), q, p))
+                state->price = price;
+        }
+        state->quantity -= q;
+        return StockPosted;
+    }
+    const base::Decimal held = state ? state->quantity : base::Decimal();
+    if (!(held + q).Fits())
+        return StockQuantityBeyondLimit;
+    if (!state) {
+        state = BatchState{q, p};
+        if (line.pricing == StockPrice::Average)
+            line.arrival = ArrivalState{base::Decimal(), std::nullopt, p};
+        return StockPosted;
+    }
+    if (line.pricing == StockPrice::Average) {
+        const std::optional<base::Decimal> before = state->price;
+        state->price = base::ArrivalPrice(held, before.value_or(base::Decimal()), q, p);
+        line.arrival = ArrivalState{held, before, *state->price};
+    }
+    state->quantity = held + q;
+    return StockPosted;
+}
+
+} // namespace
+
+std::optional<BatchState> StockPosting::Held(const StockKey &key) const
+{
+    const auto found = batchIndex.constFind(KeyText(key));
+    if (found == batchIndex.constEnd())
+        return std::nullopt;
+    return batches[size_t(*found)].held;
+}
+
+int PostStockLines(db::Connection &c, StockPosting &posting)
+{
+    posting.result = StockPosted;
+    posting.failedLine = 0;
+    const bool pg = c.dialect() == db::Dialect::PostgreSQL;
+
+    // Lines past the first one refused for its values cannot matter.
+    std::size_t end = posting.lines.size();
+    int refusal = StockPosted;
+    for (std::size_t i = 0; i < posting.lines.size(); ++i) {
+        if (posting.lines[i].checked && (refusal = Refusal(posting.lines[i])) != StockPosted) {
+            end = i;
+            break;
+        }
+    }
+
+    // The book of batches: each once, whether an arrival touches it, and
+    // the first of this call's lines that touches it.
+    for (StockPosting::Batch &batch : posting.batches)
+        batch.firstLine = kNoLine;
+    std::vector<int> lineBatch(end, -1);
+    for (std::size_t i = 0; i < end; ++i) {
+        const StockLine &line = posting.lines[i];
+        const QString text = KeyText(line.key);
+        auto found = posting.batchIndex.find(text);
+        if (found == posting.batchIndex.end()) {
+            found = posting.batchIndex.insert(text, int(posting.batches.size()));
+            StockPosting::Batch batch;
+            batch.key = line.key;
+            batch.firstLine = i;
+            posting.batches.push_back(batch);
+        }
+        StockPosting::Batch &batch = posting.batches[size_t(*found)];
+        batch.arrival = batch.arrival || !line.out;
+        if (batch.firstLine == kNoLine)
+            batch.firstLine = i;
+        lineBatch[i] = *found;
+    }
+
+    // Held and read in the posting order, up to 500 to a statement.
+    const std::vector<int> unread = UnreadBatches(posting);
+    for (std::size_t begin = 0; begin < unread.size(); begin += kBatchesHeldPerStatement) {
+        const std::size_t stop = std::min(unread.size(), begin + kBatchesHeldPerStatement);
+        if ((pg && !HoldBatches(c, posting, unread, begin, stop)) || !ReadBatches(c, posting, unread, begin, stop, pg)) {
+            posting.failedLine = FirstLineOf(posting, unread, begin, stop);
+            return posting.result = StockStatementFailed;
+        }
+    }
+    if (posting.readOnly)
+        return StockPosted;
+
+    // Every line in order on the batches as they go.
+    std::vector<std::optional<BatchState>> states(posting.batches.size());
+    for (std::size_t b = 0; b < posting.batches.size(); ++b)
+        states[b] = posting.batches[b].held;
+    for (std::size_t i = 0; i < end; ++i) {
+        const int answer = ApplyLine(posting.lines[i], states[size_t(lineBatch[i])]);
+        if (answer != StockPosted) {
+            refusal = answer;
+            end = i;
+            break;
+        }
+    }
+    if (refusal != StockPosted) {
+        for (std::size_t i = end; i < posting.lines.size(); ++i)
+            posting.lines[i].arrival.reset();
+        posting.failedLine = end;
+        posting.result = refusal;
+        if (pg && !RemoveCreatedBatches(c, posting))
+            return posting.result = StockStatementFailed;
+        return refusal;
+    }
+
+    // Each batch the lines changed, once.
+    std::vector<int> changed;
+    std::vector<BatchState> final(posting.batches.size());
+    for (std::size_t b = 0; b < posting.batches.size(); ++b) {
+        if (!states[b] || states[b] == posting.batches[b].held)
+            continue;
+        final[b] = *states[b];
+        changed.push_back(int(b));
+    }
+    SortHeld(posting, changed);
+    if (!WriteBatches(c, posting, changed, final))
+        return posting.result = StockStatementFailed;
+    // What a later call on the same posting finds.
+    for (const int b : changed) {
+        posting.batches[size_t(b)].held = final[size_t(b)];
+        posting.batches[size_t(b)].exists = true;
+    }
+    return StockPosted;
+}
+
+namespace {
+
 // A text parameter; NULL reads as the empty text (never bound as NULL).
 QString TextValue(const QVariant &value)
 {
@@ -25,214 +432,56 @@ QString TextValue(const QVariant &value)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// Money values travel to the database as their exact text and are cast
-// there into the column's type.
-const char kMoney[] = "CAST(? AS NUMERIC(19,4))";
-// A sum of products of money values (8 decimals, up to 23 digits before the
-// point) widened before it is divided, so that the quotient carries enough
-// decimals to be rounded once to 4 exactly: a quotient cut at 8 decimals
-// first (NUMERIC's own division scale here) could round 0.00004999999996
-// up.
-const char kExact[] = "NUMERIC(60,24)";
-
+// 更新库存: a document's lines (a StockPosting in the reply), or the one
+// line of its parameters. A call outside a transaction runs in one of its
+// own: the posting's statements stand or fall together.
 bool UpdateStockProcedure(db::ProcedureCall &call)
 {
     call.SetReturn(StockFailed);
-    if (call.parameters.size() < 8)
-        return true;
+    StockPosting *document = nullptr;
+    if (call.reply)
+        if (StockPosting **handed = std::any_cast<StockPosting *>(call.reply))
+            document = *handed;
 
-    const QString direction = TextValue(call.In(1)).trimmed().toUpper();
-    const QString company = TextValue(call.In(2));
-    const QString warehouse = TextValue(call.In(3));
-    const QString goods = TextValue(call.In(4));
-    const QString batch = TextValue(call.In(5)); // NULL or "" is the batch ''
-    const std::optional<base::Decimal> quantity = MoneyValue(call.In(6));
-    const std::optional<base::Decimal> price = MoneyValue(call.In(7));
+    StockPosting line;
+    if (!document) {
+        if (call.parameters.size() < 8)
+            return true;
+        const QString direction = TextValue(call.In(1)).trimmed().toUpper();
+        if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
+            return true;
+        StockLine posted;
+        posted.out = direction == QLatin1String("OUT");
+        posted.key = {TextValue(call.In(2)), TextValue(call.In(3)), TextValue(call.In(4)),
+                      TextValue(call.In(5))}; // NULL or "" is the batch ''
+        posted.quantity = MoneyValue(call.In(6));
+        posted.price = MoneyValue(call.In(7));
+        line.lines.push_back(posted);
+    }
+    StockPosting &posting = document ? *document : line;
 
-    if (direction != QLatin1String("IN") && direction != QLatin1String("OUT"))
-        return true;
-    if (!quantity || quantity->IsNegative() || !price || price->IsNegative())
-        return true;
-    if (warehouse.isEmpty() || goods.isEmpty())
-        return true;
-    // What both backends hold exactly (SQLite would keep any number as an
-    // inexact REAL, PostgreSQL refuse it only when the row is written).
-    if (!quantity->Fits()) {
-        call.SetReturn(StockQuantityBeyondLimit);
-        return true;
+    db::Connection &c = call.connection;
+    const bool own = !c.InTransaction();
+    if (own && !c.BeginTrans())
+        return false;
+    const int result = PostStockLines(c, posting);
+    if (own) {
+        const bool ended = result == StockPosted ? c.CommitTrans() : c.RollbackTrans();
+        if (!ended)
+            return false;
     }
-    if (!price->Fits()) {
-        call.SetReturn(StockPriceBeyondLimit);
-        return true;
-    }
-    if (!(*quantity * *price).Fits()) {
-        call.SetReturn(StockAmountBeyondLimit);
-        return true;
-    }
-
-    // A caller of this program may ask how an arrival found and left the
-    // batch (stockprocedure.h).
-    auto *seen = call.reply ? std::any_cast<std::optional<ArrivalState>>(call.reply) : nullptr;
-    const int result = PostStock(call.connection, direction == QLatin1String("OUT"), company, warehouse, goods,
-                                 batch, *quantity, *price, StockPrice::Average, std::nullopt, seen);
     if (result == StockStatementFailed)
         return false;
+    // A caller of the one-line call may ask how its arrival found and left
+    // the batch.
+    if (!document && call.reply)
+        if (auto *seen = std::any_cast<std::optional<ArrivalState>>(call.reply))
+            *seen = result == StockPosted ? posting.lines.front().arrival : std::nullopt;
     call.SetReturn(result);
     return true;
 }
 
 } // namespace
-
-int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
-              StockPrice pricing)
-{
-    return PostStock(c, out, company, warehouse, goods, batch, quantity, price, pricing, std::nullopt, nullptr);
-}
-
-int PostStock(db::Connection &c, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
-              StockPrice pricing, const std::optional<ArrivalState> &restore, std::optional<ArrivalState> *seen)
-{
-    // The arithmetic of each backend in exact units: PostgreSQL's NUMERIC
-    // is exact itself; SQLite keeps REAL values, so its sums and averages go
-    // through the access layer's money functions (base::Decimal).
-    const bool sqlite = c.dialect() == db::Dialect::SQLite;
-    const QString q = quantity.ToText();
-    const QString p = price.ToText();
-    const QString limit = base::Decimal::LimitText();
-    qint64 affected = 0;
-
-    if (out) {
-        const bool giveBack = pricing == StockPrice::GiveBack;
-        // The line's trace gives P0 back when the batch still holds what the
-        // posting left: Q0 + q at P1.
-        const bool exact = giveBack && restore && restore->priceBefore;
-        const QString held = exact ? (restore->quantityBefore + quantity).ToText() : QString();
-        QString sql;
-        QVariantList values;
-        if (sqlite) {
-            QString price;
-            if (exact) {
-                price = QStringLiteral("单价 = CASE WHEN money_cmp(数量, ?) = 0 AND 单价 IS NOT NULL "
-                                       "AND money_cmp(单价, ?) = 0 THEN money(?) "
-                                       "ELSE money_take_back(数量, 单价, ?, ?) END, ");
-                values << held << restore->priceAfter.ToText() << restore->priceBefore->ToText();
-            } else if (giveBack) {
-                price = QStringLiteral("单价 = money_take_back(数量, 单价, ?, ?), ");
-            }
-            sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = money_sub(数量, ?) "
-                                 "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
-                                 "AND money_cmp(数量, ?) >= 0")
-                      .arg(price);
-            if (giveBack)
-                values << q << p;
-            values << q;
-        } else {
-            // The price without what leaves, as the posting's average is
-            // computed: exactly, then rounded once. The batch keeps its price
-            // when nothing is left, when the result is below 0 (what is left
-            // came in cheaper than the average) and when the result or
-            // what is left at it would pass the limit.
-            const QString without = QStringLiteral("ROUND(CAST(数量 * COALESCE(单价, 0) - v.q * v.p AS %1) "
-                                                   "/ (数量 - v.q), 4)")
-                                        .arg(QLatin1String(kExact));
-            QString price;
-            if (giveBack) {
-                price = QStringLiteral("CASE WHEN 数量 - v.q <= 0 THEN 单价 "
-                                       "WHEN %1 < 0 OR %1 > %2 OR ROUND((数量 - v.q) * %1, 4) > %2 "
-                                       "THEN 单价 ELSE %1 END")
-                            .arg(without, limit);
-                if (exact)
-                    price = QStringLiteral("CASE WHEN 数量 = v.held AND 单价 = v.after THEN v.before ELSE %1 END")
-                                .arg(price);
-                price = QStringLiteral("单价 = %1, ").arg(price);
-            }
-            const QString money = QLatin1String(kMoney);
-            QString given = QStringLiteral("%1 AS q, %1 AS p").arg(money);
-            values << q << p;
-            if (exact) {
-                given += QStringLiteral(", %1 AS held, %1 AS after, %1 AS before").arg(money);
-                values << held << restore->priceAfter.ToText() << restore->priceBefore->ToText();
-            }
-            sql = QStringLiteral("UPDATE 库存信息 SET %1数量 = 数量 - v.q "
-                                 "FROM (SELECT %2) AS v "
-                                 "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ? "
-                                 "AND 数量 >= v.q")
-                      .arg(price, given);
-        }
-        values << company << warehouse << goods << batch;
-        if (sqlite)
-            values << q;
-        if (!c.ExecNative(sql, values, nullptr, &affected))
-            return StockStatementFailed;
-        return affected > 0 ? StockPosted : StockShort;
-    }
-
-    // The batch's price: the weighted average with what comes in, or left
-    // as it is (a row that does not exist yet takes `price` either way).
-    const QString value = sqlite ? QStringLiteral("money(?)") : QLatin1String(kMoney);
-    const QString sum = sqlite ? QStringLiteral("money_add(库存信息.数量, excluded.数量)")
-                               : QStringLiteral("库存信息.数量 + excluded.数量");
-    QString newPrice;
-    if (pricing == StockPrice::Average)
-        newPrice = sqlite ? QStringLiteral(", 单价 = money_average(库存信息.数量, 库存信息.单价, excluded.数量, excluded.单价)")
-                          : QStringLiteral(", 单价 = CASE WHEN 库存信息.数量 <= 0 THEN excluded.单价 "
-                                           "ELSE ROUND(CAST(库存信息.数量 * COALESCE(库存信息.单价, 0) "
-                                           "+ excluded.数量 * excluded.单价 AS %1) / (库存信息.数量 + excluded.数量), 4) END")
-                                .arg(QLatin1String(kExact));
-    // The upsert, its rows coming from `source`.
-    const auto upsert = [&](const QString &source) {
-        return QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) %1 "
-                              "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = %2%3 "
-                              "WHERE ABS(%2) <= %4")
-            .arg(source, sum, newPrice, limit);
-    };
-    const QVariantList key{company, warehouse, goods, batch};
-    const QVariantList values = key + QVariantList{q, p};
-    if (!seen || pricing != StockPrice::Average) {
-        if (!c.ExecNative(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value)), values, nullptr, &affected))
-            return StockStatementFailed;
-        // No row written: the batch exists and would pass the limit.
-        return affected > 0 ? StockPosted : StockQuantityBeyondLimit;
-    }
-
-    // An arrival that keeps its trace: the batch as it is, locked until the
-    // transaction ends, then the write, whose answer must agree with it.
-    seen->reset();
-    const QString before = QStringLiteral("SELECT 数量, 单价 FROM 库存信息 "
-                                          "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
-    std::vector<QVariantList> rows;
-    ArrivalState state;
-    // PostgreSQL: FOR UPDATE waits for a posting of another workstation
-    // and reads the row that posting left, which stays locked until the
-    // transaction ends; SQLite: the write transaction holds the file. So the
-    // upsert writes exactly the row read - or a row another workstation
-    // created meanwhile, which the check below finds. (One statement that
-    // reads under the lock in a CTE and upserts measured slower through the
-    // access layer than the two.)
-    if (!c.ExecNativeRows(before + c.RowLockClause(), key, rows))
-        return StockStatementFailed;
-    if (!rows.empty()) {
-        state.quantityBefore = db::FieldValue(rows.front().value(0)).ToDecimal();
-        state.priceBefore = MoneyValue(rows.front().value(1));
-    }
-    if (!c.ExecNativeRows(upsert(QStringLiteral("VALUES (?, ?, ?, ?, %1, %1)").arg(value))
-                              + QStringLiteral(" RETURNING 数量, 单价"),
-                          values, rows))
-        return StockStatementFailed;
-    if (rows.empty())
-        return StockQuantityBeyondLimit;
-    const base::Decimal after = db::FieldValue(rows.front().value(0)).ToDecimal();
-    const std::optional<base::Decimal> priceAfter = MoneyValue(rows.front().value(1));
-    // A batch another workstation created between the read and the write
-    // holds more than this arrival brought to nothing.
-    if (priceAfter && after - quantity == state.quantityBefore) {
-        state.priceAfter = *priceAfter;
-        *seen = state;
-    }
-    return StockPosted;
-}
 
 QString StoredLineBatch(int documentType, const QVariant &lineInvoice)
 {

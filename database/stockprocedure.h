@@ -1,7 +1,8 @@
 #pragma once
-// The stock procedure 更新库存: posts one document line to the stock table
+// The stock procedure 更新库存: posts document lines to the stock table
 // 库存信息 ("IN" adds, "OUT" takes away), on the caller's connection and
-// inside the caller's transaction.
+// inside the caller's transaction (a call outside a transaction runs in one
+// of its own).
 //
 // Parameters, bound by position (the names are labels only):
 //   0 RETURN      int output: 0 posted, 1 failed, 2 the batch does not hold
@@ -18,33 +19,54 @@
 // base::Decimal values that fit (at most 99999999999.9999, what SQLite's
 // REAL holds exactly as well as PostgreSQL's NUMERIC(19,4)).
 //
-// "OUT" is one conditional UPDATE and "IN" one INSERT ... ON CONFLICT, so two
-// workstations posting at once are separated by the database's row locks;
-// nothing is read first and written afterwards. Both compute in exact units:
-// PostgreSQL's NUMERIC is exact itself, SQLite (which keeps REAL values)
-// computes through the access layer's money functions, so a batch holds
-// exactly the sum of what was posted to it. Rows that reach 0 are kept. A
-// batch received again takes the weighted average price of what it holds
-// and what comes in, rounded to 4 decimals, or the new price when it holds 0
-// or less.
+// A caller in this program may hand 更新库存 a whole document instead
+// (Command::Reply with a StockPosting*; the seven parameters are then not
+// read): its lines are posted in their order as one posting, RETURN is the
+// answer of the first line that does not post, and the posting tells which
+// line that is and how each arrival found and left its batch. A caller may
+// also ask the one-line call how its "IN" found and left the batch
+// (Command::Reply with a std::optional<ArrivalState>).
 //
-// A caller in this program may ask 更新库存 for how an "IN" found and left
-// the batch (Command::Reply with a std::optional<ArrivalState>): the same
-// seven parameters, the posting's trace handed back beside them.
+// Read under the writer's lock, compute once, write once. A posting first
+// holds every batch its lines touch, then reads them, computes every line
+// in the program and writes each batch once with its final state:
+//   - PostgreSQL: one statement locks the batches in the posting order
+//     (goods, warehouse, batch, company) and creates the missing batches of
+//     arrivals (empty, without a price) in the same pass, so that every
+//     posting takes its row locks in one order and no two workstations wait
+//     on each other in a cycle; a batch only outbound lines touch is locked
+//     when it exists and never created. Its answer says which batches it
+//     created. Then a statement of its own reads the held batches: it sees
+//     what another workstation committed while this one waited. A posting
+//     never locks existing batches first and creates the new ones after: a
+//     third workstation could then close a cycle.
+//   - SQLite: the write transaction (BEGIN IMMEDIATE) holds the whole file,
+//     so one plain read of the batches is read under the lock.
+// The lines are computed with base::Decimal (exact, the same routines as
+// SQLite's money functions), so a batch holds exactly the sum of what was
+// posted to it. Then each batch is written once (a few hundred to a
+// statement, bound values, one row per batch with its final state). Rows
+// that reach 0 are kept. A batch received again takes the weighted average
+// price of what it holds and what comes in, rounded to 4 decimals
+// (base::ArrivalPrice), or the new price when it holds 0 or less.
 //
-// The procedure never commits or rolls back. Refused inputs (unknown
-// direction, negative or non-numeric quantity or price, no warehouse or
-// goods) answer 1, a value beyond the limit (the quantity, the price, their
-// product, or the batch's quantity once a receipt is added) 3 to 5; both
-// change nothing. A failed statement answers 1 and reports the failure on
-// the connection.
+// The procedure never commits or rolls back a transaction of its caller.
+// Refused inputs (unknown direction, negative or non-numeric quantity or
+// price, no warehouse or goods) answer 1, a value beyond the limit (the
+// quantity, the price, their product, or the batch's quantity once a
+// receipt is added) 3 to 5; a posting whose line is refused or short
+// writes no batch. A failed statement answers 1 and reports the failure on
+// the connection; the caller rolls back.
 
 #include "components/base/decimal.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -63,7 +85,7 @@ QString StoredLineBatch(int documentType, const QVariant &lineInvoice);
 // columns. Anything else (an empty or NULL value, "abc") is refused.
 std::optional<base::Decimal> MoneyValue(const QVariant &value);
 
-// Answers of PostStock (the first three are 更新库存's RETURN).
+// Answers of a posting (the first six are 更新库存's RETURN).
 enum StockPostingResult : int {
     StockPosted = 0,
     StockFailed = 1,
@@ -81,14 +103,13 @@ enum StockPostingResult : int {
 //             reversal or deletion of an outbound line, which left at the
 //             batch's cost whatever price it was sold or written off at).
 //   GiveBack  "OUT" of what an arrival brought, taken back by a reversal or
-//             deletion: the batch's 单价 loses the value the line brought.
-//             With Q and P the batch's quantity and 单价 (NULL counts 0), q
-//             and p the line's: (Q·P − q·p) / (Q − q), rounded once to 4
-//             decimals like the average; the batch keeps P when nothing is
-//             left, when the result is below 0 (what is left came in cheaper
-//             than the average) and when the result or the value left,
-//             (Q − q) × result, would pass the limit. Computed in the UPDATE
-//             that takes the quantity out, never read first.
+//             deletion: the batch's 单价 loses the value the line brought
+//             (base::TakeBackPrice: the batch keeps its price when nothing
+//             is left, when the result is below 0 and when it would pass the
+//             limit; NULL counts 0) - or, with the line's trace, takes its
+//             price before the arrival again exactly when it still holds
+//             what the arrival left (Q0 + q at P1): nothing has moved it
+//             since but what left and came back alike.
 // A batch row that does not exist yet takes the posted price ("IN").
 enum class StockPrice { Average, Keep, GiveBack };
 
@@ -101,31 +122,82 @@ struct ArrivalState {
     base::Decimal priceAfter;                 // P1
 };
 
-// The posting itself, for the procedures of this module (更新库存, 删除单据,
-// 单据反冲): "OUT" (`out`) takes `quantity` from the batch when it holds it,
-// "IN" adds it, at `price` by `pricing`. The values are taken as valid
-// (>= 0, fitting). Answers StockPosted, StockShort ("OUT"),
-// StockQuantityBeyondLimit ("IN") or StockStatementFailed.
-int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
-              StockPrice pricing = StockPrice::Average);
+// A stock row: 公司编号, 仓库编号, 商品编号, 发票号 ("" for no batch).
+struct StockKey {
+    QString company;
+    QString warehouse;
+    QString goods;
+    QString batch;
+};
 
-// The same with the arrival's trace.
-//   An "IN" at the average with `seen` sets *seen to how it found and left
-//   the batch: the batch is read under a row lock before it is written
-//   (PostgreSQL: a SELECT ... FOR UPDATE of its own; on SQLite the write
-//   transaction holds the file), and the upsert's RETURNING must agree
-//   (Q0 = what the batch holds now − quantity), else *seen is nothing: a
-//   batch another workstation created between the read and the write is no
-//   trace to trust, and the take-back then computes.
-//   An "OUT" that gives back (StockPrice::GiveBack) with `restore`, the
-//   line's trace with its P0: the batch takes P0 again exactly when it still
-//   holds Q0 + quantity at P1 (nothing has moved it since but what left and
-//   came back alike), in the same conditional UPDATE; otherwise the
-//   computed price above.
-int PostStock(db::Connection &connection, bool out, const QString &company, const QString &warehouse,
-              const QString &goods, const QString &batch, base::Decimal quantity, base::Decimal price,
-              StockPrice pricing, const std::optional<ArrivalState> &restore, std::optional<ArrivalState> *seen);
+// What a stock row holds: 数量, and 单价 (none for NULL).
+struct BatchState {
+    base::Decimal quantity;
+    std::optional<base::Decimal> price;
+    bool operator==(const BatchState &) const = default;
+};
+
+// One line of a posting.
+struct StockLine {
+    bool out = false; // "OUT"; otherwise "IN"
+    StockKey key;
+    // The positive quantity and the price; nothing for a value the line does
+    // not have (a stored line's NULL), which is refused.
+    std::optional<base::Decimal> quantity;
+    std::optional<base::Decimal> price;
+    StockPrice pricing = StockPrice::Average;
+    std::optional<ArrivalState> restore; // GiveBack: the arrival's trace, when it kept one
+    // The procedure's refusals (1, 3 to 5) are checked first; the take-backs
+    // post their stored values as they are.
+    bool checked = true;
+
+    // Set by the posting: how an "IN" at the average found and left its
+    // batch.
+    std::optional<ArrivalState> arrival;
+};
+
+// A document's posting: its lines in the order they post, and what the
+// posting learnt.
+struct StockPosting {
+    std::vector<StockLine> lines;
+    // Only hold and read the lines' batches (creating those of arrivals),
+    // post nothing: a caller that decides its lines by the batches (the
+    // stocktake) reads them first, then posts on the same posting. A caller
+    // that stops after such a call rolls back.
+    bool readOnly = false;
+
+    // The answer (StockPostingResult), and the line it is about: the first
+    // line that did not post, or the first line of a statement that failed.
+    int result = StockPosted;
+    std::size_t failedLine = 0;
+
+    // The batches the lines touch as they were before the posting (nothing:
+    // no row), once read.
+    std::optional<BatchState> Held(const StockKey &key) const;
+
+    // The posting's book of batches, kept between the calls of one posting.
+    struct Batch {
+        StockKey key;
+        bool arrival = false;  // an "IN" touches it: created when missing
+        bool read = false;     // held and read
+        bool exists = false;   // a row is there (PostgreSQL creates missing arrivals' rows when it locks)
+        std::optional<BatchState> held; // as it was before the posting (nothing: no row)
+        std::size_t firstLine = 0;      // the first of the call's lines that touches it
+    };
+    std::vector<Batch> batches;
+    QHash<QString, int> batchIndex; // by the key's texts
+};
+
+// The posting itself, for the procedures of this module (更新库存, 删除单据,
+// 单据反冲): holds and reads the lines' batches, computes every line in
+// order and, when every line posts (and the posting is not readOnly),
+// writes each batch once. Answers StockPosted, the first refusal of a line
+// (StockFailed, StockShort, StockQuantityBeyondLimit ...) with
+// posting.failedLine, or StockStatementFailed (reported on the connection).
+// Inside the caller's transaction; the batches stay held until it ends.
+// A posting that did not post may have created empty rows of its arrivals'
+// batches when a statement failed: its caller rolls back.
+int PostStockLines(db::Connection &connection, StockPosting &posting);
 
 // Registers 更新库存 in the procedure registry (idempotent).
 void RegisterStockProcedures();

@@ -17,7 +17,6 @@
 #include "services/showtime.h"
 #include "services/texthelpers.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
@@ -217,6 +216,8 @@ std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft 
         const EntryGrid &rows = kind.grids.at(line.grid);
         PlannedLine planned;
         planned.line = &line;
+        planned.quantity = base::Decimal::Read(line.quantity).Abs();
+        planned.price = base::Decimal::Read(line.price);
         planned.warehouse = draft.warehouse;
         planned.sign = rows.sign;
         planned.direction = rows.posting;
@@ -239,116 +240,135 @@ std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft 
     return plan;
 }
 
-QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
-                            const std::vector<const PlannedLine *> &lines, const QString &company,
-                            const QString &serverTime)
+namespace {
+
+// A text value bound to a statement: an empty text stores NULL.
+QVariant TextOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+} // namespace
+
+BoundStatement EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
+                                   const std::vector<const PlannedLine *> &lines, const QString &company,
+                                   const QString &serverTime, db::Dialect dialect, bool traced)
 {
+    // The values of the document and the kind's constants are written into
+    // the text once; every line's values are bound.
     QStringList columns;
-    for (const LineColumn &c : kind.lineColumns)
+    QString row;
+    for (const LineColumn &c : kind.lineColumns) {
         columns << Bracketed(c.column);
-    QString sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
+        switch (c.value) {
+        case LineValue::Zero:
+            row += QStringLiteral("0,");
+            break;
+        case LineValue::Type:
+            row += QString::number(kind.type) + QLatin1Char(',');
+            break;
+        case LineValue::Null:
+            row += QStringLiteral("NULL,");
+            break;
+        default:
+            row += QStringLiteral("?,");
+            break;
+        }
+    }
+    if (traced) {
+        columns << QStringLiteral("[过账前数量]") << QStringLiteral("[过账前单价]") << QStringLiteral("[过账后单价]");
+        row += QStringLiteral("?,?,?,");
+    }
+    row.chop(1);
+    BoundStatement statement;
+    statement.sql = QStringLiteral("INSERT INTO ") + Bracketed(kind.lineTable) + QLatin1Char('(')
         + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
-    sql.reserve(sql.size() + qsizetype(lines.size()) * 160);
-    // Empty values are written as NULL here, as NullifyEmptySqlValues would
-    // make them: the statement of a few hundred lines is not cut into
-    // tokens once more for that.
-    const QString quotedCompany = db::SqlQuoteOrNull(company);
-    const QString quotedNumber = db::SqlQuoteOrNull(draft.number);
-    const QString quotedTime = db::SqlQuoteOrNull(serverTime);
-    const QString type = QString::number(kind.type);
+    statement.sql.reserve(statement.sql.size() + qsizetype(lines.size()) * (row.size() + 3));
+    statement.values.reserve(qsizetype(lines.size()) * (kind.lineColumns.size() + 3));
+    const QVariant boundCompany = TextOrNull(company);
+    const QVariant boundNumber = TextOrNull(draft.number);
+    const QVariant boundTime = TextOrNull(serverTime);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PlannedLine &planned = *lines[i];
         const EntryLine &line = *planned.line;
-        if (i > 0)
-            sql += QLatin1Char(',');
-        sql += QLatin1Char('(');
-        for (qsizetype c = 0; c < kind.lineColumns.size(); ++c) {
-            if (c > 0)
-                sql += QLatin1Char(',');
-            switch (kind.lineColumns.at(c).value) {
+        statement.sql += (i > 0 ? QStringLiteral(",(") : QStringLiteral("(")) + row + QLatin1Char(')');
+        for (const LineColumn &c : kind.lineColumns) {
+            switch (c.value) {
             case LineValue::Company:
-                sql += quotedCompany;
+                statement.values << boundCompany;
                 break;
             case LineValue::Warehouse:
-                sql += db::SqlQuoteOrNull(planned.warehouse);
+                statement.values << TextOrNull(planned.warehouse);
                 break;
             case LineValue::Number:
-                sql += quotedNumber;
+                statement.values << boundNumber;
                 break;
             case LineValue::Goods:
-                sql += db::SqlQuoteOrNull(line.goods);
+                statement.values << TextOrNull(line.goods);
                 break;
-            case LineValue::Quantity: {
-                const base::Decimal quantity = base::Decimal::Read(line.quantity).Abs();
-                sql += Number(planned.sign < 0 ? -quantity : quantity);
+            case LineValue::Quantity:
+                statement.values << db::SqlBoundNumber(planned.sign < 0 ? -planned.quantity : planned.quantity, dialect);
                 break;
-            }
             case LineValue::Price:
-                sql += Number(base::Decimal::Read(line.price));
+                statement.values << db::SqlBoundNumber(planned.price, dialect);
                 break;
             case LineValue::Remark:
-                sql += db::SqlQuoteOrNull(line.remark);
-                break;
-            case LineValue::Zero:
-                sql += QLatin1Char('0');
-                break;
-            case LineValue::Type:
-                sql += type;
+                statement.values << TextOrNull(line.remark);
                 break;
             case LineValue::ServerTime:
-                sql += quotedTime;
+                statement.values << boundTime;
                 break;
             case LineValue::Batch:
-                sql += db::SqlQuoteOrNull(planned.storedBatch);
+                statement.values << TextOrNull(planned.storedBatch);
                 break;
+            case LineValue::Zero:
+            case LineValue::Type:
             case LineValue::Null:
-                sql += QStringLiteral("NULL");
                 break;
             }
         }
-        sql += QLatin1Char(')');
+        if (traced) {
+            const std::optional<database::ArrivalState> &trace = planned.trace;
+            statement.values << (trace ? db::SqlBoundNumber(trace->quantityBefore, dialect) : QVariant())
+                             << (trace ? db::SqlBoundNumber(trace->priceBefore, dialect) : QVariant())
+                             << (trace ? db::SqlBoundNumber(trace->priceAfter, dialect) : QVariant());
+        }
     }
-    return sql;
+    return statement;
 }
 
-std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &planned, const QString &company,
-                                       ArrivalTraces *traces)
-{
-    if (planned.direction == LinePosting::None)
-        return std::nullopt;
-    const EntryLine &line = *planned.line;
-    const bool out = planned.direction == LinePosting::Out;
-    const QString direction = out ? QStringLiteral("OUT") : QStringLiteral("IN");
-    const QString quantity = base::Decimal::Read(line.quantity).Abs().ToText();
-    const QString price = base::Decimal::Read(line.price).ToText();
-    const int result = traces && planned.id > 0
-        ? traces->Post(connection, planned.id, direction, company, planned.warehouse, line.goods,
-                       planned.postingBatch, quantity, price)
-        : UpdateStock(connection, direction, company, planned.warehouse, line.goods, planned.postingBatch, quantity,
-                      price);
-    if (result == StockInsufficient && out)
-        return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
-            + QStringLiteral("库存不足!");
-    if (result != StockPosted && result != StockInsufficient)
-        return StockPostingFailureText(planned.postingFailure(line.name), result, connection);
-    return std::nullopt;
-}
-
-std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
+std::optional<QString> PostPlannedLines(db::Connection &connection, std::vector<PlannedLine> &lines,
                                         const QString &company)
 {
     std::vector<database::PostingKey> keys;
     keys.reserve(lines.size());
     for (const PlannedLine &line : lines)
         keys.push_back({line.line->goods, line.warehouse, line.postingBatch, company});
-    ArrivalTraces traces;
+    // The lines that post, in the posting order.
+    database::StockPosting posting;
+    std::vector<std::size_t> posted;
     for (const std::size_t i : database::PostingOrder(keys)) {
-        if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company, &traces))
-            return failure;
+        const PlannedLine &planned = lines[i];
+        if (planned.direction == LinePosting::None)
+            continue;
+        database::StockLine line;
+        line.out = planned.direction == LinePosting::Out;
+        line.key = {company, planned.warehouse, planned.line->goods, planned.postingBatch};
+        line.quantity = planned.quantity;
+        line.price = planned.price;
+        posting.lines.push_back(std::move(line));
+        posted.push_back(i);
     }
-    // The arrivals' traces go onto their lines; a failure is the posting's.
-    if (!lines.empty() && !traces.Write(connection))
-        return FailureText(lines.front().postingFailure(lines.front().line->name), connection);
+    if (posting.lines.empty())
+        return std::nullopt;
+    const int result = PostStockDocument(connection, posting);
+    if (result != StockPosted) {
+        const PlannedLine &planned = lines[posted[posting.failedLine]];
+        const EntryLine &line = *planned.line;
+        if (result == StockInsufficient && planned.direction == LinePosting::Out)
+            return line.name + QLatin1Char(':') + (planned.shortageNamesBatch ? planned.postingBatch : QString())
+                + QStringLiteral("库存不足!");
+        return StockPostingFailureText(planned.postingFailure(line.name), result, connection);
+    }
+    for (std::size_t i = 0; i < posted.size(); ++i)
+        lines[posted[i]].trace = posting.lines[i].arrival;
     return std::nullopt;
 }
 
@@ -382,8 +402,8 @@ std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft 
 }
 
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
-                                         std::vector<PlannedLine> &plan, const QString &company,
-                                         const QString &serverTime)
+                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         const QString &serverTime, bool traced)
 {
     // A few hundred lines to a statement; a failed statement names the
     // goods of its first line.
@@ -392,20 +412,10 @@ std::optional<QString> StorePlannedLines(db::Connection &connection, const Entry
         std::vector<const PlannedLine *> lines;
         for (size_t i = first; i < end; ++i)
             lines.push_back(&plan[i]);
-        // Each line's ID, for its posting to write onto: the rows of one
-        // statement are numbered in the order of its VALUES.
-        QSqlQuery stored;
-        if (!connection.ExecNative(connection.Translate(EntryLinesStatement(kind, draft, lines, company, serverTime)
-                                                        + QStringLiteral(" RETURNING ID")),
-                                   {}, &stored))
+        const BoundStatement insert =
+            EntryLinesStatement(kind, draft, lines, company, serverTime, connection.dialect(), traced);
+        if (!connection.ExecNative(connection.Translate(insert.sql), insert.values))
             return FailureText(plan[first].insertFailure(plan[first].line->name), connection);
-        std::vector<qint64> ids;
-        while (stored.next())
-            ids.push_back(stored.value(0).toLongLong());
-        stored.finish();
-        std::sort(ids.begin(), ids.end());
-        for (size_t i = 0; i < ids.size() && first + i < end; ++i)
-            plan[first + i].id = ids[i];
     }
     return std::nullopt;
 }
@@ -483,8 +493,8 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     if (!connection.Execute(EntryHeaderStatement(kind, draft, serverTime, flow)))
         return fail(Stage::Header, FailureText(kind.texts.headerFailure, connection));
 
-    // Every planned line is stored first, in plan order (the stored lines
-    // keep it); the postings follow in the posting order.
+    // The lines are stored in plan order (the stored lines keep it); they
+    // post in the posting order.
     const QString company = 登录信息.公司.编号;
     if (std::optional<LineRefusal> refusal = FirstLineRefusal(kind, draft)) {
         EntryWriteResult result = fail(Stage::Line, refusal->text);
@@ -493,13 +503,18 @@ EntryWriteResult WriteEntryDocumentOnce(db::Connection &connection, const EntryK
     }
     if (std::optional<QString> refusal = DraftAmountRefusal(kind, draft))
         return fail(Stage::Line, *refusal);
+    // A document that takes effect at once posts its lines first: each
+    // arrival's trace is stored with its line.
     std::vector<PlannedLine> plan = PlanEntryLines(kind, draft);
-    if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime))
-        return fail(Stage::Line, *failure);
-    if (!flow.Waits()) {
+    const bool posts = !flow.Waits() && std::any_of(plan.begin(), plan.end(), [](const PlannedLine &line) {
+        return line.direction != LinePosting::None;
+    });
+    if (posts) {
         if (std::optional<QString> failure = PostPlannedLines(connection, plan, company))
             return fail(Stage::Posting, *failure);
     }
+    if (std::optional<QString> failure = StorePlannedLines(connection, kind, draft, plan, company, serverTime, posts))
+        return fail(Stage::Line, *failure);
 
     EntryWriteResult result;
     result.committed = connection.CommitTrans();

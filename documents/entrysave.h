@@ -4,27 +4,30 @@
 // The save reads the window into a draft (header values and lines), refuses
 // an incomplete draft, asks for confirmation, looks up the approval flow and
 // writes header and lines in one transaction on MainConnection; when the
-// document takes effect at once, the stored lines are then posted to stock
-// in the posting order (database/postingorder.h). Everything after the
-// draft touches no widget. (The final approval posts the stored lines
-// instead: PostStoredDocumentLines, stockposting.h.)
+// document takes effect at once, its lines are posted to stock as one
+// posting in the posting order (database/postingorder.h) and stored with
+// the traces of their arrivals. Everything after the draft touches no
+// widget. (The final approval posts the stored lines instead:
+// PostStoredDocumentLines, stockposting.h.)
 
 #include "components/base/decimal.h"
 #include "components/db/outcome.h"
+#include "database/stockprocedure.h"
 #include "documents/entrykind.h"
 #include "documents/flowstart.h"
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
 
-class ArrivalTraces;
 class EntryWindow;
 
 namespace db {
 class Connection;
+enum class Dialect;
 }
 
 // One grid row as the save reads it.
@@ -115,6 +118,10 @@ std::optional<LineRefusal> FirstLineRefusal(const EntryKind &kind, const EntryDr
 // (database/postingorder.h).
 struct PlannedLine {
     const EntryLine *line = nullptr;
+    // The line's quantity (positive) and price as stored and posted, read
+    // once from the line.
+    base::Decimal quantity;
+    base::Decimal price;
     QString warehouse;
     int sign = 1;                              // stored quantity = sign × |typed quantity|
     LinePosting direction = LinePosting::None; // the posting when the document takes effect
@@ -123,34 +130,36 @@ struct PlannedLine {
     NamedText insertFailure;                   // the INSERT failed
     NamedText postingFailure;                  // the posting answered 1
     bool shortageNamesBatch = true;            // the shortage text names the batch
-    qint64 id = 0;                             // 库房明细.ID once stored (StorePlannedLines)
+    // How an arrival's posting found and left its batch, stored on the line
+    // (PostPlannedLines).
+    std::optional<database::ArrivalState> trace;
 };
 
 // The lines of the draft's rows, in each grid up to its first row without
 // a name, in plan order.
 std::vector<PlannedLine> PlanEntryLines(const EntryKind &kind, const EntryDraft &draft);
 
-// The statements, built with the quoting and number writers and passed
-// through the empty-value rule ('' becomes NULL).
+// The header's statement, built with the quoting and number writers and
+// passed through the empty-value rule ('' becomes NULL).
 QString EntryHeaderStatement(const EntryKind &kind, const EntryDraft &draft, const QString &serverTime,
                              const EntryFlow &flow);
-// One INSERT of several planned lines (VALUES (...),(...)), in the given order.
-QString EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
-                            const std::vector<const PlannedLine *> &lines, const QString &company,
-                            const QString &serverTime);
+// One INSERT of several planned lines (VALUES (...),(...)), in the given
+// order, its values bound (an empty text binds NULL); with `traced`, each
+// line's arrival trace too (库房明细 过账前数量, 过账前单价, 过账后单价).
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+};
+BoundStatement EntryLinesStatement(const EntryKind &kind, const EntryDraft &draft,
+                                   const std::vector<const PlannedLine *> &lines, const QString &company,
+                                   const QString &serverTime, db::Dialect dialect, bool traced = false);
 
-// Posts one planned line (its direction, the absolute quantity, its batch
-// and price) on `connection` inside the caller's transaction; a stored line
-// (its id set) keeps its arrival's trace in `traces` when given
-// (stockposting.h). Returns the failure text (with the provider's text
-// when a statement failed), or nothing when the line was posted (or the
-// line posts nothing).
-std::optional<QString> PostPlannedLine(db::Connection &connection, const PlannedLine &line, const QString &company,
-                                       ArrivalTraces *traces = nullptr);
-// Posts the planned lines in the posting order, then writes the arrivals'
-// traces onto the stored lines; stops at the first failure and returns its
-// text.
-std::optional<QString> PostPlannedLines(db::Connection &connection, const std::vector<PlannedLine> &lines,
+// Posts the planned lines in the posting order, as one posting of the
+// document on `connection` inside the caller's transaction, and gives each
+// arrival its trace; nothing is posted when a line does not post. Returns
+// the failure text of the first line that did not post (with the
+// provider's text when a statement failed), or nothing.
+std::optional<QString> PostPlannedLines(db::Connection &connection, std::vector<PlannedLine> &lines,
                                         const QString &company);
 
 // The document's amounts of a kind with cash: a cash amount or a total
@@ -162,12 +171,12 @@ std::optional<QString> DraftAmountRefusal(const EntryKind &kind, const EntryDraf
 std::optional<QString> DraftLineRefusal(const EntryKind &kind, const EntryDraft &draft);
 
 // Stores the planned lines in plan order, a few hundred to an INSERT, inside
-// the caller's transaction (which the caller rolls back on a failure), and
-// gives each its stored ID. The failure text names the goods of the failed
-// statement's first line.
+// the caller's transaction (which the caller rolls back on a failure), with
+// their arrivals' traces when `traced` (posted lines). The failure text
+// names the goods of the failed statement's first line.
 std::optional<QString> StorePlannedLines(db::Connection &connection, const EntryKind &kind, const EntryDraft &draft,
-                                         std::vector<PlannedLine> &plan, const QString &company,
-                                         const QString &serverTime);
+                                         const std::vector<PlannedLine> &plan, const QString &company,
+                                         const QString &serverTime, bool traced = false);
 
 // The edit save of an approval with editing, inside the caller's open
 // transaction: it never commits or rolls back. A stored document takes the
@@ -192,10 +201,11 @@ struct EntryWriteResult {
 };
 
 // The transaction of a save: a document that waits locks its starting step
-// first (LockFlowStep, flowstart.h); the header; every line (up to the first line
-// without a name) with its quantity check, stored in grid order by INSERTs
-// of up to a few hundred lines; then, when the document does not wait, the
-// postings in the posting order; commit. Any failure rolls everything back
+// first (LockFlowStep, flowstart.h); the header; every line (up to the first
+// line without a name) with its quantity check; when the document does not
+// wait, the posting of its lines in the posting order; the lines stored in
+// grid order, with their arrivals' traces, by INSERTs of up to a few
+// hundred lines; commit. Any failure rolls everything back
 // (so its statements run without savepoints of their own). A transaction conflict
 // (deadlock) runs the whole transaction once more before it is reported.
 // A COMMIT whose answer was lost with the session is decided by the

@@ -91,58 +91,58 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
     return result;
 }
 
-int ArrivalTraces::Post(db::Connection &connection, qint64 line, const QString &direction, const QString &company,
-                        const QString &warehouse, const QString &goods, const QString &batch,
-                        const QString &quantity, const QString &price)
+int PostStockDocument(db::Connection &connection, database::StockPosting &posting)
 {
-    std::optional<database::ArrivalState> arrival;
-    const int result = UpdateStock(connection, direction, company, warehouse, goods, batch, quantity, price, &arrival);
-    if (arrival)
-        m_traces.emplace_back(line, *arrival);
+    posting.result = database::StockPosted;
+    posting.failedLine = 0;
+    // The procedure posts the document handed in the reply (stockprocedure.h).
+    std::any reply = &posting;
+    const int result = CallProcedure(connection, QStringLiteral("更新库存"), {}, StockPostingFailed, &reply);
+    // A call that failed before the posting said which line it was about
+    // names the first.
+    if (result != StockPosted && posting.failedLine >= posting.lines.size())
+        posting.failedLine = 0;
     return result;
 }
 
-bool ArrivalTraces::Write(db::Connection &connection)
+bool WriteStoredLineTraces(db::Connection &connection,
+                           const std::vector<std::pair<qint64, database::ArrivalState>> &traces)
 {
-    // SQLite: one prepared UPDATE per line (kept in the statement cache, no
-    // round trip to pay); a statement of a few hundred lines' values measured
-    // slower there. PostgreSQL: up to a few hundred lines to a statement, the
-    // values written by the number writer, to save the round trips.
-    if (connection.dialect() == db::Dialect::SQLite) {
-        for (const auto &[line, trace] : m_traces) {
-            const bool ok = trace.priceBefore
-                ? connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = money(?), 过账前单价 = money(?), "
-                                                       "过账后单价 = money(?) WHERE ID = ?"),
-                                        {trace.quantityBefore.ToText(), trace.priceBefore->ToText(),
-                                         trace.priceAfter.ToText(), line})
-                : connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = money(?), 过账前单价 = NULL, "
-                                                       "过账后单价 = money(?) WHERE ID = ?"),
-                                        {trace.quantityBefore.ToText(), trace.priceAfter.ToText(), line});
-            if (!ok)
+    const db::Dialect dialect = connection.dialect();
+    const auto values = [dialect](qint64 line, const database::ArrivalState &trace) {
+        return QVariantList{qlonglong(line), db::SqlBoundNumber(trace.quantityBefore, dialect),
+                            db::SqlBoundNumber(trace.priceBefore, dialect),
+                            db::SqlBoundNumber(trace.priceAfter, dialect)};
+    };
+    if (dialect == db::Dialect::SQLite) {
+        for (const auto &[line, trace] : traces) {
+            const QVariantList v = values(line, trace);
+            if (!connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = ?, 过账前单价 = ?, 过账后单价 = ? "
+                                                      "WHERE ID = ?"),
+                                       {v[1], v[2], v[3], v[0]}))
                 return false;
         }
-        m_traces.clear();
         return true;
     }
     constexpr size_t kLinesPerUpdate = 200;
-    const auto money = [](const QString &number) { return QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(number); };
-    for (size_t first = 0; first < m_traces.size(); first += kLinesPerUpdate) {
-        const size_t end = std::min(m_traces.size(), first + kLinesPerUpdate);
-        QStringList rows;
+    for (size_t first = 0; first < traces.size(); first += kLinesPerUpdate) {
+        const size_t end = std::min(traces.size(), first + kLinesPerUpdate);
+        // The first row's casts type the VALUES list.
+        QString rows = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS NUMERIC(19,4)), CAST(? AS NUMERIC(19,4)), "
+                                      "CAST(? AS NUMERIC(19,4)))");
+        QVariantList bound;
+        bound.reserve(qsizetype(end - first) * 4);
         for (size_t i = first; i < end; ++i) {
-            const auto &[line, trace] = m_traces[i];
-            rows << QStringLiteral("(%1, %2, %3, %4)")
-                        .arg(QString::number(line), money(db::SqlNumber(trace.quantityBefore)),
-                             money(trace.priceBefore ? db::SqlNumber(*trace.priceBefore) : QStringLiteral("NULL")),
-                             money(db::SqlNumber(trace.priceAfter)));
+            if (i > first)
+                rows += QStringLiteral(", (?, ?, ?, ?)");
+            bound += values(traces[i].first, traces[i].second);
         }
-        if (!connection.ExecNative(QStringLiteral("WITH v (id, q0, p0, p1) AS (VALUES %1) "
-                                                  "UPDATE 库房明细 SET 过账前数量 = v.q0, 过账前单价 = v.p0, 过账后单价 = v.p1 "
-                                                  "FROM v WHERE 库房明细.ID = v.id")
-                                       .arg(rows.join(QLatin1Char(',')))))
+        if (!connection.ExecNative(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = v.q0, 过账前单价 = v.p0, 过账后单价 = v.p1 "
+                                                  "FROM (VALUES %1) AS v (id, q0, p0, p1) WHERE 库房明细.ID = v.id")
+                                       .arg(rows),
+                                   bound))
             return false;
     }
-    m_traces.clear();
     return true;
 }
 
@@ -254,74 +254,81 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
 {
     struct Line {
         qint64 id;
-        QString company, warehouse, goods, name, batch, quantity, price;
-        bool out;
+        QString name;
     };
     // Any failure rolls the caller's transaction back: no statement needs a
     // savepoint of its own.
     const db::StatementSavepointsOff scope(connection);
     std::vector<Line> lines;
+    std::vector<database::StockLine> stock;
     {
-        db::Recordset rs;
-        rs.ActiveConnection(&connection);
+        std::vector<QVariantList> rows;
         // The goods are joined only for their name: a line whose goods were
         // deleted is posted all the same.
-        if (!rs.Open(QStringLiteral("SELECT 库房明细.ID, 库房明细.店面编号, 库房明细.仓库编号, 库房明细.商品编号, "
-                                    "商品信息.名称, 库房明细.数量, 库房明细.单价, 库房明细.发票号, 库房明细.单据类型 "
-                                    "FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
-                                    "WHERE 库房明细.单据编号 = ")
-                     + db::SqlQuote(number))) {
+        if (!connection.ExecNativeRows(
+                QStringLiteral("SELECT 库房明细.ID, 库房明细.店面编号, 库房明细.仓库编号, 库房明细.商品编号, 商品信息.名称, "
+                               "库房明细.数量, 库房明细.单价, 库房明细.发票号, 库房明细.单据类型 "
+                               "FROM 库房明细 LEFT OUTER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+                               "WHERE 库房明细.单据编号 = ? ORDER BY 库房明细.ID"),
+                {number}, rows)) {
             StoredLineFailure failure;
             failure.unread = true;
             return failure;
         }
-        for (; !rs.Eof(); rs.MoveNext()) {
-            Line line;
-            line.id = rs.Fields(0).Value().toLongLong();
-            line.company = rs.Fields(1).ToText();
-            line.warehouse = rs.Fields(2).ToText();
-            line.goods = rs.Fields(3).ToText();
-            line.name = rs.Fields(4).IsNull() ? line.goods : rs.Fields(4).ToText();
-            const base::Decimal quantity = rs.Fields(5).ToDecimal();
-            line.out = quantity.IsNegative();
-            // A line without a quantity or price goes to the procedure as an
-            // empty text, which it refuses: the posting fails and says so.
-            line.quantity = rs.Fields(5).IsNull() ? QString() : quantity.Abs().ToText();
-            line.price = rs.Fields(6).IsNull() ? QString() : rs.Fields(6).ToDecimal().ToText();
-            line.batch = database::StoredLineBatch(rs.Fields(8).ToInt(), rs.Fields(7).Value());
-            lines.push_back(line);
+        lines.reserve(rows.size());
+        stock.reserve(rows.size());
+        for (const QVariantList &row : rows) {
+            const db::FieldValue goods(row.value(3));
+            const db::FieldValue name(row.value(4));
+            lines.push_back({row.value(0).toLongLong(), name.IsNull() ? goods.ToText() : name.ToText()});
+            database::StockLine line;
+            line.key = {db::FieldValue(row.value(1)).ToText(), db::FieldValue(row.value(2)).ToText(), goods.ToText(),
+                        database::StoredLineBatch(db::FieldValue(row.value(8)).ToInt(), row.value(7))};
+            // The direction from the sign of 数量, its absolute value posted.
+            // A line without a quantity or price (NULL, or no number) is
+            // refused: the posting fails and says so.
+            const std::optional<base::Decimal> quantity = database::MoneyValue(row.value(5));
+            line.out = quantity && quantity->IsNegative();
+            if (quantity)
+                line.quantity = quantity->Abs();
+            line.price = database::MoneyValue(row.value(6));
+            stock.push_back(line);
         }
-        rs.Close();
     }
 
     // Plan order is the order of the stored lines (their ID); the postings
     // follow the posting order.
-    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.id < b.id; });
     std::vector<database::PostingKey> keys;
-    keys.reserve(lines.size());
-    for (const Line &line : lines)
-        keys.push_back({line.goods, line.warehouse, line.batch});
+    keys.reserve(stock.size());
+    for (const database::StockLine &line : stock)
+        keys.push_back({line.key.goods, line.key.warehouse, line.key.batch, line.key.company});
+    const std::vector<std::size_t> order = database::PostingOrder(keys);
+    database::StockPosting posting;
+    posting.lines.reserve(stock.size());
+    for (const std::size_t i : order)
+        posting.lines.push_back(std::move(stock[i]));
 
-    ArrivalTraces traces;
-    const auto failed = [](const Line &line, int result) {
+    const auto failed = [&](std::size_t posted, int result) {
+        const database::StockLine &line = posting.lines.at(posted);
         StoredLineFailure failure;
-        failure.goods = line.name;
-        failure.batch = line.batch;
+        failure.goods = lines[order[posted]].name;
+        failure.batch = line.key.batch;
         failure.out = line.out;
         failure.shortage = result == StockInsufficient;
         failure.result = result;
         return failure;
     };
-    for (const std::size_t i : database::PostingOrder(keys)) {
-        const Line &line = lines[i];
-        const int result = traces.Post(connection, line.id, line.out ? QStringLiteral("OUT") : QStringLiteral("IN"),
-                                       line.company, line.warehouse, line.goods, line.batch, line.quantity, line.price);
-        if (result == StockPosted || (result == StockInsufficient && !line.out))
-            continue;
-        return failed(line, result);
-    }
+    if (posting.lines.empty())
+        return std::nullopt;
+    const int result = PostStockDocument(connection, posting);
+    if (result != StockPosted)
+        return failed(posting.failedLine, result);
+    std::vector<std::pair<qint64, database::ArrivalState>> traces;
+    for (std::size_t i = 0; i < posting.lines.size(); ++i)
+        if (posting.lines[i].arrival)
+            traces.emplace_back(lines[order[i]].id, *posting.lines[i].arrival);
     // A trace that cannot be written fails the posting (of the first line).
-    if (!lines.empty() && !traces.Write(connection))
-        return failed(lines.front(), StockPostingFailed);
+    if (!WriteStoredLineTraces(connection, traces))
+        return failed(0, StockPostingFailed);
     return std::nullopt;
 }

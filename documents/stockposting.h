@@ -2,8 +2,9 @@
 // The stock and approval procedures as the documents call them.
 //
 // UpdateStock posts one document line to stock through the procedure
-// 更新库存 (see database/stockprocedure.h). Callers call it inside their own
-// transaction, once per line.
+// 更新库存 (see database/stockprocedure.h), PostStockDocument a whole
+// document's lines as one posting. Callers call them inside their own
+// transaction.
 // Result: 0 posted; 1 the posting failed (also when the call itself failed
 // or gave no answer); 2 the batch does not hold the quantity ("OUT"); 3 to
 // 5 a value would pass the limit, nothing posted (StockLimitReason says
@@ -14,7 +15,7 @@
 // no answer is the procedure's error answer 1.
 //
 // PostStoredDocumentLines is the final approval's posting: the stored lines
-// of a document, as they are in the database, each through UpdateStock.
+// of a document, as they are in the database, posted as one document.
 
 #include "database/stockprocedure.h"
 
@@ -63,32 +64,25 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
 
 // The same, handing back in *arrival how an "IN" found and left the batch
 // (database::ArrivalState); nothing there when the posting did not say
-// (an "OUT", a failure, a batch another workstation created meanwhile).
+// (an "OUT", a failure).
 int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price, std::optional<database::ArrivalState> *arrival);
 
-// The postings of a document's stored lines and what they learn of their
-// arrivals: each "IN" tells how it found and left its batch
-// (database::ArrivalState), and the traces go onto their lines (库房明细
-// 过账前数量, 过账前单价, 过账后单价, by ID) once the lines are posted, so that
-// a reversal or deletion can give the batch back exactly
-// (database/documentprocedures.h). SQLite writes a prepared UPDATE per line,
-// PostgreSQL one UPDATE per few hundred lines.
-class ArrivalTraces {
-public:
-    // UpdateStock of the stored line whose ID is `line`, its trace kept.
-    int Post(db::Connection &connection, qint64 line, const QString &direction, const QString &company,
-             const QString &warehouse, const QString &goods, const QString &batch, const QString &quantity,
-             const QString &price);
-    // Writes the traces kept onto their lines, inside the caller's
-    // transaction; false when a statement failed (the connection has the
-    // reason).
-    bool Write(db::Connection &connection);
+// Posts a document's lines (posting.lines, in the posting order) through
+// 更新库存 as one posting, on `connection` inside the caller's transaction.
+// Answers like UpdateStock; on a failure posting.failedLine is the line it
+// is about (the first line when the call failed before the posting could
+// say). Each arrival's trace is on its line afterwards (arrival).
+int PostStockDocument(db::Connection &connection, database::StockPosting &posting);
 
-private:
-    std::vector<std::pair<qint64, database::ArrivalState>> m_traces;
-};
+// Writes the arrivals' traces onto their stored lines (库房明细 过账前数量,
+// 过账前单价, 过账后单价, by ID), inside the caller's transaction, bound
+// values: SQLite one prepared UPDATE per line (no round trip to pay),
+// PostgreSQL one UPDATE per 200 lines. False when a statement failed (the
+// connection has the reason).
+bool WriteStoredLineTraces(db::Connection &connection,
+                           const std::vector<std::pair<qint64, database::ArrivalState>> &traces);
 
 // Answers of 单据审批.
 enum ApprovalResult : int {
@@ -149,8 +143,10 @@ struct StoredLineFailure {
 // open transaction: the direction from the sign of 数量 (its absolute value
 // posted), the line's company 店面编号, warehouse 仓库编号, price 单价 and the
 // batch of database::StoredLineBatch, in the posting order of goods 编号,
-// warehouse, batch and line ID, the arrivals' traces kept (ArrivalTraces). Stops at the first line that does not post
-// and returns it; nothing when every line posted. The caller rolls back on
-// a failure, so the statements run without savepoints of their own.
+// warehouse, batch and line ID, as one posting (PostStockDocument), the
+// arrivals' traces written onto their lines (WriteStoredLineTraces).
+// Returns the first line that does not post (nothing is posted then);
+// nothing when every line posted. The caller rolls back on a failure, so
+// the statements run without savepoints of their own.
 std::optional<StoredLineFailure> PostStoredDocumentLines(const QString &number);
 std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connection, const QString &number);

@@ -13,6 +13,7 @@
 #include "services/failuretext.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -355,43 +356,28 @@ QString StocktakeHeaderStatement(const StocktakeDocument &d)
 }
 
 std::optional<QString> StocktakeLineStatement(const StocktakeDocument &d, const StocktakeDifference &line,
-                                              QString *refusal)
+                                              const std::optional<database::ArrivalState> &trace, QString *refusal)
 {
     const std::optional<QString> difference = CellNumberOrNull(line.difference, T("盘点数量"), refusal);
     const std::optional<QString> price = CellNumberOrNull(line.price, T("平均单价"), refusal);
     if (!difference || !price)
         return std::nullopt;
+    const auto number = [](const std::optional<base::Decimal> &value) {
+        return value ? db::SqlNumber(*value) : T("NULL");
+    };
     return db::NullifyEmptySqlValues(
         T("INSERT INTO [库房明细]([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],"
-          "[操作日期],[发票号]) VALUES(")
+          "[操作日期],[发票号],[过账前数量],[过账前单价],[过账后单价]) VALUES(")
         + db::SqlQuote(d.postingCompany) + QLatin1Char(',') + db::SqlQuote(d.warehouse) + QLatin1Char(',')
         + db::SqlQuote(d.number) + QLatin1Char(',') + db::SqlQuote(line.goods) + QLatin1Char(',')
         + *difference + QLatin1Char(',') + *price + QLatin1Char(',')
         + db::SqlQuote(line.remark) + T(",0,") + QString::number(StocktakeType().lineCode) + QLatin1Char(',')
         + db::SqlQuote(d.serverTime) + QLatin1Char(',')
-        + db::SqlQuote(line.batch) + QLatin1Char(')'));
+        + db::SqlQuote(line.batch) + QLatin1Char(',')
+        + number(trace ? std::optional(trace->quantityBefore) : std::nullopt) + QLatin1Char(',')
+        + number(trace ? trace->priceBefore : std::nullopt) + QLatin1Char(',')
+        + number(trace ? std::optional(trace->priceAfter) : std::nullopt) + QLatin1Char(')'));
 }
-
-namespace {
-
-// The quantity the batch holds now, its row locked until the transaction
-// ends; `found` tells whether the batch has a row. Nothing when the
-// statement failed.
-std::optional<double> LockedBatchQuantity(db::Connection &c, const QString &company, const QString &warehouse,
-                                          const QString &goods, const QString &batch, bool &found)
-{
-    QSqlQuery q;
-    if (!c.ExecNative(T("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?")
-                          + c.RowLockClause(),
-                      {company, warehouse, goods, batch}, &q))
-        return std::nullopt;
-    found = q.next();
-    const double quantity = found ? RoundedValue(q.value(0)) : 0.0;
-    q.finish();
-    return quantity;
-}
-
-} // namespace
 
 std::optional<QString> WriteStocktakeDocument(db::Connection &c, const StocktakeDocument &document,
                                               const std::vector<StocktakeDifference> &counted)
@@ -427,44 +413,47 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
             return fail(T("保存库单信息出错！"));
     }
 
-    // The live quantity of every counted batch, locked in the posting order:
-    // no posting of another workstation comes between this read and this
-    // save's postings. A batch without a row gets one first (an "IN" of 0 at
-    // the line's price), so that two saves counting it cannot both add the
-    // count. A batch counted twice holds the first count when the second
-    // is taken.
+    // The live quantity of every counted batch, held in the posting order
+    // through the stock posting (stockprocedure.h): no posting of another
+    // workstation comes between this read and this save's postings. A
+    // counted batch without a row gets one (PostgreSQL creates it as it is
+    // held), so that two saves counting it cannot both add the count. A
+    // batch counted twice holds the first count when the second is taken.
     std::vector<database::PostingKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
         keys.push_back({counted[i].goods, document.warehouse, counted[i].batch, document.postingCompany});
     const std::vector<std::size_t> order = database::PostingOrder(keys);
     std::vector<StocktakeDifference> lines(counted.begin(), counted.begin() + qsizetype(count));
-    QHash<QString, double> after; // what each batch holds once the save has posted
+    const auto stockKey = [&document](const StocktakeDifference &line) {
+        return database::StockKey{document.postingCompany, document.warehouse, line.goods, line.batch};
+    };
+    database::StockPosting posting;
+    posting.readOnly = true;
+    for (const size_t index : order) {
+        database::StockLine held;
+        held.out = base::Decimal::Read(lines[index].counted).IsZero(); // a count of 0 creates nothing
+        held.key = stockKey(lines[index]);
+        held.quantity = base::Decimal();
+        held.price = base::Decimal();
+        held.checked = false;
+        posting.lines.push_back(held);
+    }
+    if (!posting.lines.empty() && PostStockDocument(c, posting) != StockPosted)
+        return fail(T("保存库单信息出错！"));
+
+    QHash<QString, base::Decimal> after; // what each batch holds once the save has posted
     for (const size_t index : order) {
         StocktakeDifference &line = lines[index];
         const QString key = BatchKey(line.goods, line.batch);
-        double live = 0;
-        if (const auto known = after.constFind(key); known != after.constEnd()) {
+        const base::Decimal count = base::Decimal::Read(line.counted);
+        base::Decimal live;
+        if (const auto known = after.constFind(key); known != after.constEnd())
             live = *known;
-        } else {
-            bool found = false;
-            std::optional<double> read =
-                LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch, found);
-            if (read && !found && Rounded(line.counted) != 0) {
-                const int opened = UpdateStock(c, QStringLiteral("IN"), document.postingCompany, document.warehouse,
-                                               line.goods, line.batch, QStringLiteral("0"),
-                                               db::NumberText(db::ToNumber(line.price)));
-                if (opened != StockPosted)
-                    return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + line.name.trimmed(), opened, c));
-                read = LockedBatchQuantity(c, document.postingCompany, document.warehouse, line.goods, line.batch,
-                                           found);
-            }
-            if (!read)
-                return fail(T("保存库单信息出错！"));
-            live = *read;
-        }
-        line.difference = PostedDifference(line, live);
-        after.insert(key, Rounded(line.counted));
+        else if (const std::optional<database::BatchState> held = posting.Held(stockKey(line)))
+            live = held->quantity;
+        line.difference = (count - live).ToText();
+        after.insert(key, count);
     }
     if (std::all_of(lines.begin(), lines.end(),
                     [](const StocktakeDifference &l) { return l.difference == QLatin1String("0"); }))
@@ -472,51 +461,70 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
 
     if (!c.Execute(StocktakeHeaderStatement(document)))
         return fail(T("保存库单信息出错！"));
-    // Each stored line's ID: a surplus writes onto its line how it found
-    // and left the batch.
-    std::vector<qint64> ids(lines.size(), 0);
+
+    // Then every difference is posted, as one posting in the posting order:
+    // a counted batch without a row is opened first, at 0 and the line's
+    // price, as a receipt of nothing would.
+    struct Posted {
+        size_t line;
+        bool opening;
+    };
+    std::vector<Posted> posted;
+    posting.readOnly = false;
+    posting.lines.clear();
+    QSet<QString> seen;
+    for (const size_t index : order) {
+        const StocktakeDifference &line = lines[index];
+        const base::Decimal price = base::Decimal::Read(line.price);
+        const bool first = !seen.contains(BatchKey(line.goods, line.batch));
+        seen.insert(BatchKey(line.goods, line.batch));
+        if (first && !posting.Held(stockKey(line)) && !base::Decimal::Read(line.counted).IsZero()) {
+            database::StockLine opening;
+            opening.key = stockKey(line);
+            opening.quantity = base::Decimal();
+            opening.price = price;
+            posting.lines.push_back(opening);
+            posted.push_back({index, true});
+        }
+        if (line.difference == QLatin1String("0"))
+            continue;
+        const base::Decimal q = base::Decimal::Read(line.difference);
+        database::StockLine difference;
+        difference.out = q.IsNegative();
+        difference.key = stockKey(line);
+        difference.quantity = q.Abs();
+        difference.price = price;
+        posting.lines.push_back(difference);
+        posted.push_back({index, false});
+    }
+    const int result = PostStockDocument(c, posting);
+    if (result != StockPosted) {
+        const database::StockLine &failed = posting.lines.at(posting.failedLine);
+        const StocktakeDifference &line = lines[posted.at(posting.failedLine).line];
+        const QString name = line.name.trimmed();
+        if (!failed.out)
+            return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + name, result, c));
+        if (result == StockInsufficient)
+            return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
+        return fail(StockPostingFailureText(T("更新物品库存信息出错:'") + name, result, c));
+    }
+
+    // Each line with the trace of its surplus.
+    std::vector<std::optional<database::ArrivalState>> traces(lines.size());
+    for (size_t i = 0; i < posted.size(); ++i)
+        if (!posted[i].opening)
+            traces[posted[i].line] = posting.lines[i].arrival;
     for (size_t i = 0; i < lines.size(); ++i) {
         const StocktakeDifference &line = lines[i];
         if (line.difference == QLatin1String("0"))
             continue;
         QString refusal;
-        const std::optional<QString> statement = StocktakeLineStatement(document, line, &refusal);
+        const std::optional<QString> statement = StocktakeLineStatement(document, line, traces[i], &refusal);
         if (!statement)
             return fail(refusal);
-        QSqlQuery stored;
-        if (!c.ExecNative(c.Translate(*statement + T(" RETURNING ID")), {}, &stored))
+        if (!c.Execute(*statement))
             return fail(T("保存出库商品信息'") + line.name.trimmed() + T("'出错！"));
-        if (stored.next())
-            ids[i] = stored.value(0).toLongLong();
-        stored.finish();
     }
-
-    // Then every difference is posted, in the posting order, and a
-    // surplus's trace goes onto its line.
-    ArrivalTraces traces;
-    for (const size_t index : order) {
-        const StocktakeDifference &line = lines[index];
-        if (line.difference == QLatin1String("0"))
-            continue;
-        const QString name = line.name.trimmed();
-        const double q = db::ToNumber(line.difference);
-        const QString price = db::NumberText(db::ToNumber(line.price));
-        if (q >= -0.0000001) {
-            const int result = traces.Post(c, ids[index], QStringLiteral("IN"), document.postingCompany,
-                                           document.warehouse, line.goods, line.batch, db::NumberText(q), price);
-            if (result != StockPosted && result != StockInsufficient)
-                return fail(StockPostingFailureText(T("更新商品信息库存信息出错:") + name, result, c));
-        } else {
-            const int result = UpdateStock(c, QStringLiteral("OUT"), document.postingCompany, document.warehouse,
-                                           line.goods, line.batch, db::NumberText(-q), price);
-            if (result == StockInsufficient)
-                return fail(name + QLatin1Char(':') + line.batch + T("库存不足!"));
-            if (result != StockPosted)
-                return fail(StockPostingFailureText(T("更新物品库存信息出错:'") + name, result, c));
-        }
-    }
-    if (!traces.Write(c))
-        return fail(T("保存库单信息出错！"));
     // A save found in a database restored meanwhile is done: the program's
     // notice of the restore follows. Any other failure's box tells of it.
     if (const db::Outcome committed = c.CommitTrans(); !committed) {

@@ -7,6 +7,7 @@
 // stock it lists is the stock its differences are posted to.
 
 #include "components/ui/numberfield.h"
+#include "database/stockprocedure.h"
 
 #include <QDate>
 #include <QString>
@@ -187,18 +188,21 @@ struct StocktakeDocument {
 
 // The header and line statements (quoted, empty values NULL). A line whose
 // difference or price is no number has no statement: its message, naming
-// the column, in `refusal`.
+// the column, in `refusal`. A line's statement carries the trace of its
+// surplus (stockprocedure.h).
 QString StocktakeHeaderStatement(const StocktakeDocument &document);
 std::optional<QString> StocktakeLineStatement(const StocktakeDocument &document, const StocktakeDifference &line,
+                                              const std::optional<database::ArrivalState> &trace = std::nullopt,
                                               QString *refusal = nullptr);
 
 // One transaction on `connection`: the parked count (document.park) is
 // consumed first - one that is gone already (saved by another save) stops
 // the save; then the live quantity of every counted line up to the first
 // without a name is read under a lock, in the posting order
-// (database/postingorder.h); the header; each line whose count differs from
-// its live quantity as a signed line of type 2 (count - live); their
-// postings in the posting order. A save that would post nothing stops with
+// (database/postingorder.h); the header; the postings of the lines whose
+// count differs from their live quantity, as one posting in the posting
+// order; each such line as a signed line of type 2 (count - live) with the
+// trace of its surplus. A save that would post nothing stops with
 // StocktakeNothingToPostText. Any failure or stop rolls everything back and
 // returns its text (with the database's reason when the failure was its
 // own); nothing on success. A COMMIT whose answer was lost is decided by

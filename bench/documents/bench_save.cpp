@@ -1,14 +1,20 @@
-// Saving a stock-in of 500 lines through the save engine (WriteEntryDocument:
-// header, lines, postings through 更新库存 with each arrival's trace, one
-// transaction) against the same writes made raw in one transaction with
-// prepared Qt SQL statements (the header INSERT, per line the line INSERT
-// and the stock upsert); then what keeping each arrival's trace (the batch
-// before and after its posting, on its line) costs such a bare save, the
-// lines' UPDATE one by one and once for 200 lines. SQLite, and
-// PostgreSQL when VEDARUD_TEST_PG is set; there it also prints the statements
-// the server ran per saved line (pg_stat_statements, when the server loads it).
+// Saving a stock-in through the save engine (WriteEntryDocument: the
+// header, the posting of its lines through 更新库存 as one document, the
+// lines stored with their arrivals' traces, one transaction) against the
+// same rows written raw in one transaction with prepared Qt SQL statements
+// (the header INSERT, per line the line INSERT and the stock upsert), for
+// 20, 50, 500 and 5,000 lines: the medians of paired runs, wall time and CPU
+// time (this process, and on PostgreSQL the server process of the session
+// too). The documents go into batches that exist already (the lines' batches
+// of the first document); a 20-line document that opens new batches (a new
+// invoice, as most receipts bring) is measured too. SQLite, and PostgreSQL
+// when VEDARUD_TEST_PG is set; there it also prints the statements the server
+// ran per saved line (pg_stat_statements, when the server loads it).
 // Run by hand:
-//   build/bin/bench_save [lines]
+//   build/bin/bench_save [lines ...]
+// Instruction counts (SQLite; the one side only, `count` documents):
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*RunSaves*' \
+//       build/bin/bench_save --only engine|raw LINES COUNT
 
 #include "bench/benchsupport.h"
 #include "components/db/connection.h"
@@ -25,6 +31,8 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,7 +40,9 @@ const QString kTime = QStringLiteral("2024-12-01 10:00:00");
 const QString kCompany = QStringLiteral("20001");
 const QString kWarehouse = QStringLiteral("80001");
 
-EntryDraft MakeDraft(const QString &number, int lines)
+// A stock-in of `lines` lines; `batch` names the batches its lines go into
+// (three of them, by line).
+EntryDraft MakeDraft(const QString &number, int lines, const QString &batch = QStringLiteral("B"))
 {
     EntryDraft d;
     d.number = number;
@@ -50,7 +60,7 @@ EntryDraft MakeDraft(const QString &number, int lines)
         l.name = QStringLiteral("商品%1").arg(i);
         l.quantity = QString::number(1 + i % 7);
         l.price = QStringLiteral("12.5");
-        l.batch = QStringLiteral("B%1").arg(i % 3);
+        l.batch = batch + QString::number(i % 3);
         l.remark = i % 5 ? QString() : QStringLiteral("备注");
         d.lines.push_back(l);
     }
@@ -109,96 +119,6 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
     return ok ? db.commit() : (db.rollback(), false);
 }
 
-// How a bare save keeps each arrival's trace (the batch before and after
-// its posting, written onto its line).
-enum class Trace {
-    // Per line the line INSERT ... RETURNING ID, SELECT ... FOR UPDATE of
-    // the batch (PostgreSQL; a plain SELECT on SQLite, whose write
-    // transaction holds the file), the upsert ... RETURNING, and an UPDATE
-    // of the line by its ID (as built on SQLite).
-    LinePerLine,
-    // The same, the lines' UPDATE once for 200 lines (as built on PostgreSQL).
-    LinesTogether,
-};
-
-bool RawTracedSave(db::Connection &c, const EntryDraft &d, Trace trace)
-{
-    const bool pg = c.dialect() == db::Dialect::PostgreSQL;
-    QSqlDatabase db = c.database();
-    if (!db.transaction())
-        return false;
-    bool ok = InsertHeader(db, d);
-    QSqlQuery line(db);
-    line.prepare(kLineInsert + QStringLiteral(" RETURNING ID"));
-    const QString key = QStringLiteral("公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?");
-    const QString upsert = QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) %1 "
-                                          "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET "
-                                          "数量 = 库存信息.数量 + excluded.数量 RETURNING 数量, 单价");
-    QSqlQuery before(db), stock(db), update(db);
-    before.prepare(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE ") + key + (pg ? QStringLiteral(" FOR UPDATE") : QString()));
-    stock.prepare(upsert.arg(QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
-    if (trace == Trace::LinePerLine)
-        update.prepare(QStringLiteral("UPDATE 库房明细 SET 过账前数量 = ?, 过账前单价 = ?, 过账后单价 = ? WHERE ID = ?"));
-    QStringList traced;
-    const auto writeTraced = [&] {
-        if (traced.isEmpty())
-            return true;
-        QSqlQuery q(db);
-        const bool written = q.exec(QStringLiteral("WITH v (id, q0, p0, p1) AS (VALUES %1) UPDATE 库房明细 SET "
-                                                   "过账前数量 = v.q0, 过账前单价 = v.p0, 过账后单价 = v.p1 FROM v "
-                                                   "WHERE 库房明细.ID = v.id")
-                                        .arg(traced.join(QLatin1Char(','))));
-        traced.clear();
-        return written;
-    };
-    for (const EntryLine &l : d.lines) {
-        if (!ok)
-            break;
-        BindLine(line, d, l);
-        ok = line.exec() && line.next();
-        const qint64 id = ok ? line.value(0).toLongLong() : 0;
-        line.finish();
-        const QVariantList keyValues{kCompany, d.warehouse, l.goods, l.batch};
-        QVariant q0 = 0, p0;
-        if (ok) {
-            for (int i = 0; i < keyValues.size(); ++i)
-                before.bindValue(i, keyValues[i]);
-            ok = before.exec();
-            if (ok && before.next()) {
-                q0 = before.value(0);
-                p0 = before.value(1);
-            }
-            before.finish();
-        }
-        QVariantList stockValues;
-        stockValues << kCompany << d.warehouse << l.goods << l.batch << l.quantity.toDouble() << l.price.toDouble();
-        for (int i = 0; ok && i < stockValues.size(); ++i)
-            stock.bindValue(i, stockValues[i]);
-        ok = ok && stock.exec() && stock.next();
-        const QVariant p1 = ok ? stock.value(1) : QVariant();
-        stock.finish();
-        if (!ok)
-            break;
-        if (trace == Trace::LinePerLine) {
-            const QVariantList updateValues{q0, p0, p1, id};
-            for (int i = 0; i < updateValues.size(); ++i)
-                update.bindValue(i, updateValues[i]);
-            ok = update.exec();
-        } else {
-            traced << QStringList{QString::number(id), QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(q0.toString()),
-                                  QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(p0.isNull() ? QStringLiteral("NULL") : p0.toString()),
-                                  QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(p1.toString())}
-                          .join(QLatin1Char(','))
-                          .prepend(QLatin1Char('('))
-                          .append(QLatin1Char(')'));
-            if (traced.size() == 200)
-                ok = writeTraced();
-        }
-    }
-    ok = ok && writeTraced();
-    return ok ? db.commit() : (db.rollback(), false);
-}
-
 // Statements the server ran in this database, when pg_stat_statements is loaded; -1 otherwise.
 qint64 ServerStatements(db::Connection &c)
 {
@@ -210,6 +130,41 @@ qint64 ServerStatements(db::Connection &c)
     return qint64(rs.Fields(0).ToNumber());
 }
 
+// The two sides on one database: the engine's save and the raw one, each of
+// a new document (into the batches given).
+struct Sides {
+    db::Connection &c;
+    int lines;
+    int documents = 0;
+    std::function<void()> Engine(const QString &batch = QStringLiteral("B"))
+    {
+        return [this, batch] {
+            const QString number = QStringLiteral("RKD%1").arg(++documents, 6, 10, QLatin1Char('0'));
+            const EntryDraft d = MakeDraft(number, lines, batch == QLatin1String("new") ? number : batch);
+            const EntryWriteResult r = WriteEntryDocument(c, StockInKind(), d, kTime, EntryFlow{});
+            if (!r.ok())
+                std::fprintf(stderr, "save failed: %s\n", qPrintable(r.text));
+        };
+    }
+    std::function<void()> Raw(const QString &batch = QStringLiteral("B"))
+    {
+        return [this, batch] {
+            const QString number = QStringLiteral("RAW%1").arg(++documents, 6, 10, QLatin1Char('0'));
+            if (!RawSave(c, MakeDraft(number, lines, batch == QLatin1String("new") ? number : batch)))
+                std::fprintf(stderr, "raw save failed: %s\n", qPrintable(c.database().lastError().text()));
+        };
+    }
+};
+
+// Runs one side `count` times: the span an instruction count takes.
+[[gnu::noinline]] void RunSaves(const std::function<void()> &side, int count)
+{
+    for (int i = 0; i < count; ++i)
+        side();
+}
+
+int Rounds(int lines) { return lines >= 5000 ? 7 : lines >= 500 ? 11 : 21; }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,70 +172,73 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bench::QuietPlatformNotes();
     RegisterDatabaseProcedures();
-    const int lines = argc > 1 ? qMax(1, atoi(argv[1])) : 500;
     登录信息.公司.编号 = kCompany;
 
-    std::printf("Baseline: the same header, line and stock writes made raw in one transaction (prepared Qt SQL).\n"
-                "Measured: WriteEntryDocument of a %d-line stock-in. Medians of paired runs.\n",
-                lines);
-    for (db::Dialect dialect : testsupport::Backends()) {
-        const char *name = dialect == db::Dialect::SQLite ? "SQLite" : "PostgreSQL";
-        testsupport::TestDatabase t(dialect);
-        if (!t.ok()) {
-            std::fprintf(stderr, "%s: %s\n", name, qPrintable(t.error()));
+    if (argc == 5 && std::strcmp(argv[1], "--only") == 0) {
+        const bool engine = std::strcmp(argv[2], "engine") == 0;
+        testsupport::TestDatabase t(db::Dialect::SQLite);
+        if (!t.ok())
             return 1;
-        }
-        db::Connection &c = t.connection();
-        int documents = 0;
-        const EntryFlow posted;
-        const auto engine = [&] {
-            const EntryDraft d = MakeDraft(QStringLiteral("RKD%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
-            const EntryWriteResult r = WriteEntryDocument(c, StockInKind(), d, kTime, posted);
-            if (!r.ok())
-                std::fprintf(stderr, "save failed: %s\n", qPrintable(r.text));
-        };
-        const auto raw = [&] {
-            const EntryDraft d = MakeDraft(QStringLiteral("RAW%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
-            if (!RawSave(c, d))
-                std::fprintf(stderr, "raw save failed\n");
-        };
-        const bench::Paired p = bench::RunPaired(9, raw, engine);
-        const QString what = QStringLiteral("%1, %2-line stock-in saved").arg(QLatin1String(name)).arg(lines);
-        bench::PrintRatio(qPrintable(what), p, "<= 2");
+        Sides sides{t.connection(), qMax(1, atoi(argv[3]))};
+        const std::function<void()> side = engine ? sides.Engine() : sides.Raw();
+        side(); // the batches exist, the statements are prepared
+        RunSaves(side, qMax(1, atoi(argv[4])));
+        return 0;
+    }
 
-        // What keeping each arrival's trace costs a bare save, its lines
-        // written one by one and together.
-        for (const Trace trace : {Trace::LinePerLine, Trace::LinesTogether}) {
-            const auto traced = [&] {
-                const EntryDraft d =
-                    MakeDraft(QStringLiteral("TRC%1").arg(++documents, 6, 10, QLatin1Char('0')), lines);
-                if (!RawTracedSave(c, d, trace))
-                    std::fprintf(stderr, "traced raw save failed: %s\n", qPrintable(c.database().lastError().text()));
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(qMax(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {20, 50, 500, 5000};
+
+    std::printf("Baseline: the same header, line and stock writes made raw in one transaction (prepared Qt SQL).\n"
+                "Measured: WriteEntryDocument of a stock-in. Medians of paired runs; CPU: this process and the "
+                "server's session.\n");
+    for (db::Dialect dialect : testsupport::Backends()) {
+        const bool pg = dialect == db::Dialect::PostgreSQL;
+        const char *name = pg ? "PostgreSQL" : "SQLite";
+        for (const int lines : sizes) {
+            testsupport::TestDatabase t(dialect);
+            if (!t.ok()) {
+                std::fprintf(stderr, "%s: %s\n", name, qPrintable(t.error()));
+                return 1;
+            }
+            db::Connection &c = t.connection();
+            const qint64 backend = bench::BackendPid(c);
+            const auto cpu = [backend] { return bench::CpuMs(backend); };
+            Sides sides{c, lines};
+            sides.Engine()(); // the batches exist
+            const auto print = [&](const QString &what, const bench::PairedTimes &p) {
+                std::printf("%-44s wall %9.3f vs %9.3f ms  ratio %.2f   cpu %9.3f vs %9.3f ms  ratio %.2f\n",
+                            qPrintable(what), p.wall.measured, p.wall.baseline, p.wall.ratio(), p.cpu.measured,
+                            p.cpu.baseline, p.cpu.ratio());
+                std::fflush(stdout);
             };
-            const bench::Paired t = bench::RunPaired(9, raw, traced);
-            const QString form = trace == Trace::LinePerLine
-                ? QStringLiteral("%1, with the trace, an UPDATE per line")
-                : QStringLiteral("%1, with the trace, an UPDATE per 200 lines");
-            bench::PrintRatio(qPrintable(form.arg(QLatin1String(name))), t, "<= 1.5");
-        }
+            print(QStringLiteral("%1, %2 lines").arg(QLatin1String(name)).arg(lines),
+                  bench::RunPairedTimes(Rounds(lines), sides.Raw(), sides.Engine(), cpu));
+            if (lines == 20)
+                print(QStringLiteral("%1, %2 lines, new batches").arg(QLatin1String(name)).arg(lines),
+                      bench::RunPairedTimes(Rounds(lines), sides.Raw(QStringLiteral("new")),
+                                            sides.Engine(QStringLiteral("new")), cpu));
 
-        if (dialect == db::Dialect::PostgreSQL) {
-            const bool counted = c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
-                && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"));
-            const qint64 before = counted ? ServerStatements(c) : -1;
-            if (before >= 0) {
-                engine();
-                const qint64 engineStatements = ServerStatements(c) - before - 1;
-                const qint64 middle = ServerStatements(c);
-                raw();
-                const qint64 rawStatements = ServerStatements(c) - middle - 1;
-                std::printf("PostgreSQL statements per saved line: engine %.2f, raw %.2f\n",
-                            double(engineStatements) / lines, double(rawStatements) / lines);
-            } else {
-                std::printf("PostgreSQL statements per saved line: the server does not load pg_stat_statements\n");
+            if (pg) {
+                const bool counted = c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
+                    && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"));
+                const qint64 before = counted ? ServerStatements(c) : -1;
+                if (before >= 0) {
+                    sides.Engine()();
+                    const qint64 engineStatements = ServerStatements(c) - before - 1;
+                    const qint64 middle = ServerStatements(c);
+                    sides.Raw()();
+                    const qint64 rawStatements = ServerStatements(c) - middle - 1;
+                    std::printf("  statements per saved line: engine %.3f, raw %.3f\n",
+                                double(engineStatements) / lines, double(rawStatements) / lines);
+                } else {
+                    std::printf("  statements per saved line: the server does not load pg_stat_statements\n");
+                }
             }
         }
-        std::fflush(stdout);
     }
     return 0;
 }

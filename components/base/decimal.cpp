@@ -306,6 +306,26 @@ std::optional<Decimal> Decimal::WeightedAverage(Decimal a, Decimal weightA, Deci
     return Decimal(Saturated(DivideRounded(sum, weights)));
 }
 
+Decimal ArrivalPrice(Decimal held, Decimal price, Decimal arriving, Decimal arrivingPrice)
+{
+    if (held.units() <= 0)
+        return arrivingPrice;
+    return Decimal::WeightedAverage(price, held, arrivingPrice, arriving).value_or(arrivingPrice);
+}
+
+std::optional<Decimal> TakeBackPrice(Decimal held, Decimal price, Decimal leaving, Decimal leavingPrice)
+{
+    const Decimal left = held - leaving;
+    if (left.units() <= 0)
+        return std::nullopt;
+    // held·price + leavingPrice·(−leaving) over held + (−leaving): the
+    // weighted average without what leaves.
+    const std::optional<Decimal> result = Decimal::WeightedAverage(price, held, leavingPrice, -leaving);
+    if (!result || result->IsNegative() || !result->Fits() || !(left * *result).Fits())
+        return std::nullopt;
+    return result;
+}
+
 QString Decimal::LimitText() { return FromUnits(kLimitUnits).ToText(); }
 
 QString NumericColumn::SqlType() const

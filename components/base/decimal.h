@@ -123,6 +123,21 @@ private:
     qint64 m_units = 0;
 };
 
+// The prices of a stock batch, computed alike wherever stock is posted
+// (the stock procedures, SQLite's money functions).
+//
+// The price of a batch holding `held` at `price` once `arriving` comes in
+// at `arrivingPrice`: the weighted average of both, rounded once to 4
+// decimals; `arrivingPrice` itself when the batch holds 0 or less.
+Decimal ArrivalPrice(Decimal held, Decimal price, Decimal arriving, Decimal arrivingPrice);
+// The price of a batch holding `held` at `price` once `leaving` at
+// `leavingPrice` (what an arrival brought) leaves it again: (held·price −
+// leaving·leavingPrice) / (held − leaving), rounded once to 4 decimals.
+// Nothing - the batch keeps its price - when nothing is left, when the
+// result is below 0 (what is left came in cheaper than the average), and
+// when the result or what is left at it would pass the limit.
+std::optional<Decimal> TakeBackPrice(Decimal held, Decimal price, Decimal leaving, Decimal leavingPrice);
+
 // The NUMERIC columns of the schema, one kind each: digits in all and
 // digits after the point ({MONEY} and {YEARS} of database/dialectsql.h).
 struct NumericColumn {

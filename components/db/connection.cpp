@@ -425,7 +425,11 @@ bool SetUpSession(QSqlDatabase &db, Dialect dialect, bool readOnly, QSqlError *f
         if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"))
             || (!readOnly && !run(QStringLiteral("PRAGMA journal_mode=WAL")))
             || !run(QStringLiteral("PRAGMA foreign_keys=OFF"))
-            || !run(QStringLiteral("PRAGMA synchronous=NORMAL")))
+            || !run(QStringLiteral("PRAGMA synchronous=NORMAL"))
+            // Statement journals, sorts and the results of a statement with
+            // RETURNING stay in memory: no temporary file is created and
+            // removed again around a statement.
+            || !run(QStringLiteral("PRAGMA temp_store=MEMORY")))
             return false;
         const QVariant handle = db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {

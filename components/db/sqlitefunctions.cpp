@@ -373,8 +373,7 @@ void DecimalAverage(sqlite3_context *context, int, sqlite3_value **argv)
     base::Decimal a[4]; // qa, pa, qb, pb
     if (!DecimalArguments<4>(context, argv, "money_average", a))
         return;
-    DecimalResult(context, a[0].units() <= 0 ? a[3]
-                                             : base::Decimal::WeightedAverage(a[1], a[0], a[3], a[2]).value_or(a[3]));
+    DecimalResult(context, base::ArrivalPrice(a[0], a[1], a[2], a[3]));
 }
 
 void DecimalTakeBack(sqlite3_context *context, int, sqlite3_value **argv)
@@ -382,13 +381,8 @@ void DecimalTakeBack(sqlite3_context *context, int, sqlite3_value **argv)
     base::Decimal a[4]; // q, p, qt, pt
     if (!DecimalArguments<4>(context, argv, "money_take_back", a))
         return;
-    const base::Decimal left = a[0] - a[2];
-    if (left.units() > 0) {
-        // q·p + pt·(−qt) over q + (−qt): the weighted average without what leaves.
-        const std::optional<base::Decimal> price = base::Decimal::WeightedAverage(a[1], a[0], a[3], -a[2]);
-        if (price && !price->IsNegative() && price->Fits() && (left * *price).Fits())
-            return DecimalResult(context, *price);
-    }
+    if (const std::optional<base::Decimal> price = base::TakeBackPrice(a[0], a[1], a[2], a[3]))
+        return DecimalResult(context, *price);
     sqlite3_result_value(context, argv[1]);
 }
 

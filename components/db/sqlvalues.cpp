@@ -1,5 +1,6 @@
 #include "components/db/sqlvalues.h"
 
+#include "components/db/connection.h"
 #include "components/db/sqltranslator.h"
 
 #include <algorithm>
@@ -62,6 +63,22 @@ QVariant SqlBoundValue(const QVariant &value)
     const QString text = value.toString();
     const QString wellFormed = WellFormedText(text);
     return wellFormed.constData() == text.constData() ? value : QVariant(wellFormed);
+}
+
+QVariant SqlBoundNumber(const base::Decimal &value, Dialect dialect)
+{
+    if (dialect == Dialect::PostgreSQL)
+        return value.ToText();
+    if (value.units() % base::Decimal::kScale == 0)
+        return qlonglong(value.units() / base::Decimal::kScale);
+    // The count is exact in a double (at most 15 digits) and so is the
+    // scale: IEEE division gives the double nearest to the exact quotient.
+    return double(value.units()) / double(base::Decimal::kScale);
+}
+
+QVariant SqlBoundNumber(const std::optional<base::Decimal> &value, Dialect dialect)
+{
+    return value ? SqlBoundNumber(*value, dialect) : QVariant();
 }
 
 QString SqlQuoteList(const QStringList &values)

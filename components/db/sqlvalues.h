@@ -31,6 +31,7 @@ namespace db {
 // driver (and SqlBoundValue to every bound value), the last guard of every
 // other route.
 QString WellFormedText(const QString &text);
+enum class Dialect;
 
 // A text value as an SQL literal: 'O''Brien'. The value is stored exactly as
 // typed; nothing is trimmed, and only what WellFormedText takes is dropped or
@@ -43,6 +44,14 @@ QString SqlQuote(const QString &value);
 // the text on either server), bytes (pictures, documents) and every other
 // value exactly as they are. The connection applies it to every bound value.
 QVariant SqlBoundValue(const QVariant &value);
+
+// A quantity, price or amount bound to a statement exactly as the engine
+// keeps it: on SQLite (whose NUMERIC columns keep REAL values) a whole
+// number as an integer and any other as the double nearest to it, which is
+// what money() stores; on PostgreSQL its exact text, which the NUMERIC
+// column (or a CAST) reads digit by digit. Nothing binds NULL.
+QVariant SqlBoundNumber(const base::Decimal &value, Dialect dialect);
+QVariant SqlBoundNumber(const std::optional<base::Decimal> &value, Dialect dialect);
 
 // Values as a list for IN (...): each through SqlQuote, joined by ",".
 QString SqlQuoteList(const QStringList &values);

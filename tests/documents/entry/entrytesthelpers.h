@@ -10,8 +10,10 @@
 #include "components/ui/dialogrecorder.h"
 #include "components/ui/windowregistry.h"
 #include "documents/documentwindows.h"
+#include "documents/entrysave.h"
 #include "documents/entrywindow.h"
 #include "documents/stocktake.h"
+#include "documents/stockposting.h"
 #include "services/dataaccess.h"
 #include "services/loginrecord.h"
 #include "tests/database/dbtesthelpers.h"
@@ -27,6 +29,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <barrier>
+#include <thread>
 
 namespace entrytest {
 
@@ -238,11 +243,10 @@ inline std::optional<QString> SavePosted(const EntryKind &kind, const EntryDraft
     return result.text;
 }
 
-// Saves a stocktake of 主仓 by the fixture's user on MainConnection: one
-// batch, counted against `recorded`, at `price`. The failure text, or
-// nothing.
-inline std::optional<QString> SaveCount(const QString &number, const char *goods, const char *name, const char *batch,
-                                        const char *recorded, const char *counted, const char *price)
+// A counted line of a stocktake: one batch, counted against `recorded`, at
+// `price`.
+inline StocktakeLine Counted(const char *goods, const char *name, const char *batch, const char *recorded,
+                             const char *counted, const char *price)
 {
     StocktakeLine line;
     line.goods = Q(goods);
@@ -251,6 +255,13 @@ inline std::optional<QString> SaveCount(const QString &number, const char *goods
     line.quantity = Q(recorded);
     line.counted = Q(counted);
     line.price = Q(price);
+    return line;
+}
+
+// Saves a stocktake of 主仓 by the fixture's user on MainConnection: the
+// failure text, or nothing.
+inline std::optional<QString> SaveCounts(const QString &number, const std::vector<StocktakeLine> &lines)
+{
     StocktakeDocument d;
     d.number = number;
     d.employee = Q("1000002");
@@ -259,7 +270,57 @@ inline std::optional<QString> SaveCount(const QString &number, const char *goods
     d.postingCompany = Q("20001");
     d.serverTime = Q("2024-03-01 10:00:00");
     d.today = QDate(2024, 3, 1);
-    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines({line}));
+    return WriteStocktakeDocument(MainConnection, d, CountedStocktakeLines(lines));
+}
+
+// The same of one batch.
+inline std::optional<QString> SaveCount(const QString &number, const char *goods, const char *name, const char *batch,
+                                        const char *recorded, const char *counted, const char *price)
+{
+    return SaveCounts(number, {Counted(goods, name, batch, recorded, counted, price)});
+}
+
+// 单据反冲 (`reverse`) or 删除单据 of a document in one transaction on
+// MainConnection: the procedure's answer (committed when 1), -1 when the
+// transaction could not begin, -3 when it could not commit.
+inline int TakeBackDocument(bool reverse, const QString &number)
+{
+    if (!MainConnection.BeginTrans())
+        return -1;
+    const int r = reverse ? RunReverseDocumentProcedure(number) : RunDeleteDocumentProcedure(number);
+    if (r == 1)
+        return MainConnection.CommitTrans() ? r : -3;
+    MainConnection.RollbackTrans();
+    return r;
+}
+
+// Two workstations, each on a connection of its own to `target`, save
+// their drafts of `kind` round by round, both at once (posted, no flow):
+// the failure texts.
+inline QStringList SaveAtOnceOnTwoWorkstations(const db::ConnectionTarget &target, const EntryKind &kind,
+                                               const std::vector<EntryDraft> (&drafts)[2])
+{
+    std::barrier round(2);
+    QStringList failures[2];
+    auto workstation = [&](int index) {
+        db::Connection c;
+        const bool open = c.OpenTarget(target);
+        for (const EntryDraft &draft : drafts[index]) {
+            round.arrive_and_wait();
+            if (!open) {
+                failures[index] << c.ErrorDescription();
+                continue;
+            }
+            const EntryWriteResult result = WriteEntryDocument(c, kind, draft, Q("2024-03-01 10:00:00"), EntryFlow{});
+            if (!result.ok())
+                failures[index] << result.text;
+        }
+        c.Close();
+    };
+    std::thread one(workstation, 0), two(workstation, 1);
+    one.join();
+    two.join();
+    return failures[0] + failures[1];
 }
 
 // The statement that reads the stored lines of a document, in their order.

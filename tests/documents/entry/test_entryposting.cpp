@@ -11,6 +11,7 @@
 #include "documents/entrysave.h"
 #include "tests/documents/entry/entrytesthelpers.h"
 
+#include <any>
 #include <atomic>
 #include <barrier>
 #include <thread>
@@ -70,20 +71,20 @@ struct OrderCase {
 TEST(PostingOrder, PostingAndTakeBackOrders)
 {
     const OrderCase posting[] = {
-        {"grid order reversed", {{"13000010", "80001", "B2"}, {"13000010", "80001", "B1"}}, {1, 0}},
+        {"grid order reversed", {{"13000010", "80001", "B2", ""}, {"13000010", "80001", "B1", ""}}, {1, 0}},
         {"goods before warehouse",
-         {{"13000011", "80001", ""}, {"13000010", "80002", ""}, {"13000010", "80001", "Z"}},
+         {{"13000011", "80001", "", ""}, {"13000010", "80002", "", ""}, {"13000010", "80001", "Z", ""}},
          {2, 1, 0}},
-        {"text order of batches", {{"G", "W", "B2"}, {"G", "W", "B10"}, {"G", "W", ""}}, {2, 1, 0}},
+        {"text order of batches", {{"G", "W", "B2", ""}, {"G", "W", "B10", ""}, {"G", "W", "", ""}}, {2, 1, 0}},
         {"equal keys keep plan order",
-         {{"G", "W", "B"}, {"A", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}},
+         {{"G", "W", "B", ""}, {"A", "W", "B", ""}, {"G", "W", "B", ""}, {"G", "W", "B", ""}},
          {1, 0, 2, 3}},
         {"no lines", {}, {}},
     };
     const OrderCase takeBack[] = {
-        {"one batch: last first", {{"G", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}}, {2, 1, 0}},
+        {"one batch: last first", {{"G", "W", "B", ""}, {"G", "W", "B", ""}, {"G", "W", "B", ""}}, {2, 1, 0}},
         {"batches in the posting order, each last first",
-         {{"G", "W", "B2"}, {"G", "W", "B1"}, {"G", "W", "B2"}, {"A", "W", "B2"}},
+         {{"G", "W", "B2", ""}, {"G", "W", "B1", ""}, {"G", "W", "B2", ""}, {"A", "W", "B2", ""}},
          {3, 1, 2, 0}},
         {"two companies: the rows as the posting met them",
          {{"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}, {"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}},
@@ -119,34 +120,8 @@ TEST(EntrySave, OppositeBatchOrdersSavedAtOnceAllSucceed)
                                               {{Q("B2"), Q("3")}, {Q("B1"), Q("4")}}));
         }
 
-        const db::ConnectionTarget target = f.t.target();
-        std::barrier round(2);
-        std::atomic<int> failures{0};
-        std::vector<QString> texts[2];
-        auto workstation = [&](int index) {
-            db::Connection c;
-            const bool open = c.OpenTarget(target);
-            for (int r = 0; r < kRounds; ++r) {
-                round.arrive_and_wait();
-                if (!open) {
-                    ++failures;
-                    continue;
-                }
-                const EntryWriteResult result =
-                    WriteEntryDocument(c, StockOutKind(), drafts[index][size_t(r)], kServerTime, EntryFlow{});
-                if (!result.ok()) {
-                    ++failures;
-                    texts[index].push_back(result.text);
-                }
-            }
-            c.Close();
-        };
-        std::thread one(workstation, 0), two(workstation, 1);
-        one.join();
-        two.join();
-
-        EXPECT_EQ(failures.load(), 0) << S(texts[0].empty() ? (texts[1].empty() ? QString() : texts[1].front())
-                                                              : texts[0].front());
+        const QStringList failures = SaveAtOnceOnTwoWorkstations(f.t.target(), StockOutKind(), drafts);
+        EXPECT_TRUE(failures.isEmpty()) << S(failures.join(u'\n'));
         EXPECT_EQ(f.Documents(), 2 * kRounds);
         // B1: 1000 − 50 × (1 + 4); B2: 1000 − 50 × (2 + 3); the lines say the same.
         EXPECT_EQ(f.Rows(Q("SELECT 发票号, 数量 FROM 库存信息 WHERE 商品编号 = '13000010' ORDER BY 发票号")),
@@ -162,9 +137,14 @@ TEST(EntrySave, LinesStoredInGridOrderPostedInPostingOrder)
 {
     EntryFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
+    // The document's lines reach the procedure as one posting.
     QStringList posted;
     db::RegisterProcedure(Q("更新库存"), [&posted](db::ProcedureCall &call) {
-        posted << call.Text(5);
+        database::StockPosting **posting = call.reply ? std::any_cast<database::StockPosting *>(call.reply) : nullptr;
+        if (!posting)
+            return false;
+        for (const database::StockLine &line : (*posting)->lines)
+            posted << line.key.batch;
         call.SetReturn(0);
         return true;
     });
@@ -176,29 +156,34 @@ TEST(EntrySave, LinesStoredInGridOrderPostedInPostingOrder)
     EXPECT_EQ(f.Rows(Q("SELECT 发票号 FROM 库房明细 ORDER BY ID")), (QStringList{Q("B2"), Q("B1"), Q("NULL")}));
 }
 
-// The lines' INSERT is built with its empty values written as NULL, so the
-// empty-value rule has nothing left to change in it; quotes and ",," inside
-// a value stay whole, and the rows come back as typed.
-TEST(EntrySave, TheLinesStatementCarriesItsEmptyValuesAsNull)
+// The lines' INSERT binds every value of the lines, an empty text as NULL:
+// quotes and ",," inside a value stay whole, and the rows come back as
+// typed, on both backends.
+TEST(EntrySave, TheLinesStatementBindsItsValuesEmptyOnesAsNull)
 {
-    EntryFixture f(db::Dialect::SQLite);
-    ASSERT_TRUE(f.ok()) << f.error();
-    EntryDraft draft = StockOutDraft(f, Q("CK002"), {{Q(""), Q("1")}, {Q("B,,1"), Q("2")}, {Q("O'Brien"), Q("3")}});
-    draft.lines[0].remark = QString();
-    draft.lines[1].remark = Q("''");
-    draft.lines[2].remark = Q(" ");
-    const std::vector<PlannedLine> plan = PlanEntryLines(StockOutKind(), draft);
-    std::vector<const PlannedLine *> lines;
-    for (const PlannedLine &line : plan)
-        lines.push_back(&line);
-    const QString sql = EntryLinesStatement(StockOutKind(), draft, lines, Q("20001"), kServerTime);
-    EXPECT_EQ(db::NullifyEmptySqlValues(sql), sql);
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        EntryDraft draft = StockOutDraft(f, Q("CK002"), {{Q(""), Q("1")}, {Q("B,,1"), Q("2")}, {Q("O'Brien"), Q("3")}});
+        draft.lines[0].remark = QString();
+        draft.lines[1].remark = Q("''");
+        draft.lines[2].remark = Q(" ");
+        const std::vector<PlannedLine> plan = PlanEntryLines(StockOutKind(), draft);
+        std::vector<const PlannedLine *> lines;
+        for (const PlannedLine &line : plan)
+            lines.push_back(&line);
+        const BoundStatement insert =
+            EntryLinesStatement(StockOutKind(), draft, lines, Q("20001"), kServerTime, dialect);
+        EXPECT_FALSE(insert.sql.contains(Q("O'Brien")) || insert.sql.contains(Q("CK002"))) << S(insert.sql);
 
-    ASSERT_TRUE(f.t.connection().Execute(Q("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
-                                           "VALUES ('CK002', '1000001', '80001', '2024-03-01', '2024-03-01', 2, 0)")));
-    ASSERT_TRUE(f.t.connection().Execute(sql)) << S(f.t.connection().ErrorDescription());
-    EXPECT_EQ(f.Rows(Q("SELECT 发票号, 摘要 FROM 库房明细 WHERE 单据编号 = 'CK002' ORDER BY ID")),
-              (QStringList{Q("NULL|NULL"), Q("B,,1|''"), Q("O'Brien| ")}));
+        ASSERT_TRUE(f.t.connection().Execute(Q("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 操作时间, 用户时间, 单据类型, 状态) "
+                                               "VALUES ('CK002', '1000001', '80001', '2024-03-01', '2024-03-01', 2, 0)")));
+        ASSERT_TRUE(f.t.connection().ExecNative(f.t.connection().Translate(insert.sql), insert.values))
+            << S(f.t.connection().ErrorDescription());
+        EXPECT_EQ(f.Rows(Q("SELECT 发票号, 摘要, 数量 FROM 库房明细 WHERE 单据编号 = 'CK002' ORDER BY ID")),
+                  (QStringList{Q("NULL|NULL|-1"), Q("B,,1|''|-2"), Q("O'Brien| |-3")}));
+    }
 }
 
 // A deadlock reported by the server runs the whole save once more; a
@@ -301,8 +286,9 @@ TEST(EntrySave, BoundsAreTheSameOnBothBackends)
 
 // A save of 500 lines that fails at line 300 - its INSERT, or its posting -
 // leaves nothing on either backend, although the save runs without
-// statement savepoints and stores its lines a few hundred to a statement. A
-// failed INSERT names the goods of the first line of its statement.
+// statement savepoints and stores its lines and batches a few hundred to a
+// statement. A failed statement names the goods of its first line: the
+// INSERT's in plan order, the posting's in the posting order.
 TEST(EntrySave, AFailureAtLine300Of500LeavesNothing)
 {
     FOR_EACH_BACKEND(dialect)
@@ -346,7 +332,9 @@ TEST(EntrySave, AFailureAtLine300Of500LeavesNothing)
                 EXPECT_TRUE(result.text.startsWith(StockInKind().grids[0].lineFailure(Q("商品201")))) << S(result.text);
             } else {
                 EXPECT_EQ(result.stage, EntryWriteResult::Stage::Posting);
-                EXPECT_TRUE(result.text.startsWith(StockInKind().grids[0].postingFailure(Q("商品300")))) << S(result.text);
+                // The five batches go in one statement; its first line is
+                // the first of batch P0.
+                EXPECT_TRUE(result.text.startsWith(StockInKind().grids[0].postingFailure(Q("商品4")))) << S(result.text);
                 EXPECT_TRUE(result.text.contains(Q("BAD")) || result.text.contains(Q("拒收"))) << S(result.text);
             }
             EXPECT_EQ(f.Documents(), 0);

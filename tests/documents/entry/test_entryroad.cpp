@@ -173,3 +173,37 @@ TEST(EntryRoad, AReceiptReversedFromTheBrowserGivesTheBatchItsPriceBack)
         f.Flush();
     }
 }
+
+// 仓库管理 › 物品入库 › 其它入库, invoice FP8: 红茶 into its batch FP8 that
+// holds 3 @ 10, 饼干 into a new one, 保存: the lines are stored with how
+// their postings found and left the batches, and the batches hold what the
+// lines brought, at the weighted price.
+TEST(EntryRoad, AReceiptFromTheMenuStoresItsLinesWithTheirTraces)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        EntryFixture f(dialect);
+        ASSERT_TRUE(f.ok()) << f.error();
+        Exec(f.t.connection(), Q("UPDATE 员工信息 SET 权限 = '55' WHERE 编号 = '1000002'"));
+        Exec(f.t.connection(), Q("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                 "VALUES ('20001', '80001', '13000010', 'FP8', 3, 10)"));
+        WarehouseMainWindow main;
+        EntryWindow *w = StockInFromTheMenu(f, main);
+        ASSERT_NE(w, nullptr);
+        Edit(w, "Edit_发票号")->setText(Q("FP8"));
+        w->AddPickedGoodsRow(Goods(Q("13000010"), Q("红茶"), Q("13")));
+        w->AddPickedGoodsRow(Goods(Q("13000012"), Q("饼干"), Q("3.75")));
+        EXPECT_TRUE(EditCell(w, 1, "数量", Q("2")));
+        EXPECT_TRUE(EditCell(w, 2, "数量", Q("4")));
+        const QString number = Edit(w, "Edit_单号")->text();
+        f.boxes.ExpectMessage(Q("请确认本次入库明细是否正确,继续请点击是。"), ui::Answer::Yes);
+        f.boxes.ExpectMessage(Q("入库单保存成功！"), ui::Answer::OK);
+        Click(w, "Button_保存");
+        f.Flush();
+        EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量, 单价, 发票号, 过账前数量, 过账前单价, 过账后单价 FROM 库房明细 "
+                           "WHERE 单据编号 = '%1' ORDER BY ID").arg(number)),
+                  (QStringList{Q("13000010|2|13|FP8|3|10|11.2"), Q("13000012|4|3.75|FP8|0|NULL|3.75")}));
+        EXPECT_EQ(f.Rows(Q("SELECT 商品编号, 数量, 单价 FROM 库存信息 WHERE 发票号 = 'FP8' ORDER BY 商品编号")),
+                  (QStringList{Q("13000010|5|11.2"), Q("13000012|4|3.75")}));
+    }
+}

@@ -16,6 +16,7 @@
 
 #include <QSettings>
 
+#include <any>
 #include <functional>
 
 using namespace entrytest;
@@ -406,14 +407,24 @@ TEST(EntrySave, ReceiverKindFollowsThePick)
     ui::UnloadWindow(basedata::EmployeeWindowClass());
 }
 
-// A posting that answers 1 rolls the whole document back.
+// A posting that answers 1 for a line rolls the whole document back, and
+// the failure names that line.
 TEST(EntrySave, FailedPostingRollsBack)
 {
     EntryFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
     const QStringList stock = f.Stock();
     db::RegisterProcedure(Q("更新库存"), [](db::ProcedureCall &call) {
-        call.SetReturn(call.Text(4) == QLatin1String("13000011") ? 1 : 0);
+        database::StockPosting **posting = call.reply ? std::any_cast<database::StockPosting *>(call.reply) : nullptr;
+        if (!posting)
+            return false;
+        call.SetReturn(0);
+        for (std::size_t i = 0; i < (*posting)->lines.size(); ++i) {
+            if ((*posting)->lines[i].key.goods == QLatin1String("13000011")) {
+                (*posting)->failedLine = i;
+                call.SetReturn(1);
+            }
+        }
         return true;
     });
     EntryWindow *w = f.OpenIn();

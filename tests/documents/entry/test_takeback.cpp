@@ -42,17 +42,6 @@ QStringList AllStock()
     return rows;
 }
 
-int TakeBack(bool reverse, const QString &number)
-{
-    if (!MainConnection.BeginTrans())
-        return -1;
-    const int r = reverse ? RunReverseDocumentProcedure(number) : RunDeleteDocumentProcedure(number);
-    if (r == 1)
-        return MainConnection.CommitTrans() ? r : -3;
-    MainConnection.RollbackTrans();
-    return r;
-}
-
 // Documents of the fixture's user, posted at once, in warehouse `w`.
 std::optional<QString> Receive(const QString &number, const QString &w, std::vector<EntryLine> lines,
                                const QString &invoice)
@@ -157,7 +146,7 @@ TEST(TakeBack, EveryArrivalGivesTheBatchBackExactly)
                 ASSERT_FALSE(failure) << S(*failure);
                 ASSERT_EQ(BatchRow(Q(k.warehouse), Q(k.goods), Q(k.batch)), QStringList{Q("8|9.0671")});
 
-                EXPECT_EQ(TakeBack(reverse, number), 1);
+                EXPECT_EQ(TakeBackDocument(reverse, number), 1);
                 EXPECT_EQ(AllStock(), before);
             }
         }
@@ -263,7 +252,7 @@ TEST(TakeBack, ALargeArrivalAndWhatCameBetween)
                     return rows;
                 };
                 const QStringList before = others();
-                EXPECT_EQ(TakeBack(reverse, number), 1);
+                EXPECT_EQ(TakeBackDocument(reverse, number), 1);
                 EXPECT_EQ(BatchRow(kMain, Q("13000012"), batch), QStringList{Q(k.expected)});
                 EXPECT_EQ(others(), before);
             }
@@ -290,7 +279,7 @@ TEST(TakeBack, AnAssemblyOnOneBatchIsUndoneLastLineFirst)
             d.warehouse = w;
             ASSERT_FALSE(SavePosted(AssemblyKind(), d));
             ASSERT_EQ(BatchRow(w, Q("13000012"), Q("")), QStringList{Q("6|9.7229")});
-            EXPECT_EQ(TakeBack(reverse, d.number), 1);
+            EXPECT_EQ(TakeBackDocument(reverse, d.number), 1);
             EXPECT_EQ(BatchRow(w, Q("13000012"), Q("")), QStringList{Q("5|7.1")});
         }
     }
@@ -319,7 +308,7 @@ TEST(TakeBack, EachArrivalLineKeepsTheBatchItFoundAndLeft)
         ASSERT_FALSE(SaveCount(Q("PD1"), "13000011", "绿茶", "N1", "", "4", "8.5"));
         EXPECT_EQ(BatchRow(kMain, Q("13000011"), Q("N1")), QStringList{Q("4|8.5")});
         EXPECT_EQ(f.Rows(trace.arg(Q("PD1"))), QStringList{Q("13000011|4|0|8.5|8.5")});
-        EXPECT_EQ(TakeBack(true, Q("PD1")), 1);
+        EXPECT_EQ(TakeBackDocument(true, Q("PD1")), 1);
         EXPECT_EQ(BatchRow(kMain, Q("13000011"), Q("N1")), QStringList{Q("0|8.5")});
     }
 }
@@ -340,7 +329,7 @@ TEST(TakeBack, SixReceiptsReversedLeaveThePriceWhereItWas)
             const QString number = Q("RK00%1").arg(cycle);
             ASSERT_FALSE(SavePosted(StockInKind(), DraftOf(number, {LineOf("13000012", "饼干", "2", "30", "FP7")})));
             ASSERT_EQ(BatchRow(kMain, Q("13000012"), Q("FP7")), QStringList{Q("12|15.2881")});
-            ASSERT_EQ(TakeBack(true, number), 1);
+            ASSERT_EQ(TakeBackDocument(true, number), 1);
             EXPECT_EQ(BatchRow(kMain, Q("13000012"), Q("FP7")), QStringList{Q("10|12.3457")});
         }
     }

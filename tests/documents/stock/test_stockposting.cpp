@@ -317,11 +317,9 @@ TEST(StockProcedure, TwoWorkstationsNeverBothIssueTheLastUnits)
 
 // An arrival tells how it found and left its batch (the trace a take-back
 // gives the batch back by), and the trace is that of the row it wrote:
-// while another workstation's posting holds the batch, the arrival waits
-// and then reads the row that posting left; a batch another workstation
-// created while the arrival waited gives no trace at all (what the
-// arrival read, nothing, is not what it wrote onto). PostgreSQL: on SQLite
-// one writer holds the whole file.
+// while another workstation's posting holds the batch - or creates it -
+// the arrival waits and then reads the row that posting left. PostgreSQL:
+// on SQLite one writer holds the whole file.
 TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
 {
     database::RegisterStockProcedures();
@@ -364,7 +362,7 @@ TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
             const char *expected;
         };
         for (const Race race : {Race{"the batch held by a posting", "B1", "40|2.5|3"},
-                                Race{"the batch created meanwhile", "B3", "none"}}) {
+                                Race{"the batch created meanwhile", "B3", "20|3|3.3333"}}) {
             SCOPED_TRACE(race.name);
             const QString batch = QString::fromUtf8(race.batch);
             ASSERT_TRUE(c.BeginTrans());

@@ -159,14 +159,24 @@ bool HoldBatches(db::Connection &c, StockPosting &posting, const std::vector<int
     std::vector<QVariantList> answer;
     if (!c.ExecNativeRows(sql, values, answer))
         return false;
-    // A row this posting created held nothing before it: it is read.
+    // A row this posting created held nothing before it: it is read. The
+    // rows come back as stored, so they are matched with the keys as they
+    // were bound (a text the connection made well-formed on its way).
     for (std::size_t i = begin; i < end; ++i)
         posting.batches[size_t(order[i])].exists = arrivals;
+    QHash<QString, int> bound;
+    if (arrivals)
+        for (std::size_t i = begin; i < end; ++i) {
+            const StockKey &key = posting.batches[size_t(order[i])].key;
+            bound.insert(KeyText({db::WellFormedText(key.company), db::WellFormedText(key.warehouse),
+                                  db::WellFormedText(key.goods), db::WellFormedText(key.batch)}),
+                         order[i]);
+        }
     for (const QVariantList &row : answer) {
         if (arrivals) {
-            const auto found = posting.batchIndex.constFind(
+            const auto found = bound.constFind(
                 KeyText({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}));
-            if (found != posting.batchIndex.constEnd())
+            if (found != bound.constEnd())
                 posting.batches[size_t(*found)].read = true;
             continue;
         }

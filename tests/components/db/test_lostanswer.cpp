@@ -400,7 +400,7 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
             failure = server.error();
             return false;
         }
-        for (int attempt = 0; attempt < 50 && !pidTaken; ++attempt) {
+        for (int attempt = 0; attempt < 500 && !pidTaken; ++attempt) {
             if (!testsupport::NextProcessGetsId(lost.pid)) {
                 failure = Q("the kernel's next process id cannot be set here");
                 break;
@@ -426,7 +426,7 @@ TEST(LostAnswer, ImmediateRestartWithTheProcessIdTakenByAnotherSession)
         GTEST_SKIP() << "forcing a process id needs the kernel's ns_last_pid (root in the pid namespace): "
                      << S(failure);
     ASSERT_TRUE(failure.isEmpty()) << S(failure);
-    ASSERT_TRUE(pidTaken) << "another process took the id first, 50 times";
+    ASSERT_TRUE(pidTaken) << "another process took the id first, 500 times";
     EXPECT_TRUE(c.LastOutcome().SessionEnded());
     EXPECT_FALSE(c.LastOutcome().Unknown()) << S(c.ErrorDescription());
     EXPECT_EQ(QueryRows(*other, Q("SELECT count(*) FROM 记事 WHERE ID = 1")), QStringList{Q("0")});

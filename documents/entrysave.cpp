@@ -340,7 +340,7 @@ std::optional<QString> PostPlannedLines(db::Connection &connection, const std::v
     std::vector<database::PostingKey> keys;
     keys.reserve(lines.size());
     for (const PlannedLine &line : lines)
-        keys.push_back({line.line->goods, line.warehouse, line.postingBatch});
+        keys.push_back({line.line->goods, line.warehouse, line.postingBatch, {}});
     ArrivalTraces traces;
     for (const std::size_t i : database::PostingOrder(keys)) {
         if (std::optional<QString> failure = PostPlannedLine(connection, lines[i], company, &traces))

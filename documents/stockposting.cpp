@@ -300,7 +300,7 @@ std::optional<StoredLineFailure> PostStoredDocumentLines(db::Connection &connect
     std::vector<database::PostingKey> keys;
     keys.reserve(lines.size());
     for (const Line &line : lines)
-        keys.push_back({line.goods, line.warehouse, line.batch});
+        keys.push_back({line.goods, line.warehouse, line.batch, {}});
 
     ArrivalTraces traces;
     const auto failed = [](const Line &line, int result) {

@@ -411,7 +411,7 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
     std::vector<database::PostingKey> keys;
     keys.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch});
+        keys.push_back({counted[i].goods, document.warehouse, counted[i].batch, {}});
     const std::vector<std::size_t> order = database::PostingOrder(keys);
     std::vector<StocktakeDifference> lines(counted.begin(), counted.begin() + qsizetype(count));
     QHash<QString, double> after; // what each batch holds once the save has posted

@@ -70,20 +70,20 @@ struct OrderCase {
 TEST(PostingOrder, PostingAndTakeBackOrders)
 {
     const OrderCase posting[] = {
-        {"grid order reversed", {{"13000010", "80001", "B2"}, {"13000010", "80001", "B1"}}, {1, 0}},
+        {"grid order reversed", {{"13000010", "80001", "B2", ""}, {"13000010", "80001", "B1", ""}}, {1, 0}},
         {"goods before warehouse",
-         {{"13000011", "80001", ""}, {"13000010", "80002", ""}, {"13000010", "80001", "Z"}},
+         {{"13000011", "80001", "", ""}, {"13000010", "80002", "", ""}, {"13000010", "80001", "Z", ""}},
          {2, 1, 0}},
-        {"text order of batches", {{"G", "W", "B2"}, {"G", "W", "B10"}, {"G", "W", ""}}, {2, 1, 0}},
+        {"text order of batches", {{"G", "W", "B2", ""}, {"G", "W", "B10", ""}, {"G", "W", "", ""}}, {2, 1, 0}},
         {"equal keys keep plan order",
-         {{"G", "W", "B"}, {"A", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}},
+         {{"G", "W", "B", ""}, {"A", "W", "B", ""}, {"G", "W", "B", ""}, {"G", "W", "B", ""}},
          {1, 0, 2, 3}},
         {"no lines", {}, {}},
     };
     const OrderCase takeBack[] = {
-        {"one batch: last first", {{"G", "W", "B"}, {"G", "W", "B"}, {"G", "W", "B"}}, {2, 1, 0}},
+        {"one batch: last first", {{"G", "W", "B", ""}, {"G", "W", "B", ""}, {"G", "W", "B", ""}}, {2, 1, 0}},
         {"batches in the posting order, each last first",
-         {{"G", "W", "B2"}, {"G", "W", "B1"}, {"G", "W", "B2"}, {"A", "W", "B2"}},
+         {{"G", "W", "B2", ""}, {"G", "W", "B1", ""}, {"G", "W", "B2", ""}, {"A", "W", "B2", ""}},
          {3, 1, 2, 0}},
         {"two companies: the rows as the posting met them",
          {{"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}, {"G", "W", "B", "20002"}, {"G", "W", "B", "20001"}},

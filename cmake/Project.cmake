@@ -2,6 +2,41 @@
 
 set(CMAKE_AUTOMOC ON)
 
+# The floors of the house (cmake/floors.txt, the one table of them, which
+# scripts/check-layers.py reads too): VEDARUD_ROOMS lists the rooms from the
+# ground up, VEDARUD_FLOOR_<room> gives a room's floor (1 the ground).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/floors.txt floor_lines)
+set(VEDARUD_ROOMS)
+set(floor 0)
+foreach(floor_line IN LISTS floor_lines)
+  string(REGEX REPLACE "#.*" "" floor_line "${floor_line}")
+  string(STRIP "${floor_line}" floor_line)
+  if(floor_line STREQUAL "")
+    continue()
+  endif()
+  math(EXPR floor "${floor} + 1")
+  string(REGEX REPLACE "[ \t]+" ";" floor_rooms "${floor_line}")
+  foreach(room IN LISTS floor_rooms)
+    list(APPEND VEDARUD_ROOMS ${room})
+    set(VEDARUD_FLOOR_${room} ${floor})
+  endforeach()
+endforeach()
+
+# vedarud_place_of(<path relative to the source root> <variable>): the room a
+# path lies in, "tests" or "bench" for those folders, else "".
+function(vedarud_place_of path variable)
+  set(place "")
+  set(length 0)
+  foreach(room IN LISTS VEDARUD_ROOMS ITEMS tests bench)
+    string(LENGTH "${room}" room_length)
+    if((path STREQUAL room OR path MATCHES "^${room}/") AND room_length GREATER length)
+      set(place ${room})
+      set(length ${room_length})
+    endif()
+  endforeach()
+  set(${variable} "${place}" PARENT_SCOPE)
+endfunction()
+
 # lld links the test and tool executables several times faster than the
 # system's ld; where it is missing (or the compiler cannot use it) the
 # default linker stays. -DVEDARUD_LLD=OFF keeps the default linker.
@@ -80,10 +115,12 @@ function(vedarud_target_defaults target)
 endfunction()
 
 # vedarud_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A room's library. Its include folder is made at the end of the configure
+# step (vedarud_room_include_folders): its own room and the rooms of the
+# libraries it links.
 function(vedarud_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   vedarud_target_defaults(${name})
 endfunction()
@@ -128,6 +165,20 @@ endfunction()
 
 include(GoogleTest)
 
+# vedarud_all_targets(<variable>): every target the tree declares.
+function(vedarud_all_targets variable)
+  set(directories ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(directories)
+    list(POP_FRONT directories dir)
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${dir_targets})
+  endwhile()
+  set(${variable} ${targets} PARENT_SCOPE)
+endfunction()
+
 # AUTOMOC runs again in every fresh build folder, for every target that has
 # it, and its output is not cached: a target whose own files declare no
 # Q_OBJECT, Q_GADGET or Q_NAMESPACE (every test and benchmark, most
@@ -139,15 +190,7 @@ include(GoogleTest)
 # to a target that had none takes a new configure (cmake -S . -B build), or
 # the link misses the class's meta-object.
 function(vedarud_automoc_where_needed)
-  set(directories ${PROJECT_SOURCE_DIR})
-  set(targets)
-  while(directories)
-    list(POP_FRONT directories dir)
-    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    list(APPEND directories ${subdirectories})
-    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND targets ${dir_targets})
-  endwhile()
+  vedarud_all_targets(targets)
   foreach(target IN LISTS targets)
     get_target_property(automoc ${target} AUTOMOC)
     get_target_property(type ${target} TYPE)
@@ -180,4 +223,111 @@ function(vedarud_automoc_where_needed)
       set_target_properties(${target} PROPERTIES AUTOMOC OFF)
     endif()
   endforeach()
+endfunction()
+
+# vedarud_include_rooms(<target> <room>...): a target of tests/ or bench/
+# that includes a header of a room without linking its library (a test's
+# plug-in module, loaded by the program, takes the declaration of its entry).
+# A room's own targets include only what they link.
+function(vedarud_include_rooms target)
+  set_property(TARGET ${target} APPEND PROPERTY VEDARUD_INCLUDE_ROOMS ${ARGN})
+endfunction()
+
+# The include folder of every target: <build>/rooms/<target>/ holds a link to
+# each room the target may use, and nothing else (the source root is on no
+# target's include path). A room's target may use its own room and the rooms
+# of the libraries it links, directly or through their PUBLIC links, on the
+# floors below it; a test or benchmark the rooms of the libraries it links,
+# and tests/ (bench/ too for a benchmark). So an include of a room above,
+# beside, or not linked fails to compile, naming the file. The precompiled
+# header's target lies in no room: it holds only system and Qt headers.
+# Called once at the end of the top CMakeLists.txt, when every link is
+# declared; the folders are made anew at every configure step.
+function(vedarud_room_include_folders)
+  vedarud_all_targets(targets)
+  file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/rooms)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+    vedarud_place_of("${dir}" place)
+    if(place STREQUAL "")
+      continue()
+    endif()
+    get_target_property(declared ${target} VEDARUD_INCLUDE_ROOMS)
+    if(NOT declared)
+      set(declared)
+    elseif(NOT place MATCHES "^(tests|bench)$")
+      message(FATAL_ERROR "${target} (${place}/) names rooms to include without linking them: "
+        "a room's target includes only the rooms it links")
+    endif()
+    vedarud_linked_rooms(${target} linked)
+    set(allowed)
+    if(place STREQUAL "tests")
+      set(allowed ${linked} ${declared} tests)
+    elseif(place STREQUAL "bench")
+      set(allowed ${linked} ${declared} tests bench)
+    else()
+      set(allowed ${place})
+      foreach(room IN LISTS linked)
+        if(${VEDARUD_FLOOR_${room}} LESS ${VEDARUD_FLOOR_${place}})
+          list(APPEND allowed ${room})
+        endif()
+      endforeach()
+    endif()
+    list(REMOVE_DUPLICATES allowed)
+    set(folder ${PROJECT_BINARY_DIR}/rooms/${target})
+    file(MAKE_DIRECTORY ${folder})
+    foreach(room IN LISTS allowed)
+      get_filename_component(parent ${folder}/${room} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${room} ${folder}/${room} SYMBOLIC)
+    endforeach()
+    set_property(TARGET ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${folder})
+  endforeach()
+endfunction()
+
+# vedarud_linked_rooms(<target> <variable>): the rooms of the libraries a
+# target links, directly or through the PUBLIC and INTERFACE links of those,
+# on and on ($<LINK_ONLY:...>, a static library's private link, hands on no
+# headers).
+function(vedarud_linked_rooms target variable)
+  set(rooms)
+  set(seen)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue)
+  endif()
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^::@" OR item MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET "${item}")
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(imported ${item} IMPORTED)
+    if(NOT imported)
+      get_target_property(dir ${item} SOURCE_DIR)
+      file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+      vedarud_place_of("${dir}" place)
+      if(place AND NOT place MATCHES "^(tests|bench)$")
+        list(APPEND rooms ${place})
+      endif()
+    endif()
+    get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND queue ${next})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES rooms)
+  set(${variable} ${rooms} PARENT_SCOPE)
 endfunction()

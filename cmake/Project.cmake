@@ -88,23 +88,29 @@ if(NOT VEDARUD_NO_PCH)
   target_precompile_headers(vedarud_pch PRIVATE ${VEDARUD_PCH_HEADERS})
 endif()
 
-# Unity builds: the sources of a target are compiled a few at a time in one
-# translation unit. Most of the compile time of this tree is the optimiser and
-# the debug info of the inline Qt, standard-library and GoogleTest code every
-# source instantiates again; a batch does that once. Sources of one target
-# therefore share one scope: helpers in an anonymous namespace or declared
-# static need names of their own across the whole target (a new file may
-# shift any source into another batch), and a file-scope "using namespace"
-# or #define reaches the files after it in its batch. Helpers that several
-# sources need live once in a header.
-# -DVEDARUD_UNITY_BUILD=OFF compiles file by file (to check that each source
-# includes what it uses).
-option(VEDARUD_UNITY_BUILD "Compile the sources of a target in batches" ON)
+# Unity builds: the sources of a test or benchmark are compiled a few at a
+# time in one translation unit. Most of their compile time is the optimiser
+# and the debug info of the inline Qt, standard-library and GoogleTest code
+# every source instantiates again; a batch does that once. Sources of one
+# target therefore share one scope: helpers in an anonymous namespace or
+# declared static need names of their own across the whole target (a new
+# file may shift any source into another batch), and a file-scope "using
+# namespace" or #define reaches the files after it in its batch. Helpers that
+# several sources need live once in a header.
+# The rooms' own targets compile file by file: a change to one source of a
+# room compiles that source alone (a batch of eight takes three times as
+# long), and each source must include what it uses.
+# -DVEDARUD_UNITY_BUILD=OFF compiles the tests file by file too (to check
+# that each of their sources includes what it uses).
+option(VEDARUD_UNITY_BUILD "Compile the sources of a test or benchmark in batches" ON)
 set(VEDARUD_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 function(vedarud_target_defaults target)
   vedarud_compile_flags(${target})
-  if(VEDARUD_UNITY_BUILD)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+  vedarud_place_of("${dir}" place)
+  if(VEDARUD_UNITY_BUILD AND place MATCHES "^(tests|bench)$")
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${VEDARUD_UNITY_BATCH_SIZE})
@@ -114,13 +120,31 @@ function(vedarud_target_defaults target)
   endif()
 endfunction()
 
+# The rooms' libraries are shared libraries: a change to one source relinks
+# its room's library alone, not every program and test that uses it (a
+# program or test is relinked only when its own code changes: the dynamic
+# linker finds a room's symbols when it starts, by name). Each shared library
+# is linked with every symbol it uses found (-z defs) in the libraries it
+# links, so a room reaching up without linking the room above fails to link.
+# -DVEDARUD_SHARED_ROOMS=OFF builds them as static libraries, linked into
+# every program and test.
+option(VEDARUD_SHARED_ROOMS "Build the rooms' libraries as shared libraries" ON)
+if(VEDARUD_SHARED_ROOMS)
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+endif()
+
 # vedarud_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A room's library. Its include folder is made at the end of the configure
 # step (vedarud_room_include_folders): its own room and the rooms of the
 # libraries it links.
 function(vedarud_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(VEDARUD_SHARED_ROOMS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   vedarud_target_defaults(${name})
 endfunction()

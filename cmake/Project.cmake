@@ -65,15 +65,36 @@ set(VEDARUD_PCH_HEADERS
   <functional>
 )
 
+# A warning in the project's own code fails the build that made it. The
+# headers of the libraries it uses (Qt, GoogleTest, SQLite, libpq, ...) come
+# from their imported targets and the system's folders as system headers,
+# whose warnings the compiler does not show. On by default with clang, the
+# compiler the tree is kept warning-free for; CI turns it on whatever the
+# compiler (scripts/build.sh); -DVEDARUD_WERROR=OFF keeps warnings as
+# warnings (for a compiler with warnings of its own, such as g++).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(werror_default ON)
+else()
+  set(werror_default OFF)
+endif()
+option(VEDARUD_WERROR "Treat the compiler's warnings in the project's own code as errors" ${werror_default})
+
 # The flags every target of ours compiles with (the precompiled header is
 # only valid for targets that share them).
 function(vedarud_compile_flags target)
   target_compile_options(${target} PRIVATE
+    # Position-independent code everywhere, programs too: the shared room
+    # libraries need it, Qt's headers ask for it, and the one precompiled
+    # header fits only targets compiled alike.
+    -fPIC
     -Wall -Wextra -Wno-unused-parameter
     $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>
     # No build time inside the header, so that ccache can hash it and the
     # files compiled with it.
     $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
+  if(VEDARUD_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER

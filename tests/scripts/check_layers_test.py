@@ -18,9 +18,10 @@ its room; a symbol reaching up (in a static and in a shared library).
 
 BuiltTree: the same tree configured with CMake and built with Ninja. The
 compiler refuses an include of a room above, beside, or not linked, however
-it is written, and a room's header in the precompiled header; the linker a
-symbol reaching up; a warning fails the build but one in a system header does
-not; and the check of the build finds what a header the build wrote let
+it is written, and a room's header in the precompiled header; the configure
+step a room's target naming a room to include without linking it; the linker
+a symbol reaching up; a warning fails the build but one in a system header
+does not; and the check of the build finds what a header the build wrote let
 through.
 
 RealTree: this tree and its build pass, and its compile commands carry
@@ -853,6 +854,12 @@ class BuiltTree(unittest.TestCase):
                 self.assertNotEqual(code, 0, out)
                 self.assertIn(where, out)
                 self.assertTrue(re.search(r"'?%s'?:? (file not found|No such file)" % re.escape(header), out), out)
+
+    def test_a_rooms_target_names_no_room_to_include_without_linking_it(self):
+        # A test's plug-in module may; the configure step refuses a room's.
+        code, out, _ = self.built_with(services_cmake("vedarud_include_rooms(vedarud_services shell)\n"))
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("vedarud_services (services/) names rooms to include without linking them", out)
 
     def test_a_symbol_reaching_up_does_not_link(self):
         code, out, _ = self.built_with(

@@ -667,9 +667,9 @@ LINK_FLAG_VARIABLES = re.compile(r"CMAKE_\w*(LINKER_FLAGS|STANDARD_LIBRARIES)\w*
 FORCED_INCLUDE = re.compile(r"(-include|--include|-imacros|--imacros)(=?)(.*)")
 HANDS_ON = {"-Xclang", "-Xpreprocessor", "-Xcompiler"}
 # An include folder given as a flag: -I DIR, -IDIR, -isystem DIR and kin.
-INCLUDE_FOLDER_FLAG = re.compile(r"(-I|-isystem|-iquote|-idirafter|-cxx-isystem|-iprefix|-iwithprefix|"
-                                 r"-iwithprefixbefore|--include-directory|--include-directory-after|"
-                                 r"--include-prefix|-F|--system-header-prefix)(=?)(.*)")
+INCLUDE_FOLDER_FLAG = re.compile(r"(-I|-isystem|-iquote|-idirafter|-cxx-isystem|-iprefix|-iwithprefixbefore|"
+                                 r"-iwithprefix|--include-directory-after|--include-directory|--include-prefix|"
+                                 r"-F|--system-header-prefix)(=?)(.*)")
 LIBRARY_FILE = re.compile(r"lib(.+?)\.(a|so)(\.[0-9]+)*")
 TARGET_FILE = re.compile(r"\$<TARGET_\w*FILE\w*:([^<>]+)>")
 
@@ -685,18 +685,19 @@ def flags_of(texts):
     return [f for f in flags if f]
 
 
-def forced_includes(flags):
-    """The files that compiler flags force-include; None for a flag that
-    names none."""
+def flag_arguments(flags, pattern, attached):
+    """The arguments of the flags a pattern matches (flag, "=", rest): the
+    rest when attached(match) takes it for one, or the next flag past those
+    that hand it on to the compiler proper; None for a flag at the end."""
     i = 0
     while i < len(flags):
-        m = FORCED_INCLUDE.fullmatch(flags[i])
+        m = pattern.fullmatch(flags[i])
         i += 1
         if not m:
             continue
         if m.group(3):
-            if m.group(2) or (not m.group(1).startswith("--") and not m.group(3).startswith("-")):
-                yield m.group(3)  # not --include-directory=, nor -include-pch
+            if attached(m):
+                yield m.group(3)
             continue
         while i < len(flags) and flags[i] in HANDS_ON:
             i += 1
@@ -704,22 +705,16 @@ def forced_includes(flags):
         i += 1
 
 
+def forced_includes(flags):
+    """The files that compiler flags force-include; None for a flag that
+    names none (not --include-directory=, nor -include-pch)."""
+    return flag_arguments(flags, FORCED_INCLUDE,
+                          lambda m: m.group(2) or (not m.group(1).startswith("--") and not m.group(3).startswith("-")))
+
+
 def include_folder_flags(flags):
     """The folders that compiler flags put on the include path."""
-    i = 0
-    while i < len(flags):
-        m = INCLUDE_FOLDER_FLAG.fullmatch(flags[i])
-        i += 1
-        if not m:
-            continue
-        if m.group(3):
-            yield m.group(3)
-            continue
-        while i < len(flags) and flags[i] in HANDS_ON:
-            i += 1
-        if i < len(flags):
-            yield flags[i]
-        i += 1
+    return (f for f in flag_arguments(flags, INCLUDE_FOLDER_FLAG, lambda m: True) if f is not None)
 
 
 def library_name(item):

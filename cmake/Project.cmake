@@ -53,7 +53,9 @@ endif()
 # target vedarud_pch, and every other target reuses that one header. With
 # clang this is the largest single saving of the build. The host target
 # carries only the definitions every target shares; a target may add its own
-# (QT_WIDGETS_LIB, test paths) on top of the header.
+# (QT_WIDGETS_LIB, test paths) on top of the header. The header holds only
+# what every room may use: the host target lies in no room, so its include
+# folder holds no room, and a room's header added here does not compile.
 set(VEDARUD_PCH_HEADERS
   <QtCore/QtCore>
   <QtGui/QtGui>

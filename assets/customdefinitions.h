@@ -4,6 +4,9 @@
 // names a new item of one asset ("添加自定义项目"). The values live in
 // 自定数据 (assetrecord.h writes them).
 
+#include "assets/assetgrids.h"
+#include "widgets/picker.h"
+
 #include <QDialog>
 #include <QString>
 #include <QWidget>

@@ -75,7 +75,7 @@ NameDialogKind EditDialog(const BaseDataKind &kind)
         return RenameBaseListItem(*window, kind, dialog.record(), dialog.name(), dialog.checked()) != ListSave::Kept;
     };
     if (kind.warehouse)
-        d.extra = [&kind](NameDialog &dialog) {
+        d.extra = [](NameDialog &dialog) {
             // The name as it stands in the box, saved or not.
             GrantWarehouseAccess(dialog.record(), dialog.name());
             return false;

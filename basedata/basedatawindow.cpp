@@ -4,6 +4,7 @@
 #include "basedata/baselistedits.h"
 #include "basedata/goodsrecords.h"
 #include "basedata/listwindowparts.h"
+#include "basedata/namedialog.h"
 #include "basedata/orgtree.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"

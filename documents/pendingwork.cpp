@@ -4,6 +4,7 @@
 #include "documents/worktips.h"
 #include "documents/worktipswindow.h"
 #include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "widgets/gridsetup.h"
 #include "widgets/skinbutton.h"
 

@@ -5,6 +5,7 @@
 #include "components/ui/windowregistry.h"
 #include "documents/pendingwork.h"
 #include "services/dataaccess.h"
+#include "services/loginrecord.h"
 #include "widgets/gridsetup.h"
 #include "widgets/skinbutton.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds, checks the built room libraries against the layer rule
-# and runs every test. Starts a private PostgreSQL 15 cluster in a temporary
+# Sets up, builds, checks the build against the layer rule (the symbols of
+# the room libraries, the files each object was compiled from) and runs
+# every test. Starts a private PostgreSQL 15 cluster in a temporary
 # folder on 127.0.0.1 for the PostgreSQL tests and stops it afterwards, also
 # when tests fail.
 set -euo pipefail

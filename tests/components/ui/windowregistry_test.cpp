@@ -39,14 +39,14 @@ protected:
                 ++g_created;
                 return new QWidget(parent, Qt::Window);
             },
-            ui::WindowOptions{false, true});
+            ui::WindowOptions{.singleInstance = false, .deleteOnClose = true});
         ui::RegisterWindow(
             QStringLiteral("TestKeptWindow"),
             [](QWidget *parent) {
                 ++g_created;
                 return new QWidget(parent, Qt::Window);
             },
-            ui::WindowOptions{true, false});
+            ui::WindowOptions{.singleInstance = true, .deleteOnClose = false});
         ui::RegisterWindow(QStringLiteral("TestDialog"), [](QWidget *parent) {
             ++g_created;
             return new TestDialog(parent);
@@ -285,7 +285,7 @@ TEST_F(RegistryTest, ArgumentsReachTheWindowMadeForThem)
     const auto factory = [](QWidget *parent, const ui::WindowArgs &args) {
         return new ProbeWindow(args.get<ProbeArgs>(), parent);
     };
-    ui::RegisterWindow(each, factory, ui::WindowOptions{false, true});
+    ui::RegisterWindow(each, factory, ui::WindowOptions{.singleInstance = false, .deleteOnClose = true});
     ui::WindowOptions reopening;
     reopening.reopen = [](QWidget *window, const ui::WindowArgs &args) {
         static_cast<ProbeWindow *>(window)->args = args.get<ProbeArgs>();

@@ -2,8 +2,9 @@
 // A file system of a test's own: a tmpfs of the given size mounted on a
 // fresh folder for as long as the object lives. It runs full for real, and
 // made read-only (MakeReadOnly) it refuses writes to root too, which a
-// folder's rights do not. Mounting needs root (the test command runs as
-// root); a test without the right skips, naming why (SKIP_UNLESS_MOUNTED).
+// folder's rights do not. Mounting needs root with the right to mount (the
+// test command runs as root); a test without it skips, naming why
+// (SKIP_UNLESS_MOUNTED).
 
 #include <QByteArray>
 #include <QDir>
@@ -35,6 +36,7 @@ public:
         if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                     options.constData())
             != 0) {
+            m_refused = errno == EPERM || errno == EACCES;
             m_why = QStringLiteral("cannot mount a tmpfs on %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
@@ -49,6 +51,9 @@ public:
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
 
     bool ok() const { return m_mounted; }
+    // The mount was refused for want of the right (not root, or a root
+    // without the right to mount, as in some containers).
+    bool refused() const { return m_refused; }
     QString why() const { return m_why; }
     QString path() const { return m_path; }
     QString file(const QString &name) const { return QDir(m_path).filePath(name); }
@@ -73,16 +78,18 @@ private:
     QString m_path;
     QString m_why;
     bool m_mounted = false;
+    bool m_refused = false;
 };
 
 } // namespace testsupport
 
 // Skips the test when the file system could not be mounted for want of the
-// right to (not root); fails it when root could not mount it either.
+// right to (not root, or a container's root without it); fails it when it
+// could not be mounted for any other reason.
 #define SKIP_UNLESS_MOUNTED(fs)                                                                    \
     do {                                                                                           \
         if (!(fs).ok()) {                                                                          \
-            if (::geteuid() != 0)                                                                  \
+            if (::geteuid() != 0 || (fs).refused())                                                \
                 GTEST_SKIP() << (fs).why().toStdString();                                          \
             FAIL() << (fs).why().toStdString();                                                    \
         }                                                                                          \

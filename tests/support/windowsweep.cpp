@@ -9,35 +9,54 @@
 #include "shell/startup.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 namespace testsupport {
 
-bool StoreEditableDocuments(assettest::AssetWorld &w)
+QStringList EditableDocuments()
 {
-    const QStringList rows = {
-        "INSERT INTO 仓库信息(编号,名称) VALUES ('80001','主仓')",
-        "INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES ('80001','1000009')",
-        "INSERT INTO 供应商信息(编号,名称,级别,上级) VALUES ('150001','商行',1,'0')",
-        "INSERT INTO 库存信息(公司编号,仓库编号,商品编号,发票号,数量,单价) VALUES ('20001','80001','101','B1',10,12)",
+    const QString purchaseStep = Q("{1000009$}") + approvers::MayEditPurchase();
+    const QString saleStep = Q("{1000009$}") + approvers::MayEditSales();
+    return {
+        "DELETE FROM 库单信息 WHERE 编号 IN ('CGD1', 'XSD1')",
+        "DELETE FROM 库房明细 WHERE 单据编号 IN ('CGD1', 'XSD1')",
+        "DELETE FROM 流程控制 WHERE 新流程类型 IN ('F7', 'F9')",
+        "DELETE FROM 库存信息",
+        "INSERT INTO 库存信息(公司编号,仓库编号,商品编号,发票号,数量,单价) VALUES "
+        "('20001','80001','101','B1',99999999999.9999,12)",
+        Q("INSERT INTO 流程控制(编号,名称,审批员名称,审批员编号,新流程类型) VALUES ('F7-1','采购','[审批]','") + purchaseStep
+            + Q("','F7'), ('F9-1','销售','[审批]','") + saleStep + Q("','F9')"),
         Q("INSERT INTO 库单信息(编号,经手人,仓库编号,供应商编号,操作时间,用户时间,现付金额,记账,发票号,单据类型,状态,流程,"
-          "流程类型,方式) VALUES ('CGD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,7,'FP1',7,0,'")
-            + approvers::MayEditPurchase() + Q("','F1','采购入库')"),
+          "流程类型,当前步骤,方式) VALUES ('CGD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,7,"
+          "'FP1',7,0,'")
+            + purchaseStep + Q("','F7','F7-1','采购入库')"),
         "INSERT INTO 库房明细(单据编号,店面编号,仓库编号,商品编号,数量,单价,状态,单据类型,操作日期,发票号) VALUES "
         "('CGD1','20001','80001','101',5,2,0,7,'2024-01-05 10:00:00','FP1')",
         Q("INSERT INTO 库单信息(编号,经手人,仓库编号,供应商编号,操作时间,用户时间,现付金额,记账,单据类型,状态,流程,"
-          "流程类型,方式) VALUES ('XSD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,21,9,0,'")
-            + approvers::MayEditSales() + Q("','F1','销售出库')"),
+          "流程类型,当前步骤,方式) VALUES ('XSD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,21,9,"
+          "0,'")
+            + saleStep + Q("','F9','F9-1','销售出库')"),
         "INSERT INTO 库房明细(单据编号,店面编号,仓库编号,商品编号,数量,单价,状态,单据类型,操作日期,发票号) VALUES "
         "('XSD1','20001','80001','101',-2,12,0,9,'2024-01-05 10:00:00','B1')",
+    };
+}
+
+bool StoreSweepRecords(assettest::AssetWorld &w, const QStringList &more)
+{
+    QStringList rows = {
+        "INSERT INTO 仓库信息(编号,名称) VALUES ('80001','主仓')",
+        "INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES ('80001','1000009')",
+        "INSERT INTO 供应商信息(编号,名称,级别,上级) VALUES ('150001','商行',1,'0')",
+        "INSERT INTO 操作方式(编号,名称,类型) VALUES ('160001','采购入库',1), ('160002','领用出库',0)",
         "INSERT INTO 附属设备(编号,主资产编号,物品编号,数量,单价) VALUES ('FSZC1','A1','102',1,20)",
         "INSERT INTO 资产借还信息(编号,资产编号,借出日期,借用数量,已还数量,是否归还) VALUES "
         "('L1','A1','2024-03-02',1,0,0)",
         "UPDATE 固定资产 SET 资产数量=5 WHERE 资产编号='A1'",
     };
+    rows += EditableDocuments();
+    rows += more;
     for (const QString &sql : rows)
         if (!w.exec(sql))
             return false;
@@ -72,6 +91,23 @@ void VisitPages(QWidget *window)
     QCoreApplication::processEvents();
 }
 
+QList<QPointer<QWidget>> TopLevelWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows << top;
+    return windows;
+}
+
+void CloseWindowAndWhatItOpened(const QString &name, const QList<QPointer<QWidget>> &before)
+{
+    ui::UnloadWindow(name);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!before.contains(top) && top->isVisible())
+            top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void PrepareEveryWindow(assettest::AssetWorld &w)
 {
     database::RegisterDatabaseProcedures();
@@ -90,9 +126,7 @@ qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
     const QStringList names = ui::RegisteredWindowNames();
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        QList<QPointer<QWidget>> before;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            before << top;
+        const QList<QPointer<QWidget>> before = TopLevelWindows();
         const ui::OpenResult opened = ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr, SweepTargetOf(name));
         QCoreApplication::processEvents();
         // A window that closes itself at once (nothing to show) is gone by now.
@@ -101,12 +135,7 @@ qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
             VisitPages(window);
         if (window)
             visit(name, window);
-        // Whatever the window opened goes with it.
-        ui::UnloadWindow(name);
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (!before.contains(top) && top->isVisible())
-                top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseWindowAndWhatItOpened(name, before);
     }
     ui::SetModalStyle(ui::ModalStyle::Blocking);
     return names.size();

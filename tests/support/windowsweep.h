@@ -10,7 +10,10 @@
 #include "components/ui/windowargs.h"
 #include "tests/assets/assetfixture.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,10 +21,20 @@ class QWidget;
 
 namespace testsupport {
 
-// The fixture's stored documents the approval windows open on: a purchase
-// and a sale waiting at a step whose approver may edit them; an accessory
-// and a loan of the asset A1, whose 资产数量 becomes 5.
-bool StoreEditableDocuments(assettest::AssetWorld &w);
+// The stored documents the approval windows open on: the purchase CGD1 and
+// the sale XSD1 of warehouse 主仓, each waiting at the one step of its flow
+// (F7, F9), whose approver (the signed-in user) may edit it, with stock of
+// goods 101 (batch B1) enough for any quantity the sale's cell takes. The
+// rows they replace are deleted first, so that the same rows also set the
+// documents back.
+QStringList EditableDocuments();
+
+// The records the sweeps open the windows on: warehouse 主仓 (80001), which
+// the user sees; partner 商行 (150001); an in and an out method (采购入库,
+// 领用出库); an accessory FSZC1 and a loan L1 of the asset A1, whose 资产数量
+// becomes 5; the editable documents; then the sweep's own rows, `more`.
+// False when a row cannot be stored.
+bool StoreSweepRecords(assettest::AssetWorld &w, const QStringList &more);
 
 // What the window is opened with: the fixture's target where it needs one.
 ui::WindowArgs SweepTargetOf(const QString &window);
@@ -29,6 +42,15 @@ ui::WindowArgs SweepTargetOf(const QString &window);
 // Every page of the window's page controls is shown once, so that the pages
 // load their lists.
 void VisitPages(QWidget *window);
+
+// The top-level windows open now, so that the ones opened later are told
+// apart.
+QList<QPointer<QWidget>> TopLevelWindows();
+
+// Unloads the registered window `name` and closes every visible top-level
+// window that was not open `before` (whatever it opened); then lets the
+// deletions run.
+void CloseWindowAndWhatItOpened(const QString &name, const QList<QPointer<QWidget>> &before);
 
 // Gives the fixture's user every right and registers the program's windows
 // (and the database procedures they call).

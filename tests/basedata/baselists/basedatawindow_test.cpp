@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace baseliststest;
 using basedata::BaseDataWindow;
 
@@ -95,157 +97,153 @@ basedata::NameDialog *OpenAddDialog(BaseDataWindow *w, const ListCase &c)
     return OpenDialog(Q(c.addClass));
 }
 
+// Opens the kind's rename dialog on grid row `row` through 修改; for the
+// list whose page hides its buttons, on `record` as the window's own
+// rename does. Returns the dialog (null when none opened).
+basedata::NameDialog *OpenEditDialog(BaseDataWindow *w, const ListCase &c, int row, const QString &record)
+{
+    if (c.item == 2) {
+        ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{record});
+    } else {
+        w->listGrid()->Row(row);
+        Button(w, "Button_修改")->click();
+    }
+    return OpenDialog(Q(c.editClass));
+}
+
+// Runs `check` for every list on both backends, each in a fresh fixture
+// with the list's window open.
+void ForEveryList(const std::function<void(ListFixture &f, BaseDataWindow *w, const ListCase &c)> &check)
+{
+    FOR_EACH_BACKEND(dialect)
+    {
+        for (const ListCase &c : kLists) {
+            SCOPED_TRACE(c.table);
+            ListFixture f(dialect);
+            ASSERT_TRUE(f.ok()) << f.error();
+            BaseDataWindow *w = f.OpenList(c.item);
+            ASSERT_NE(w, nullptr);
+            check(f, w, c);
+        }
+    }
+}
+
 } // namespace
 
 // Add, rename and both failures of every list, through the window's
 // buttons and the kind's dialogs, on both backends.
 TEST(BaseLists, AddAndRenameEveryList)
 {
-    FOR_EACH_BACKEND(dialect)
-    {
-        for (const ListCase &c : kLists) {
-            SCOPED_TRACE(c.table);
-            ListFixture f(dialect);
-            ASSERT_TRUE(f.ok()) << f.error();
-            BaseDataWindow *w = f.OpenList(c.item);
-            ASSERT_NE(w, nullptr);
-            grid::FlexGrid *g = w->listGrid();
-            const QString table = Q(c.table);
+    ForEveryList([](ListFixture &f, BaseDataWindow *w, const ListCase &c) {
+        grid::FlexGrid *g = w->listGrid();
+        const QString table = Q(c.table);
 
-            // Add: the trimmed name under a new number, the grid row, the log.
-            basedata::NameDialog *add = OpenAddDialog(w, c);
-            ASSERT_NE(add, nullptr);
-            EXPECT_EQ(add->windowTitle(), Q(c.addCaption));
-            EXPECT_EQ(add->findChild<QLabel *>(Q("标签2"))->text(), Q(c.label));
-            EXPECT_EQ(Button(add, "按钮1")->text(), Q("确认添加"));
-            add->setName(Q("　O'Brien 库 "));
-            if (c.item == 6)
-                f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
-            add->Confirm();
-            EXPECT_EQ(OpenDialog(Q(c.addClass)), nullptr) << "the add dialog stays open";
-            const QString where = Q(" WHERE 名称 = 'O''Brien 库'");
-            const QString code = Value(f.c(), Q("SELECT 编号 FROM ") + table + where).toString();
-            EXPECT_TRUE(QRegularExpression(Q("^") + Q(c.prefix) + Q("\\d{4}$")).match(code).hasMatch()) << S(code);
-            EXPECT_EQ(f.LogLines().value(0), Q(c.addLog) + Q("O'Brien 库"));
-            int row = 0;
-            if (c.item != 2) {
-                row = g->Rows() - 1;
-                EXPECT_EQ(g->TextMatrix(row, 1), code);
-                EXPECT_EQ(w->rowName(row), Q("O'Brien 库"));
-            }
-
-            // Rename: the dialog shows the name; the new one is trimmed as
-            // the add trims it (a pasted line break is a space).
-            basedata::NameDialog *edit = nullptr;
-            if (c.item == 2) {
-                ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
-            } else {
-                g->Row(row);
-                Button(w, "Button_修改")->click();
-            }
-            edit = OpenDialog(Q(c.editClass));
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->record(), code) << "the dialog renames the row it was opened on";
-            EXPECT_EQ(edit->windowTitle(), Q(c.editCaption));
-            EXPECT_EQ(Button(edit, "按钮1")->text(), Q("确认修改"));
-            if (c.item != 2)
-                EXPECT_EQ(edit->name(), Q("O'Brien 库"));
-            edit->setName(Q("　\u200B新\n名 "));
-            edit->Confirm();
-            EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(), Q("新 名"));
-            EXPECT_EQ(f.LogLines().value(1), RenameLog(c, c.item == 2 ? QString() : Q("O'Brien 库"), Q("新 名")));
-            if (c.item != 2)
-                EXPECT_EQ(w->rowName(row), Q("新 名"));
-
-            // A failing INSERT: the kind's text without icon, the dialog stays
-            // with its text; a failing UPDATE: its text, information icon.
-            RefuseStatements(f.c(), table, Q("INSERT"));
-            RefuseStatements(f.c(), table, Q("UPDATE"));
-            const int rowsBefore = g->Rows();
-            add = OpenAddDialog(w, c);
-            ASSERT_NE(add, nullptr);
-            add->setName(Q("第二"));
-            f.boxes.ExpectMessage(Q(c.addFailure), ui::Answer::OK);
-            add->Confirm();
-            ASSERT_NE(f.boxes.LastMessage(), nullptr);
-            EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::None);
-            EXPECT_EQ(OpenDialog(Q(c.addClass)), add);
-            EXPECT_EQ(add->name(), Q("第二"));
-            add->close();
-            EXPECT_EQ(g->Rows(), rowsBefore);
-
-            if (c.item != 2)
-                g->Row(row);
-            if (c.item == 2)
-                ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w);
-            else
-                Button(w, "Button_修改")->click();
-            edit = OpenDialog(Q(c.editClass));
-            ASSERT_NE(edit, nullptr);
-            edit->setName(Q("第三"));
-            f.boxes.ExpectMessage(Q(c.editFailure), ui::Answer::OK);
-            edit->Confirm();
-            EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
-            EXPECT_EQ(OpenDialog(Q(c.editClass)), edit);
-            edit->close();
-            EXPECT_EQ(f.LogLines().size(), 2);
-            if (c.item != 2)
-                EXPECT_EQ(w->rowName(row), Q("新 名"));
-            EXPECT_TRUE(f.boxes.Clean());
+        // Add: the trimmed name under a new number, the grid row, the log.
+        basedata::NameDialog *add = OpenAddDialog(w, c);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->windowTitle(), Q(c.addCaption));
+        EXPECT_EQ(add->findChild<QLabel *>(Q("标签2"))->text(), Q(c.label));
+        EXPECT_EQ(Button(add, "按钮1")->text(), Q("确认添加"));
+        add->setName(Q("　O'Brien 库 "));
+        if (c.item == 6)
+            f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+        add->Confirm();
+        EXPECT_EQ(OpenDialog(Q(c.addClass)), nullptr) << "the add dialog stays open";
+        const QString where = Q(" WHERE 名称 = 'O''Brien 库'");
+        const QString code = Value(f.c(), Q("SELECT 编号 FROM ") + table + where).toString();
+        EXPECT_TRUE(QRegularExpression(Q("^") + Q(c.prefix) + Q("\\d{4}$")).match(code).hasMatch()) << S(code);
+        EXPECT_EQ(f.LogLines().value(0), Q(c.addLog) + Q("O'Brien 库"));
+        int row = 0;
+        if (c.item != 2) {
+            row = g->Rows() - 1;
+            EXPECT_EQ(g->TextMatrix(row, 1), code);
+            EXPECT_EQ(w->rowName(row), Q("O'Brien 库"));
         }
-    }
+
+        // Rename: the dialog shows the name; the new one is trimmed as
+        // the add trims it (a pasted line break is a space).
+        basedata::NameDialog *edit = OpenEditDialog(w, c, row, code);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->record(), code) << "the dialog renames the row it was opened on";
+        EXPECT_EQ(edit->windowTitle(), Q(c.editCaption));
+        EXPECT_EQ(Button(edit, "按钮1")->text(), Q("确认修改"));
+        if (c.item != 2)
+            EXPECT_EQ(edit->name(), Q("O'Brien 库"));
+        edit->setName(Q("　\u200B新\n名 "));
+        edit->Confirm();
+        EXPECT_EQ(Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString(), Q("新 名"));
+        EXPECT_EQ(f.LogLines().value(1), RenameLog(c, c.item == 2 ? QString() : Q("O'Brien 库"), Q("新 名")));
+        if (c.item != 2)
+            EXPECT_EQ(w->rowName(row), Q("新 名"));
+
+        // A failing INSERT: the kind's text without icon, the dialog stays
+        // with its text; a failing UPDATE: its text, information icon.
+        RefuseStatements(f.c(), table, Q("INSERT"));
+        RefuseStatements(f.c(), table, Q("UPDATE"));
+        const int rowsBefore = g->Rows();
+        add = OpenAddDialog(w, c);
+        ASSERT_NE(add, nullptr);
+        add->setName(Q("第二"));
+        f.boxes.ExpectMessage(Q(c.addFailure), ui::Answer::OK);
+        add->Confirm();
+        ASSERT_NE(f.boxes.LastMessage(), nullptr);
+        EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::None);
+        EXPECT_EQ(OpenDialog(Q(c.addClass)), add);
+        EXPECT_EQ(add->name(), Q("第二"));
+        add->close();
+        EXPECT_EQ(g->Rows(), rowsBefore);
+
+        edit = OpenEditDialog(w, c, row, QString());
+        ASSERT_NE(edit, nullptr);
+        edit->setName(Q("第三"));
+        f.boxes.ExpectMessage(Q(c.editFailure), ui::Answer::OK);
+        edit->Confirm();
+        EXPECT_EQ(f.boxes.LastMessage()->request.icon, ui::Icon::Information);
+        EXPECT_EQ(OpenDialog(Q(c.editClass)), edit);
+        edit->close();
+        EXPECT_EQ(f.LogLines().size(), 2);
+        if (c.item != 2)
+            EXPECT_EQ(w->rowName(row), Q("新 名"));
+        EXPECT_TRUE(f.boxes.Clean());
+    });
 }
 
 // Every list's add and rename store a name alike: without what shows
 // nothing at its ends, on one line.
 TEST(BaseLists, AddAndRenameTrimANameAlike)
 {
-    FOR_EACH_BACKEND(dialect)
-    {
-        for (const ListCase &c : kLists) {
-            SCOPED_TRACE(c.table);
-            ListFixture f(dialect);
-            ASSERT_TRUE(f.ok()) << f.error();
-            BaseDataWindow *w = f.OpenList(c.item);
-            ASSERT_NE(w, nullptr);
-            const QString table = Q(c.table);
-            const auto stored = [&](const QString &code) {
-                return Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString();
-            };
-            for (const testsupport::TypedName &name : testsupport::TypedNames()) {
-                SCOPED_TRACE(S(name.stored));
-                basedata::NameDialog *add = OpenAddDialog(w, c);
-                ASSERT_NE(add, nullptr);
-                add->setName(name.typed);
-                if (c.item == 6)
-                    f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
-                add->Confirm();
-                const QString code =
-                    Value(f.c(), Q("SELECT 编号 FROM ") + table + Q(" WHERE 名称 = ?"), {name.stored}).toString();
-                ASSERT_FALSE(code.isEmpty()) << "not stored as " << S(name.stored);
+    ForEveryList([](ListFixture &f, BaseDataWindow *w, const ListCase &c) {
+        const QString table = Q(c.table);
+        const auto stored = [&](const QString &code) {
+            return Value(f.c(), Q("SELECT 名称 FROM ") + table + Q(" WHERE 编号 = ?"), {code}).toString();
+        };
+        for (const testsupport::TypedName &name : testsupport::TypedNames()) {
+            SCOPED_TRACE(S(name.stored));
+            basedata::NameDialog *add = OpenAddDialog(w, c);
+            ASSERT_NE(add, nullptr);
+            add->setName(name.typed);
+            if (c.item == 6)
+                f.boxes.ExpectMessage(Q("添加仓库成功,是否分配授权到所有员工？"), ui::Answer::Yes);
+            add->Confirm();
+            const QString code =
+                Value(f.c(), Q("SELECT 编号 FROM ") + table + Q(" WHERE 名称 = ?"), {name.stored}).toString();
+            ASSERT_FALSE(code.isEmpty()) << "not stored as " << S(name.stored);
 
-                // Renamed to the same typed name (once stored as the plain
-                // name): the rename stores what the add stored.
-                Exec(f.c(), Q("UPDATE ") + table + Q(" SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
-                grid::FlexGrid *g = w->listGrid();
-                if (c.item == 2) {
-                    ui::OpenWindow(Q(c.editClass), ui::OpenMode::Modal, w, basedata::NameDialogArgs{code});
-                } else {
-                    g->Row(g->Rows() - 1);
-                    Button(w, "Button_修改")->click();
-                }
-                basedata::NameDialog *edit = OpenDialog(Q(c.editClass));
-                ASSERT_NE(edit, nullptr);
-                ASSERT_EQ(edit->record(), code);
-                edit->setName(name.typed);
-                edit->Confirm();
-                EXPECT_EQ(stored(code), name.stored);
-                if (c.item != 2)
-                    EXPECT_EQ(w->rowName(g->Rows() - 1), name.stored);
-            }
-            EXPECT_TRUE(f.boxes.Clean());
+            // Renamed to the same typed name (once stored as the plain
+            // name): the rename stores what the add stored.
+            Exec(f.c(), Q("UPDATE ") + table + Q(" SET 名称 = 'x' WHERE 编号 = '") + code + Q("'"));
+            grid::FlexGrid *g = w->listGrid();
+            basedata::NameDialog *edit = OpenEditDialog(w, c, g->Rows() - 1, code);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_EQ(edit->record(), code);
+            edit->setName(name.typed);
+            edit->Confirm();
+            EXPECT_EQ(stored(code), name.stored);
+            if (c.item != 2)
+                EXPECT_EQ(w->rowName(g->Rows() - 1), name.stored);
         }
-    }
+        EXPECT_TRUE(f.boxes.Clean());
+    });
 }
 
 // A blank add writes nothing; a rename to nothing is refused and stays.

@@ -65,6 +65,22 @@ QStringList Names(PartnerWindow *w)
 
 PartnerEditWindow *Editor() { return dynamic_cast<PartnerEditWindow *>(ui::LoadedWindow(basedata::PartnerEditWindowClass())); }
 
+// A list fixture with the partners of AddPartners and the partner window
+// open on them to browse.
+class PartnerFixture : public ListFixture {
+public:
+    explicit PartnerFixture(db::Dialect dialect) : ListFixture(dialect)
+    {
+        if (!ListFixture::ok())
+            return;
+        AddPartners(c());
+        browse = OpenBrowse();
+    }
+    bool ok() const { return ListFixture::ok() && browse; }
+
+    PartnerWindow *browse = nullptr;
+};
+
 } // namespace
 
 // The list, its number column hidden, a category's partners, the picker's
@@ -73,11 +89,9 @@ TEST(Partners, ListAndPicker)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ListFixture f(dialect);
+        PartnerFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        AddPartners(f.c());
-        PartnerWindow *browse = OpenBrowse();
-        ASSERT_NE(browse, nullptr);
+        PartnerWindow *browse = f.browse;
         EXPECT_EQ(browse->windowTitle(), Q("合作伙伴资料"));
         EXPECT_EQ(Names(browse), (QStringList{Q("O'Brien 商行"), Q("远方公司"), Q("无类伙伴")}));
         EXPECT_TRUE(browse->partnerGrid()->ColHidden(0));
@@ -128,11 +142,9 @@ TEST(Partners, Categories)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ListFixture f(dialect);
+        PartnerFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        AddPartners(f.c());
-        PartnerWindow *w = OpenBrowse();
-        ASSERT_NE(w, nullptr);
+        PartnerWindow *w = f.browse;
         w->categoryTree()->setCurrentItem(nullptr);
         f.boxes.ExpectInput(Q("O'Brien 类"));
         w->toolBarButton(Q("添加分类"))->trigger();
@@ -201,11 +213,9 @@ TEST(Partners, NamesAreTrimmedAlikeOnAddAndChange)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ListFixture f(dialect);
+        PartnerFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        AddPartners(f.c());
-        PartnerWindow *w = OpenBrowse();
-        ASSERT_NE(w, nullptr);
+        PartnerWindow *w = f.browse;
         const auto nameOf = [&](const QString &code) {
             return Value(f.c(), Q("SELECT 名称 FROM 供应商信息 WHERE 编号 = ?"), {code}).toString();
         };
@@ -253,11 +263,9 @@ TEST(Partners, NamesAreTrimmedAlikeOnAddAndChange)
 // picker that is open meanwhile, on the item it showed.
 TEST(Partners, AnOpenPickerFollowsTheCategories)
 {
-    ListFixture f(db::Dialect::SQLite);
+    PartnerFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
-    AddPartners(f.c());
-    PartnerWindow *w = OpenBrowse();
-    ASSERT_NE(w, nullptr);
+    PartnerWindow *w = f.browse;
     QWidget opener;
     auto *picker = qobject_cast<PartnerWindow *>(basedata::OpenPartnerPicker(&opener, [](const QStringList &) {}).data());
     ASSERT_NE(picker, nullptr);
@@ -283,13 +291,11 @@ TEST(Partners, DeletePartner)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ListFixture f(dialect);
+        PartnerFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        AddPartners(f.c());
+        PartnerWindow *w = f.browse;
         Exec(f.c(), Q("INSERT INTO 库单信息 (编号, 单据类型, 状态, 经手人, 仓库编号, 供应商编号, 用户时间, 操作时间) "
                       "VALUES ('D1', 7, 1, '1000002', '80001', '150003', '2024-01-02', '2024-01-02 10:00:00')"));
-        PartnerWindow *w = OpenBrowse();
-        ASSERT_NE(w, nullptr);
         w->partnerGrid()->Row(0);
         f.boxes.ExpectMessage(Q("请先选择合作伙伴！"), ui::Answer::OK);
         w->toolBarButton(Q("删除"))->trigger();
@@ -315,11 +321,9 @@ TEST(Partners, EditDialog)
 {
     FOR_EACH_BACKEND(dialect)
     {
-        ListFixture f(dialect);
+        PartnerFixture f(dialect);
         ASSERT_TRUE(f.ok()) << f.error();
-        AddPartners(f.c());
-        PartnerWindow *w = OpenBrowse();
-        ASSERT_NE(w, nullptr);
+        PartnerWindow *w = f.browse;
         w->toolBarButton(Q("添加"))->trigger();
         PartnerEditWindow *d = Editor();
         ASSERT_NE(d, nullptr);
@@ -410,9 +414,9 @@ TEST(Partners, EditDialog)
 // what they are opened with).
 TEST(Partners, DealingsHandOver)
 {
-    ListFixture f(db::Dialect::SQLite);
+    PartnerFixture f(db::Dialect::SQLite);
     ASSERT_TRUE(f.ok()) << f.error();
-    AddPartners(f.c());
+    PartnerWindow *w = f.browse;
     QStringList opened;
     GoodsMovementArgs dates;
     ui::RegisterWindow(Q("GoodsMovementQueryWindow"), [&](QWidget *parent, const ui::WindowArgs &args) {
@@ -430,8 +434,6 @@ TEST(Partners, DealingsHandOver)
                       .arg(request.start, request.end);
         return new QDialog(parent);
     });
-    PartnerWindow *w = OpenBrowse();
-    ASSERT_NE(w, nullptr);
     w->partnerGrid()->Row(0);
     f.boxes.ExpectMessage(Q("请先选中想查看的供应商."), ui::Answer::OK);
     w->toolBarButton(Q("进货记录"))->trigger();

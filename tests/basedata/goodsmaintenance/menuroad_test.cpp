@@ -36,6 +36,15 @@ GoodsWindow *OpenGoodsFromTheMenu(WarehouseMainWindow &main)
     return Loaded<GoodsWindow>("GoodsWindow");
 }
 
+// 添加物品 with the category `category` chosen in the goods window: the
+// goods dialog it opens (null when none).
+basedata::GoodsEditWindow *AddGoodsIn(GoodsWindow *w, const QString &category)
+{
+    ClickTree(w, category);
+    Toolbar(w, "添加物品");
+    return Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
+}
+
 } // namespace
 
 TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
@@ -64,9 +73,7 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
         EXPECT_EQ(f.LogRows(Q("添加新的商品分类:果汁")), 1);
 
         // A goods item in it.
-        ClickTree(w, Q("果汁"));
-        Toolbar(w, "添加物品");
-        auto *goods = Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
+        basedata::GoodsEditWindow *goods = AddGoodsIn(w, Q("果汁"));
         ASSERT_NE(goods, nullptr);
         Control<QLineEdit>(goods, "Edit_商品名称")->setText(Q("橙汁"));
         Control<QLineEdit>(goods, "Edit_单价")->setText(Q("6.5"));
@@ -151,9 +158,7 @@ TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItSta
         WarehouseMainWindow main;
         GoodsWindow *w = OpenGoodsFromTheMenu(main);
         ASSERT_NE(w, nullptr);
-        ClickTree(w, Q("饮料"));
-        Toolbar(w, "添加物品");
-        auto *goods = Loaded<basedata::GoodsEditWindow>("GoodsEditWindow");
+        basedata::GoodsEditWindow *goods = AddGoodsIn(w, Q("饮料"));
         ASSERT_NE(goods, nullptr);
         testsupport::StatementLog log(MainConnection);
         ASSERT_TRUE(log.ok()) << S(log.error());

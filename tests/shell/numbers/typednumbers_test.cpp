@@ -16,16 +16,13 @@
 #include "assets/assetmainwindow.h"
 #include "basedata/employeewindow.h"
 #include "basedata/goodsrecords.h"
-#include "components/approvers/approvers.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
 #include "components/ui/numberfield.h"
 #include "components/ui/windowregistry.h"
-#include "database/procedures.h"
 #include "documents/approvalwindow.h"
 #include "documents/entrywindow.h"
 #include "services/loginrecord.h"
-#include "shell/startup.h"
 #include "tests/assets/assetfixture.h"
 #include "tests/support/testdb.h"
 #include "tests/support/typing.h"
@@ -218,61 +215,16 @@ std::vector<Item> FindItems(const QString &window, QWidget *w)
     return items;
 }
 
-// ---- the fixture's rows
+// ---- the fixture's rows and the targets
 
-// The stored documents the approval windows open on: a purchase and a sale
-// waiting at the one step of flow F1, whose approver (the signed-in user)
-// may edit them, with stock enough for any quantity the sale's cell takes.
-QStringList EditableDocuments()
+// Besides the records of every sweep: an accessory of every asset, so
+// that the main window's accessory page shows one whichever asset comes
+// first.
+QStringList OwnRecords()
 {
-    const QString purchaseStep = Q("{1000009$}") + approvers::MayEditPurchase();
-    const QString saleStep = Q("{1000009$}") + approvers::MayEditSales();
-    return {
-        "DELETE FROM 库单信息 WHERE 编号 IN ('CGD1', 'XSD1')",
-        "DELETE FROM 库房明细 WHERE 单据编号 IN ('CGD1', 'XSD1')",
-        "DELETE FROM 流程控制 WHERE 新流程类型 IN ('F7', 'F9')",
-        "DELETE FROM 库存信息",
-        "INSERT INTO 库存信息(公司编号,仓库编号,商品编号,发票号,数量,单价) VALUES "
-        "('20001','80001','101','B1',99999999999.9999,12)",
-        Q("INSERT INTO 流程控制(编号,名称,审批员名称,审批员编号,新流程类型) VALUES ('F7-1','采购','[审批]','") + purchaseStep
-            + Q("','F7'), ('F9-1','销售','[审批]','") + saleStep + Q("','F9')"),
-        Q("INSERT INTO 库单信息(编号,经手人,仓库编号,供应商编号,操作时间,用户时间,现付金额,记账,发票号,单据类型,状态,流程,"
-          "流程类型,当前步骤,方式) VALUES ('CGD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,7,"
-          "'FP1',7,0,'")
-            + purchaseStep + Q("','F7','F7-1','采购入库')"),
-        "INSERT INTO 库房明细(单据编号,店面编号,仓库编号,商品编号,数量,单价,状态,单据类型,操作日期,发票号) VALUES "
-        "('CGD1','20001','80001','101',5,2,0,7,'2024-01-05 10:00:00','FP1')",
-        Q("INSERT INTO 库单信息(编号,经手人,仓库编号,供应商编号,操作时间,用户时间,现付金额,记账,单据类型,状态,流程,"
-          "流程类型,当前步骤,方式) VALUES ('XSD1','1000009','80001','150001','2024-01-05 10:00:00','2024-01-05',3,21,9,"
-          "0,'")
-            + saleStep + Q("','F9','F9-1','销售出库')"),
-        "INSERT INTO 库房明细(单据编号,店面编号,仓库编号,商品编号,数量,单价,状态,单据类型,操作日期,发票号) VALUES "
-        "('XSD1','20001','80001','101',-2,12,0,9,'2024-01-05 10:00:00','B1')",
-    };
-}
-
-bool StoreWorld(assettest::AssetWorld &w)
-{
-    QStringList rows = {
-        "INSERT INTO 仓库信息(编号,名称) VALUES ('80001','主仓')",
-        "INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES ('80001','1000009')",
-        "INSERT INTO 供应商信息(编号,名称,级别,上级) VALUES ('150001','商行',1,'0')",
-        "INSERT INTO 操作方式(编号,名称,类型) VALUES ('160001','采购入库',1), ('160003','领用出库',0)",
-        // Every asset has an accessory, so that the main window's
-        // accessory page shows one whichever asset comes first.
-        "INSERT INTO 附属设备(编号,主资产编号,物品编号,数量,单价) VALUES ('FSZC1','A1','102',1,20), "
-        "('FSZC2','A2','102',1,20), ('FSZC3','A3','102',1,20), ('FSZC4','A4','102',1,20), "
-        "('FSZC5','A5','102',1,20), ('FSZC6','A6','102',1,20), ('FSZC7','A7','102',1,20), "
-        "('FSZC8','A8','102',1,20)",
-        "INSERT INTO 资产借还信息(编号,资产编号,借出日期,借用数量,已还数量,是否归还) VALUES "
-        "('L1','A1','2024-03-02',1,0,0)",
-        "UPDATE 固定资产 SET 资产数量=5 WHERE 资产编号='A1'",
-    };
-    rows += EditableDocuments();
-    for (const QString &sql : rows)
-        if (!w.exec(sql))
-            return false;
-    return true;
+    return {"INSERT INTO 附属设备(编号,主资产编号,物品编号,数量,单价) VALUES ('FSZC2','A2','102',1,20), "
+            "('FSZC3','A3','102',1,20), ('FSZC4','A4','102',1,20), ('FSZC5','A5','102',1,20), "
+            "('FSZC6','A6','102',1,20), ('FSZC7','A7','102',1,20), ('FSZC8','A8','102',1,20)"};
 }
 
 // What the window is opened with: the sweeps' targets, and the goods the
@@ -490,7 +442,7 @@ std::map<QString, Road> Roads()
     // field and the line's cells, the other cell of the line 1.
     for (const auto &[type, number] : {std::pair{7, "CGD1"}, std::pair{9, "XSD1"}}) {
         Road r;
-        r.reset = EditableDocuments();
+        r.reset = testsupport::EditableDocuments();
         r.prepare = [](QWidget *w, const Item &item) {
             if (item.title == Q("数量"))
                 SetGridCell(w, item.grid, Q("单价"), Q("1"));
@@ -524,14 +476,31 @@ public:
         return ui::OpenWindow(window, ui::OpenMode::Modeless, nullptr, TargetOf(window)).window;
     }
 
-    // Closes what is left of the window and of what it opened.
-    static void Close(const QString &window, const QList<QPointer<QWidget>> &before)
+    // The item's window opened afresh on its road and prepared as the road
+    // prepares it: the road's rows stored first, its questions answered as
+    // it says. `before` gets the windows open before it. Null, with the
+    // failure told, when a row is not stored or the window does not stay
+    // open.
+    QPointer<QWidget> OpenOnRoad(const Road &r, const Item &item, Boxes &boxes, QList<QPointer<QWidget>> &before)
     {
-        ui::UnloadWindow(window);
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (!before.contains(top) && top->isVisible())
-                top->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString &sql : r.reset)
+            if (!m_world.exec(sql)) {
+                ADD_FAILURE() << "not stored: " << S(sql);
+                return nullptr;
+            }
+        before = testsupport::TopLevelWindows();
+        boxes.no = r.noAnswers;
+        QPointer<QWidget> w = Open(item.window);
+        if (!w) {
+            ADD_FAILURE() << "did not open: " << S(boxes.texts.join(u'|'));
+            return nullptr;
+        }
+        QCoreApplication::processEvents();
+        if (r.prepare)
+            r.prepare(w, item);
+        if (!w)
+            ADD_FAILURE() << "closed while prepared: " << S(boxes.texts.join(u'|'));
+        return w;
     }
 
     // Every text of the table into the item, each in the window opened
@@ -547,19 +516,11 @@ public:
         const bool cash = item.field == Q("Edit_现金付款");
         for (const Typed &typed : TypedTexts(item.input.rule)) {
             SCOPED_TRACE(S(item.name() + Q(" typed \"") + typed.text + u'"'));
-            for (const QString &sql : r.reset)
-                ASSERT_TRUE(m_world.exec(sql)) << S(sql);
-            QList<QPointer<QWidget>> before;
-            for (QWidget *top : QApplication::topLevelWidgets())
-                before << top;
             Boxes boxes;
-            boxes.no = r.noAnswers;
-            QPointer<QWidget> w = Open(item.window);
-            ASSERT_TRUE(w);
-            QCoreApplication::processEvents();
-            if (r.prepare)
-                r.prepare(w, item);
-            ASSERT_TRUE(w) << "closed while prepared: " << S(boxes.texts.join(u'|'));
+            QList<QPointer<QWidget>> before;
+            QPointer<QWidget> w = OpenOnRoad(r, item, boxes, before);
+            if (!w)
+                return;
             const QString storedSql = r.stored(w, item);
             const QStringList storedBefore = testsupport::QueryRows(MainConnection, storedSql);
             const Outcome expected = Expected(typed, item.input, cash);
@@ -626,7 +587,7 @@ public:
                     << S(saving.join(u'|'));
                 EXPECT_EQ(stored, storedBefore);
             }
-            Close(item.window, before);
+            testsupport::CloseWindowAndWhatItOpened(item.window, before);
         }
     }
 
@@ -641,18 +602,11 @@ public:
         const auto road = m_roads.find(neighbour.window);
         ASSERT_NE(road, m_roads.end()) << "no save road";
         const Road &r = road->second;
-        for (const QString &sql : r.reset)
-            ASSERT_TRUE(m_world.exec(sql)) << S(sql);
-        QList<QPointer<QWidget>> before;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            before << top;
         Boxes boxes;
-        boxes.no = r.noAnswers;
-        QPointer<QWidget> w = Open(neighbour.window);
-        ASSERT_TRUE(w);
-        QCoreApplication::processEvents();
-        if (r.prepare)
-            r.prepare(w, neighbour);
+        QList<QPointer<QWidget>> before;
+        QPointer<QWidget> w = OpenOnRoad(r, neighbour, boxes, before);
+        if (!w)
+            return;
         QLineEdit *field = w->findChild<QLineEdit *>(neighbour.field);
         ASSERT_NE(field, nullptr);
         auto *madeUp = new QLineEdit(field->parentWidget());
@@ -682,7 +636,7 @@ public:
         QCoreApplication::processEvents();
         EXPECT_EQ(testsupport::QueryRows(MainConnection, storedSql), QStringList{Q("5")})
             << S(boxes.texts.join(u'|'));
-        Close(neighbour.window, before);
+        testsupport::CloseWindowAndWhatItOpened(neighbour.window, before);
     }
 
 private:
@@ -696,14 +650,9 @@ class SweepWorld : public assettest::AssetWorld {
 public:
     explicit SweepWorld(db::Dialect dialect) : AssetWorld(dialect)
     {
-        if (!AssetWorld::ok() || !StoreWorld(*this))
+        if (!AssetWorld::ok() || !testsupport::StoreSweepRecords(*this, OwnRecords()))
             return;
-        database::RegisterDatabaseProcedures();
-        QStringList codes;
-        for (int code = 1; code < 100; ++code)
-            codes << QString::number(code);
-        setPermissions(codes.join(u'$'));
-        RegisterProgramWindows();
+        testsupport::PrepareEveryWindow(*this);
         ui::SetModalStyle(ui::ModalStyle::NonBlocking);
         m_ready = true;
     }
@@ -722,9 +671,7 @@ public:
         EXPECT_GT(windows.size(), 40);
         for (const QString &name : windows) {
             SCOPED_TRACE(S(name));
-            QList<QPointer<QWidget>> before;
-            for (QWidget *top : QApplication::topLevelWidgets())
-                before << top;
+            const QList<QPointer<QWidget>> before = testsupport::TopLevelWindows();
             Boxes boxes;
             QPointer<QWidget> window = Sweep::Open(name);
             QCoreApplication::processEvents();
@@ -734,7 +681,7 @@ public:
             if (window)
                 for (Item &item : FindItems(name, window))
                     items.push_back(std::move(item));
-            Sweep::Close(name, before);
+            testsupport::CloseWindowAndWhatItOpened(name, before);
         }
         return items;
     }

@@ -394,9 +394,7 @@ void AddLines(QWidget *window)
     for (QAbstractButton *add : window->findChildren<QAbstractButton *>()) {
         if (add->text() != Q("添加") || !add->isEnabled() || window->findChildren<grid::FlexGrid *>().isEmpty())
             continue;
-        QList<QPointer<QWidget>> before;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            before << top;
+        const QList<QPointer<QWidget>> before = testsupport::TopLevelWindows();
         add->click();
         QCoreApplication::processEvents();
         QList<QPointer<QWidget>> opened;
@@ -460,9 +458,7 @@ SaveRun Save(const QString &name, const std::vector<Field> &fields, const std::s
              const QString &text, Boxes &boxes, testsupport::StatementLog &log)
 {
     SaveRun run;
-    QList<QPointer<QWidget>> before;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        before << top;
+    const QList<QPointer<QWidget>> before = testsupport::TopLevelWindows();
     QPointer<QWidget> window =
         ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr, testsupport::SweepTargetOf(name)).window;
     QCoreApplication::processEvents();
@@ -515,11 +511,7 @@ SaveRun Save(const QString &name, const std::vector<Field> &fields, const std::s
     run.statements = log.Statements();
     run.all = log.AllStatements();
     run.messages = boxes.Since(said);
-    ui::UnloadWindow(name);
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (!before.contains(top) && top->isVisible())
-            top->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::CloseWindowAndWhatItOpened(name, before);
     return run;
 }
 
@@ -666,18 +658,15 @@ struct World {
     std::unique_ptr<testsupport::StatementLog> log;
 };
 
-// A fresh fixture with the records the windows open on, every right, the
-// program's windows and the engine's log.
-// The records the windows open on, the goods categories the user may pick
-// goods from (the entry windows get their lines so) and an in and an out
-// method for their documents.
+// The records the windows open on and the goods categories the user may
+// pick goods from (the entry windows get their lines so).
 bool StoreRecords(assettest::AssetWorld &w)
 {
-    return testsupport::StoreEditableDocuments(w)
-        && w.exec(Q("UPDATE 员工信息 SET 商品权限 = ',10,11,12' WHERE 编号 = '1000009'"))
-        && w.exec(Q("INSERT INTO 操作方式(编号,名称,类型) VALUES ('160001','采购入库',1),('160002','领用出库',0)"));
+    return testsupport::StoreSweepRecords(w, {Q("UPDATE 员工信息 SET 商品权限 = ',10,11,12' WHERE 编号 = '1000009'")});
 }
 
+// A fresh fixture with the records the windows open on, every right, the
+// program's windows and the engine's log.
 World FreshWorld(db::Dialect dialect)
 {
     World w;

@@ -665,7 +665,8 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
         return false;
     }
     db::Outcome committed;
-    if (const std::optional<QString> failure = WriteStocktakeDocument(MainConnection, document, m_counted, &committed)) {
+    if (const std::optional<QString> failure =
+            WriteStocktakeDocument(MainConnection, document, m_counted, &committed)) {
         // The box tells of a restore met by the COMMIT's look-up.
         TakeRestoreNotice(committed);
         Inform(this, *failure);

@@ -1,6 +1,7 @@
 #pragma once
 // The one builder of what a failed action on the database tells the user,
-// built from what the call did (db::Outcome).
+// built from what the call did (db::Outcome), and the one box of an action
+// that is done (ShowDone).
 //
 // A failure box names the action in the window's own words first ("保存库单
 // 信息出错！", "固定资产保存失败！错误信息:"), then why, each on a line of
@@ -31,8 +32,6 @@
 #include <QString>
 
 #include <optional>
-
-class QWidget;
 
 namespace db {
 class Connection;

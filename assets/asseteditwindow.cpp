@@ -840,9 +840,9 @@ bool AssetEditWindow::SaveAsset()
         return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), error);
     if (!SaveAssetCustomData(number, *m_customItems.Grid(), &error))
         return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), error);
-    // A save found in a database restored meanwhile is done: the program's
-    // notice of the restore follows.
-    if (const db::Outcome committed = MainConnection.CommitTrans(); !committed) {
+    // The box of the save, failed or done, tells of a restore met meanwhile.
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed) {
         TakeRestoreNotice(committed);
         return fail(FailureText(saveFailure, committed), QString());
     }
@@ -855,7 +855,7 @@ bool AssetEditWindow::SaveAsset()
         WriteSystemLog(QStringLiteral("修改固定资产") + goods->text());
     else
         WriteSystemLog(QStringLiteral("修改固定资产") + Tag(goods) + QStringLiteral("->") + goods->text());
-    ui::MsgBox(QStringLiteral("固定资产保存成功。"), QString(), ui::Icon::Information);
+    ShowDone(QStringLiteral("固定资产保存成功。"), committed);
     return true;
 }
 

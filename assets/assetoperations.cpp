@@ -102,12 +102,13 @@ void TransferAsset(AssetOperationWindow &w)
                                       + QStringLiteral(", 使用人编号 =") + SqlTextOrNull(person)
                                       + QStringLiteral(", 公司编号 =") + SqlTextOrNull(company),
                                   QStringLiteral("更新资产信息出错！")));
-    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！"),
-                             {WriteKind::AssetTransfer, asset}))
+    const std::optional<db::Outcome> committed = RunTransactionSteps(
+        std::move(steps), QStringLiteral("固定资产转移出错,请与管理员联系！"), {WriteKind::AssetTransfer, asset});
+    if (!committed)
         return;
     ReloadAssetListAtRememberedNode();
     WriteSystemLog(QStringLiteral("转移固定资产:") + w.Text("Edit_资产名称"));
-    Inform(QStringLiteral("固定资产转移成功！"));
+    ShowDone(QStringLiteral("固定资产转移成功！"), *committed);
     w.close();
 }
 
@@ -195,11 +196,12 @@ void LendAsset(AssetOperationWindow &w)
                    + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注")) + QLatin1Char(')');
         },
         failure, &SharedCommandText, 1));
-    if (!RunTransactionSteps(std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！"),
-                             {WriteKind::AssetLend, asset}))
+    const std::optional<db::Outcome> committed = RunTransactionSteps(
+        std::move(steps), QStringLiteral("固定资产借用出错,请与管理员联系！"), {WriteKind::AssetLend, asset});
+    if (!committed)
         return;
     WriteSystemLog(QStringLiteral("借出固定资产:") + w.Text("Edit_资产名称"));
-    Inform(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"));
+    ShowDone(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"), *committed);
     w.close();
 }
 
@@ -300,13 +302,14 @@ void ReturnAsset(AssetOperationWindow &w)
         return answer != 1 && answer != 2;
     };
     steps.push_back(book);
-    if (!RunTransactionSteps(std::move(steps), failure + QStringLiteral("！"),
-                             {WriteKind::AssetReturn, w.Text("Edit_资产编号")})) {
+    const std::optional<db::Outcome> committed = RunTransactionSteps(
+        std::move(steps), failure + QStringLiteral("！"), {WriteKind::AssetReturn, w.Text("Edit_资产编号")});
+    if (!committed) {
         if (*returned)
             w.close();
         return;
     }
-    Inform(QStringLiteral("归还资产成功！"));
+    ShowDone(QStringLiteral("归还资产成功！"), *committed);
     WriteSystemLog(QStringLiteral("归还固定资产:") + w.Text("Edit_资产名称"));
     w.close();
 }
@@ -328,14 +331,15 @@ void SaveAssetRepair(AssetOperationWindow &w)
         + QLatin1Char(',') + SqlTextOrNull(w.Tag("Edit_申请人")) + QLatin1Char(',') + SqlTextOrNull(w.Text("Edit_备注"))
         + QStringLiteral(",Getdate(),") + SqlTextOrNull(w.Tag("Edit_使用部门")) + QLatin1Char(')');
     const db::NamedAction named(MainConnection, {WriteKind::AssetRepair, w.TargetNumber()});
-    if (const db::Outcome saved = MainConnection.Execute(SharedCommandText); !saved) {
+    const db::Outcome saved = MainConnection.Execute(SharedCommandText);
+    if (!saved) {
         // After a lost session the box says what became of the repair.
         TakeRestoreNotice(saved);
         Inform(TextAfterFailure(QStringLiteral("保存失败！"), saved), ui::Icon::Warning);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + w.Text("Edit_资产名称"));
-    Inform(QStringLiteral("维修信息保存成功。"));
+    ShowDone(QStringLiteral("维修信息保存成功。"), saved);
     w.close();
 }
 
@@ -383,9 +387,14 @@ void DisposeAsset(AssetOperationWindow &w)
         return true;
     };
     steps.push_back(log);
-    if (!RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDispose, asset}))
+    const std::optional<db::Outcome> committed =
+        RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDispose, asset});
+    if (!committed)
         return;
     RemoveAssetListRow(asset);
+    // The disposal tells nothing of its own; a restore met meanwhile is
+    // told.
+    ShowDone(QString(), *committed);
     w.close();
 }
 
@@ -419,9 +428,14 @@ void DeleteAsset(AssetOperationWindow &w)
                    + QLatin1Char(')');
         },
         QStringLiteral("写删除日志出错了!"), &SharedCommandText));
-    if (!RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDelete, asset}))
+    const std::optional<db::Outcome> committed =
+        RunTransactionSteps(std::move(steps), failure, {WriteKind::AssetDelete, asset});
+    if (!committed)
         return;
     RemoveAssetListRow(asset);
+    // The deletion tells nothing of its own; a restore met meanwhile is
+    // told.
+    ShowDone(QString(), *committed);
     w.close();
     WriteSystemLog(QStringLiteral("删除固定资产:") + name);
 }

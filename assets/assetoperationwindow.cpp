@@ -49,32 +49,33 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
     return step;
 }
 
-bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
-                         const WriteAction &action)
+std::optional<db::Outcome> RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
+                                               const WriteAction &action)
 {
     // A failure of the database carries its reason (the connection's error
     // is empty after a refusal of a step's own).
     const db::NamedAction named(MainConnection, action);
     if (!MainConnection.BeginTrans()) {
         ui::MsgBox(FailureText(commitFailureText, MainConnection), QString(), ui::Icon::Information);
-        return false;
+        return std::nullopt;
     }
     for (TransactionStep &step : steps) {
         if (!step.run(step)) {
             const QString failure = FailureText(step.failureText, MainConnection);
             MainConnection.RollbackTrans();
             ui::MsgBox(failure, QString(), step.icon);
-            return false;
+            return std::nullopt;
         }
     }
-    // A commit found in a database restored meanwhile is done: the
-    // program's notice of the restore follows the operation's own box.
-    if (const db::Outcome committed = MainConnection.CommitTrans(); !committed) {
+    // The failure's box tells of a restore met meanwhile; so does the box
+    // of a commit found done in the restored database (the caller's).
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed) {
         TakeRestoreNotice(committed);
         ui::MsgBox(FailureText(commitFailureText, committed), QString(), ui::Icon::Information);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return committed;
 }
 
 // ---- reading the asset --------------------------------------------------------

@@ -72,9 +72,12 @@ TransactionStep StatementStep(std::function<QString()> build, const QString &fai
 // A failed begin or commit: rolls back and shows `commitFailureText`; a
 // database's failure with its reason (services/failuretext.h). A COMMIT
 // whose answer was lost and whose outcome the connection cannot establish
-// is told naming `action`. True when everything was committed.
-bool RunTransactionSteps(std::vector<TransactionStep> steps, const QString &commitFailureText,
-                         const WriteAction &action);
+// is told naming `action`. When everything was committed: what the COMMIT
+// did (a restore met meanwhile, say), for the box that tells the operation
+// done (ShowDone); nothing after a failure, told here.
+[[nodiscard]] std::optional<db::Outcome> RunTransactionSteps(std::vector<TransactionStep> steps,
+                                                             const QString &commitFailureText,
+                                                             const WriteAction &action);
 
 // ---- the operation windows ---------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "components/ui/messagebox.h"
 #include "components/ui/windowregistry.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/permissions.h"
 #include "widgets/gridsetup.h"
 
@@ -378,8 +379,9 @@ bool SaveAssetPage(const QString &asset, AssetEditGrid &page,
         error = MainConnection.ErrorDescription();
     if (saved && !save(asset, *page.Grid(), &error))
         saved = false;
-    if (saved && !MainConnection.CommitTrans()) {
-        error = MainConnection.ErrorDescription();
+    db::Outcome committed;
+    if (saved && !(committed = MainConnection.CommitTrans())) {
+        error = committed.Reason();
         saved = false;
     }
     if (!saved) {
@@ -388,7 +390,7 @@ bool SaveAssetPage(const QString &asset, AssetEditGrid &page,
         return false;
     }
     page.ResetMarks();
-    ui::MsgBox(QStringLiteral("保存成功!"), QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+    ShowDone(QStringLiteral("保存成功!"), committed, parent);
     return true;
 }
 

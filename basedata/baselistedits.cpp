@@ -68,14 +68,16 @@ ListSave AddBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, const
             + db::SqlQuote(code) + QLatin1Char(',') + db::SqlQuote(name) + QLatin1Char(')');
     const db::NamedAction named(MainConnection, {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name});
     const db::Outcome added = MainConnection.Execute(SharedCommandText);
-    TakeRestoreNotice(added);
     if (!added) {
+        TakeRestoreNotice(added);
         ui::MsgBox(TextAfterFailure(kind.addFailure, added), QString(), ui::Icon::None, ui::Buttons::OK, &window);
         return ListSave::Kept;
     }
     window.appendListRow(code, name, inbound);
     WriteSystemLog(kind.addLog + name);
     NotifyBaseDataChanged(kind.table, &window);
+    // The add tells nothing of its own; a restore met meanwhile is told.
+    ShowDone(QString(), added, &window);
     if (number)
         *number = code;
     return ListSave::Saved;
@@ -98,8 +100,8 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
     const db::NamedAction named(MainConnection,
                                 {WriteKind::BaseDataEdit, kind.text + QLatin1Char(' ') + name});
     const db::Outcome renamed = MainConnection.Execute(sql, &affected);
-    TakeRestoreNotice(renamed);
     if (!renamed || affected.toLongLong() < 1) {
+        TakeRestoreNotice(renamed);
         Inform(&window, TextAfterFailure(kind.editFailure, renamed));
         return ListSave::Kept;
     }
@@ -112,6 +114,8 @@ ListSave RenameBaseListItem(BaseDataWindow &window, const BaseDataKind &kind, co
     }
     WriteSystemLog(RenameLogText(kind, oldName, name));
     NotifyBaseDataChanged(kind.table, &window);
+    // The rename tells nothing of its own; a restore met meanwhile is told.
+    ShowDone(QString(), renamed, &window);
     return ListSave::Saved;
 }
 
@@ -237,15 +241,20 @@ bool DeleteTickedBaseRows(BaseDataWindow &window, const BaseDataKind &kind)
         return true;
     };
     QString error;
-    if (!DeleteKeysInBatches(kind.table, QStringLiteral("编号"), keys, QString(), BaseRowDeletableCondition(kind),
-                             &error, withBatch)) {
-        Inform(&window, QStringLiteral("删除数据出错！"));
+    const db::Outcome deleted = DeleteKeysInBatches(kind.table, QStringLiteral("编号"), keys, QString(),
+                                                    BaseRowDeletableCondition(kind), &error, withBatch);
+    if (!deleted) {
+        // After a lost session the box says what became of the delete.
+        TakeRestoreNotice(deleted);
+        Inform(&window, TextAfterFailure(QStringLiteral("删除数据出错！"), deleted));
         window.reloadList();
         return false;
     }
     for (int row : rows)
         grid.RemoveItem(row);
     NotifyBaseDataChanged(kind.table, &window);
+    // The delete tells nothing of its own; a restore met meanwhile is told.
+    ShowDone(QString(), deleted, &window);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "components/ui/typedtext.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/numbering.h"
 #include "services/systemlog.h"
@@ -141,7 +142,8 @@ bool GoodsEditWindow::AddRecord()
         + hiddenValue() + "," + db::SqlQuote(remarkText()) + ","
         + db::SqlNumber(numbers->upper.value_or(base::Decimal())) + ","
         + db::SqlNumber(numbers->lower.value_or(base::Decimal())) + ")");
-    if (!MainConnection.Execute(SharedCommandText)) {
+    const db::Outcome added = MainConnection.Execute(SharedCommandText);
+    if (!added) {
         ui::MsgBox(SaveFailureText(QStringLiteral("添加商品失败:"), MainConnection.ErrorDescription()), QString(),
                    ui::Icon::Information);
         return false;
@@ -149,7 +151,7 @@ bool GoodsEditWindow::AddRecord()
     // Only a stored row becomes the record the next 应用 modifies.
     setRecordNumber(number);
     writeOwnerRow(listRow(), true);
-    ui::MsgBox(QStringLiteral("商品添加成功。"), QString(), ui::Icon::Information);
+    ShowDone(QStringLiteral("商品添加成功。"), added);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
     NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;

@@ -13,6 +13,7 @@
 #include "components/ui/windowregistry.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/openers.h"
 #include "services/permissions.h"
 #include "services/systemlog.h"
@@ -97,13 +98,14 @@ void DeleteGoodsCategory(GoodsWindow &window, const TreeChoice &choice)
     SharedCommandText = "DELETE FROM 商品信息 WHERE 编号=" + db::SqlQuote(code)
                         + " AND 级别=0 AND NOT EXISTS (SELECT 1" + shownBelow + ")";
     QVariant affected;
-    if (!MainConnection.Execute(SharedCommandText, &affected) || affected.toLongLong() < 1) {
+    const db::Outcome deleted = MainConnection.Execute(SharedCommandText, &affected);
+    if (!deleted || affected.toLongLong() < 1) {
         Inform(QStringLiteral("分类删除失败，请重试。"));
         return;
     }
     delete choice.item;
     NotifyBaseDataChanged(QStringLiteral("商品信息"), &window);
-    Inform(QStringLiteral("分类删除成功。"));
+    ShowDone(QStringLiteral("分类删除成功。"), deleted);
     WriteSystemLog(QStringLiteral("删除了物品分类:") + name);
 }
 

@@ -13,6 +13,7 @@
 #include "services/batchdelete.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/numbering.h"
 #include "services/permissions.h"
 #include "services/systemlog.h"
@@ -277,14 +278,16 @@ void EmployeeWindow::DeleteOrgUnit()
                    ui::Icon::Question, ui::Buttons::YesNo, this)
         != ui::Answer::Yes)
         return;
-    if (!DeleteKeysInBatches(QStringLiteral("部门信息"), QStringLiteral("编号"), {DataText(item)}, QString(),
-                             noPeople + QStringLiteral(" AND ") + noChildren + QStringLiteral(" AND ") + noFlow)) {
+    const db::Outcome deleted =
+        DeleteKeysInBatches(QStringLiteral("部门信息"), QStringLiteral("编号"), {DataText(item)}, QString(),
+                            noPeople + QStringLiteral(" AND ") + noChildren + QStringLiteral(" AND ") + noFlow);
+    if (!deleted) {
         inform(QStringLiteral("分类删除失败，请重试。"));
         return;
     }
     delete item;
     NotifyBaseDataChanged(QStringLiteral("部门信息"), this);
-    inform(QStringLiteral("分类删除成功。"));
+    ShowDone(QStringLiteral("分类删除成功。"), deleted, this);
 }
 
 void EmployeeWindow::OpenCompanyList()

@@ -9,6 +9,7 @@
 #include "components/ui/typedtext.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/numbering.h"
 #include "services/systemlog.h"
 #include "services/texthelpers.h"
@@ -257,11 +258,12 @@ bool PackageEditWindow::AddRecord()
         return SaveFailed(failure, transaction);
     if (!InsertMembers(transaction, number, *quantities))
         return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
-    if (!transaction.Commit())
+    const db::Outcome committed = transaction.Commit();
+    if (!committed)
         return SaveFailed(failure, transaction);
     // The package exists now: the next 应用 modifies it.
     setRecordNumber(number);
-    ui::MsgBox(QStringLiteral("包裹添加成功。"), QString(), ui::Icon::Information);
+    ShowDone(QStringLiteral("包裹添加成功。"), committed);
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
     NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;
@@ -295,9 +297,10 @@ bool PackageEditWindow::UpdateRecord()
         return SaveFailed(QStringLiteral("更新材料失败:"), transaction);
     if (!InsertMembers(transaction, number, *quantities))
         return SaveFailed(QStringLiteral("添加材料失败:"), transaction);
-    if (!transaction.Commit())
+    const db::Outcome committed = transaction.Commit();
+    if (!committed)
         return SaveFailed(failure, transaction);
-    ui::MsgBox(QStringLiteral("包裹修改成功。"), QString(), ui::Icon::Information);
+    ShowDone(QStringLiteral("包裹修改成功。"), committed);
     WriteSystemLog(QStringLiteral("修改包裹") + name);
     NotifyBaseDataChanged(QStringLiteral("商品信息"), this);
     return true;

@@ -8,6 +8,7 @@
 #include "components/ui/typedtext.h"
 #include "services/changenotifier.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/numbering.h"
 #include "services/systemlog.h"
 #include "services/texthelpers.h"
@@ -150,13 +151,14 @@ bool PartnerEditWindow::AddRecord()
         QStringLiteral("INSERT INTO [供应商信息]([编号],[名称],[简称],[电话],[手机],[传真],[联系人],[银行帐号],[税号],"
                        "[地址],[备注],[开户银行],[代码证],[上级],[级别]) VALUES(")
         + values.join(QLatin1Char(',')) + QStringLiteral(",1)"));
-    if (!MainConnection.Execute(SharedCommandText)) {
+    const db::Outcome added = MainConnection.Execute(SharedCommandText);
+    if (!added) {
         Inform(this, QStringLiteral("添加供应商信息失败！请重试。"), ui::Icon::Warning);
         return false;
     }
     // The next 应用 modifies this partner instead of adding another.
     m_key = number;
-    Inform(this, QStringLiteral("添加供应商信息成功。"));
+    ShowDone(QStringLiteral("添加供应商信息成功。"), added, this);
     reloadOpenerList();
     WriteSystemLog(QStringLiteral("添加新的合作伙伴:") + name);
     NotifyBaseDataChanged(QStringLiteral("供应商信息"), this);

@@ -420,8 +420,8 @@ bool PermissionSettingsWindow::SavePermissions()
         return fail(QStringLiteral("商品分类查看权限设置失败！"));
 
     const db::Outcome committed = MainConnection.CommitTrans();
-    TakeRestoreNotice(committed);
     if (!committed) {
+        TakeRestoreNotice(committed);
         const QString text = TextAfterFailure(QStringLiteral("保存事务失败."), committed);
         MainConnection.RollbackTrans();
         ui::MsgBox(text, QString(), ui::Icon::Warning, ui::Buttons::OK, this);
@@ -431,8 +431,7 @@ bool PermissionSettingsWindow::SavePermissions()
     // The asset list and the entry windows' warehouses follow the new rights.
     NotifyBaseDataChanged(QStringLiteral("资产查看权限"), this);
     NotifyBaseDataChanged(QStringLiteral("仓库查看权限"), this);
-    ui::MsgBox(DoneText(QStringLiteral("用户权限设置成功."), committed), QString(), ui::Icon::Information,
-               ui::Buttons::OK, this);
+    ShowDone(QStringLiteral("用户权限设置成功."), committed, this);
     WriteSystemLog(QStringLiteral("设置了用户权限:") + m_employee.名称);
     return true;
 }

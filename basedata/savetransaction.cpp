@@ -28,14 +28,17 @@ bool SaveTransaction::Run(const QString &sql, qint64 *affected)
     return true;
 }
 
-bool SaveTransaction::Commit()
+db::Outcome SaveTransaction::Commit()
 {
     if (!m_open)
-        return false;
-    if (!MainConnection.CommitTrans())
-        return fail();
+        return db::Outcome::Failed(m_error);
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed) {
+        fail();
+        return committed;
+    }
     m_open = false;
-    return true;
+    return committed;
 }
 
 void SaveTransaction::Abandon()

@@ -4,6 +4,8 @@
 // database's text for the message; a destroyed object that was neither
 // committed nor rolled back rolls back.
 
+#include "components/db/outcome.h"
+
 #include <QString>
 
 namespace basedata {
@@ -19,7 +21,9 @@ public:
     // Runs one statement (it becomes SharedCommandText); `affected` gets the
     // number of rows it changed.
     bool Run(const QString &sql, qint64 *affected = nullptr);
-    bool Commit();
+    // What the COMMIT did (true when committed; a restore met meanwhile,
+    // say, for the box that tells of the save: ShowDone).
+    db::Outcome Commit();
     // Rolls back: the caller found a reason to stop.
     void Abandon();
 

@@ -703,13 +703,13 @@ int ApprovalWindow::ApproveDocument()
             WriteSystemLog(m_kind.logPrefix + m_documentNumber);
         }
         const db::Outcome committed = MainConnection.CommitTrans();
-        TakeRestoreNotice(committed);
         if (!committed) {
+            TakeRestoreNotice(committed);
             fail(FailureText(m_kind.errorText, committed));
             return false;
         }
         NotifyDocumentsChanged(this);
-        inform(DoneText(done, committed));
+        ShowDone(done, committed, this);
         close();
         return true;
     };
@@ -775,9 +775,8 @@ int ApprovalWindow::RejectDocument(const QString &number)
         refused(T("该单据已被处理，无需再审！"));
         break;
     case Rejected:
-        TakeRestoreNotice(rejected);
         NotifyDocumentsChanged(this);
-        inform(DoneText(T("拒批成功，单据已作废！"), rejected));
+        ShowDone(T("拒批成功，单据已作废！"), rejected, this);
         break;
     default:
         break;

@@ -39,21 +39,21 @@ bool Run(const Removal &r, const QString &number, QWidget *parent, const std::fu
         failure = FailureText(T(r.failed), MainConnection);
     else if (committed = MainConnection.CommitTrans(); !committed)
         failure = FailureText(T(r.failed), committed);
-    // The box tells of a restore met meanwhile itself.
-    TakeRestoreNotice(committed);
-    const bool done = !failure;
-    const QString text = done ? DoneText(T(r.done), committed) : *failure;
-    if (!done && MainConnection.InTransaction())
-        MainConnection.RollbackTrans();
+    if (failure) {
+        if (MainConnection.InTransaction())
+            MainConnection.RollbackTrans();
+        // The box tells of a restore met meanwhile itself.
+        TakeRestoreNotice(committed);
+        ui::MsgBox(*failure, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
+        return false;
+    }
     // The window that acted shows the change itself; every other list that
     // shows the document follows the notice.
-    if (done) {
-        if (shown)
-            shown();
-        NotifyDocumentsChanged(shown ? parent : nullptr);
-    }
-    ui::MsgBox(text, QString(), ui::Icon::Information, ui::Buttons::OK, parent);
-    return done;
+    if (shown)
+        shown();
+    NotifyDocumentsChanged(shown ? parent : nullptr);
+    ShowDone(T(r.done), committed, parent);
+    return true;
 }
 
 } // namespace

@@ -611,9 +611,9 @@ bool SaveEntryDocument(EntryWindow &window)
     }
 
     const EntryWriteResult result = WriteEntryDocument(kind, draft, serverTime, *flow);
-    // The box below tells of a restore met by the COMMIT's look-up.
-    TakeRestoreNotice(result.committed);
     if (!result.ok()) {
+        // The box tells of a restore met by the COMMIT's look-up.
+        TakeRestoreNotice(result.committed);
         inform(result.text);
         if (result.refusal)
             window.FocusLineCell(result.refusal->grid, result.refusal->row, result.refusal->title);
@@ -628,9 +628,8 @@ bool SaveEntryDocument(EntryWindow &window)
     if (kind.rememberDate)
         RememberDocumentDate(draft.date);
     NotifyDocumentsChanged(&window);
-    inform(DoneText(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting
-                                                                         : kind.texts.success,
-                    result.committed));
+    ShowDone(flow->Waits() && !kind.texts.successWaiting.isEmpty() ? kind.texts.successWaiting : kind.texts.success,
+             result.committed, &window);
     window.close();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "documents/flowstart.h"
 #include "services/batchdelete.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/numbering.h"
 #include "services/openers.h"
 #include "services/permissions.h"
@@ -487,11 +488,12 @@ bool FlowSettingsWindow::SaveFlow()
         }
     }
 
-    if (!MainConnection.CommitTrans()) {
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed) {
         Inform(this, T("保存事务失败.\r\n") + MainConnection.ErrorDescription(), ui::Icon::Warning);
         return false;
     }
-    Inform(this, T("保存流程设置成功."));
+    ShowDone(T("保存流程设置成功."), committed, this);
     close();
     return true;
 }
@@ -584,11 +586,12 @@ bool DocumentTypeFlowSettingsWindow::SaveDocumentTypeFlow()
     };
     if (!WriteFlowSteps(this, m_steps, {}, insertStep, T("保存流程设置失败！")))
         return false;
-    if (!MainConnection.CommitTrans()) {
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed) {
         Inform(this, T("保存事务失败."), ui::Icon::Warning);
         return false;
     }
-    Inform(this, T("保存流程设置成功."));
+    ShowDone(T("保存流程设置成功."), committed, this);
     return true;
 }
 

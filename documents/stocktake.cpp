@@ -276,7 +276,8 @@ std::optional<QString> CellNumberOrNull(const QString &text, const QString &titl
 } // namespace
 
 std::optional<QString> WriteTemporaryStocktake(const QString &number, const QString &company,
-                                               const QString &warehouse, const std::vector<StocktakeLine> &lines)
+                                               const QString &warehouse, const std::vector<StocktakeLine> &lines,
+                                               db::Outcome *committed)
 {
     const auto fail = [](const QString &text) {
         if (MainConnection.InTransaction())
@@ -319,8 +320,12 @@ std::optional<QString> WriteTemporaryStocktake(const QString &number, const QStr
         if (!MainConnection.Execute(sql))
             return fail(T("保存临时盘点商品信息'") + lines[first].name + T("'出错！"));
     }
-    if (!MainConnection.CommitTrans())
-        return fail(T("保存临时盘点信息出错！"));
+    const db::Outcome outcome = MainConnection.CommitTrans();
+    if (committed)
+        *committed = outcome;
+    // After a lost session the box says what became of the count.
+    if (!outcome)
+        return fail(TextAfterFailure(T("保存临时盘点信息出错！"), outcome));
     return std::nullopt;
 }
 
@@ -380,7 +385,7 @@ std::optional<QString> StocktakeLineStatement(const StocktakeDocument &d, const 
 }
 
 std::optional<QString> WriteStocktakeDocument(db::Connection &c, const StocktakeDocument &document,
-                                              const std::vector<StocktakeDifference> &counted)
+                                              const std::vector<StocktakeDifference> &counted, db::Outcome *committed)
 {
     // A failure of the database carries its reason (the connection's
     // error is empty after a refusal of the save's own).
@@ -525,12 +530,12 @@ std::optional<QString> WriteStocktakeDocument(db::Connection &c, const Stocktake
         if (!c.Execute(*statement))
             return fail(T("保存出库商品信息'") + line.name.trimmed() + T("'出错！"));
     }
-    // A save found in a database restored meanwhile is done: the program's
-    // notice of the restore follows. Any other failure's box tells of it.
-    if (const db::Outcome committed = c.CommitTrans(); !committed) {
-        TakeRestoreNotice(committed);
-        return FailureText(T("保存库单信息出错！"), committed);
-    }
+    // The box that tells of the save tells of a restore met meanwhile.
+    const db::Outcome outcome = c.CommitTrans();
+    if (committed)
+        *committed = outcome;
+    if (!outcome)
+        return FailureText(T("保存库单信息出错！"), outcome);
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 // A count reads 库存信息 of one company only (the signed-in user's): the
 // stock it lists is the stock its differences are posted to.
 
+#include "components/db/outcome.h"
 #include "components/ui/numberfield.h"
 #include "database/stockprocedure.h"
 
@@ -161,9 +162,12 @@ struct StocktakeHandover {
 // ---- Parked counts (临时盘点单据 / 临时盘点明细)
 
 // The failure text, or nothing when the count was parked. One transaction;
-// the lines go in multi-row INSERTs.
+// the lines go in multi-row INSERTs. `committed`, when given, receives what
+// the COMMIT did (a restore met meanwhile, say), for the box that tells it
+// (ShowDone, or with the failure text).
 std::optional<QString> WriteTemporaryStocktake(const QString &number, const QString &company,
-                                               const QString &warehouse, const std::vector<StocktakeLine> &lines);
+                                               const QString &warehouse, const std::vector<StocktakeLine> &lines,
+                                               db::Outcome *committed = nullptr);
 // Rows per INSERT of a park.
 inline constexpr int kStocktakeParkBatch = 250;
 
@@ -206,9 +210,12 @@ std::optional<QString> StocktakeLineStatement(const StocktakeDocument &document,
 // StocktakeNothingToPostText. Any failure or stop rolls everything back and
 // returns its text (with the database's reason when the failure was its
 // own); nothing on success. A COMMIT whose answer was lost is decided by
-// the connection: nothing when the save is stored.
+// the connection: nothing when the save is stored. `committed`, when given,
+// receives what the COMMIT did (a restore met meanwhile, say), for the box
+// that tells of the save (ShowDone).
 std::optional<QString> WriteStocktakeDocument(db::Connection &connection, const StocktakeDocument &document,
-                                              const std::vector<StocktakeDifference> &counted);
+                                              const std::vector<StocktakeDifference> &counted,
+                                              db::Outcome *committed = nullptr);
 
 // ---- History
 

@@ -442,13 +442,15 @@ void StocktakeWindow::SaveTemporaryStocktake()
         ShowNumberFailure(T("临时盘点单"));
         return;
     }
-    if (const std::optional<QString> failure =
-            WriteTemporaryStocktake(number, selectedCompany(), m_warehouseCode, ReadStocktakeLines(*m_grid))) {
+    db::Outcome committed;
+    if (const std::optional<QString> failure = WriteTemporaryStocktake(number, selectedCompany(), m_warehouseCode,
+                                                                       ReadStocktakeLines(*m_grid), &committed)) {
+        TakeRestoreNotice(committed);
         Inform(this, *failure);
         return;
     }
     WriteSystemLog(T("保存临时盘点单:") + number);
-    Inform(this, T("临时盘点单保存成功！"));
+    ShowDone(T("临时盘点单保存成功！"), committed, this);
     close();
 }
 
@@ -662,13 +664,17 @@ bool StocktakeDifferenceWindow::SaveStocktakeDocument()
         Inform(this, FailureText(T("保存库单信息出错！"), MainConnection));
         return false;
     }
-    if (const std::optional<QString> failure = WriteStocktakeDocument(MainConnection, document, m_counted)) {
+    db::Outcome committed;
+    if (const std::optional<QString> failure =
+            WriteStocktakeDocument(MainConnection, document, m_counted, &committed)) {
+        // The box tells of a restore met by the COMMIT's look-up.
+        TakeRestoreNotice(committed);
         Inform(this, *failure);
         return false;
     }
     WriteSystemLog(T("保存盘点") + document.number);
     m_number.clear();
-    Inform(this, T("盘点单据保存成功！"));
+    ShowDone(T("盘点单据保存成功！"), committed, this);
     if (m_handover.saved)
         m_handover.saved();
     accept();

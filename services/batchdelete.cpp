@@ -8,44 +8,47 @@
 
 namespace {
 
-bool Fail(const QString &text, QString *error)
+// Rolls back; the failed statement's outcome (taken before the rollback),
+// or a refusal of the delete's own.
+db::Outcome Fail(const QString &text, QString *error, const db::Outcome &failed = db::Outcome())
 {
     MainConnection.RollbackTrans();
     if (error)
         *error = text;
-    return false;
+    return failed ? db::Outcome::Failed(text) : failed;
 }
 
 } // namespace
 
-bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
-                         const QString &logLine, const QString &condition, QString *error,
-                         const DeleteBatchStep &withEachBatch)
+db::Outcome DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
+                                const QString &logLine, const QString &condition, QString *error,
+                                const DeleteBatchStep &withEachBatch)
 {
     return DeleteKeysInBatches({KeyedTable{table, column}}, keys,
                                logLine.isEmpty() ? QStringList() : QStringList{logLine}, condition, error,
                                withEachBatch);
 }
 
-bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
-                         const QStringList &logLines, const QString &condition, QString *error,
-                         const DeleteBatchStep &withEachBatch)
+db::Outcome DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                                const QStringList &logLines, const QString &condition, QString *error,
+                                const DeleteBatchStep &withEachBatch)
 {
     if (error)
         error->clear();
     if (keys.isEmpty())
-        return true;
+        return db::Outcome();
     if (!MainConnection.BeginTrans()) {
         if (error)
             *error = MainConnection.ErrorDescription();
-        return false;
+        const db::Outcome failed = MainConnection.LastOutcome();
+        return failed ? db::Outcome::Failed(MainConnection.ErrorDescription()) : failed;
     }
     for (qsizetype start = 0; start < keys.size(); start += kDeleteBatchSize) {
         const QStringList batch = keys.mid(start, kDeleteBatchSize);
         if (withEachBatch) {
             QString stepError;
             if (!withEachBatch(batch, &stepError))
-                return Fail(stepError, error);
+                return Fail(stepError, error, MainConnection.LastOutcome());
         }
         QStringList values;
         values.reserve(batch.size());
@@ -57,8 +60,8 @@ bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringLis
             if (!condition.isEmpty())
                 sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
             QVariant affected;
-            if (!MainConnection.Execute(sql, &affected))
-                return Fail(MainConnection.ErrorDescription(), error);
+            if (const db::Outcome deleted = MainConnection.Execute(sql, &affected); !deleted)
+                return Fail(deleted.Reason(), error, deleted);
             if (!condition.isEmpty() && affected.toLongLong() < batch.size())
                 return Fail(QStringLiteral("%1 / %2 行未能删除：仍在使用或已不存在。")
                                 .arg(batch.size() - affected.toLongLong())
@@ -66,9 +69,10 @@ bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringLis
                             error);
         }
     }
-    if (!MainConnection.CommitTrans())
-        return Fail(MainConnection.ErrorDescription(), error);
+    const db::Outcome committed = MainConnection.CommitTrans();
+    if (!committed)
+        return Fail(committed.Reason(), error, committed);
     for (const QString &line : logLines)
         WriteSystemLog(line);
-    return true;
+    return committed;
 }

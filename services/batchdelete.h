@@ -2,6 +2,8 @@
 // Deleting the ticked rows of a list: their keys in batches, all in one
 // transaction on MainConnection.
 
+#include "components/db/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +18,13 @@
 // is a failure: a key whose row is still in use, or gone already, keeps
 // every other row too.
 //
-// On failure everything is rolled back and false is returned with the
-// provider's (or the count's) text in `error`; nothing is shown and the
-// caller restores its list. On success `logLine`, when not empty, is
-// written to the system log after the commit. No keys: true, nothing runs.
+// On failure everything is rolled back and a failed outcome is returned
+// with the provider's (or the count's) text in `error`; nothing is shown and
+// the caller restores its list. On success `logLine`, when not empty, is
+// written to the system log after the commit. No keys: done, nothing runs.
+// The outcome is the COMMIT's, or the failed statement's (a lost session,
+// a restore met meanwhile), for the box that tells of the delete
+// (services/failuretext.h); it reads as true when the rows are deleted.
 //
 // `withEachBatch`, when given, runs inside the transaction just before each
 // batch's DELETE with that batch's keys: the statements that belong to those
@@ -27,9 +32,9 @@
 // returns false, with `error` set, to fail the delete like a failed batch;
 // what it wrote is rolled back with the rest.
 using DeleteBatchStep = std::function<bool(const QStringList &batch, QString *error)>;
-bool DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
-                         const QString &logLine, const QString &condition = QString(),
-                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
+db::Outcome DeleteKeysInBatches(const QString &table, const QString &column, const QStringList &keys,
+                                const QString &logLine, const QString &condition = QString(),
+                                QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 // A table and the column that holds the keys.
 struct KeyedTable {
@@ -41,8 +46,8 @@ struct KeyedTable {
 // that hang on it): per batch, one DELETE per table in the order given, all
 // in the one transaction; the condition (when given) holds for each table.
 // Every log line is written after the commit.
-bool DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
-                         const QStringList &logLines, const QString &condition = QString(),
-                         QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
+db::Outcome DeleteKeysInBatches(const std::vector<KeyedTable> &tables, const QStringList &keys,
+                                const QStringList &logLines, const QString &condition = QString(),
+                                QString *error = nullptr, const DeleteBatchStep &withEachBatch = {});
 
 inline constexpr int kDeleteBatchSize = 100;

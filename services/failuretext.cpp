@@ -87,7 +87,9 @@ QString LostSessionLine()
 QString FailureText(const QString &text, const QString &reason)
 {
     const QString why = reason.trimmed();
-    return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
+    if (why.isEmpty())
+        return text;
+    return text.isEmpty() ? why : text + QStringLiteral("\r\n") + why;
 }
 
 QString FailureText(const QString &text, const db::Outcome &outcome)
@@ -136,6 +138,14 @@ QString ConfirmingText(const std::optional<WriteAction> &action)
 {
     const Named n = NameOf(action);
     return QStringLiteral("正在确认") + n.subject + QStringLiteral("是否已") + n.verb + QStringLiteral("…");
+}
+
+void ShowDone(const QString &text, const db::Outcome &outcome, QWidget *parent, ui::Icon icon)
+{
+    TakeRestoreNotice(outcome);
+    const QString said = DoneText(text, outcome);
+    if (!said.isEmpty())
+        ui::MsgBox(said, QString(), icon, ui::Buttons::OK, parent);
 }
 
 bool TakeRestoreNotice(const db::Outcome &outcome)

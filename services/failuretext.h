@@ -1,6 +1,7 @@
 #pragma once
 // The one builder of what a failed action on the database tells the user,
-// built from what the call did (db::Outcome).
+// built from what the call did (db::Outcome), and the one box of an action
+// that is done (ShowDone).
 //
 // A failure box names the action in the window's own words first ("保存库单
 // 信息出错！", "固定资产保存失败！错误信息:"), then why, each on a line of
@@ -26,6 +27,7 @@
 // is taken by the caller that shows a box telling of it (TakeRestoreNotice).
 
 #include "components/db/outcome.h"
+#include "components/ui/messagebox.h"
 
 #include <QString>
 
@@ -54,7 +56,8 @@ QString FailureText(const QString &text, const db::Connection &connection);
 // the user learns what became of the action.
 QString TextAfterFailure(const QString &text, const db::Outcome &outcome);
 
-// `text`, then `reason` on a line of its own (nothing when it is empty).
+// `text`, then `reason` on a line of its own (nothing when it is empty;
+// `reason` alone when `text` is).
 QString FailureText(const QString &text, const QString &reason);
 
 // What cannot be established about `action`, then `reason` on a line of
@@ -65,8 +68,17 @@ QString UnknownOutcomeText(const WriteAction &action, const QString &reason);
 // The box of an action that is done: `text` (the action's own success
 // text), then, when the connection found the action in a database restored
 // meanwhile, DatabaseReplacedText and that the restored database keeps it
-// ("单据<编号>已保存，还原后的数据库中保留了这次保存。").
+// ("单据<编号>已保存，还原后的数据库中保留了这次保存。"); without a text of
+// its own, those lines alone.
 QString DoneText(const QString &text, const db::Outcome &outcome);
+
+// The one way a window tells that its action is done: takes the program's
+// notice of a restore (TakeRestoreNotice), then shows DoneText(text,
+// outcome) in an OK box with `icon` over `parent`. A restore met by the
+// action is so told once, in this box. An action that tells nothing of its
+// own when it succeeds (`text` empty) shows a box only after a restore.
+void ShowDone(const QString &text, const db::Outcome &outcome, QWidget *parent = nullptr,
+              ui::Icon icon = ui::Icon::Information);
 
 // An action on what another workstation deleted meanwhile: "<subject>已被
 // 删除，无法<verb>！" (subject and verb of the action, e.g. "单据CGD1已被删除，
@@ -83,8 +95,8 @@ QString IncompleteLoadText(const QString &subject, bool sessionEnded);
 // "正在确认本次操作是否已保存…" when no action was named.
 QString ConfirmingText(const std::optional<WriteAction> &action);
 
-// Called by the caller that shows a box built from `outcome` (FailureText,
-// DoneText), before it shows it: when the outcome met a restore, the box
+// Called by the caller that shows a box built from `outcome` (FailureText;
+// ShowDone calls it itself), before it shows it: when the outcome met a restore, the box
 // tells of it, and the program's own notice of the restore is not shown as
 // well. True when the notice was taken.
 bool TakeRestoreNotice(const db::Outcome &outcome);

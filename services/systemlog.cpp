@@ -2,6 +2,7 @@
 
 #include "components/ui/messagebox.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 
 bool WriteSystemLog(const QString &event)
@@ -26,8 +27,16 @@ bool WriteSystemLog(const QString &event)
     if (!written && ownRow && written.SessionEnded() && written.state() == db::Outcome::State::NotDone
         && !written.DatabaseReplaced())
         written = MainConnection.ExecuteWithValues(statement, values);
-    if (written)
+    if (written) {
+        // A line that met a restore on its own: its box says so (a line
+        // tells nothing otherwise).
+        ShowDone(QString(), written);
         return true;
-    ui::MsgBox(written.Reason(), QString(), ui::Icon::Warning);
+    }
+    // The database's text; after a restore met meanwhile, first that the
+    // database was restored without the line, in the one box.
+    TakeRestoreNotice(written);
+    ui::MsgBox(written.DatabaseReplaced() ? FailureText(QString(), written) : written.Reason(), QString(),
+               ui::Icon::Warning);
     return false;
 }

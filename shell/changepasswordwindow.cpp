@@ -3,6 +3,7 @@
 #include "components/db/sqlvalues.h"
 #include "components/ui/messagebox.h"
 #include "services/dataaccess.h"
+#include "services/failuretext.h"
 #include "services/loginrecord.h"
 #include "services/password.h"
 #include "services/systemlog.h"
@@ -93,14 +94,15 @@ void ChangePasswordWindow::ChangePassword()
     SharedCommandText = QStringLiteral("UPDATE [员工信息] SET [密码] = ")
         + db::SqlQuote(PasswordDigest(d->newPassword->text())) + QStringLiteral(" where [编号] =")
         + db::SqlQuote(登录信息.员工.编号);
-    if (!MainConnection.Execute(SharedCommandText)) {
+    const db::Outcome changed = MainConnection.Execute(SharedCommandText);
+    if (!changed) {
         // Silence here would leave the user believing nothing happened for
         // no reason; the database's text says why.
         ShowQueryFailure(MainConnection);
         return;
     }
     WriteSystemLog(QStringLiteral("修改登录密码"));
-    ui::MsgBox(QStringLiteral("修改成功，请牢记新密码！"), QString(), ui::Icon::Information);
+    ShowDone(QStringLiteral("修改成功，请牢记新密码！"), changed);
     close();
 }
 

@@ -13,9 +13,10 @@
 #include <QTreeWidget>
 
 using namespace maintenancetest;
-using testsupport::Click;
 
 namespace {
+
+using testsupport::Click;
 
 QStringList Shown(QTreeWidget *list)
 {

@@ -123,6 +123,12 @@ TEST(FailureText, IsBuiltFromTheOutcome)
     }
     EXPECT_EQ(DoneText(QStringLiteral("保存成功！"), db::Outcome().WithReplaced(true).WithAction(save)),
               QStringLiteral("保存成功！\r\n") + restored + QStringLiteral("单据RK001已保存，还原后的数据库中保留了这次保存。"));
+    // An action without a text of its own: the lines alone, the restore first.
+    EXPECT_EQ(DoneText(QString(), db::Outcome().WithReplaced(true)),
+              restored + QStringLiteral("本次操作已保存，还原后的数据库中保留了这次保存。"));
+    EXPECT_EQ(DoneText(QString(), db::Outcome()), QString());
+    EXPECT_EQ(FailureText(QString(), lost.WithReplaced(true)),
+              restored + QStringLiteral("还原后的数据库中没有本次操作的这次保存，如仍需要，请重新操作。\r\n") + why);
     EXPECT_EQ(ConfirmingText(save), QStringLiteral("正在确认单据RK001是否已保存…"));
     EXPECT_EQ(ConfirmingText(lend), QStringLiteral("正在确认固定资产A1是否已借出…"));
     EXPECT_EQ(ConfirmingText(std::nullopt), QStringLiteral("正在确认本次操作是否已保存…"));

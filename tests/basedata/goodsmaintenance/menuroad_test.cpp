@@ -148,7 +148,7 @@ TEST(GoodsMaintenanceRoad, FromTheMenuToCategoryGoodsAndPackageRows)
 // its end is refused in its field with a message naming it, and the text
 // typed beside it (" AND 1=0 --" in 商品规格) stays a text in every
 // statement the engine runs: the goods item is stored with the name as the
-// field shows it and the spec exactly as typed.
+// field shows it and 规格 exactly as typed.
 TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItStaysAText)
 {
     FOR_EACH_BACKEND(dialect)
@@ -171,10 +171,10 @@ TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItSta
         QTest::keySequence(name, QKeySequence::Paste);
         QCoreApplication::processEvents();
         EXPECT_EQ(name->text(), Q("乌龙茶"));
-        auto *spec = Control<QLineEdit>(goods, "Edit_商品规格");
+        auto *size = Control<QLineEdit>(goods, "Edit_商品规格");
         QGuiApplication::clipboard()->setText(testsupport::InjectedText());
-        spec->selectAll();
-        QTest::keySequence(spec, QKeySequence::Paste);
+        size->selectAll();
+        QTest::keySequence(size, QKeySequence::Paste);
         f.boxes.ExpectMessage(Q("商品添加成功。"), ui::Answer::OK);
         Click(goods, "Button_确认");
 
@@ -183,7 +183,7 @@ TEST(GoodsMaintenanceRoad, AHalfCharacterIsRefusedInTheNameAndTheTextBesideItSta
                       .toInt(),
                   1);
         EXPECT_EQ(Count(f.c(), Q("SELECT ID FROM 商品信息 WHERE 名称 LIKE '乌龙茶%'")), 1);
-        // The duplicate test and the INSERT ran as written: the spec inside
+        // The duplicate test and the INSERT ran as written: 规格 inside
         // their literals, nothing of it as SQL.
         const QStringList ran = log.AllStatements();
         EXPECT_TRUE(std::any_of(ran.begin(), ran.end(), [](const QString &s) {

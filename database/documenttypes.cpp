@@ -1,10 +1,9 @@
 #include "database/documenttypes.h"
 
+#include "components/base/tableinuse.h"
 #include "components/db/sqlvalues.h"
 
 #include <QStringList>
-
-#include <atomic>
 
 namespace {
 
@@ -56,34 +55,19 @@ DocumentTypeTable BuiltInRows()
     };
 }
 
-// The table handed in last; null: the program's own. The rows a reader
-// holds stay valid as long as the table it read them from lives.
-std::atomic<const DocumentTypeTable *> g_inUse{nullptr};
+base::TableInUse<DocumentType> &Types()
+{
+    static base::TableInUse<DocumentType> types(BuiltInRows());
+    return types;
+}
 
 } // namespace
 
-const DocumentTypeTable &BuiltInDocumentTypes()
-{
-    static const DocumentTypeTable rows = BuiltInRows();
-    return rows;
-}
+const DocumentTypeTable &BuiltInDocumentTypes() { return Types().Own(); }
 
-const DocumentTypeTable &DocumentTypesInUse()
-{
-    const DocumentTypeTable *table = g_inUse.load();
-    return table ? *table : BuiltInDocumentTypes();
-}
+const DocumentTypeTable &DocumentTypesInUse() { return Types().InUse(); }
 
-bool UseDocumentTypes(const DocumentTypeTable &table)
-{
-    if (table.empty())
-        return false;
-    for (size_t i = 1; i < table.size(); ++i)
-        if (table[i].code <= table[i - 1].code)
-            return false;
-    g_inUse.store(&table == &BuiltInDocumentTypes() ? nullptr : &table);
-    return true;
-}
+bool UseDocumentTypes(const DocumentTypeTable &table) { return Types().Use(table); }
 
 std::span<const DocumentType> DocumentTypes() { return DocumentTypesInUse(); }
 

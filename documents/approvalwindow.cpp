@@ -164,9 +164,9 @@ const std::vector<ApprovalKind> &Kinds()
         };
 
         ApprovalKind a = in(K::StockIn, "StockInApprovalWindow", "入库单", "进货仓：");
-        a.fields = {{T("供应商："), T("CB_供应商"), T("供应商"), Control::Combo, QString()},
-                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo, QString()},
-                    {T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit, QString()}};
+        a.fields = {{T("供应商："), T("CB_供应商"), T("供应商"), Control::Combo},
+                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo},
+                    {T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
         a.headerQuery = T(kStockInHeader);
         a.approveButton = T("Button_保存");
         a.errorText = T("入库单审核出错！请联系管理员");
@@ -174,15 +174,15 @@ const std::vector<ApprovalKind> &Kinds()
         k.push_back(a);
 
         a = out(K::StockOut, "StockOutApprovalWindow", "出库单", "出货仓：");
-        a.fields = {{T("收货方："), T("Edit_收货人"), T("收货方"), Control::Edit, QString()},
-                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo, QString()}};
+        a.fields = {{T("收货方："), T("Edit_收货人"), T("收货方"), Control::Edit},
+                    {T("方  式："), T("CB_方式"), T("方式"), Control::Combo}};
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "收货方");
         a.errorText = T("入库单审核出错！请联系管理员");
         k.push_back(a);
 
         // Purchases and sales the approver may edit at a step marked for it.
         a = in(K::Purchase, "PurchaseStockInApprovalWindow", "采购单", "进货仓：");
-        a.fields = {{T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit, QString()}};
+        a.fields = {{T("发票号："), T("Edit_发票号"), T("发票号"), Control::Edit}};
         a.headerQuery = T(kPurchaseHeader);
         a.errorText = T("采购单审核出错！请联系管理员");
         a.logPrefix = T("审核采购单:");
@@ -205,8 +205,8 @@ const std::vector<ApprovalKind> &Kinds()
         k.push_back(a);
 
         a = in(K::SalesReturn, "SalesReturnApprovalWindow", "销售退货单", "退回仓：");
-        a.fields = {{T("客  户："), T("Edit_退货方"), T("退货方"), Control::Edit, QString()},
-                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit, QString()}};
+        a.fields = {{T("客  户："), T("Edit_退货方"), T("退货方"), Control::Edit},
+                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
         a.headerQuery = T(kSalesReturnHeader);
         a.errorText = T("销售退货单审核出错！请联系管理员");
         a.logPrefix = T("审核销售退货单据:");
@@ -215,8 +215,8 @@ const std::vector<ApprovalKind> &Kinds()
         k.push_back(a);
 
         a = out(K::PurchaseReturn, "PurchaseReturnApprovalWindow", "采购退货单", "退货仓：");
-        a.fields = {{T("供应商："), T("Edit_供货方"), T("供货方"), Control::Edit, QString()},
-                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit, QString()}};
+        a.fields = {{T("供应商："), T("Edit_供货方"), T("供货方"), Control::Edit},
+                    {T("原单号："), T("Edit_原单号"), T("原单号"), Control::Edit}};
         a.headerQuery = OutboundHeader("库单信息.原单号", "出货仓", "供货方");
         a.errorText = T("入库单审核出错！请联系管理员");
         a.logPrefix = T("审核退货单:");
@@ -231,7 +231,7 @@ const std::vector<ApprovalKind> &Kinds()
         k.push_back(a);
 
         a = out(K::ProductionIssue, "ProductionIssueApprovalWindow", "生产领料单", "发货仓：");
-        a.fields = {{T("领料方："), T("Edit_领料方"), T("领料方"), Control::Edit, QString()}};
+        a.fields = {{T("领料方："), T("Edit_领料方"), T("领料方"), Control::Edit}};
         a.headerQuery = OutboundHeader("库单信息.方式", "出货仓", "领料方");
         a.errorText = T("领料单审核出错！请联系管理员");
         a.logPrefix = T("审核生产领料单:");

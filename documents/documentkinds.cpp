@@ -1,5 +1,6 @@
 #include "documents/documentkinds.h"
 
+#include "components/base/tableinuse.h"
 #include "components/ui/windowargs.h"
 #include "database/documenttypes.h"
 #include "documents/entrykind.h"
@@ -9,7 +10,6 @@
 #include "services/loginrecord.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -196,10 +196,13 @@ DocumentKindTable BuiltInRows()
     };
 }
 
-// The table handed in last; null: the program's own.
-std::atomic<const DocumentKindTable *> g_inUse{nullptr};
+base::TableInUse<DocumentKind> &Kinds()
+{
+    static base::TableInUse<DocumentKind> kinds(BuiltInRows());
+    return kinds;
+}
 
-const DocumentKindTable &Rows() { return DocumentKindsInUse(); }
+const DocumentKindTable &Rows() { return Kinds().InUse(); }
 
 const ListPlace &PlaceOn(const DocumentKind &kind, KindList list)
 {
@@ -224,27 +227,14 @@ const ListPlace &PlaceOn(const DocumentKind &kind, KindList list)
 
 } // namespace
 
-const DocumentKindTable &BuiltInDocumentKinds()
-{
-    static const DocumentKindTable rows = BuiltInRows();
-    return rows;
-}
+const DocumentKindTable &BuiltInDocumentKinds() { return Kinds().Own(); }
 
-const DocumentKindTable &DocumentKindsInUse()
-{
-    const DocumentKindTable *table = g_inUse.load();
-    return table ? *table : BuiltInDocumentKinds();
-}
+const DocumentKindTable &DocumentKindsInUse() { return Rows(); }
 
 bool UseDocumentKinds(const DocumentKindTable &table)
 {
-    if (table.empty())
-        return false;
-    for (size_t i = 0; i < table.size(); ++i)
-        if ((i > 0 && table[i].code <= table[i - 1].code) || !FindDocumentType(table[i].code))
-            return false;
-    g_inUse.store(&table == &BuiltInDocumentKinds() ? nullptr : &table);
-    return true;
+    // Every row's kind has its stored facts in the table of those in use.
+    return Kinds().Use(table, [](const DocumentKind &row) { return FindDocumentType(row.code) != nullptr; });
 }
 
 std::span<const DocumentKind> DocumentKinds() { return Rows(); }

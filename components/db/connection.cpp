@@ -70,18 +70,20 @@ QString NewToken()
     return token;
 }
 
-// The token a transaction stores just before its COMMIT; a transaction
-// that holds no transaction id (it neither wrote nor locked a row) stores
-// none and needs no answer.
-const QString kStoreToken = QStringLiteral(
-    "INSERT INTO 提交令牌 (令牌, 时间) SELECT ?, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+// The token's row (%1: the token's parameter), stored only by a
+// transaction that holds a transaction id: one that neither wrote nor
+// locked a row stores none and needs no answer.
+const QString kTokenRow = QStringLiteral(
+    "INSERT INTO 提交令牌 (令牌, 时间) SELECT %1, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+
+// The token a transaction stores just before its COMMIT.
+const QString kStoreToken = kTokenRow.arg(QLatin1Char('?'));
 
 // The token of a literal write sent on its own, prepared once per session
 // and sent in the write's message: stored only when the write changed rows
 // (a write that changed none assigned no transaction id).
-const QString kPrepareLoneToken = QStringLiteral(
-    "PREPARE vedarud_lone_token(text) AS INSERT INTO 提交令牌 (令牌, 时间) SELECT $1, now() "
-    "WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+const QString kPrepareLoneToken =
+    QStringLiteral("PREPARE vedarud_lone_token(text) AS ") + kTokenRow.arg(QStringLiteral("$1"));
 
 // Reconnect attempts after a lost answer: a short connect timeout, so that
 // the wait hook runs between them.

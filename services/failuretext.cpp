@@ -52,8 +52,6 @@ Named NameOf(const std::optional<WriteAction> &action)
 
 QString UnknownLine(const std::optional<WriteAction> &action)
 {
-    if (!action)
-        return QStringLiteral("与数据库的连接中断，无法确认本次操作是否已保存，请核对后再操作。");
     const Named n = NameOf(action);
     return QStringLiteral("与数据库的连接中断，无法确认") + n.subject + QStringLiteral("是否已") + n.verb
         + (n.documentQuery ? QStringLiteral("，请在单据查询中核对后再操作。") : QStringLiteral("，请核对后再操作。"));
@@ -155,11 +153,8 @@ bool TakeRestoreNotice(const db::Outcome &outcome)
 
 QString DeletedMeanwhileText(const WriteAction &action)
 {
-    for (const ActionText &row : kActionTexts)
-        if (row.kind == action.kind)
-            return QString::fromUtf8(row.subject).arg(action.subject) + QStringLiteral("已被删除，无法")
-                + QString::fromUtf8(row.verb) + QStringLiteral("！");
-    return action.subject + QStringLiteral("已被删除！");
+    const Named n = NameOf(action);
+    return n.subject + QStringLiteral("已被删除，无法") + n.verb + QStringLiteral("！");
 }
 
 QString IncompleteLoadText(const QString &subject, bool sessionEnded)

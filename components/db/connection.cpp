@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -69,18 +70,20 @@ QString NewToken()
     return token;
 }
 
-// The token a transaction stores just before its COMMIT; a transaction
-// that holds no transaction id (it neither wrote nor locked a row) stores
-// none and needs no answer.
-const QString kStoreToken = QStringLiteral(
-    "INSERT INTO 提交令牌 (令牌, 时间) SELECT ?, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+// The token's row (%1: the token's parameter), stored only by a
+// transaction that holds a transaction id: one that neither wrote nor
+// locked a row stores none and needs no answer.
+const QString kTokenRow = QStringLiteral(
+    "INSERT INTO 提交令牌 (令牌, 时间) SELECT %1, now() WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+
+// The token a transaction stores just before its COMMIT.
+const QString kStoreToken = kTokenRow.arg(QLatin1Char('?'));
 
 // The token of a literal write sent on its own, prepared once per session
 // and sent in the write's message: stored only when the write changed rows
 // (a write that changed none assigned no transaction id).
-const QString kPrepareLoneToken = QStringLiteral(
-    "PREPARE vedarud_lone_token(text) AS INSERT INTO 提交令牌 (令牌, 时间) SELECT $1, now() "
-    "WHERE pg_current_xact_id_if_assigned() IS NOT NULL");
+const QString kPrepareLoneToken =
+    QStringLiteral("PREPARE vedarud_lone_token(text) AS ") + kTokenRow.arg(QStringLiteral("$1"));
 
 // Reconnect attempts after a lost answer: a short connect timeout, so that
 // the wait hook runs between them.
@@ -836,17 +839,22 @@ bool Connection::ExecNative(const QString &sql, const QVariantList &values, QSql
     // lost here took the whole transaction with it.
     if (!result && !values.isEmpty() && (d->statements.find(sql) || KeepsNoRows(sql)))
         return runCached(sql, values, affected);
-    QSqlQuery local(database());
-    QSqlQuery &q = result ? *result : local;
-    if (result)
-        q = QSqlQuery(database());
     // A forward-only PostgreSQL query streams its rows; inside a transaction
     // the savepoint statement that follows would throw the unread rows away,
     // so there the whole result is fetched at once.
-    q.setForwardOnly(dialect() != Dialect::PostgreSQL);
+    return runOnNewQuery(result, sql, values, dialect() != Dialect::PostgreSQL, false, affected);
+}
+
+bool Connection::runOnNewQuery(QSqlQuery *result, const QString &sql, const QVariantList &values,
+                               bool forwardOnly, bool readToEnd, qint64 *affected)
+{
+    // The caller's query, made anew, when the caller reads the rows.
+    std::optional<QSqlQuery> own;
+    QSqlQuery &q = result ? (*result = QSqlQuery(database())) : own.emplace(database());
+    q.setForwardOnly(forwardOnly);
     if (dialect() == Dialect::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!runStatement(q, sql, values, !values.isEmpty()))
+    if (!runStatement(q, sql, values, !values.isEmpty()) || (readToEnd && !readAloneToEnd(q)))
         return false;
     if (affected)
         *affected = q.numRowsAffected();
@@ -872,18 +880,9 @@ bool Connection::runAlone(const QString &sql, const QVariantList &values, QSqlQu
     if (!result && !values.isEmpty() && (d->statements.find(sql) || (write && !shape.returning))) {
         ok = runCached(sql, values, affected);
     } else {
-        QSqlQuery local(database());
-        QSqlQuery &q = result ? *result : local;
-        if (result)
-            q = QSqlQuery(database());
         // A read streams its rows to the reader (who checks the end,
         // ResultReadToEnd); a write's whole result is read here.
-        q.setForwardOnly(!write);
-        if (dialect() == Dialect::PostgreSQL)
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        ok = runStatement(q, sql, values, !values.isEmpty()) && (!write || readAloneToEnd(q));
-        if (ok && affected)
-            *affected = q.numRowsAffected();
+        ok = runOnNewQuery(result, sql, values, !write, write, affected);
     }
     // A statement without a token whose session ended after it was sent
     // may have taken effect: nothing can tell. A read changed nothing.
@@ -1098,13 +1097,9 @@ bool Connection::runLoneWrite(const QString &sql, const QVariantList &values, bo
         const QString wrapped = QStringLiteral("WITH vedarud_w AS (") + write
             + QStringLiteral("\n), vedarud_t AS (INSERT INTO 提交令牌 (令牌, 时间) SELECT ") + tokenValue
             + QStringLiteral(" || count(*), now() FROM vedarud_w) SELECT * FROM vedarud_w");
-        QSqlQuery &q = *result;
-        q = QSqlQuery(database());
-        q.setForwardOnly(false);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        ok = runStatement(q, wrapped, all, bound) && readAloneToEnd(q);
+        ok = runOnNewQuery(result, wrapped, all, false, true, nullptr);
         if (ok)
-            written = q.size() >= 0 ? q.size() : 0;
+            written = qMax(0, result->size());
     } else if (bound) {
         // Bound values: one statement text per kind of write, prepared and
         // planned once per session, the token in the same statement and

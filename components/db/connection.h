@@ -263,6 +263,8 @@ private:
                       bool prepared);
     bool runCached(const QString &sql, const QVariantList &values, qint64 *affected,
                    std::vector<QVariantList> *rows = nullptr);
+    bool runOnNewQuery(QSqlQuery *result, const QString &sql, const QVariantList &values, bool forwardOnly,
+                       bool readToEnd, qint64 *affected);
     bool readSessionFacts();
     bool storeCommitToken(const QString &token, bool *stored);
     bool runAlone(const QString &sql, const QVariantList &values, QSqlQuery *result, qint64 *affected);

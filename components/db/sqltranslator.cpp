@@ -81,7 +81,6 @@ qsizetype DelimitedEnd(QStringView sql, qsizetype start, QChar close)
 
 namespace {
 
-// Cuts the text into tokens, calling push(kind, from, to) for each in order.
 // Hands a token to `push`; a push that returns bool stops the scan with
 // false (a reader that has seen what it needs).
 template <typename Push>
@@ -95,6 +94,7 @@ bool Emit(Push &push, SqlToken::Kind kind, qsizetype from, qsizetype to)
     }
 }
 
+// Cuts the text into tokens, calling push(kind, from, to) for each in order.
 template <typename Push>
 void ScanSql(QStringView sql, Push push)
 {

@@ -125,11 +125,6 @@ class Floors:
     def relation(self, target, room):
         return "beside" if self.level[target] == self.level[room] else "above"
 
-    def in_a_room(self, path):
-        """Whether a file lies in a room, not in a top folder nor outside."""
-        room = self.room_of(path)
-        return room is not None and room not in TOP
-
     def faults_of_use(self, used, room, who, whom="it"):
         """The fault of who (of room) using room used, or None."""
         if used is None:
@@ -773,18 +768,18 @@ class Target:
 class Definition:
     """A function or macro of the tree."""
 
-    def __init__(self, kind, params, body, path, line):
-        self.kind, self.params, self.body, self.path, self.line = kind, params, body, path, line
+    def __init__(self, kind, params, body, path):
+        self.kind, self.params, self.body, self.path = kind, params, body, path
 
 
 def split_definitions(commands):
     """A list of commands without the function and macro definitions in it,
     and those: (name, "function" or "macro", parameters, the commands of the
-    body, line)."""
+    body)."""
     top, found = [], []
     i = 0
     while i < len(commands):
-        command, args, line = commands[i]
+        command, args, _ = commands[i]
         if command in ("function", "macro") and args:
             depth, j = 1, i + 1
             while j < len(commands) and depth:
@@ -793,7 +788,7 @@ def split_definitions(commands):
                 elif commands[j][0] == "end" + command:
                     depth -= 1
                 j += 1
-            found.append((args[0].lower(), command, args[1:], commands[i + 1:j - 1 if not depth else j], line))
+            found.append((args[0].lower(), command, args[1:], commands[i + 1:j - 1 if not depth else j]))
             i = j
         else:
             top.append(commands[i])
@@ -872,8 +867,8 @@ class Tree:
         self.tops = {}
         for path, found in sorted(commands.items()):
             self.tops[path], definitions = split_definitions(found)
-            for name, kind, params, body, line in definitions:
-                self.definitions[name] = Definition(kind, params, body, path, line)
+            for name, kind, params, body in definitions:
+                self.definitions[name] = Definition(kind, params, body, path)
         # Every CMakeLists.txt is read on its own; a .cmake file where it is
         # included, or on its own when nothing includes it.
         self.including = []
@@ -903,8 +898,8 @@ class Tree:
         """Reads commands; caller: where the function they belong to was
         called (None for a file's own commands)."""
         commands, nested = split_definitions(commands)
-        for name, kind, params, body, line in nested:
-            self.definitions[name] = Definition(kind, params, body, path, line)
+        for name, kind, params, body in nested:
+            self.definitions[name] = Definition(kind, params, body, path)
         for command, args, line in commands:
             at = "%s:%d" % (path, line)
             where = Where(at) if caller is None else caller.inside(function, at)

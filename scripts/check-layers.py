@@ -153,19 +153,22 @@ def ignored_by_git(root):
 
 
 def tree_files(root):
-    """Every file under root, tracked or not, without the build folders, the
-    hidden folders and what git ignores."""
+    """Every file under root, tracked or not, and the symbolic links among
+    them and among its folders, without the build folders, the hidden
+    folders and what git ignores: (files, links)."""
     ignored = ignored_by_git(root)
-    for folder, dirs, files in os.walk(root):
+    files, links = [], []
+    for folder, dirs, names in os.walk(root):
         rel = os.path.relpath(folder, root).replace(os.sep, "/")
         rel = "" if rel == "." else rel + "/"
         dirs[:] = sorted(d for d in dirs
                          if not d.startswith(".")
                          and not (rel == "" and d.startswith("build"))
-                         and rel + d + "/" not in ignored)
-        for name in sorted(files):
-            if rel + name not in ignored:
-                yield rel + name
+                         and rel + d + "/" not in ignored and rel + d not in ignored)
+        names = sorted(n for n in names if rel + n not in ignored)
+        files += [rel + n for n in names]
+        links += [rel + n for n in dirs + names if os.path.islink(os.path.join(folder, n))]
+    return files, links
 
 
 # --- reading C and C++ files -------------------------------------------------
@@ -837,14 +840,14 @@ def linked(targets, target):
 
 
 class Tree:
-    """What the checks read, gathered in one place: the files of the tree,
-    its table of floors, the targets its CMake files declare with their
-    sources and links, and the faults found on the way."""
+    """What the checks read, gathered in one place: the files of the tree and
+    its symbolic links, its table of floors, the targets its CMake files
+    declare with their sources and links, and the faults found on the way."""
 
     def __init__(self, root):
         self.root = root
         self.floors = Floors(root)
-        self.files = list(tree_files(root))
+        self.files, self.symlinks = tree_files(root)
         self.targets, self.aliases = {}, {}
         self.faults = []  # of the CMake code, as found
         self.links = []  # (target as read, as written, item, scope, where)
@@ -1436,21 +1439,6 @@ def dropwhile_dots(parts):
     return parts[i:]
 
 
-def tree_links(root):
-    """The symbolic links of the tree (files and folders), without the build
-    folders, the hidden folders and what git ignores."""
-    ignored = ignored_by_git(root)
-    for folder, dirs, files in os.walk(root):
-        rel = os.path.relpath(folder, root).replace(os.sep, "/")
-        rel = "" if rel == "." else rel + "/"
-        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
-                         and not (rel == "" and d.startswith("build"))
-                         and rel + d + "/" not in ignored and rel + d not in ignored)
-        for name in sorted(dirs) + sorted(files):
-            if os.path.islink(os.path.join(folder, name)) and rel + name not in ignored:
-                yield rel + name
-
-
 def check_sources(tree):
     """The includes of the C and C++ files, the generated text the check can
     read, the links of the tree and the files outside the rooms."""
@@ -1497,7 +1485,7 @@ def check_sources(tree):
             if why:
                 faults.append(where.fault("generated text includes %s %s (line %d of the text): the compiler "
                                           "finds that past the include folders" % (name, why, number)))
-    for link in tree_links(tree.root):
+    for link in tree.symlinks:
         real = os.path.relpath(os.path.realpath(os.path.join(tree.root, link)),
                                os.path.realpath(tree.root)).replace(os.sep, "/")
         there = None if real.startswith("../") else floors.room_of(real)

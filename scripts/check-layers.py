@@ -65,6 +65,7 @@ trees and against this tree.
 
 import argparse
 import fnmatch
+import itertools
 import os
 import posixpath
 import re
@@ -1423,20 +1424,12 @@ def include_fault(floors, path, name, generated=False):
         return None
     if generated:
         return 'by a path with ".."'
-    climbs = len(parts) - len(list(dropwhile_dots(parts)))
-    if ".." in parts[climbs:]:
+    if ".." in itertools.dropwhile(lambda part: part == "..", parts):
         return 'by a path with ".." inside it'
     landing = posixpath.normpath(posixpath.join(posixpath.dirname(path), name))
     if landing.startswith("../") or floors.room_of(landing) != floors.room_of(path):
         return 'by a path whose ".." climbs out of %s' % floors.place(floors.room_of(path))
     return None
-
-
-def dropwhile_dots(parts):
-    i = 0
-    while i < len(parts) and parts[i] == "..":
-        i += 1
-    return parts[i:]
 
 
 def check_sources(tree):

@@ -65,6 +65,7 @@ trees and against this tree.
 
 import argparse
 import fnmatch
+import itertools
 import os
 import posixpath
 import re
@@ -125,11 +126,6 @@ class Floors:
     def relation(self, target, room):
         return "beside" if self.level[target] == self.level[room] else "above"
 
-    def in_a_room(self, path):
-        """Whether a file lies in a room, not in a top folder nor outside."""
-        room = self.room_of(path)
-        return room is not None and room not in TOP
-
     def faults_of_use(self, used, room, who, whom="it"):
         """The fault of who (of room) using room used, or None."""
         if used is None:
@@ -158,19 +154,22 @@ def ignored_by_git(root):
 
 
 def tree_files(root):
-    """Every file under root, tracked or not, without the build folders, the
-    hidden folders and what git ignores."""
+    """Every file under root, tracked or not, and the symbolic links among
+    them and among its folders, without the build folders, the hidden
+    folders and what git ignores: (files, links)."""
     ignored = ignored_by_git(root)
-    for folder, dirs, files in os.walk(root):
+    files, links = [], []
+    for folder, dirs, names in os.walk(root):
         rel = os.path.relpath(folder, root).replace(os.sep, "/")
         rel = "" if rel == "." else rel + "/"
         dirs[:] = sorted(d for d in dirs
                          if not d.startswith(".")
                          and not (rel == "" and d.startswith("build"))
-                         and rel + d + "/" not in ignored)
-        for name in sorted(files):
-            if rel + name not in ignored:
-                yield rel + name
+                         and rel + d + "/" not in ignored and rel + d not in ignored)
+        names = sorted(n for n in names if rel + n not in ignored)
+        files += [rel + n for n in names]
+        links += [rel + n for n in dirs + names if os.path.islink(os.path.join(folder, n))]
+    return files, links
 
 
 # --- reading C and C++ files -------------------------------------------------
@@ -773,18 +772,18 @@ class Target:
 class Definition:
     """A function or macro of the tree."""
 
-    def __init__(self, kind, params, body, path, line):
-        self.kind, self.params, self.body, self.path, self.line = kind, params, body, path, line
+    def __init__(self, kind, params, body, path):
+        self.kind, self.params, self.body, self.path = kind, params, body, path
 
 
 def split_definitions(commands):
     """A list of commands without the function and macro definitions in it,
     and those: (name, "function" or "macro", parameters, the commands of the
-    body, line)."""
+    body)."""
     top, found = [], []
     i = 0
     while i < len(commands):
-        command, args, line = commands[i]
+        command, args, _ = commands[i]
         if command in ("function", "macro") and args:
             depth, j = 1, i + 1
             while j < len(commands) and depth:
@@ -793,7 +792,7 @@ def split_definitions(commands):
                 elif commands[j][0] == "end" + command:
                     depth -= 1
                 j += 1
-            found.append((args[0].lower(), command, args[1:], commands[i + 1:j - 1 if not depth else j], line))
+            found.append((args[0].lower(), command, args[1:], commands[i + 1:j - 1 if not depth else j]))
             i = j
         else:
             top.append(commands[i])
@@ -842,14 +841,14 @@ def linked(targets, target):
 
 
 class Tree:
-    """What the checks read, gathered in one place: the files of the tree,
-    its table of floors, the targets its CMake files declare with their
-    sources and links, and the faults found on the way."""
+    """What the checks read, gathered in one place: the files of the tree and
+    its symbolic links, its table of floors, the targets its CMake files
+    declare with their sources and links, and the faults found on the way."""
 
     def __init__(self, root):
         self.root = root
         self.floors = Floors(root)
-        self.files = list(tree_files(root))
+        self.files, self.symlinks = tree_files(root)
         self.targets, self.aliases = {}, {}
         self.faults = []  # of the CMake code, as found
         self.links = []  # (target as read, as written, item, scope, where)
@@ -872,8 +871,8 @@ class Tree:
         self.tops = {}
         for path, found in sorted(commands.items()):
             self.tops[path], definitions = split_definitions(found)
-            for name, kind, params, body, line in definitions:
-                self.definitions[name] = Definition(kind, params, body, path, line)
+            for name, kind, params, body in definitions:
+                self.definitions[name] = Definition(kind, params, body, path)
         # Every CMakeLists.txt is read on its own; a .cmake file where it is
         # included, or on its own when nothing includes it.
         self.including = []
@@ -903,8 +902,8 @@ class Tree:
         """Reads commands; caller: where the function they belong to was
         called (None for a file's own commands)."""
         commands, nested = split_definitions(commands)
-        for name, kind, params, body, line in nested:
-            self.definitions[name] = Definition(kind, params, body, path, line)
+        for name, kind, params, body in nested:
+            self.definitions[name] = Definition(kind, params, body, path)
         for command, args, line in commands:
             at = "%s:%d" % (path, line)
             where = Where(at) if caller is None else caller.inside(function, at)
@@ -1425,35 +1424,12 @@ def include_fault(floors, path, name, generated=False):
         return None
     if generated:
         return 'by a path with ".."'
-    climbs = len(parts) - len(list(dropwhile_dots(parts)))
-    if ".." in parts[climbs:]:
+    if ".." in itertools.dropwhile(lambda part: part == "..", parts):
         return 'by a path with ".." inside it'
     landing = posixpath.normpath(posixpath.join(posixpath.dirname(path), name))
     if landing.startswith("../") or floors.room_of(landing) != floors.room_of(path):
         return 'by a path whose ".." climbs out of %s' % floors.place(floors.room_of(path))
     return None
-
-
-def dropwhile_dots(parts):
-    i = 0
-    while i < len(parts) and parts[i] == "..":
-        i += 1
-    return parts[i:]
-
-
-def tree_links(root):
-    """The symbolic links of the tree (files and folders), without the build
-    folders, the hidden folders and what git ignores."""
-    ignored = ignored_by_git(root)
-    for folder, dirs, files in os.walk(root):
-        rel = os.path.relpath(folder, root).replace(os.sep, "/")
-        rel = "" if rel == "." else rel + "/"
-        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
-                         and not (rel == "" and d.startswith("build"))
-                         and rel + d + "/" not in ignored and rel + d not in ignored)
-        for name in sorted(dirs) + sorted(files):
-            if os.path.islink(os.path.join(folder, name)) and rel + name not in ignored:
-                yield rel + name
 
 
 def check_sources(tree):
@@ -1502,7 +1478,7 @@ def check_sources(tree):
             if why:
                 faults.append(where.fault("generated text includes %s %s (line %d of the text): the compiler "
                                           "finds that past the include folders" % (name, why, number)))
-    for link in tree_links(tree.root):
+    for link in tree.symlinks:
         real = os.path.relpath(os.path.realpath(os.path.join(tree.root, link)),
                                os.path.realpath(tree.root)).replace(os.sep, "/")
         there = None if real.startswith("../") else floors.room_of(real)

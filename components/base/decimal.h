@@ -27,8 +27,14 @@
 
 namespace base {
 
+// A text with its full-width forms (U+FF01..U+FF5E) as ASCII and the
+// ideographic space as a blank ("ＡＢ　１" -> "AB 1"); nothing trimmed, every
+// other character kept. The one mapping of full-width forms: the number
+// texts below and the goods list's names go through it.
+QString ToHalfWidth(const QString &text);
+
 // A number text in its ASCII form, as a field shows it once it was read:
-// the full-width forms of ASCII characters (U+FF01 .. U+FF5E: digits, point,
+// the full-width forms of ASCII characters (ToHalfWidth: digits, point,
 // signs, letters, also a full-width comma, which then reads as "," and is
 // refused like it) become ASCII, and the blanks around the text (U+3000 and
 // the other Unicode blanks too) go. "　１２．５０　" -> "12.50"; a text

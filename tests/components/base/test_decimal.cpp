@@ -122,6 +122,24 @@ TEST(Decimal, FullWidthTypingReadsAsItsAsciiFormAndIsShownSo)
     }
 }
 
+TEST(HalfWidth, FullWidthFormsAndIdeographicSpaceOnly)
+{
+    const struct {
+        const char *text;
+        const char *narrow;
+    } cases[] = {
+        {"ＡＢ　１２", "AB 12"},
+        {"　红茶（特级）！　", " 红茶(特级)! "}, // nothing trimmed, hanzi kept
+        {"～＿｀", "~_`"},                       // the ends of the block
+        {"。、￥", "。、￥"},                     // outside the block: kept
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(base::ToHalfWidth(S(c.text)), S(c.narrow));
+    }
+}
+
 TEST(Decimal, TheToNumberRuleCountsNoNumberAsZeroAndKeepsHugeNumbersTooLarge)
 {
     EXPECT_EQ(Decimal::Read(S("abc")).ToText(), S("0"));

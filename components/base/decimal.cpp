@@ -359,7 +359,7 @@ TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule)
         typed.refusal = digits->negative ? NumberRefusal::OutOfRule : NumberRefusal::TooLarge;
         return typed;
     }
-    const bool accepted = rule.aboveZero ? value->units() > 0 : value->units() >= 0;
+    const bool accepted = rule.aboveZero ? value->units() > 0 : *value >= rule.least;
     if (!accepted) {
         typed.refusal = NumberRefusal::OutOfRule;
         return typed;
@@ -402,8 +402,9 @@ QString NumberRefusalText(const QString &field, const NumberRule &rule, NumberRe
     case NumberRefusal::OutOfRule:
         break;
     }
-    return field
-        + (rule.aboveZero ? QStringLiteral("必须是大于0的数字！") : QStringLiteral("必须是不小于0的数字！"));
+    if (rule.aboveZero)
+        return field + QStringLiteral("必须是大于0的数字！");
+    return field + QStringLiteral("必须是不小于") + rule.least.ToText() + QStringLiteral("的数字！");
 }
 
 } // namespace base

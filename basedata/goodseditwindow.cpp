@@ -1,5 +1,6 @@
 #include "basedata/goodseditwindow.h"
 
+#include "components/base/decimal.h"
 #include "components/db/sqlvalues.h"
 #include "components/grid/flexgrid.h"
 #include "components/ui/messagebox.h"
@@ -114,7 +115,7 @@ void GoodsEditWindow::loadOwnFields(const db::Recordset &row)
 
 GoodsListRow GoodsEditWindow::listRow() const
 {
-    return {record().编号, ToHalfWidth(nameText()), specText(), unitText(), m_price->text(), m_origin->text(),
+    return {record().编号, base::ToHalfWidth(nameText()), specText(), unitText(), m_price->text(), m_origin->text(),
             remarkText(), QStringLiteral("1")};
 }
 

@@ -64,19 +64,6 @@ QDateTime OleDateToDateTime(double oleDate)
 
 QString ToPinyinInitials(const QString &text) { return database::PinyinInitials(text); }
 
-QString ToHalfWidth(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0xFF01 && u <= 0xFF5E)
-            c = QChar(char16_t(u - 0xFEE0));
-        else if (u == 0x3000)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
-
 QVariant IntToVariant(int value) { return QVariant(value); }
 
 namespace {

@@ -42,11 +42,6 @@ QDateTime OleDateToDateTime(double oleDate);
 // "ＡＢ12" -> "AB12"); the same rule as the database function f_GetPy.
 QString ToPinyinInitials(const QString &text);
 
-// A text with its full-width forms (U+FF01..U+FF5E) as ASCII and the
-// ideographic space as a blank ("ＡＢ　１" -> "AB 1"); nothing trimmed, every
-// other character kept.
-QString ToHalfWidth(const QString &text);
-
 // An integer as a variant (row data of grids, item data of lists).
 QVariant IntToVariant(int value);
 

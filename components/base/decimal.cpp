@@ -55,18 +55,24 @@ __int128 DivideRounded(__int128 numerator, __int128 divisor)
 
 } // namespace
 
-QString HalfWidthNumberText(const QString &text)
+QString ToHalfWidth(const QString &text)
 {
     // The full-width block mirrors printable ASCII at a fixed distance.
     constexpr char16_t kFirst = 0xFF01, kLast = 0xFF5E, kShift = 0xFF01 - 0x21;
-    QString t = text.trimmed();
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t c = t.at(i).unicode();
-        if (c >= kFirst && c <= kLast)
-            t[i] = QChar(char16_t(c - kShift));
+    // A text without them comes back without a copy: every number text
+    // read passes here.
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out.at(i).unicode();
+        if (u >= kFirst && u <= kLast)
+            out[i] = QChar(char16_t(u - kShift));
+        else if (u == 0x3000)
+            out[i] = QLatin1Char(' ');
     }
-    return t;
+    return out;
 }
+
+QString HalfWidthNumberText(const QString &text) { return ToHalfWidth(text.trimmed()); }
 
 std::optional<DecimalDigits> SplitDecimalText(const QString &text)
 {
@@ -353,7 +359,7 @@ TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule)
         typed.refusal = digits->negative ? NumberRefusal::OutOfRule : NumberRefusal::TooLarge;
         return typed;
     }
-    const bool accepted = rule.aboveZero ? value->units() > 0 : value->units() >= 0;
+    const bool accepted = rule.aboveZero ? value->units() > 0 : *value >= rule.least;
     if (!accepted) {
         typed.refusal = NumberRefusal::OutOfRule;
         return typed;
@@ -396,8 +402,9 @@ QString NumberRefusalText(const QString &field, const NumberRule &rule, NumberRe
     case NumberRefusal::OutOfRule:
         break;
     }
-    return field
-        + (rule.aboveZero ? QStringLiteral("必须是大于0的数字！") : QStringLiteral("必须是不小于0的数字！"));
+    if (rule.aboveZero)
+        return field + QStringLiteral("必须是大于0的数字！");
+    return field + QStringLiteral("必须是不小于") + rule.least.ToText() + QStringLiteral("的数字！");
 }
 
 } // namespace base

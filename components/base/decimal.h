@@ -27,8 +27,14 @@
 
 namespace base {
 
+// A text with its full-width forms (U+FF01..U+FF5E) as ASCII and the
+// ideographic space as a blank ("ＡＢ　１" -> "AB 1"); nothing trimmed, every
+// other character kept. The one mapping of full-width forms: the number
+// texts below and the goods list's names go through it.
+QString ToHalfWidth(const QString &text);
+
 // A number text in its ASCII form, as a field shows it once it was read:
-// the full-width forms of ASCII characters (U+FF01 .. U+FF5E: digits, point,
+// the full-width forms of ASCII characters (ToHalfWidth: digits, point,
 // signs, letters, also a full-width comma, which then reads as "," and is
 // refused like it) become ASCII, and the blanks around the text (U+3000 and
 // the other Unicode blanks too) go. "　１２．５０　" -> "12.50"; a text
@@ -173,22 +179,28 @@ inline constexpr NumericColumn kYearsColumn{9, 2};
 // columns are NumberRule::AboveZero (a quantity that moves stock) and
 // NumberRule::NotNegative (a price, a limit, an amount).
 struct NumberRule {
-    bool aboveZero = false; // above 0; otherwise 0 or more
+    bool aboveZero = false; // above 0; otherwise `least` or more
     int places = Decimal::kPlaces;
     Decimal limit = kMoneyColumn.Limit();
+    Decimal least; // 0, or the smallest value of a range of its own
 
     static const NumberRule AboveZero;
     static const NumberRule NotNegative;
     // Within what the column holds, rounded to its scale.
     static constexpr NumberRule Column(NumericColumn column, bool aboveZero = false)
     {
-        return NumberRule{aboveZero, column.scale, column.Limit()};
+        return NumberRule{aboveZero, column.scale, column.Limit(), Decimal()};
     }
     // A value of a range of its own (a length, a font size): up to `limit`,
     // with `places` decimals (at most 4).
     static constexpr NumberRule UpTo(Decimal limit, int places, bool aboveZero = false)
     {
-        return NumberRule{aboveZero, places, limit};
+        return NumberRule{aboveZero, places, limit, Decimal()};
+    }
+    // The same from `least` on (a font size from 6).
+    static constexpr NumberRule Between(Decimal least, Decimal limit, int places)
+    {
+        return NumberRule{false, places, limit, least};
     }
 
     constexpr bool operator==(const NumberRule &) const = default;
@@ -201,7 +213,7 @@ inline constexpr NumberRule NumberRule::NotNegative = NumberRule::Column(kMoneyC
 enum class NumberRefusal {
     None,
     NotANumber, // also an empty text where a number is needed
-    OutOfRule,  // 0 or less, or below 0
+    OutOfRule,  // 0 or less, or below 0 (below the rule's least value)
     TooLarge,   // beyond the rule's limit
 };
 
@@ -222,7 +234,8 @@ TypedNumber ReadTypedNumber(const QString &text, const NumberRule &rule);
 std::optional<QString> StoredTextToShow(const QString &typed, const Decimal &value);
 
 // The message of a refused number, naming the field:
-//   NotANumber, OutOfRule: "数量必须是大于0的数字！", "单价必须是不小于0的数字！"
+//   NotANumber, OutOfRule: "数量必须是大于0的数字！", "单价必须是不小于0的数字！",
+//   from a least value of its own: "字号必须是不小于6的数字！"
 //   TooLarge: "数量不能超过99999999999.9999（整数最多11位，小数最多4位）！",
 //   "使用年限不能超过9999999.99（整数最多7位，小数最多2位）！"; a limit of
 //   a range of its own: "字号不能超过72！"

@@ -128,19 +128,16 @@ BoxReading ReadBoxText(const QAbstractSpinBox *box, const QString &name, const Q
         stepUnits *= 10;
     const base::Decimal step = base::Decimal::FromUnits(stepUnits);
     const bool aboveZero = range.minimum > base::Decimal() && range.minimum <= step;
-    const bool ownMinimum = range.minimum > step;
-    const base::NumberRule rule = base::NumberRule::UpTo(range.maximum, range.places, aboveZero);
+    const base::NumberRule rule = aboveZero ? base::NumberRule::UpTo(range.maximum, range.places, true)
+                                            : base::NumberRule::Between(range.minimum, range.maximum, range.places);
     const base::TypedNumber typed = base::ReadTypedNumber(TypedNumberOf(box, text), rule);
     BoxReading reading;
-    if (typed.value && *typed.value >= range.minimum) {
+    if (typed.value) {
         reading.accepted = true;
         reading.value = *typed.value;
         return reading;
     }
-    if (ownMinimum && typed.refusal != base::NumberRefusal::TooLarge)
-        reading.refusal = name + QStringLiteral("必须是不小于") + range.minimum.ToText() + QStringLiteral("的数字！");
-    else
-        reading.refusal = base::NumberRefusalText(name, rule, typed.refusal);
+    reading.refusal = base::NumberRefusalText(name, rule, typed.refusal);
     return reading;
 }
 

@@ -22,7 +22,6 @@ namespace ui {
 
 namespace {
 
-const char kCaption[] = "vedarudFieldCaption";
 const char kRefusing[] = "vedarudRefusingText";
 
 const QString kRequestWords[] = {QStringLiteral("请输入"), QStringLiteral("请填写"), QStringLiteral("请选择")};
@@ -92,9 +91,6 @@ QString CaptionOf(const QWidget *field)
     const QWidget *named = field;
     if (auto *combo = qobject_cast<const QComboBox *>(field->parentWidget()))
         named = combo;
-    const QString own = named->property(kCaption).toString();
-    if (!own.isEmpty())
-        return own;
     // A cell editor: its column's heading.
     if (const QWidget *viewport = field->parentWidget())
         if (auto *view = qobject_cast<const QAbstractItemView *>(viewport->parentWidget());
@@ -259,12 +255,6 @@ QString BrokenCharacterRefusal(const QString &caption)
 QString FieldCaption(const QWidget *field) { return field ? CaptionOf(field) : QString(); }
 
 QString CaptionOfLabel(const QString &text) { return CaptionFrom(text); }
-
-void SetFieldCaption(QWidget *field, const QString &caption)
-{
-    if (field)
-        field->setProperty(kCaption, caption);
-}
 
 void RefuseBrokenText(const QString &caption, QWidget *parent)
 {

@@ -32,15 +32,13 @@ bool IsWellFormedText(const QString &text);
 // named `caption`.
 QString BrokenCharacterRefusal(const QString &caption);
 
-// The name a message gives a field, as the user sees it: the caption a
-// window gave it (SetFieldCaption), the column of a cell editor, the text of
-// the label that names it (its buddy, or the label before it in its row,
-// without colons and blanks: "名　　称：" names "名称"), the name of the
-// field itself ("Edit_商品名称" is "商品名称"); the window's title when
-// nothing names it. An input box's prompt names its field without its
-// "请输入".
+// The name a message gives a field, as the user sees it: the column of a
+// cell editor, the text of the label that names it (its buddy, or the label
+// before it in its row, without colons and blanks: "名　　称：" names
+// "名称"), the name of the field itself ("Edit_商品名称" is "商品名称"); the
+// window's title when nothing names it. An input box's prompt names its
+// field without its "请输入".
 QString FieldCaption(const QWidget *field);
-void SetFieldCaption(QWidget *field, const QString &caption);
 // A label's or a prompt's words as the name of its field ("名　　称：" ->
 // "名称", "请输入新分类名称" -> "新分类名称").
 QString CaptionOfLabel(const QString &text);

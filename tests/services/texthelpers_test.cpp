@@ -43,24 +43,6 @@ TEST(PinyinInitials, ClientForm)
     }
 }
 
-TEST(HalfWidth, FullWidthFormsAndIdeographicSpaceOnly)
-{
-    const struct {
-        const char *text;
-        const char *narrow;
-    } cases[] = {
-        {"ＡＢ　１２", "AB 12"},
-        {"　红茶（特级）！　", " 红茶(特级)! "}, // nothing trimmed, hanzi kept
-        {"～＿｀", "~_`"},                       // the ends of the block
-        {"。、￥", "。、￥"},                     // outside the block: kept
-        {"", ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ToHalfWidth(QString::fromUtf8(c.text)), QString::fromUtf8(c.narrow));
-    }
-}
-
 // The table holds every GB2312 hanzi; 134 of them read without an initial
 // and stay, the others become one letter of the initials.
 TEST(PinyinInitials, EveryGb2312HanziHasItsEntry)

@@ -118,16 +118,14 @@ void PrepareEveryWindow(assettest::AssetWorld &w)
     RegisterProgramWindows();
 }
 
-qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
-                                   const std::function<void(const QString &name, QWidget *window)> &visit)
+QStringList VisitEveryRegisteredWindow(const std::function<ui::WindowArgs(const QString &name)> &targetOf,
+                                       const std::function<void(const QString &name, QWidget *window)> &visit)
 {
-    PrepareEveryWindow(w);
-    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
     const QStringList names = ui::RegisteredWindowNames();
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QList<QPointer<QWidget>> before = TopLevelWindows();
-        const ui::OpenResult opened = ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr, SweepTargetOf(name));
+        const ui::OpenResult opened = ui::OpenWindow(name, ui::OpenMode::Modeless, nullptr, targetOf(name));
         QCoreApplication::processEvents();
         // A window that closes itself at once (nothing to show) is gone by now.
         QPointer<QWidget> window = opened.window;
@@ -137,8 +135,17 @@ qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
             visit(name, window);
         CloseWindowAndWhatItOpened(name, before);
     }
+    return names;
+}
+
+qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
+                                   const std::function<void(const QString &name, QWidget *window)> &visit)
+{
+    PrepareEveryWindow(w);
+    ui::SetModalStyle(ui::ModalStyle::NonBlocking);
+    const qsizetype windows = VisitEveryRegisteredWindow(SweepTargetOf, visit).size();
     ui::SetModalStyle(ui::ModalStyle::Blocking);
-    return names.size();
+    return windows;
 }
 
 } // namespace testsupport

@@ -56,10 +56,17 @@ void CloseWindowAndWhatItOpened(const QString &name, const QList<QPointer<QWidge
 // (and the database procedures they call).
 void PrepareEveryWindow(assettest::AssetWorld &w);
 
-// PrepareEveryWindow, then opens each registered window in turn (non-blocking, with its
-// target), shows its pages and hands it to `visit`; then unloads it and
-// closes whatever it opened. A window that closed itself at once is skipped.
-// Returns how many windows are registered.
+// Opens each registered window in turn (modeless, with `targetOf(name)`),
+// shows its pages and hands it to `visit`; then unloads it and closes
+// whatever it opened. A window that closed itself at once is skipped. The
+// windows must be prepared (PrepareEveryWindow) and their dialogs must not
+// block. Returns the names of the registered windows.
+QStringList VisitEveryRegisteredWindow(const std::function<ui::WindowArgs(const QString &name)> &targetOf,
+                                       const std::function<void(const QString &name, QWidget *window)> &visit);
+
+// PrepareEveryWindow, then VisitEveryRegisteredWindow with the sweeps'
+// targets (SweepTargetOf), its dialogs non-blocking meanwhile. Returns how
+// many windows are registered.
 qsizetype ForEveryRegisteredWindow(assettest::AssetWorld &w,
                               const std::function<void(const QString &name, QWidget *window)> &visit);
 

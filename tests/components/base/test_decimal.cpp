@@ -122,6 +122,24 @@ TEST(Decimal, FullWidthTypingReadsAsItsAsciiFormAndIsShownSo)
     }
 }
 
+TEST(HalfWidth, FullWidthFormsAndIdeographicSpaceOnly)
+{
+    const struct {
+        const char *text;
+        const char *narrow;
+    } cases[] = {
+        {"ＡＢ　１２", "AB 12"},
+        {"　红茶（特级）！　", " 红茶(特级)! "}, // nothing trimmed, hanzi kept
+        {"～＿｀", "~_`"},                       // the ends of the block
+        {"。、￥", "。、￥"},                     // outside the block: kept
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(base::ToHalfWidth(S(c.text)), S(c.narrow));
+    }
+}
+
 TEST(Decimal, TheToNumberRuleCountsNoNumberAsZeroAndKeepsHugeNumbersTooLarge)
 {
     EXPECT_EQ(Decimal::Read(S("abc")).ToText(), S("0"));
@@ -284,4 +302,14 @@ TEST(Decimal, ARuleNamesItsOwnLimit)
               S("使用年限不能超过9999999.99（整数最多7位，小数最多2位）！"));
     EXPECT_EQ(base::NumberRefusalText(S("字号"), fontSize, NumberRefusal::TooLarge), S("字号不能超过72！"));
     EXPECT_EQ(base::NumberRefusalText(S("字号"), fontSize, NumberRefusal::OutOfRule), S("字号必须是大于0的数字！"));
+    // A range from a least value of its own: below it is out of the rule,
+    // and the refusal names it.
+    const NumberRule fromSix = NumberRule::Between(Decimal::FromInteger(6), Decimal::FromInteger(72), 2);
+    EXPECT_EQ(base::ReadTypedNumber(S("5.99"), fromSix).refusal, NumberRefusal::OutOfRule);
+    EXPECT_EQ(base::ReadTypedNumber(S("5.999"), fromSix).value, D("6"));
+    EXPECT_EQ(base::ReadTypedNumber(S("-100"), fromSix).refusal, NumberRefusal::OutOfRule);
+    EXPECT_EQ(base::ReadTypedNumber(S("73"), fromSix).refusal, NumberRefusal::TooLarge);
+    EXPECT_EQ(base::NumberRefusalText(S("字号"), fromSix, NumberRefusal::OutOfRule), S("字号必须是不小于6的数字！"));
+    EXPECT_EQ(base::NumberRefusalText(S("字号"), fromSix, NumberRefusal::NotANumber), S("字号必须是不小于6的数字！"));
+    EXPECT_EQ(base::NumberRefusalText(S("字号"), fromSix, NumberRefusal::TooLarge), S("字号不能超过72！"));
 }

@@ -667,22 +667,13 @@ public:
     static std::vector<Item> Discover()
     {
         std::vector<Item> items;
-        const QStringList windows = ui::RegisteredWindowNames();
-        EXPECT_GT(windows.size(), 40);
-        for (const QString &name : windows) {
-            SCOPED_TRACE(S(name));
-            const QList<QPointer<QWidget>> before = testsupport::TopLevelWindows();
-            Boxes boxes;
-            QPointer<QWidget> window = Sweep::Open(name);
-            QCoreApplication::processEvents();
-            // A window that closes itself at once (nothing to show) is gone by now.
-            if (window)
-                testsupport::VisitPages(window);
-            if (window)
+        Boxes boxes;
+        const QStringList windows =
+            testsupport::VisitEveryRegisteredWindow(TargetOf, [&items](const QString &name, QWidget *window) {
                 for (Item &item : FindItems(name, window))
                     items.push_back(std::move(item));
-            testsupport::CloseWindowAndWhatItOpened(name, before);
-        }
+            });
+        EXPECT_GT(windows.size(), 40);
         return items;
     }
 

@@ -185,7 +185,7 @@ struct StockPosting {
         std::size_t firstLine = 0;      // the first of the call's lines that touches it
     };
     std::vector<Batch> batches;
-    QHash<QString, int> batchIndex; // by the key's texts
+    QHash<QString, int> batchIndex; // by the key as the database stores it (one batch per stock row)
 };
 
 // The posting itself, for the procedures of this module (更新库存, 删除单据,

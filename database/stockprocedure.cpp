@@ -463,11 +463,6 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
     }
     if (result == StockStatementFailed)
         return false;
-    // A caller of the one-line call may ask how its arrival found and left
-    // the batch.
-    if (!document && call.reply)
-        if (auto *seen = std::any_cast<std::optional<ArrivalState>>(call.reply))
-            *seen = result == StockPosted ? posting.lines.front().arrival : std::nullopt;
     call.SetReturn(result);
     return true;
 }

@@ -23,9 +23,7 @@
 // (Command::Reply with a StockPosting*; the seven parameters are then not
 // read): its lines are posted in their order as one posting, RETURN is the
 // answer of the first line that does not post, and the posting tells which
-// line that is and how each arrival found and left its batch. A caller may
-// also ask the one-line call how its "IN" found and left the batch
-// (Command::Reply with a std::optional<ArrivalState>).
+// line that is and how each arrival found and left its batch.
 //
 // Read under the writer's lock, compute once, write once. A posting first
 // holds every batch its lines touch, then reads them, computes every line

@@ -323,7 +323,6 @@ std::optional<BatchState> StockPosting::Held(const StockKey &key) const
 
 int PostStockLines(db::Connection &c, StockPosting &posting)
 {
-    posting.result = StockPosted;
     posting.failedLine = 0;
     const bool pg = c.dialect() == db::Dialect::PostgreSQL;
 
@@ -366,7 +365,7 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         const std::size_t stop = std::min(unread.size(), begin + kBatchesHeldPerStatement);
         if ((pg && !HoldBatches(c, posting, unread, begin, stop)) || !ReadBatches(c, posting, unread, begin, stop, pg)) {
             posting.failedLine = FirstLineOf(posting, unread, begin, stop);
-            return posting.result = StockStatementFailed;
+            return StockStatementFailed;
         }
     }
     if (posting.readOnly)
@@ -388,9 +387,8 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         for (std::size_t i = end; i < posting.lines.size(); ++i)
             posting.lines[i].arrival.reset();
         posting.failedLine = end;
-        posting.result = refusal;
         if (pg && !RemoveCreatedBatches(c, posting))
-            return posting.result = StockStatementFailed;
+            return StockStatementFailed;
         return refusal;
     }
 
@@ -405,7 +403,7 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
     }
     SortHeld(posting, changed);
     if (!WriteBatches(c, posting, changed, final))
-        return posting.result = StockStatementFailed;
+        return StockStatementFailed;
     // What a later call on the same posting finds.
     for (const int b : changed) {
         posting.batches[size_t(b)].held = final[size_t(b)];

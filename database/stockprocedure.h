@@ -164,9 +164,9 @@ struct StockPosting {
     // that stops after such a call rolls back.
     bool readOnly = false;
 
-    // The answer (StockPostingResult), and the line it is about: the first
-    // line that did not post, or the first line of a statement that failed.
-    int result = StockPosted;
+    // The line a posting that did not post (its answer, StockPostingResult)
+    // is about: the first line that did not post, or the first line of a
+    // statement that failed.
     std::size_t failedLine = 0;
 
     // The batches the lines touch as they were before the posting (nothing:

@@ -77,7 +77,6 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
 
 int PostStockDocument(db::Connection &connection, database::StockPosting &posting)
 {
-    posting.result = database::StockPosted;
     posting.failedLine = 0;
     // The procedure posts the document handed in the reply (stockprocedure.h).
     std::any reply = &posting;

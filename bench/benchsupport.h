@@ -132,6 +132,31 @@ inline PairedTimes RunPairedTimes(int rounds, const std::function<void()> &basel
     return {{Median(bw), Median(mw)}, {Median(bc), Median(mc)}};
 }
 
+// The rounds of a paired measure of a document of `lines` lines (fewer for
+// the large ones).
+inline int RoundsForLines(int lines) { return lines >= 5000 ? 7 : lines >= 500 ? 11 : 21; }
+
+// PostgreSQL: sets up pg_stat_statements in the connection's database and
+// empties it; false when the server does not load it.
+inline bool StartCountingStatements(db::Connection &c)
+{
+    return c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
+        && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"));
+}
+
+// The statements the server ran in the connection's database so far
+// (StartCountingStatements), this one counted once it has run; -1 when they
+// cannot be read.
+inline qint64 ServerStatements(db::Connection &c)
+{
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements WHERE dbid = "
+                                 "(SELECT oid FROM pg_database WHERE datname = current_database())"))
+            && q.next()
+        ? q.value(0).toLongLong()
+        : -1;
+}
+
 // Resident memory of this process in MiB.
 inline double ResidentMiB()
 {

@@ -27,9 +27,13 @@ constexpr std::size_t kBatchesPerStatement = 200;
 // A batch none of a call's lines touches.
 constexpr std::size_t kNoLine = std::size_t(-1);
 
+// The text the book finds a batch by: its key as the database stores it (a
+// text made well-formed on its way, db::WellFormedText), so that keys the
+// database names find their batch, and two keys of one row are one batch.
 QString KeyText(const StockKey &key)
 {
-    return key.company + QChar(0x1F) + key.warehouse + QChar(0x1F) + key.goods + QChar(0x1F) + key.batch;
+    return db::WellFormedText(key.company) + QChar(0x1F) + db::WellFormedText(key.warehouse) + QChar(0x1F)
+        + db::WellFormedText(key.goods) + QChar(0x1F) + db::WellFormedText(key.batch);
 }
 
 // Sorts batches into the order in which a posting holds them: the posting
@@ -116,92 +120,69 @@ std::size_t FirstLineOf(const StockPosting &posting, const std::vector<int> &bat
 }
 
 // PostgreSQL: holds the batches order[begin, end) (in the order they are
-// held), creating the missing ones of arrivals, and marks each batch found
-// or created. One statement: the batches' VALUES with their index in the
-// order, inserted in that order (the program's index, never a text column)
-// as empty rows where there is none - an existing row is only locked (ON
-// CONFLICT ... WHERE false locks every conflicting row and changes none) -
-// and its answer names the rows it created. A batch that only outbound
-// lines touch is held when it exists and never created: then the statement
-// also tells which batches it held.
+// held), creating the missing ones of arrivals, and marks those it created
+// (read: they held nothing before). One statement: the batches' VALUES with
+// their index in the order, inserted in that order (the program's index,
+// never a text column) as empty rows where there is none - an existing row
+// is only locked (ON CONFLICT ... WHERE false locks every conflicting row
+// and changes none). A batch that only outbound lines touch is held when it
+// exists and never created: only then do the VALUES say which batches are
+// arrivals' and the statement look for the rows of the others (a look that
+// costs its planning on every save). Its answer names the rows it created,
+// as they are stored: the book finds them by their keys (KeyText).
 bool HoldBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order, std::size_t begin,
                  std::size_t end)
 {
-    bool arrivals = true;
-    for (std::size_t i = begin; i < end && arrivals; ++i)
-        arrivals = posting.batches[size_t(order[i])].arrival;
-    const QString insert = QStringLiteral(
-        "INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) SELECT c, w, g, b, 0, NULL FROM %1 ORDER BY i "
-        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = 库存信息.数量 WHERE false "
-        "RETURNING 公司编号, 仓库编号, 商品编号, 发票号");
+    bool outboundOnly = false;
+    for (std::size_t i = begin; i < end && !outboundOnly; ++i)
+        outboundOnly = !posting.batches[size_t(order[i])].arrival;
     QStringList casts{QStringLiteral("CAST(? AS INTEGER)"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"),
                       QStringLiteral("?")};
-    if (!arrivals)
+    if (outboundOnly)
         casts << QStringLiteral("CAST(? AS INTEGER)");
-    const QString rows = Placeholders(end - begin, int(casts.size()), casts);
-    const QString sql = arrivals
-        ? insert.arg(QStringLiteral("(VALUES %1) AS v (i, c, w, g, b)").arg(rows))
-        : QStringLiteral("WITH v (i, c, w, g, b, a) AS (VALUES %1), "
-                         "k AS (SELECT * FROM v WHERE a = 1 OR (SELECT 1 FROM 库存信息 s WHERE s.公司编号 = v.c "
-                         "AND s.仓库编号 = v.w AND s.商品编号 = v.g AND s.发票号 = v.b) IS NOT NULL), "
-                         "n AS (%2) "
-                         "SELECT k.i, n.公司编号 IS NOT NULL FROM k LEFT JOIN n ON n.公司编号 = k.c AND n.仓库编号 = k.w "
-                         "AND n.商品编号 = k.g AND n.发票号 = k.b")
-              .arg(rows, insert.arg(QStringLiteral("k")));
+    const QString sql =
+        QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) SELECT c, w, g, b, 0, NULL "
+                       "FROM (VALUES %1) AS v (i, c, w, g, b%2)%3 ORDER BY i "
+                       "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO UPDATE SET 数量 = 库存信息.数量 WHERE false "
+                       "RETURNING 公司编号, 仓库编号, 商品编号, 发票号")
+            .arg(Placeholders(end - begin, int(casts.size()), casts), outboundOnly ? QStringLiteral(", a") : QString(),
+                 outboundOnly ? QStringLiteral(" WHERE a = 1 OR (SELECT 1 FROM 库存信息 s WHERE s.公司编号 = v.c "
+                                               "AND s.仓库编号 = v.w AND s.商品编号 = v.g AND s.发票号 = v.b) IS NOT NULL")
+                              : QString());
     QVariantList values;
     values.reserve(qsizetype(end - begin) * casts.size());
     for (std::size_t i = begin; i < end; ++i) {
         const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
         values << qlonglong(i) << batch.key.company << batch.key.warehouse << batch.key.goods << batch.key.batch;
-        if (!arrivals)
+        if (outboundOnly)
             values << (batch.arrival ? 1 : 0);
     }
-    std::vector<QVariantList> answer;
-    if (!c.ExecNativeRows(sql, values, answer))
+    std::vector<QVariantList> created;
+    if (!c.ExecNativeRows(sql, values, created))
         return false;
-    // A row this posting created held nothing before it: it is read. The
-    // rows come back as stored, so they are matched with the keys as they
-    // were bound (a text the connection made well-formed on its way).
-    for (std::size_t i = begin; i < end; ++i)
-        posting.batches[size_t(order[i])].exists = arrivals;
-    QHash<QString, int> bound;
-    if (arrivals)
-        for (std::size_t i = begin; i < end; ++i) {
-            const StockKey &key = posting.batches[size_t(order[i])].key;
-            bound.insert(KeyText({db::WellFormedText(key.company), db::WellFormedText(key.warehouse),
-                                  db::WellFormedText(key.goods), db::WellFormedText(key.batch)}),
-                         order[i]);
-        }
-    for (const QVariantList &row : answer) {
-        if (arrivals) {
-            const auto found = bound.constFind(
-                KeyText({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}));
-            if (found != bound.constEnd())
-                posting.batches[size_t(*found)].read = true;
+    for (const QVariantList &row : created) {
+        const auto found = posting.batchIndex.constFind(
+            KeyText({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}));
+        if (found == posting.batchIndex.constEnd())
             continue;
-        }
-        const qlonglong i = row.value(0).toLongLong();
-        if (i < qlonglong(begin) || i >= qlonglong(end))
-            continue;
-        StockPosting::Batch &batch = posting.batches[size_t(order[size_t(i)])];
+        StockPosting::Batch &batch = posting.batches[size_t(*found)];
         batch.exists = true;
-        batch.read = batch.read || row.value(1).toBool();
+        batch.read = true;
     }
     return true;
 }
 
-// Reads the held batches among order[begin, end) that exist and are not
-// read yet: a statement of its own, after they are held, so that it sees
-// what another workstation committed meanwhile.
+// Reads the held batches among order[begin, end) that are not read yet (a
+// row created as they were held is read): a statement of its own, after
+// they are held, so that it sees what another workstation committed
+// meanwhile.
 bool ReadBatches(db::Connection &c, StockPosting &posting, const std::vector<int> &order, std::size_t begin,
                  std::size_t end, bool pg)
 {
     std::vector<int> wanted;
-    for (std::size_t i = begin; i < end; ++i) {
-        const StockPosting::Batch &batch = posting.batches[size_t(order[i])];
-        if (!batch.read && (!pg || batch.exists))
+    for (std::size_t i = begin; i < end; ++i)
+        if (!posting.batches[size_t(order[i])].read)
             wanted.push_back(order[i]);
-    }
     if (wanted.empty())
         return true;
     // PostgreSQL looks each batch up by its key (a LATERAL lookup, whatever
@@ -342,7 +323,6 @@ std::optional<BatchState> StockPosting::Held(const StockKey &key) const
 
 int PostStockLines(db::Connection &c, StockPosting &posting)
 {
-    posting.result = StockPosted;
     posting.failedLine = 0;
     const bool pg = c.dialect() == db::Dialect::PostgreSQL;
 
@@ -385,7 +365,7 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         const std::size_t stop = std::min(unread.size(), begin + kBatchesHeldPerStatement);
         if ((pg && !HoldBatches(c, posting, unread, begin, stop)) || !ReadBatches(c, posting, unread, begin, stop, pg)) {
             posting.failedLine = FirstLineOf(posting, unread, begin, stop);
-            return posting.result = StockStatementFailed;
+            return StockStatementFailed;
         }
     }
     if (posting.readOnly)
@@ -407,9 +387,8 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
         for (std::size_t i = end; i < posting.lines.size(); ++i)
             posting.lines[i].arrival.reset();
         posting.failedLine = end;
-        posting.result = refusal;
         if (pg && !RemoveCreatedBatches(c, posting))
-            return posting.result = StockStatementFailed;
+            return StockStatementFailed;
         return refusal;
     }
 
@@ -424,7 +403,7 @@ int PostStockLines(db::Connection &c, StockPosting &posting)
     }
     SortHeld(posting, changed);
     if (!WriteBatches(c, posting, changed, final))
-        return posting.result = StockStatementFailed;
+        return StockStatementFailed;
     // What a later call on the same posting finds.
     for (const int b : changed) {
         posting.batches[size_t(b)].held = final[size_t(b)];
@@ -482,11 +461,6 @@ bool UpdateStockProcedure(db::ProcedureCall &call)
     }
     if (result == StockStatementFailed)
         return false;
-    // A caller of the one-line call may ask how its arrival found and left
-    // the batch.
-    if (!document && call.reply)
-        if (auto *seen = std::any_cast<std::optional<ArrivalState>>(call.reply))
-            *seen = result == StockPosted ? posting.lines.front().arrival : std::nullopt;
     call.SetReturn(result);
     return true;
 }

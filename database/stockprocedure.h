@@ -23,9 +23,7 @@
 // (Command::Reply with a StockPosting*; the seven parameters are then not
 // read): its lines are posted in their order as one posting, RETURN is the
 // answer of the first line that does not post, and the posting tells which
-// line that is and how each arrival found and left its batch. A caller may
-// also ask the one-line call how its "IN" found and left the batch
-// (Command::Reply with a std::optional<ArrivalState>).
+// line that is and how each arrival found and left its batch.
 //
 // Read under the writer's lock, compute once, write once. A posting first
 // holds every batch its lines touch, then reads them, computes every line
@@ -166,9 +164,9 @@ struct StockPosting {
     // that stops after such a call rolls back.
     bool readOnly = false;
 
-    // The answer (StockPostingResult), and the line it is about: the first
-    // line that did not post, or the first line of a statement that failed.
-    int result = StockPosted;
+    // The line a posting that did not post (its answer, StockPostingResult)
+    // is about: the first line that did not post, or the first line of a
+    // statement that failed.
     std::size_t failedLine = 0;
 
     // The batches the lines touch as they were before the posting (nothing:
@@ -185,7 +183,7 @@ struct StockPosting {
         std::size_t firstLine = 0;      // the first of the call's lines that touches it
     };
     std::vector<Batch> batches;
-    QHash<QString, int> batchIndex; // by the key's texts
+    QHash<QString, int> batchIndex; // by the key as the database stores it (one batch per stock row)
 };
 
 // The posting itself, for the procedures of this module (更新库存, 删除单据,

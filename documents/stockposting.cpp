@@ -64,36 +64,19 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price)
 {
-    return UpdateStock(connection, direction, company, warehouse, goods, batch, quantity, price, nullptr);
-}
-
-int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
-                const QString &warehouse, const QString &goods, const QString &batch,
-                const QString &quantity, const QString &price, std::optional<database::ArrivalState> *arrival)
-{
-    // The procedure fills the reply when it knows its type (stockprocedure.h).
-    std::any reply;
-    if (arrival)
-        reply = std::optional<database::ArrivalState>();
-    const int result = CallProcedure(connection, QStringLiteral("更新库存"),
-                                     {{"@操作类型", {db::adVarChar, direction}},
-                                      {"@公司编号", {db::adVarChar, company}},
-                                      {"@仓库编号", {db::adVarChar, warehouse}},
-                                      {"@商品编号", {db::adVarChar, goods}},
-                                      {"@发票号", {db::adVarChar, batch}},
-                                      {"@数量", {db::adCurrency, quantity}},
-                                      {"@单价", {db::adCurrency, price}}},
-                                     StockPostingFailed, arrival ? &reply : nullptr);
-    if (arrival) {
-        const auto *told = std::any_cast<std::optional<database::ArrivalState>>(&reply);
-        *arrival = told && result == StockPosted ? *told : std::nullopt;
-    }
-    return result;
+    return CallProcedure(connection, QStringLiteral("更新库存"),
+                         {{"@操作类型", {db::adVarChar, direction}},
+                          {"@公司编号", {db::adVarChar, company}},
+                          {"@仓库编号", {db::adVarChar, warehouse}},
+                          {"@商品编号", {db::adVarChar, goods}},
+                          {"@发票号", {db::adVarChar, batch}},
+                          {"@数量", {db::adCurrency, quantity}},
+                          {"@单价", {db::adCurrency, price}}},
+                         StockPostingFailed);
 }
 
 int PostStockDocument(db::Connection &connection, database::StockPosting &posting)
 {
-    posting.result = database::StockPosted;
     posting.failedLine = 0;
     // The procedure posts the document handed in the reply (stockprocedure.h).
     std::any reply = &posting;

@@ -62,13 +62,6 @@ int UpdateStock(db::Connection &connection, const QString &direction, const QStr
                 const QString &warehouse, const QString &goods, const QString &batch,
                 const QString &quantity, const QString &price);
 
-// The same, handing back in *arrival how an "IN" found and left the batch
-// (database::ArrivalState); nothing there when the posting did not say
-// (an "OUT", a failure).
-int UpdateStock(db::Connection &connection, const QString &direction, const QString &company,
-                const QString &warehouse, const QString &goods, const QString &batch,
-                const QString &quantity, const QString &price, std::optional<database::ArrivalState> *arrival);
-
 // Posts a document's lines (posting.lines, in the posting order) through
 // 更新库存 as one posting, on `connection` inside the caller's transaction.
 // Answers like UpdateStock; on a failure posting.failedLine is the line it

@@ -367,9 +367,6 @@ std::optional<QString> StocktakeLineStatement(const StocktakeDocument &d, const 
     const std::optional<QString> price = CellNumberOrNull(line.price, T("平均单价"), refusal);
     if (!difference || !price)
         return std::nullopt;
-    const auto number = [](const std::optional<base::Decimal> &value) {
-        return value ? db::SqlNumber(*value) : T("NULL");
-    };
     return db::NullifyEmptySqlValues(
         T("INSERT INTO [库房明细]([店面编号],[仓库编号],[单据编号],[商品编号],[数量],[单价],[摘要],[状态],[单据类型],"
           "[操作日期],[发票号],[过账前数量],[过账前单价],[过账后单价]) VALUES(")
@@ -379,9 +376,9 @@ std::optional<QString> StocktakeLineStatement(const StocktakeDocument &d, const 
         + db::SqlQuote(line.remark) + T(",0,") + QString::number(StocktakeType().lineCode) + QLatin1Char(',')
         + db::SqlQuote(d.serverTime) + QLatin1Char(',')
         + db::SqlQuote(line.batch) + QLatin1Char(',')
-        + number(trace ? std::optional(trace->quantityBefore) : std::nullopt) + QLatin1Char(',')
-        + number(trace ? trace->priceBefore : std::nullopt) + QLatin1Char(',')
-        + number(trace ? std::optional(trace->priceAfter) : std::nullopt) + QLatin1Char(')'));
+        + db::SqlNumberOrNull(trace ? std::optional(trace->quantityBefore) : std::nullopt) + QLatin1Char(',')
+        + db::SqlNumberOrNull(trace ? trace->priceBefore : std::nullopt) + QLatin1Char(',')
+        + db::SqlNumberOrNull(trace ? std::optional(trace->priceAfter) : std::nullopt) + QLatin1Char(')'));
 }
 
 std::optional<QString> WriteStocktakeDocument(db::Connection &c, const StocktakeDocument &document,

@@ -99,7 +99,7 @@ void ApprovalPostingRatios(const std::vector<int> &sizes)
             }
             db::Connection &c = t.connection();
             const qint64 backend = bench::BackendPid(c);
-            const int rounds = lines >= 5000 ? 7 : lines >= 500 ? 11 : 21;
+            const int rounds = bench::RoundsForLines(lines);
             const int documents = 2 * rounds + 6;
             // Stored stock-ins waiting for their final approval.
             const auto goods = [](int i) { return QStringLiteral("13%1").arg(i, 6, 10, QLatin1Char('0')); };
@@ -177,22 +177,13 @@ void ApprovalPostingRatios(const std::vector<int> &sizes)
                         "ratio %.2f\n",
                         pg ? "PostgreSQL" : "SQLite", lines, p.wall.measured, p.wall.baseline, p.wall.ratio(),
                         p.cpu.measured, p.cpu.baseline, p.cpu.ratio());
-            if (pg && c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
-                && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"))) {
-                const auto statements = [&c] {
-                    QSqlQuery q(c.database());
-                    return q.exec(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements WHERE dbid = "
-                                                 "(SELECT oid FROM pg_database WHERE datname = current_database())"))
-                            && q.next()
-                        ? q.value(0).toLongLong()
-                        : -1;
-                };
-                const qint64 before = statements();
+            if (pg && bench::StartCountingStatements(c)) {
+                const qint64 before = bench::ServerStatements(c);
                 approve();
-                const qint64 project = statements() - before - 1;
-                const qint64 middle = statements();
+                const qint64 project = bench::ServerStatements(c) - before - 1;
+                const qint64 middle = bench::ServerStatements(c);
                 raw();
-                const qint64 bare = statements() - middle - 1;
+                const qint64 bare = bench::ServerStatements(c) - middle - 1;
                 if (before >= 0)
                     std::printf("  statements per approved line: approval %.3f, raw %.3f\n", double(project) / lines,
                                 double(bare) / lines);

@@ -18,7 +18,6 @@
 
 #include "bench/benchsupport.h"
 #include "components/db/connection.h"
-#include "components/db/recordset.h"
 #include "database/procedures.h"
 #include "documents/entrykind.h"
 #include "documents/entrysave.h"
@@ -119,17 +118,6 @@ bool RawSave(db::Connection &c, const EntryDraft &d)
     return ok ? db.commit() : (db.rollback(), false);
 }
 
-// Statements the server ran in this database, when pg_stat_statements is loaded; -1 otherwise.
-qint64 ServerStatements(db::Connection &c)
-{
-    db::Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements WHERE dbid = "
-                                "(SELECT oid FROM pg_database WHERE datname = current_database())"),
-                 &c))
-        return -1;
-    return qint64(rs.Fields(0).ToNumber());
-}
-
 // The two sides on one database: the engine's save and the raw one, each of
 // a new document (into the batches given).
 struct Sides {
@@ -162,8 +150,6 @@ struct Sides {
     for (int i = 0; i < count; ++i)
         side();
 }
-
-int Rounds(int lines) { return lines >= 5000 ? 7 : lines >= 500 ? 11 : 21; }
 
 } // namespace
 
@@ -216,22 +202,20 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             };
             print(QStringLiteral("%1, %2 lines").arg(QLatin1String(name)).arg(lines),
-                  bench::RunPairedTimes(Rounds(lines), sides.Raw(), sides.Engine(), cpu));
+                  bench::RunPairedTimes(bench::RoundsForLines(lines), sides.Raw(), sides.Engine(), cpu));
             if (lines == 20)
                 print(QStringLiteral("%1, %2 lines, new batches").arg(QLatin1String(name)).arg(lines),
-                      bench::RunPairedTimes(Rounds(lines), sides.Raw(QStringLiteral("new")),
+                      bench::RunPairedTimes(bench::RoundsForLines(lines), sides.Raw(QStringLiteral("new")),
                                             sides.Engine(QStringLiteral("new")), cpu));
 
             if (pg) {
-                const bool counted = c.ExecNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
-                    && c.ExecNative(QStringLiteral("SELECT pg_stat_statements_reset()"));
-                const qint64 before = counted ? ServerStatements(c) : -1;
+                const qint64 before = bench::StartCountingStatements(c) ? bench::ServerStatements(c) : -1;
                 if (before >= 0) {
                     sides.Engine()();
-                    const qint64 engineStatements = ServerStatements(c) - before - 1;
-                    const qint64 middle = ServerStatements(c);
+                    const qint64 engineStatements = bench::ServerStatements(c) - before - 1;
+                    const qint64 middle = bench::ServerStatements(c);
                     sides.Raw()();
-                    const qint64 rawStatements = ServerStatements(c) - middle - 1;
+                    const qint64 rawStatements = bench::ServerStatements(c) - middle - 1;
                     std::printf("  statements per saved line: engine %.3f, raw %.3f\n",
                                 double(engineStatements) / lines, double(rawStatements) / lines);
                 } else {

@@ -524,13 +524,6 @@ private:
     std::atomic<int> m_calls{0};
 };
 
-// The server process of a connection's session.
-int BackendPid(db::Connection &c)
-{
-    QSqlQuery q(c.database());
-    return q.exec(Q("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toInt() : 0;
-}
-
 // Whether the session `pid` waits for a lock (asked on `monitor`).
 bool WaitsForALock(db::Connection &monitor, int pid)
 {
@@ -700,7 +693,7 @@ TEST(PostingModel, ThreeWorkstationsNeverCloseACycle)
             if (!c.OpenTarget(target)) {
                 second = c.ErrorDescription();
             } else {
-                secondPid = BackendPid(c);
+                secondPid = testsupport::BackendPid(c);
                 second = save(c, Q("RK2"), {Q("D1")});
                 if (second.isEmpty())
                     second = save(c, Q("RK3"), {Q("D1"), Q("D2")});

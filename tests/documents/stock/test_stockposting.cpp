@@ -315,6 +315,29 @@ TEST(StockProcedure, TwoWorkstationsNeverBothIssueTheLastUnits)
     }
 }
 
+namespace {
+
+// One line of the test goods in the test warehouse posted as a document
+// (PostStockDocument, as a save posts its lines): the answer, and in
+// *arrival how an "IN" found and left its batch (nothing for an "OUT" or a
+// line that did not post).
+int PostLine(db::Connection &c, const QString &direction, const QString &batch, const QString &quantity,
+             const QString &price, std::optional<database::ArrivalState> *arrival)
+{
+    database::StockPosting posting;
+    database::StockLine line;
+    line.out = direction == QLatin1String("OUT");
+    line.key = {QStringLiteral("20001"), kWarehouse, kGoods, batch};
+    line.quantity = database::MoneyValue(quantity);
+    line.price = database::MoneyValue(price);
+    posting.lines.push_back(line);
+    const int result = PostStockDocument(c, posting);
+    *arrival = result == StockPosted ? posting.lines.front().arrival : std::nullopt;
+    return result;
+}
+
+} // namespace
+
 // An arrival tells how it found and left its batch (the trace a take-back
 // gives the batch back by), and the trace is that of the row it wrote:
 // while another workstation's posting holds the batch - or creates it -
@@ -338,16 +361,13 @@ TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
         // Alone: an existing batch, a new one; an "OUT" tells nothing.
         ASSERT_EQ(UpdateStock(c, "IN", "20001", kWarehouse, kGoods, "B1", "10", "1"), 0);
         std::optional<database::ArrivalState> arrival;
-        EXPECT_EQ(UpdateStock(c, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B1"),
-                              QStringLiteral("10"), QStringLiteral("3"), &arrival),
+        EXPECT_EQ(PostLine(c, QStringLiteral("IN"), QStringLiteral("B1"), QStringLiteral("10"), QStringLiteral("3"), &arrival),
                   0);
         EXPECT_EQ(trace(arrival), "10|1|2");
-        EXPECT_EQ(UpdateStock(c, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B2"),
-                              QStringLiteral("4"), QStringLiteral("2.5"), &arrival),
+        EXPECT_EQ(PostLine(c, QStringLiteral("IN"), QStringLiteral("B2"), QStringLiteral("4"), QStringLiteral("2.5"), &arrival),
                   0);
         EXPECT_EQ(trace(arrival), "0|NULL|2.5");
-        EXPECT_EQ(UpdateStock(c, QStringLiteral("OUT"), QStringLiteral("20001"), kWarehouse, kGoods, QStringLiteral("B2"),
-                              QStringLiteral("1"), QStringLiteral("2.5"), &arrival),
+        EXPECT_EQ(PostLine(c, QStringLiteral("OUT"), QStringLiteral("B2"), QStringLiteral("1"), QStringLiteral("2.5"), &arrival),
                   0);
         EXPECT_EQ(trace(arrival), "none");
         if (dialect != db::Dialect::PostgreSQL)
@@ -374,8 +394,7 @@ TEST(StockProcedure, AnArrivalTracesTheRowItWrote)
             std::thread workstation([&] {
                 db::Connection other;
                 if (other.OpenTarget(t.target()) && other.BeginTrans()) {
-                    result = UpdateStock(other, QStringLiteral("IN"), QStringLiteral("20001"), kWarehouse, kGoods,
-                                         batch, QStringLiteral("40"), QStringLiteral("3.5"), &second);
+                    result = PostLine(other, QStringLiteral("IN"), batch, QStringLiteral("40"), QStringLiteral("3.5"), &second);
                     if (!other.CommitTrans())
                         result = -2;
                     other.Close();

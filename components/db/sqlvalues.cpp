@@ -72,8 +72,9 @@ QVariant SqlBoundNumber(const base::Decimal &value, Dialect dialect)
     if (value.units() % base::Decimal::kScale == 0)
         return qlonglong(value.units() / base::Decimal::kScale);
     // The count is exact in a double (at most 15 digits) and so is the
-    // scale: IEEE division gives the double nearest to the exact quotient.
-    return double(value.units()) / double(base::Decimal::kScale);
+    // scale: ToDouble's division gives the double nearest to the exact
+    // quotient.
+    return value.ToDouble();
 }
 
 QVariant SqlBoundNumber(const std::optional<base::Decimal> &value, Dialect dialect)
